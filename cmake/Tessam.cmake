@@ -1,0 +1,54 @@
+# Build helpers shared by every folder of the tree.
+#
+# tessam_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#   A static library of every .cpp in the calling folder (not its subfolders).
+#   The folder is on the include path of everything that links it; the tree's
+#   Source/ folder is on every include path, so headers are included as
+#   "Tessam/CString.h", "Platform/GL/GLTable.h" and so on.
+#   A folder without sources yet becomes an interface library.
+#
+# tessam_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
+#   A GoogleTest executable whose cases are registered with CTest under <label>.
+#
+# tessam_folders(<dir>)
+#   add_subdirectory() for every direct subfolder of <dir> that has a CMakeLists.txt,
+#   so a new area of the tree needs no edit of a shared file.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(tessam_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+find_package(GTest REQUIRED)
+
+function(tessam_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE TESSAM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                             TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+endfunction()
+
+function(tessam_folders dir)
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
