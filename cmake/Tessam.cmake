@@ -10,6 +10,10 @@
 # tessam_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
 #   A GoogleTest executable whose cases are registered with CTest under <label>.
 #
+# tessam_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
+#   A libFuzzer target, built only in a fuzz build (-DTESSAM_FUZZ=ON, clang). CI runs
+#   every fuzz_* executable briefly. Name targets fuzz_<what>.
+#
 # tessam_folders(<dir>)
 #   add_subdirectory() for every direct subfolder of <dir> that has a CMakeLists.txt,
 #   so a new area of the tree needs no edit of a shared file.
@@ -35,6 +39,9 @@ find_package(GTest REQUIRED)
 
 function(tessam_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(TESSAM_FUZZ)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TESSAM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
@@ -51,4 +58,14 @@ function(tessam_folders dir)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+function(tessam_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TESSAM_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
