@@ -1,0 +1,31 @@
+// Our reader of PVR version 3 texture containers: uncompressed RGBA8888 and
+// ETC1 (with their mip levels). PVRTC and everything else is refused with a
+// clear error (Mesa has no PVRTC).
+#pragma once
+
+#include "Tessam/CString.h"
+#include "Tessam/Types.h"
+
+enum PVRResult
+{
+  PVR_NOT_PVR = 0,   // no version 3 magic: some other file format
+  PVR_LOADED = 1,
+  PVR_REFUSED = 2,   // a PVR container we cannot or will not load; see the error
+};
+
+struct PVRHeaderInfo
+{
+  u32 width;
+  u32 height;
+  u32 mipCount;
+  bool etc1;         // else RGBA8888
+  u32 dataOffset;    // first byte of level 0
+};
+
+// Reads and checks the header and every level's size against `size`.
+PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error);
+
+// Creates a GL texture on the calling thread's context (bound on its active
+// unit, the previous binding restored). On PVR_LOADED *name, *width, *height are set.
+PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* width, u32* height,
+                                    CString<char>* error);

@@ -1,0 +1,56 @@
+// The "texture" and "image" makers' shared parts. TextureMaker::Make turns a
+// script entry into a texture: the file straight to the device, or, with an
+// "alpha" entry, decoded by its Image codec into a surface whose alpha is taken
+// from another loaded image. SurfaceMaker makes CPU surfaces ("image").
+// The GL implementations are TextureMakerGL and SurfaceMakerGL (OpenGL/).
+#pragma once
+
+#include "Tessam/Resources/Resource.h"
+#include "Tessam/Types.h"
+
+class ISurface;
+class ITexture;
+class IIOStream;
+struct PIXELFORMAT;
+
+class TextureMaker : public IResourceMaker
+{
+public:
+  IResource* Make(ResourceParams* params, IIOStream* stream) override;
+  virtual ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) = 0;
+  virtual void GetTextureFormat(PIXELFORMAT* format) = 0;
+  virtual ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) = 0;
+};
+
+class SurfaceMaker : public IResourceMaker
+{
+public:
+  virtual bool LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) = 0;
+};
+
+// Decoded-image stream codes.
+enum
+{
+  DECODED_ALPHA8 = 1,
+  DECODED_RGB24 = 3,
+  DECODED_BGRA32 = 4,
+};
+
+// Reads height rows of width pixels of the decoded-image stream into the
+// surface, each byte at its channel's shift. False when the surface is smaller
+// than the image or the stream ends early (what was read stays).
+bool ReadSurfacePixels(ISurface* surface, IIOStream* stream, u32 width, u32 height, u32 code, bool alphaOnly);
+
+// Replaces the surface's alpha with the lowest byte of each pixel of the loaded
+// "image" resource `alphaName`, when it is a surface of the same size. Under
+// the loader's lock. True when merged.
+bool MergeAlphaFromResource(ISurface* surface, const char* alphaName);
+
+// The whole stream read into a malloc'd buffer (free it); null when empty.
+u8* ReadWholeStream(IIOStream* stream, i32* size);
+
+// Decodes the stream with the Image codec of the path's extension into a new
+// surface of `format`; null without a codec or on an empty result. *noCodec
+// tells the two apart.
+ISurface* DecodeToSurface(IIOStream* stream, const char* path, const char* name, const PIXELFORMAT& format,
+                          bool* noCodec);

@@ -1,0 +1,26 @@
+// Shared by the loader's source files only.
+#pragma once
+
+#include "Tessam/Types.h"
+
+namespace ResourceLoaderText {
+// The file and lines the loader's exceptions carry.
+constexpr const char* kSourceFile = "Tessam/Resources/resourceloader";
+constexpr i32 kLineDuplicate = 468;
+constexpr i32 kLineInstall = 627;
+constexpr i32 kLineExitCode = 411;
+constexpr i32 kLineNotCleaned = 419;
+constexpr i32 kLineDestructor = 265;
+constexpr const char* kInstallMessage =
+    "There appears to be a problem with your installation. Please try reinstalling the game.";
+constexpr const char* kLoadingComplete = "Loading complete";
+}  // namespace ResourceLoaderText
+
+// False for an absolute path or one with a ".." component: resource paths stay under the
+// media folder.
+bool IsSafeResourcePath(const char* path);
+
+// Load tasks run one at a time in the order of their tickets. A ticket whose task will never
+// run must be abandoned, or every later task waits for it.
+u64 TakeTaskTicket();
+void AbandonTaskTicket(u64 ticket);

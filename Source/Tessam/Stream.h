@@ -1,0 +1,50 @@
+// Byte streams and the factories that open them by path. Every read and write of
+// bytes in the engine goes through these two interfaces. Failures are results
+// (null stream, false, 0 bytes, position 0), never exceptions.
+#pragma once
+
+#include "Tessam/FilePath.h"
+#include "Tessam/Types.h"
+
+enum StreamMode
+{
+    StreamModeRead = 1,
+    StreamModeWrite = 2,
+    StreamModeReadWrite = 3,
+};
+
+// Seek origins. From the end, every stream in the engine takes size + offset.
+enum StreamOrigin
+{
+    StreamOriginStart = 1,
+    StreamOriginCurrent = 2,
+    StreamOriginEnd = 3,
+};
+
+class IIOStream
+{
+public:
+    virtual ~IIOStream() {}
+    virtual const FilePath& GetPath() const = 0;
+    virtual u32 Read(void* buffer, u32 count) = 0;
+    virtual u32 Write(const void* buffer, u32 count) = 0;
+    virtual i32 Seek(i32 offset, i32 origin) = 0;
+    virtual i32 Tell() = 0;
+    virtual i32 GetSize() = 0;
+    virtual bool CanRead() const = 0;
+    virtual bool CanWrite() const = 0;
+    virtual bool IsOpen() const = 0;
+    virtual bool IsEOF() = 0;
+};
+
+class IIOStreamCreator
+{
+public:
+    virtual ~IIOStreamCreator() {}
+    virtual IIOStream* CreateStream(const FilePath& path, i32 mode) = 0;
+    virtual bool CloseStream(IIOStream* stream) = 0;
+    virtual IIOStream* OpenReadWrite(const FilePath& path) = 0;
+    virtual bool Delete(const FilePath& path) = 0;
+    virtual bool Exists(const FilePath& path) = 0;
+    virtual bool Rename(const FilePath& from, const FilePath& to) = 0;
+};

@@ -1,0 +1,225 @@
+#include "PackFixture.h"
+
+#include <functional>
+#include <unistd.h>
+
+class BadPackTest : public PackFixture
+{
+protected:
+    // A good pack of two entries, laid out by hand.
+    CraftedPack Good() const
+    {
+        CraftedPack pack;
+        pack.AddFile("a.bin", Pattern(4000, 7), key);
+        pack.AddFile("b.bin", Text("second entry"), key);
+        return pack;
+    }
+};
+
+TEST_F(BadPackTest, CraftedGoodPackOpens)
+{
+    std::string path = At("good.pack");
+    WriteBytes(path, Good().Finish(key));
+    FilePackStream pack;
+    ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << pack.GetLastError();
+    IIOStream* s = pack.CreateStream(FilePath("a.bin"), StreamModeRead);
+    ASSERT_NE(s, nullptr) << pack.GetLastError();
+    EXPECT_EQ(ReadAll(s), Pattern(4000, 7));
+    pack.CloseStream(s);
+}
+
+// Each damage is refused when the pack opens: no entries, a message, the file closed.
+TEST_F(BadPackTest, DamagedPacksDoNotOpen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::vector<u8>()> make;
+    };
+    const std::vector<u8> good = Good().Finish(key);
+    const u32 directoryLength = (u32)Good().Directory().size();
+    const Case cases[] = {
+        {"empty file", [&] { return std::vector<u8>(); }},
+        {"shorter than the header", [&] { return std::vector<u8>(good.begin(), good.begin() + 75); }},
+        {"directory cut short",
+         [&] { return std::vector<u8>(good.begin(), good.begin() + 76 + directoryLength / 2); }},
+        {"directory length past the end",
+         [&] {
+             std::vector<u8> b = good;
+             b[23] = 0x7F;
+             return b;
+         }},
+        {"wrong digest",
+         [&] {
+             std::vector<u8> b = good;
+             b[50] ^= 1;
+             return b;
+         }},
+        {"damaged directory byte",
+         [&] {
+             std::vector<u8> b = good;
+             b[80] ^= 0x40;
+             return b;
+         }},
+        {"name without its NUL",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].nameBytes = "b.bin";
+             p.entries[1].nameLength = 5;
+             return p.Finish(key);
+         }},
+        {"NUL inside the name",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].nameBytes = std::string("b\0in", 4) + std::string(1, '\0');
+             return p.Finish(key);
+         }},
+        {"name length past the directory",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].nameLength = 1000;
+             return p.Finish(key);
+         }},
+        {"zero name length",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[0].nameLength = 0;
+             return p.Finish(key);
+         }},
+        {"offset past the end",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].offset = 0x10000000;
+             p.entries[1].absolute = true;
+             return p.Finish(key);
+         }},
+        {"stored size past the end",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].storedSize += 1;
+             return p.Finish(key);
+         }},
+        {"offset plus size wraps 32 bits",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].offset = 0xFFFFFFF0u;
+             p.entries[1].absolute = true;
+             p.entries[1].storedSize = 0x20;
+             return p.Finish(key);
+         }},
+        {"size no zlib stream can reach",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].size = 0x7FFFFFF0;
+             return p.Finish(key);
+         }},
+        {"more entries than the directory holds",
+         [&] {
+             CraftedPack p = Good();
+             p.countOverride = 3;
+             return p.Finish(key);
+         }},
+        {"huge entry count",
+         [&] {
+             CraftedPack p = Good();
+             p.countOverride = 0xFFFFFFFFll;
+             return p.Finish(key);
+         }},
+        {"data area cut off",
+         [&] { return std::vector<u8>(good.begin(), good.end() - 3); }},
+    };
+    for (const Case& c : cases)
+    {
+        std::string path = At("bad.pack");
+        WriteBytes(path, c.make());
+        FilePackStream pack;
+        EXPECT_FALSE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << c.what;
+        EXPECT_STRNE(pack.GetLastError(), "") << c.what;
+        EXPECT_FALSE(pack.IsOpen()) << c.what;
+        EXPECT_EQ(pack.GetEntryCount(), 0) << c.what;
+        EXPECT_EQ(pack.CreateStream(FilePath("a.bin"), StreamModeRead), nullptr) << c.what;
+    }
+
+    // The wrong key is a wrong digest.
+    std::string path = At("good.pack");
+    WriteBytes(path, good);
+    FilePackStream pack;
+    std::vector<u8> wrong = key;
+    wrong[0] ^= 1;
+    EXPECT_FALSE(pack.Open(FilePath(path.c_str()), wrong.data(), (i32)wrong.size()));
+    EXPECT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << pack.GetLastError();
+}
+
+// The directory is sound but one entry's data is not: that entry gives a null stream
+// and a message, every time, and the other entries still read.
+TEST_F(BadPackTest, BadEntriesGiveNullStreams)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CraftedPack&)> damage;
+    };
+    const Case cases[] = {
+        {"not zlib at all",
+         [&](CraftedPack& p) {
+             u32 at = p.AddRawData(Pattern(300, 9), key);
+             p.entries[1] = {"b.bin" + std::string(1, '\0'), 6, at, 300, 300, false};
+         }},
+        {"enciphered with another key",
+         [&](CraftedPack& p) {
+             std::vector<u8> other = key;
+             other[3] ^= 0x80;
+             CraftedPack q;
+             q.AddFile("x", Text("second entry"), other);
+             u32 at = p.AddRawData({}, key);
+             p.data.insert(p.data.end(), q.data.begin(), q.data.end());
+             p.entries[1] = {"b.bin" + std::string(1, '\0'), 6, at, q.entries[0].size, q.entries[0].storedSize, false};
+         }},
+        {"size larger than the data inflates to", [&](CraftedPack& p) { p.entries[1].size += 5; }},
+        {"size smaller than the data inflates to", [&](CraftedPack& p) { p.entries[1].size -= 5; }},
+        {"stream cut short",
+         [&](CraftedPack& p) {
+             // Same bytes, fewer of them: deciphered with the other drop count they are noise.
+             p.entries[1].storedSize -= 4;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        CraftedPack crafted = Good();
+        c.damage(crafted);
+        std::string path = At("bad-entry.pack");
+        WriteBytes(path, crafted.Finish(key));
+        FilePackStream pack;
+        ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << c.what << ": "
+                                                                                        << pack.GetLastError();
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            EXPECT_EQ(pack.CreateStream(FilePath("b.bin"), StreamModeRead), nullptr) << c.what;
+            EXPECT_STRNE(pack.GetLastError(), "") << c.what;
+        }
+        IIOStream* s = pack.CreateStream(FilePath("a.bin"), StreamModeRead);
+        ASSERT_NE(s, nullptr) << c.what << ": " << pack.GetLastError();
+        EXPECT_STREQ(pack.GetLastError(), "");
+        EXPECT_EQ(ReadAll(s), Pattern(4000, 7)) << c.what;
+        pack.CloseStream(s);
+        EXPECT_EQ(pack.GetOpenStreamCount(), 0);
+    }
+}
+
+// The file shrinks after the directory was read: the short read is an error.
+TEST_F(BadPackTest, FileTruncatedAfterOpening)
+{
+    std::string path = At("shrinks.pack");
+    CraftedPack crafted = Good();
+    std::vector<u8> noise(200000);
+    for (size_t k = 0; k < noise.size(); ++k)
+        noise[k] = (u8)((k * 2654435761u) >> 13);
+    crafted.AddFile("c.bin", noise, key);
+    std::vector<u8> bytes = crafted.Finish(key);
+    WriteBytes(path, bytes);
+    FilePackStream pack;
+    ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
+    ASSERT_EQ(truncate(path.c_str(), (off_t)bytes.size() - 1000), 0);
+    EXPECT_EQ(pack.CreateStream(FilePath("c.bin"), StreamModeRead), nullptr);
+    EXPECT_STRNE(pack.GetLastError(), "");
+}

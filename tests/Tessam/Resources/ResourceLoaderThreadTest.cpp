@@ -1,0 +1,243 @@
+// The loader on threads of its own: reports from the loading thread, one task at a time,
+// reaping, exceptions kept inside the task, inline loads beside a threaded one.
+#include "ResourceTestSupport.h"
+
+#include "Tessam/Exception.h"
+
+#include <chrono>
+#include <condition_variable>
+
+using Names = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Polls until done() or about ten seconds passed.
+template <typename F>
+bool WaitFor(F done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
+    return done();
+}
+
+}  // namespace
+
+TEST_F(LoaderFixture, ThreadedLoadReportsFromItsOwnThreadInsideTheGraphicsContext) {
+    RecordingHook hook;
+    loader->SetGraphicsHook(&hook);
+    WriteFile(Media("a.txt"), "aaa");
+    ResourceScript script;
+    AddEntry(script, "a", "a.txt");
+    AddEntry(script, "b");
+    RecordingCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    loader->FinalizeLoading();
+
+    EXPECT_TRUE(callback.complete());
+    EXPECT_EQ(callback.progress().size(), 3u);
+    EXPECT_NE(callback.progressThread(), std::this_thread::get_id());
+    ASSERT_EQ(maker.threads.size(), 2u);
+    EXPECT_NE(maker.threads[0], std::this_thread::get_id());
+    EXPECT_EQ(Find("a")->content, "aaa");
+    EXPECT_EQ(loader->GetTaskCount(), 0);
+    {
+        std::lock_guard<std::mutex> lock(hook.mutex);
+        EXPECT_EQ(hook.events, (Names{"begin", "end"}));
+        ASSERT_EQ(hook.contextThreads.size(), 2u);
+        EXPECT_EQ(hook.contextThreads[0], maker.threads[0]);
+        EXPECT_EQ(hook.contextThreads[1], maker.threads[0]);
+    }
+
+    // Inline tasks never touch the loading context.
+    ResourceScript inlineScript;
+    AddEntry(inlineScript, "c");
+    loader->LoadResources(inlineScript, LOAD_INLINE, nullptr);
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    EXPECT_EQ(hook.events.size(), 2u);
+    loader->SetGraphicsHook(nullptr);
+}
+
+TEST_F(LoaderFixture, TwoThreadedScriptsRunOneAfterTheOther) {
+    std::atomic<int> active{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> firstPresent{true};
+    maker.before = [&](const std::string& name) {
+        if (++active > 1) overlapped = true;
+        if (name[0] == 's') {
+            // The second script's makers see every resource of the first.
+            for (const char* first : {"f1", "f2", "f3"})
+                if (!loader->FindResource(first)) firstPresent = false;
+        }
+        std::this_thread::sleep_for(10ms);
+        --active;
+        return true;
+    };
+    ResourceScript first, second;
+    for (const char* name : {"f1", "f2", "f3"}) AddEntry(first, name);
+    for (const char* name : {"s1", "s2"}) AddEntry(second, name);
+    RecordingCallback one, two;
+    loader->LoadResources(first, LOAD_THREADED, &one);
+    loader->LoadResources(second, LOAD_THREADED, &two);
+    loader->FinalizeLoading();
+
+    EXPECT_FALSE(overlapped);
+    EXPECT_TRUE(firstPresent);
+    EXPECT_EQ(maker.order, (Names{"f1", "f2", "f3", "s1", "s2"}));
+    EXPECT_TRUE(one.complete());
+    EXPECT_TRUE(two.complete());
+    EXPECT_EQ(loader->GetTaskCount(), 0);
+}
+
+TEST_F(LoaderFixture, FinishedTasksAreReapedByTheNextLoad) {
+    ResourceScript script;
+    AddEntry(script, "a");
+    RecordingCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    ASSERT_TRUE(WaitFor([&] { return callback.complete(); }));
+    // Reported complete, but the thread may still be winding down: reap until it is gone.
+    ASSERT_TRUE(WaitFor([&] {
+        loader->ReapFinishedTasks();
+        return loader->GetTaskCount() == 0;
+    }));
+    EXPECT_NE(Find("a"), nullptr);
+    loader->FinalizeLoading();  // nothing left: returns at once
+}
+
+TEST_F(LoaderFixture, AnExceptionOnTheLoadingThreadEndsOnlyThatTask) {
+    maker.before = [](const std::string& name) {
+        if (name == "bad") ThrowFailure("Tessam/Test", 1, "%s", "bad texture");
+        if (name == "oom") throw std::bad_alloc();
+        return true;
+    };
+    ResourceScript script;
+    AddEntry(script, "a");
+    AddEntry(script, "bad");
+    AddEntry(script, "never");
+    RecordingCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    loader->FinalizeLoading();
+    EXPECT_EQ(callback.errors(), (Names{"bad texture"}));
+    EXPECT_TRUE(callback.complete());
+    EXPECT_EQ(Find("never"), nullptr);
+
+    ResourceScript other;
+    AddEntry(other, "oom");
+    AddEntry(other, "b");
+    RecordingCallback second;
+    loader->LoadResources(other, LOAD_THREADED, &second);
+    loader->FinalizeLoading();
+    ASSERT_EQ(second.errors().size(), 1u);
+    EXPECT_TRUE(second.complete());
+
+    // The locks are free: the next task makes its resources.
+    maker.before = nullptr;
+    loader->LoadResources(other, LOAD_THREADED, &second);
+    loader->FinalizeLoading();
+    EXPECT_NE(Find("b"), nullptr);
+}
+
+// An inline load started while a threaded task still makes resources waits for it, rather
+// than holding the loader's lock that the threaded task needs.
+TEST_F(LoaderFixture, InlineLoadBesideARunningThreadedTaskWaitsInsteadOfDeadlocking) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool inlineStarted = false;
+    std::atomic<bool> threadedInside{false};
+    maker.before = [&](const std::string& name) {
+        if (name == "slow") {
+            threadedInside = true;
+            std::unique_lock<std::mutex> lock(gate);
+            opened.wait_for(lock, 5s, [&] { return inlineStarted; });
+            std::this_thread::sleep_for(20ms);  // let the inline call reach the task lock
+        }
+        return true;
+    };
+    ResourceScript threaded, inlined;
+    AddEntry(threaded, "slow");
+    AddEntry(threaded, "after");
+    AddEntry(inlined, "inline");
+    RecordingCallback callback;
+    loader->LoadResources(threaded, LOAD_THREADED, &callback);
+    ASSERT_TRUE(WaitFor([&] { return threadedInside.load(); }));
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        inlineStarted = true;
+    }
+    opened.notify_all();
+    loader->LoadResources(inlined, LOAD_INLINE, nullptr);
+
+    // The threaded task finished first: the inline one waited for the task lock.
+    EXPECT_EQ(maker.order, (Names{"slow", "after", "inline"}));
+    loader->FinalizeLoading();
+    EXPECT_EQ(loader->GetResourceCount(), 3);
+}
+
+namespace {
+int RefuseToSpawn(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+}  // namespace
+
+TEST_F(LoaderFixture, AThreadThatCannotStartIsReportedAndDoesNotHoldUpLaterTasks) {
+    maker.before = [](const std::string& name) {
+        if (name == "slow") std::this_thread::sleep_for(20ms);
+        return true;
+    };
+    ResourceScript slow, lost, later;
+    AddEntry(slow, "slow");
+    AddEntry(lost, "lost");
+    AddEntry(later, "later");
+    RecordingCallback first, callback, third;
+    loader->LoadResources(slow, LOAD_THREADED, &first);
+    Thread_SetSpawnFunction(&RefuseToSpawn);
+    loader->LoadResources(lost, LOAD_THREADED, &callback);
+    Thread_SetSpawnFunction(nullptr);
+    EXPECT_EQ(callback.errors(), (Names{"LoadResourceMain : the loading thread could not be started"}));
+    EXPECT_TRUE(callback.complete());
+    EXPECT_EQ(loader->GetTaskCount(), 1);  // only the slow one
+
+    // The task queued behind the one that never started still runs.
+    loader->LoadResources(later, LOAD_THREADED, &third);
+    loader->FinalizeLoading();
+    EXPECT_TRUE(third.complete());
+    EXPECT_EQ(maker.order, (Names{"slow", "later"}));
+    EXPECT_EQ(loader->FindResource("lost"), nullptr);
+}
+
+TEST_F(LoaderFixture, DestroyingTheLoaderWaitsForItsTasksAndFreesEverything) {
+    maker.before = [](const std::string&) {
+        std::this_thread::sleep_for(5ms);
+        return true;
+    };
+    ResourceScript script;
+    for (const char* name : {"a", "b", "c", "d"}) AddEntry(script, name);
+    RecordingCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    loader.reset();
+    EXPECT_TRUE(callback.complete());
+    EXPECT_EQ(maker.made, 4);
+    EXPECT_EQ(maker.deleted, 4);
+}
+
+// A maker that loads what it needs inline, from inside a running task, is not made to wait
+// for the task it is part of.
+TEST_F(LoaderFixture, AnInlineLoadFromInsideATaskRunsAtOnce) {
+    maker.before = [&](const std::string& name) {
+        if (name == "outer") {
+            ResourceScript inner;
+            AddEntry(inner, "inner");
+            loader->LoadResources(inner, LOAD_INLINE, nullptr);
+        }
+        return true;
+    };
+    ResourceScript outer;
+    AddEntry(outer, "outer");
+    AddEntry(outer, "last");
+    RecordingCallback callback;
+    loader->LoadResources(outer, LOAD_THREADED, &callback);
+    loader->FinalizeLoading();
+    EXPECT_EQ(maker.order, (Names{"outer", "inner", "last"}));
+
+    // And the queue still moves on afterwards.
+    ResourceScript after;
+    AddEntry(after, "after");
+    loader->LoadResources(after, LOAD_INLINE, nullptr);
+    EXPECT_EQ(loader->GetResourceCount(), 4);
+}
