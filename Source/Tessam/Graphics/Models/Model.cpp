@@ -469,23 +469,26 @@ void Model::UpdatePose() {
         Transform::Multiply(bone.poseMatrix, bone.skinMatrix);
     }
     const i32 boneCount = m_bones.GetCount();
+    // Blends value through each weighted bone's skin matrix (as a point or a direction) by the
+    // weights stored at position index weightsAt; what the weights leave stays unskinned.
+    auto skin = [&](Vector3 value, i32 weightsAt, void (*apply)(const Transform&, Vector3&)) {
+        if (weightsAt < 0 || weightsAt >= m_vertexWeights.GetCount() || m_vertexWeights[weightsAt].count <= 0) return value;
+        const VertexWeights& vw = m_vertexWeights[weightsAt];
+        Vector3 sum;
+        f32 total = 0.0f;
+        for (i32 k = 0; k < vw.count && k < 4; ++k) {
+            if (vw.bone[k] < 0 || vw.bone[k] >= boneCount) continue;
+            Vector3 q = value;
+            apply(m_bones[vw.bone[k]].skinMatrix, q);
+            sum += q * vw.weight[k];
+            total += vw.weight[k];
+        }
+        return value * (1.0f - total) + sum;
+    };
 
     m_posedPositions.SetCount(m_positions.GetCount());
     for (i32 i = 0; i < m_positions.GetCount(); ++i) {
-        Vector3 p = m_positions[i];
-        if (i < m_vertexWeights.GetCount() && m_vertexWeights[i].count > 0) {
-            const VertexWeights& vw = m_vertexWeights[i];
-            Vector3 s;
-            f32 total = 0.0f;
-            for (i32 k = 0; k < vw.count && k < 4; ++k) {
-                if (vw.bone[k] < 0 || vw.bone[k] >= boneCount) continue;
-                Vector3 q = p;
-                Transform::TransformCoord(m_bones[vw.bone[k]].skinMatrix, q);
-                s += q * vw.weight[k];
-                total += vw.weight[k];
-            }
-            p = p * (1.0f - total) + s;
-        }
+        Vector3 p = skin(m_positions[i], i, Transform::TransformCoord);
         Transform::TransformCoord(m_transform, p);
         m_posedPositions[i] = p;
     }
@@ -495,19 +498,7 @@ void Model::UpdatePose() {
         const ModelVertex& v = m_vertices[i];
         Vector3 n;
         if (v.normal >= 0 && v.normal < m_normals.GetCount()) n = m_normals[v.normal];
-        if (v.position >= 0 && v.position < m_vertexWeights.GetCount() && m_vertexWeights[v.position].count > 0) {
-            const VertexWeights& vw = m_vertexWeights[v.position];
-            Vector3 s;
-            f32 total = 0.0f;
-            for (i32 k = 0; k < vw.count && k < 4; ++k) {
-                if (vw.bone[k] < 0 || vw.bone[k] >= boneCount) continue;
-                Vector3 q = n;
-                Transform::TransformNormal(m_bones[vw.bone[k]].skinMatrix, q);
-                s += q * vw.weight[k];
-                total += vw.weight[k];
-            }
-            n = n * (1.0f - total) + s;
-        }
+        n = skin(n, v.position, Transform::TransformNormal);
         Transform::TransformNormal(m_transform, n);
         if (n.LengthSquared() >= kNormalEpsilon) n = n * (1.0f / n.Length());
         m_posedNormals[i] = n;
