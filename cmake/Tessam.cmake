@@ -48,6 +48,16 @@ function(tessam_test name)
                                              TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY TESSAM_TEST_TARGETS_${ARG_LABEL} ${name})
+endfunction()
+
+# Writes <build>/test-targets-<label>.txt (one target a line) so CI can build one label's tests.
+function(tessam_write_test_target_lists)
+  foreach(label core resources graphics text models sound services assets game shell)
+    get_property(targets GLOBAL PROPERTY TESSAM_TEST_TARGETS_${label})
+    string(REPLACE ";" "\n" lines "${targets}")
+    file(WRITE ${PROJECT_BINARY_DIR}/test-targets-${label}.txt "${lines}\n")
+  endforeach()
 endfunction()
 
 function(tessam_folders dir)
@@ -68,4 +78,5 @@ function(tessam_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TESSAM_FUZZ_TARGETS ${name})
 endfunction()

@@ -30,7 +30,7 @@ RenderBatch::RenderBatch()
 
 Renderer::Renderer(i32 max)
     : batches(0, 32), current(nullptr), indices16(nullptr), indices32(nullptr), cursor16(0), cursor32(0),
-      indexData(nullptr), cursor(&cursor16), elementSize(2), searchDepth(1), transformChanged(false),
+      indexData(nullptr), cursor(&cursor16), elementSize(2), transformChanged(false),
       maxIndices(max > 0 ? max : 0), droppedDraws(0)
 {
   if (Graphics* g = Graphics::Instance())

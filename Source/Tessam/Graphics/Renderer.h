@@ -84,7 +84,6 @@ private:
   void* indexData;
   i32* cursor;
   i32 elementSize;
-  i32 searchDepth;
   bool transformChanged;
   i32 maxIndices;
   i32 droppedDraws;

@@ -1,0 +1,111 @@
+// Advertisement mediation on the desktop. The offline provider (the default) never fills,
+// so the game shows its "no video" message; the scripted provider fills, shows and completes
+// as a test tells it. Both answer on a worker thread of their own, like a real client.
+#pragma once
+
+#include "Platform/Services/WorkQueue.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum AdKind { kAdBanner = 0, kAdInterstitial = 1, kAdVideo = 2, kAdIncentivized = 3 };
+
+struct AdRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct AdBannerView {
+    AdRect frame;
+    bool hidden = true;
+};
+
+class IAdListener {
+public:
+    virtual ~IAdListener() {}
+    virtual void OnAdHidden(const std::string& tag) = 0;
+    virtual void OnAdCompleted(const std::string& tag) = 0;
+    virtual void OnAdFailedToComplete(const std::string& tag) = 0;
+};
+
+class IAdProvider {
+public:
+    typedef std::function<void(bool ok, std::string error)> Done;
+    typedef std::function<void(std::shared_ptr<AdBannerView> banner, std::string error)> BannerDone;
+
+    virtual ~IAdProvider() {}
+    virtual void Start(const std::string& appKey, int options, IAdListener* listener) = 0;
+    virtual bool IsAvailable(int kind, const std::string& tag) = 0;
+    virtual void Fetch(int kind, const std::string& tag, Done done) = 0;
+    virtual void RequestBanner(const std::string& tag, BannerDone done) = 0;
+    // Interstitials and videos answer through done (shown or not); incentivized ones (done
+    // empty) through the listener.
+    virtual void Show(int kind, const std::string& tag, Done done) = 0;
+    // "x y w h" of a banner.
+    virtual std::string BannerDimensions(const AdBannerView& banner) = 0;
+};
+
+class OfflineAdProvider : public IAdProvider {
+public:
+    void Start(const std::string& appKey, int options, IAdListener* listener) override;
+    bool IsAvailable(int kind, const std::string& tag) override;
+    void Fetch(int kind, const std::string& tag, Done done) override;
+    void RequestBanner(const std::string& tag, BannerDone done) override;
+    void Show(int kind, const std::string& tag, Done done) override;
+    std::string BannerDimensions(const AdBannerView& banner) override;
+
+private:
+    std::mutex m_mutex;
+    IAdListener* m_listener = nullptr;
+    WorkQueue m_queue;
+};
+
+class ScriptedAdProvider : public IAdProvider {
+public:
+    enum class ShowOutcome { Complete, FailToComplete, ClosedEarly, NoAnswer };
+    struct Script {
+        bool fills = true;
+        ShowOutcome outcome = ShowOutcome::Complete;
+        AdRect bannerFrame{0, 0, 320, 50};
+    };
+    void SetScript(const std::string& tag, const Script& script);
+
+    void Start(const std::string& appKey, int options, IAdListener* listener) override;
+    bool IsAvailable(int kind, const std::string& tag) override;
+    void Fetch(int kind, const std::string& tag, Done done) override;
+    void RequestBanner(const std::string& tag, BannerDone done) override;
+    void Show(int kind, const std::string& tag, Done done) override;
+    std::string BannerDimensions(const AdBannerView& banner) override;
+
+    bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
+    // While held, answers wait; releasing sends them in order on the provider's thread.
+    void HoldAnswers();
+    void ReleaseAnswers();
+    int FetchCount(const std::string& tag) const;
+    int ShowCount(const std::string& tag) const;
+    std::string StartedKey() const;
+
+private:
+    Script ScriptFor(const std::string& tag) const;
+    void Answer(std::function<void()> job);
+    bool m_hold = false;
+    std::vector<std::function<void()>> m_held;
+    mutable std::mutex m_mutex;
+    IAdListener* m_listener = nullptr;
+    std::string m_key;
+    std::map<std::string, Script> m_scripts;
+    std::map<std::string, bool> m_ready;
+    std::map<std::string, int> m_fetches, m_shows;
+    WorkQueue m_queue;
+};
+
+// The provider the bridge talks to: an OfflineAdProvider unless one was set (not owned).
+IAdProvider* AdProvider_Shared();
+void AdProvider_Set(IAdProvider* provider);
+
+} // namespace plat

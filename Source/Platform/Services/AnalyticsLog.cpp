@@ -1,0 +1,167 @@
+#include "Platform/Services/AnalyticsLog.h"
+
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/PlatformString.h"
+#include "Platform/Services/ServiceLog.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace plat {
+
+std::string JsonQuote(const std::string& text)
+{
+    std::string out = "\"";
+    for (uint32_t cp : CodePointsFromUtf8(text)) {
+        switch (cp) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029) {
+                char buf[8];
+                snprintf(buf, sizeof buf, "\\u%04x", cp);
+                out += buf;
+            } else {
+                AppendUtf8(out, cp);
+            }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+namespace {
+std::string NowMs()
+{
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::to_string((long long)ms);
+}
+} // namespace
+
+void JsonLinesAnalytics::Append(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SysLog("ANALYTICS: cannot open %s", m_path.c_str());
+        return;
+    }
+    // One write per line so lines of two processes never interleave.
+    std::string l = line + "\n";
+    size_t done = 0;
+    while (done < l.size()) {
+        ssize_t w = write(fd, l.data() + done, l.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            SysLog("ANALYTICS: cannot write %s", m_path.c_str());
+            break;
+        }
+        done += (size_t)w;
+    }
+    close(fd);
+}
+
+void JsonLinesAnalytics::StartSession()
+{
+    Append("{\"type\":\"session\",\"t\":" + NowMs() + "}");
+}
+
+void JsonLinesAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, bool timed)
+{
+    std::string line = "{\"type\":\"event\",\"t\":" + NowMs() + ",\"name\":" + JsonQuote(name) +
+                       ",\"timed\":" + (timed ? "true" : "false") + ",\"params\":{";
+    for (size_t i = 0; i < params.size(); i++) {
+        if (i)
+            line += ",";
+        line += JsonQuote(params[i].first) + ":" + JsonQuote(params[i].second);
+    }
+    line += "}}";
+    Append(line);
+}
+
+void JsonLinesAnalytics::LogError(const std::string& name, const std::string& message)
+{
+    Append("{\"type\":\"error\",\"t\":" + NowMs() + ",\"name\":" + JsonQuote(name) +
+           ",\"message\":" + JsonQuote(message) + "}");
+}
+
+void RecordingAnalytics::StartSession()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Record r;
+    r.type = "session";
+    m_records.push_back(r);
+}
+
+void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, bool timed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Record r;
+    r.type = "event";
+    r.name = name;
+    r.params = params;
+    r.timed = timed;
+    m_records.push_back(r);
+}
+
+void RecordingAnalytics::LogError(const std::string& name, const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Record r;
+    r.type = "error";
+    r.name = name;
+    r.message = message;
+    m_records.push_back(r);
+}
+
+std::vector<RecordingAnalytics::Record> RecordingAnalytics::Records() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_records;
+}
+
+void RecordingAnalytics::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_records.clear();
+}
+
+namespace {
+std::mutex gSinkMutex;
+IAnalyticsSink* gSink = nullptr;
+std::unique_ptr<JsonLinesAnalytics> gDefault;
+// Earlier defaults stay alive: a caller on another thread may still hold one.
+std::vector<std::unique_ptr<JsonLinesAnalytics>> gRetired;
+} // namespace
+
+IAnalyticsSink* Analytics_Sink()
+{
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    if (gSink)
+        return gSink;
+    std::string path = DataFolder_Path() + "/analytics.jsonl";
+    if (!gDefault || gDefault->Path() != path) {
+        DataFolder_Ensure();
+        if (gDefault)
+            gRetired.push_back(std::move(gDefault));
+        gDefault.reset(new JsonLinesAnalytics(path));
+    }
+    return gDefault.get();
+}
+
+void Analytics_SetSink(IAnalyticsSink* sink)
+{
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    gSink = sink;
+}
+
+} // namespace plat

@@ -1,0 +1,152 @@
+#include "Platform/Services/DataFolder.h"
+
+#include "Platform/Services/ServiceLog.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+std::mutex gMutex;
+std::string gOverride;
+
+// The shell changes the working directory to the bundle, so a relative folder is fixed
+// against the directory the game was started from.
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return path;
+    return std::string(cwd) + "/" + path;
+}
+} // namespace
+
+bool DataFolder_ParseArgs(int& argc, char** argv)
+{
+    bool ok = true;
+    int out = 1;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (strcmp(a, "--data-dir") == 0) {
+            if (i + 1 < argc && argv[i + 1][0] != '\0') {
+                DataFolder_SetOverride(argv[i + 1]);
+                i++;
+            } else {
+                ok = false;
+            }
+            continue;
+        }
+        if (strncmp(a, "--data-dir=", 11) == 0) {
+            if (a[11] != '\0')
+                DataFolder_SetOverride(a + 11);
+            else
+                ok = false;
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    if (out < argc)
+        argv[out] = nullptr;
+    argc = out;
+    const char* env = getenv("SKARVO_DATA_DIR");
+    bool haveOverride;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        haveOverride = !gOverride.empty();
+    }
+    if (!haveOverride && env && env[0] && env[0] != '/')
+        DataFolder_SetOverride(env);
+    return ok;
+}
+
+void DataFolder_SetOverride(const std::string& path)
+{
+    std::string abs = Absolute(path);
+    std::lock_guard<std::mutex> lock(gMutex);
+    gOverride = abs;
+}
+
+std::string DataFolder_Path()
+{
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (!gOverride.empty())
+            return gOverride;
+    }
+    const char* env = getenv("SKARVO_DATA_DIR");
+    if (env && env[0])
+        return env;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/skarvo";
+    const char* home = getenv("HOME");
+    std::string h;
+    if (home && home[0]) {
+        h = home;
+    } else {
+        struct passwd pw, *res = nullptr;
+        char buf[4096];
+        if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &res) == 0 && res && res->pw_dir)
+            h = res->pw_dir;
+        else
+            h = "/tmp";
+    }
+    return h + "/.local/share/skarvo";
+}
+
+bool MakeDirs0700(const std::string& path, std::string* error)
+{
+    if (path.empty()) {
+        if (error)
+            *error = "empty folder path";
+        return false;
+    }
+    size_t pos = 0;
+    while (true) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (error)
+                *error = "cannot create " + part + ": " + strerror(errno);
+            return false;
+        }
+        if (pos == std::string::npos)
+            break;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool DataFolder_Ensure(std::string* error)
+{
+    std::string msg;
+    bool ok = MakeDirs0700(DataFolder_Path(), &msg);
+    if (!ok) {
+        SysLog("DATA: %s", msg.c_str());
+        if (error)
+            *error = msg;
+    }
+    return ok;
+}
+
+std::string DataFolder_File(const std::string& name)
+{
+    if (!DataFolder_Ensure())
+        return std::string();
+    return DataFolder_Path() + "/" + name;
+}
+
+} // namespace plat

@@ -1,0 +1,31 @@
+// The one folder everything the game writes lives in (save file, user defaults, analytics
+// log, cloud/leaderboard database, shared GIFs). Resolution order: --data-dir on the command
+// line (or DataFolder_SetOverride), the environment variable SKARVO_DATA_DIR,
+// $XDG_DATA_HOME/skarvo, ~/.local/share/skarvo. Created with mode 0700 on first use.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// Takes "--data-dir <path>" or "--data-dir=<path>" out of argv (argc is adjusted). Call it
+// first thing in main: relative folders (option or SKARVO_DATA_DIR) are fixed against the
+// starting directory. Returns false when the option is present without a path.
+bool DataFolder_ParseArgs(int& argc, char** argv);
+
+// An empty path clears the override; a relative one is made absolute now.
+void DataFolder_SetOverride(const std::string& path);
+
+// The resolved folder (not created).
+std::string DataFolder_Path();
+
+// Creates the folder (and missing parents) with mode 0700. False with a message on failure.
+bool DataFolder_Ensure(std::string* error = nullptr);
+
+// <data>/<name>, with the folder created; empty when the folder cannot be made.
+std::string DataFolder_File(const std::string& name);
+
+// Creates one folder path with mode 0700, parents included. True when it exists afterwards.
+bool MakeDirs0700(const std::string& path, std::string* error);
+
+} // namespace plat

@@ -1,0 +1,56 @@
+#include "Platform/Services/ServiceLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace plat {
+
+namespace {
+std::mutex& LogMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::function<void(const std::string&)>& Capture()
+{
+    static std::function<void(const std::string&)> c;
+    return c;
+}
+bool gQuiet = false;
+} // namespace
+
+void SysLog(const char* format, ...)
+{
+    char stackBuf[512];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(stackBuf, sizeof stackBuf, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    std::string line;
+    if ((size_t)n < sizeof stackBuf) {
+        line.assign(stackBuf, (size_t)n);
+    } else {
+        line.resize((size_t)n + 1);
+        va_start(args, format);
+        vsnprintf(line.data(), line.size(), format, args);
+        va_end(args);
+        line.resize((size_t)n);
+    }
+    std::lock_guard<std::mutex> lock(LogMutex());
+    if (Capture())
+        Capture()(line);
+    if (!Capture() || !gQuiet)
+        fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SysLog_SetCapture(std::function<void(const std::string&)> capture, bool quiet)
+{
+    std::lock_guard<std::mutex> lock(LogMutex());
+    Capture() = std::move(capture);
+    gQuiet = quiet;
+}
+
+} // namespace plat

@@ -1,0 +1,114 @@
+// The social-network client on the desktop: a local provider read from <data>/social.json.
+// The file names the player, the friends, the login outcome and a folder of pictures:
+//   { "login": "success" | "failed" | "cancelled" | "closed",
+//     "user": { "id": "<unsigned 64-bit decimal>", "first_name": ..., "middle_name": ...,
+//               "last_name": ..., "email": ..., "birthday": ... },
+//     "friends": [ { "id": ..., "first_name": ..., ... }, ... ],
+//     "pictures": "<folder, relative to the data folder>",       (files <id>.png/.jpg/...)
+//     "publish_actions": false, "request_result": "sent" | "cancelled" | "error" }
+// Without the file the player stays logged out. The file is read again at each login.
+// Answers arrive on the provider's worker thread.
+#pragma once
+
+#include "Platform/Services/WorkQueue.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Session states the client reports when a login completes.
+enum SocialSessionState {
+    kSocialCreated = 0,
+    kSocialOpening = 1,
+    kSocialLoginFailed = 2,
+    kSocialOpen = 16,
+    kSocialClosed = 257,
+    kSocialCancelled = 258,
+};
+
+struct SocialUser {
+    std::string id; // unsigned 64-bit decimal text
+    std::string firstName, middleName, lastName, email, birthday;
+};
+
+class ISocialProvider {
+public:
+    virtual ~ISocialProvider() {}
+    virtual bool HasActiveSession() = 0;
+    virtual void CreateSession() = 0;
+    virtual bool IsSessionOpen() = 0;
+    // Closes the active session, clears its token and leaves no active session.
+    virtual void CloseSession() = 0;
+    virtual void OpenSession(bool allowUI, const std::vector<std::string>& permissions,
+                             std::function<void(int state)> done) = 0;
+    virtual void RequestMe(std::function<void(bool ok, SocialUser user, std::string error)> done) = 0;
+    virtual void RequestPermissions(std::function<void(bool ok, bool publish, std::string error)> done) = 0;
+    virtual void RequestFriends(std::function<void(std::vector<SocialUser> friends, std::string error)> done) = 0;
+    // result: 0 sent, 1 cancelled (error non-empty on failure).
+    virtual void PresentRequestDialog(const std::string& message, const std::string& suggestions,
+                                      std::function<void(int result, std::string error)> done) = 0;
+    virtual std::string GraphBase() = 0;
+    // A plain synchronous request; returns the status (200, 404, ...).
+    virtual int FetchSync(const std::string& address, std::vector<unsigned char>* data) = 0;
+};
+
+class LocalSocialProvider : public ISocialProvider {
+public:
+    bool HasActiveSession() override;
+    void CreateSession() override;
+    bool IsSessionOpen() override;
+    void CloseSession() override;
+    void OpenSession(bool allowUI, const std::vector<std::string>& permissions,
+                     std::function<void(int state)> done) override;
+    void RequestMe(std::function<void(bool ok, SocialUser user, std::string error)> done) override;
+    void RequestPermissions(std::function<void(bool ok, bool publish, std::string error)> done) override;
+    void RequestFriends(std::function<void(std::vector<SocialUser> friends, std::string error)> done) override;
+    void PresentRequestDialog(const std::string& message, const std::string& suggestions,
+                              std::function<void(int result, std::string error)> done) override;
+    std::string GraphBase() override { return "local-social://graph"; }
+    int FetchSync(const std::string& address, std::vector<unsigned char>* data) override;
+
+    bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
+    // What the last request dialog was given (tests).
+    std::string LastSuggestions();
+    // While held, answers wait; releasing sends them in order (tests).
+    void HoldAnswers(bool hold);
+
+private:
+    struct Config {
+        bool present = false;
+        std::string login;
+        SocialUser user;
+        bool userValid = false;
+        std::vector<SocialUser> friends;
+        std::string pictures;
+        bool publish = false;
+        std::string requestResult;
+    };
+    static Config Load();
+    void Post(std::function<void()> job);
+    std::mutex m_mutex;
+    bool m_hold = false;
+    std::vector<std::function<void()>> m_held;
+    bool m_hasActive = false;
+    bool m_open = false;
+    Config m_config;
+    std::string m_lastSuggestions;
+    WorkQueue m_queue;
+};
+
+// Strict unsigned 64-bit decimal: digits only, no sign, no overflow.
+bool ParseUserId(const std::string& text, unsigned long long* out);
+
+ISocialProvider* SocialProvider_Shared();
+void SocialProvider_Set(ISocialProvider* provider); // not owned; null = the local provider
+
+// Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
+// channel, alpha premultiplied. Decoding is serialised (the decoder is not thread-safe).
+bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
+                       std::string* error);
+
+} // namespace plat

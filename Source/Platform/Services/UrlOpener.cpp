@@ -1,0 +1,81 @@
+#include "Platform/Services/UrlOpener.h"
+
+#include "Platform/Services/Reachability.h"
+#include "Platform/Services/ServiceLog.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+std::mutex gMutex;
+std::string gProgram = "xdg-open";
+
+bool StartsWithNoCase(const std::string& s, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
+}
+} // namespace
+
+bool IsOpenableUrl(const std::string& url)
+{
+    size_t hostStart;
+    if (StartsWithNoCase(url, "http://"))
+        hostStart = 7;
+    else if (StartsWithNoCase(url, "https://"))
+        hostStart = 8;
+    else
+        return false;
+    if (url.size() > 4096 || hostStart >= url.size() || url[hostStart] == '/')
+        return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+void UrlOpener_SetProgram(const std::string& program)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gProgram = program.empty() ? "xdg-open" : program;
+}
+
+OpenUrlResult OpenUrl(const std::string& url)
+{
+    if (!Reachability_IsReachable())
+        return OpenUrlResult::Offline;
+    if (!IsOpenableUrl(url)) {
+        SysLog("URL: refused an address that is not http or https");
+        return OpenUrlResult::Refused;
+    }
+    std::string program;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        program = gProgram;
+    }
+    std::string arg = url;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid;
+    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (rc != 0) {
+        SysLog("URL: cannot start %s: %s", program.c_str(), strerror(rc));
+        return OpenUrlResult::SpawnFailed;
+    }
+    // Reap the child so it does not linger as a zombie.
+    std::thread([pid]() {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return OpenUrlResult::Opened;
+}
+
+} // namespace plat

@@ -1,0 +1,46 @@
+// The one AppLayer of the process. Alerts go to the platform's alert service and are answered
+// on a later frame (the shell calls AppLayerImpl::Update once a frame); a question's answer
+// reaches the handler the shell installs (the game layer's AlertButton) with the pending id.
+// Its lock also guards the network time. It is never destroyed, so a thread that outlives
+// main() never meets a dead lock.
+#pragma once
+
+#include "Services/AppLayer.h"
+#include "Tessam/Platform.h"
+
+class AppLayerImpl : public AppLayer {
+public:
+    CriticalSection cs;
+
+    void MessageBox(i32 alertId, const CString<wchar_t>& title, const CString<wchar_t>& message,
+                    const CString<wchar_t>& button) override;
+    void QuestionBox(i32 alertId, const CString<wchar_t>& title, const CString<wchar_t>& message,
+                     const ArrayFixed<CString<wchar_t>>& buttons) override;
+    void PlaySystemSound(u32 soundId) override;
+    void EnableAccelerometer(bool on) override;
+    void OpenURL(const CString<wchar_t>& address) override;
+    void Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data, u32 size) override;
+
+    typedef void (*AlertAnswerFn)(void* context, i32 alertId, i32 button);
+    typedef void (*AccelerometerFn)(void* context, bool on);
+    // The game-loop controller's hooks (main thread).
+    void SetAlertAnswerHandler(AlertAnswerFn fn, void* context);
+    void SetAccelerometerHandler(AccelerometerFn fn, void* context);
+
+    // Once a frame on the main thread: answers the alerts shown before this frame.
+    void Update();
+
+    // An answer of a question alert: with a pending id of 1 or more the handler gets it and
+    // the button, and the pending id is cleared; otherwise nothing.
+    void OnQuestionAnswered(i32 button);
+
+private:
+    AlertAnswerFn m_answerFn = nullptr;
+    void* m_answerContext = nullptr;
+    AccelerometerFn m_accelFn = nullptr;
+    void* m_accelContext = nullptr;
+};
+
+extern AppLayerImpl& gAppLayerImpl;
+// The identifier of the alert on screen; 0 means none. Main thread only.
+extern i32 gPendingAlertId;

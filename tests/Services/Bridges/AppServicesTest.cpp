@@ -1,0 +1,315 @@
+// Application services: wide strings to and from the platform, alerts answered on the next
+// frame, web addresses (http and https only, no shell, only online), sharing into the data
+// folder, the data folder itself, user defaults and the reachability switch.
+#include "BridgeTestSupport.h"
+
+#include "Platform/Services/AlertService.h"
+#include "Platform/Services/ConversionTracking.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/PlatformString.h"
+#include "Platform/Services/Reachability.h"
+#include "Platform/Services/UrlOpener.h"
+#include "Platform/Services/UserDefaults.h"
+#include "Services/AppLayerImpl.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(PlatformStrings, WideTextGoesThroughUtf32LittleEndian)
+{
+    CString<wchar_t> five(L"h\u00e9\u65e5\U0001F600z");
+    ASSERT_EQ(five.GetLength(), 5); // 20 bytes of UTF-32
+    std::string s = WideToNSString(five);
+    EXPECT_EQ(s, "h\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80z");
+    CString<wchar_t> back;
+    NSStringToWide(s, back);
+    EXPECT_TRUE(back == five);
+
+    // Not a character: replaced, never passed on.
+    CString<wchar_t> bad;
+    bad.AppendChar((wchar_t)0xD800);
+    bad.AppendChar((wchar_t)0x110000);
+    EXPECT_EQ(WideToNSString(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
+
+    // The platform string's own terminator ends the copy.
+    NSStringToWide(std::string("ab\0cd", 5), back);
+    EXPECT_TRUE(back == L"ab");
+}
+
+class Alerts : public BridgeTest {
+protected:
+    void SetUp() override
+    {
+        BridgeTest::SetUp();
+        plat::AlertService_Clear();
+        plat::AlertService_SetResponder(&responder);
+        gPendingAlertId = 0;
+        gAppLayerImpl.SetAlertAnswerHandler(
+            [](void* ctx, i32 id, i32 button) { static_cast<Alerts*>(ctx)->answers.push_back({id, button}); }, this);
+    }
+    void TearDown() override
+    {
+        gAppLayerImpl.SetAlertAnswerHandler(nullptr, nullptr);
+        plat::AlertService_SetResponder(nullptr);
+        plat::AlertService_Clear();
+        BridgeTest::TearDown();
+    }
+    ArrayFixed<CString<wchar_t>> Buttons(std::initializer_list<const wchar_t*> texts)
+    {
+        ArrayFixed<CString<wchar_t>> b;
+        for (const wchar_t* t : texts)
+            b.Add(CString<wchar_t>(t));
+        return b;
+    }
+    plat::ScriptedAlertResponder responder;
+    std::vector<std::pair<i32, i32>> answers;
+};
+
+TEST_F(Alerts, QuestionAnswersOnTheNextFrameWithTheButtonIndex)
+{
+    gAppLayerImpl.QuestionBox(1, L"Rate", L"Like it?", Buttons({L"Never", L"Rate", L"Later"}));
+    EXPECT_EQ(gPendingAlertId, 1);
+    responder.Press(1);
+    EXPECT_TRUE(answers.empty()); // nothing within the frame that asked
+    gAppLayerImpl.Update();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], std::make_pair(1, 1));
+    EXPECT_EQ(gPendingAlertId, 0);
+    auto shown = responder.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"Never", "Rate", "Later"}));
+    EXPECT_EQ(shown[0].cancelIndex, 2);
+    // A second answer without a pending alert calls nothing.
+    gAppLayerImpl.OnQuestionAnswered(0);
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(Alerts, AlertStaysUpUntilAButtonIsPressed)
+{
+    gAppLayerImpl.QuestionBox(4, L"Q", L"?", Buttons({L"Yes", L"No"}));
+    gAppLayerImpl.Update();
+    gAppLayerImpl.Update();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(plat::AlertService_Pending(), 1u);
+    responder.Press(0);
+    gAppLayerImpl.Update();
+    EXPECT_EQ(answers, (std::vector<std::pair<i32, i32>>{{4, 0}}));
+    EXPECT_EQ(responder.Shown().size(), 1u);
+}
+
+TEST_F(Alerts, MessageBoxReportsNothingAndItsIdStaysPendingUntilAQuestion)
+{
+    gAppLayerImpl.MessageBox(7, L"Offline", L"No network", L"OK");
+    responder.Press(0);
+    gAppLayerImpl.Update();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(gPendingAlertId, 7);
+    gAppLayerImpl.QuestionBox(1, L"Q", L"?", Buttons({L"A", L"B", L"C"}));
+    EXPECT_EQ(gPendingAlertId, 1);
+    responder.Press(2);
+    gAppLayerImpl.Update();
+    EXPECT_EQ(answers, (std::vector<std::pair<i32, i32>>{{1, 2}}));
+}
+
+TEST_F(Alerts, QuestionWithoutButtonsHasNoCancelButton)
+{
+    gAppLayerImpl.QuestionBox(2, L"Q", L"?", Buttons({}));
+    responder.Press(0);
+    gAppLayerImpl.Update();
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].cancelIndex, -1);
+}
+
+class OpenUrl : public BridgeTest {
+protected:
+    void SetUp() override
+    {
+        BridgeTest::SetUp();
+        plat::DataFolder_Ensure();
+        script = DataPath("opener.sh");
+        record = DataPath("opened.txt");
+        // Writes each argument on its own line, so one argument with spaces or ';' shows as one.
+        WriteFile("opener.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n");
+        chmod(script.c_str(), 0700);
+        plat::UrlOpener_SetProgram(script);
+    }
+    void TearDown() override
+    {
+        plat::UrlOpener_SetProgram("");
+        BridgeTest::TearDown();
+    }
+    std::string Opened() { return ReadFile(record); }
+    std::string script, record;
+};
+
+TEST_F(OpenUrl, OpensHttpAndHttpsAsOneArgumentWithoutAShell)
+{
+    gAppLayerImpl.OpenURL(L"https://example.org/rate?a=1;touch%20x&b=$(id)");
+    ASSERT_TRUE(WaitFor([&]() { return !Opened().empty(); }));
+    EXPECT_EQ(Opened(), "https://example.org/rate?a=1;touch%20x&b=$(id)\n");
+    EXPECT_EQ(plat::OpenUrl("HTTP://example.org/"), plat::OpenUrlResult::Opened);
+}
+
+TEST_F(OpenUrl, RefusesOtherSchemesAndMalformedAddresses)
+{
+    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "-x http://example.org", "http://",
+                             "https://exa mple.org", "http:///path", "ftp://example.org", ""};
+    for (const char* u : refused)
+        EXPECT_EQ(plat::OpenUrl(u), plat::OpenUrlResult::Refused) << u;
+    gAppLayerImpl.OpenURL(L"mailto:someone@example.org");
+    usleep(100000);
+    EXPECT_EQ(Opened(), "");
+}
+
+TEST_F(OpenUrl, OfflineOpensNothing)
+{
+    plat::Reachability_SetMode(plat::ReachMode::Offline);
+    EXPECT_FALSE(IsNetworkReachable());
+    gAppLayerImpl.OpenURL(L"https://example.org/");
+    EXPECT_EQ(plat::OpenUrl("https://example.org/"), plat::OpenUrlResult::Offline);
+    usleep(100000);
+    EXPECT_EQ(Opened(), "");
+}
+
+TEST_F(OpenUrl, MissingProgramIsReportedNotFatal)
+{
+    plat::UrlOpener_SetProgram(DataPath("no-such-opener"));
+    EXPECT_EQ(plat::OpenUrl("https://example.org/"), plat::OpenUrlResult::SpawnFailed);
+}
+
+using Share = BridgeTest;
+
+TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder)
+{
+    const char gif[] = "GIF89a\x01\x00\x01\x00";
+    gAppLayerImpl.Share(L"I scored 120 \u2605", L"https://example.org", gif, sizeof gif - 1);
+    gAppLayerImpl.Share(L"again", L"", gif, sizeof gif - 1);
+    std::vector<std::string> gifs, texts;
+    for (const std::string& l : LogLines())
+        if (l.find("SHARE: written to ") == 0)
+            gifs.push_back(l.substr(18));
+    ASSERT_EQ(gifs.size(), 2u);
+    EXPECT_NE(gifs[0], gifs[1]);
+    EXPECT_EQ(gifs[0].find(DataDir() + "/shared/skarvo-"), 0u);
+    EXPECT_EQ(ReadFile(gifs[0] + ".gif"), std::string(gif, sizeof gif - 1));
+    EXPECT_EQ(ReadFile(gifs[0] + ".txt"), "I scored 120 \xE2\x98\x85\nhttps://example.org\n");
+    EXPECT_EQ(ReadFile(gifs[1] + ".txt"), "again\n");
+    struct stat st;
+    ASSERT_EQ(stat((DataDir() + "/shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(DataFolder, ResolutionOrderAndCommandLine)
+{
+    const char* h = getenv("HOME");
+    std::string home = h ? h : "";
+    plat::DataFolder_SetOverride("");
+    setenv("SKARVO_DATA_DIR", "/tmp/from-env", 1);
+    EXPECT_EQ(plat::DataFolder_Path(), "/tmp/from-env");
+    unsetenv("SKARVO_DATA_DIR");
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(plat::DataFolder_Path(), "/tmp/xdg/skarvo");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(plat::DataFolder_Path(), "/home/someone/.local/share/skarvo");
+
+    char a0[] = "skarvo", a1[] = "--data-dir", a2[] = "/tmp/cli", a3[] = "--other";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    int argc = 4;
+    EXPECT_TRUE(plat::DataFolder_ParseArgs(argc, argv));
+    EXPECT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "--other");
+    EXPECT_EQ(plat::DataFolder_Path(), "/tmp/cli");
+    char b1[] = "--data-dir";
+    char* argv2[] = {a0, b1, nullptr};
+    argc = 2;
+    EXPECT_FALSE(plat::DataFolder_ParseArgs(argc, argv2));
+    // Relative folders stay where the game was started, whatever directory it moves to.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    plat::DataFolder_SetOverride("");
+    setenv("SKARVO_DATA_DIR", "rel/data", 1);
+    argc = 1;
+    EXPECT_TRUE(plat::DataFolder_ParseArgs(argc, argv));
+    unsetenv("SKARVO_DATA_DIR");
+    EXPECT_EQ(plat::DataFolder_Path(), std::string(cwd) + "/rel/data");
+    plat::DataFolder_SetOverride("");
+    setenv("HOME", home.c_str(), 1);
+}
+
+TEST(DataFolder, CreatedPrivateWithParents)
+{
+    std::string base = MakeTempDir();
+    plat::DataFolder_SetOverride(base + "/a/b/skarvo");
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    struct stat st;
+    ASSERT_EQ(stat((base + "/a/b/skarvo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A file where the folder should be is an error, not a crash.
+    plat::DataFolder_SetOverride(base + "/file");
+    FILE* f = fopen((base + "/file").c_str(), "w");
+    fclose(f);
+    std::string error;
+    EXPECT_FALSE(plat::DataFolder_Ensure(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(plat::DataFolder_File("x"), "");
+    plat::DataFolder_SetOverride("");
+    RemoveTree(base);
+}
+
+using UserDefaults = BridgeTest;
+
+TEST_F(UserDefaults, ValuesSurviveAReloadWithLineBreaksAndEquals)
+{
+    EXPECT_TRUE(plat::UserDefaults_Set("version", "1.2"));
+    EXPECT_TRUE(plat::UserDefaults_Set("note", "a=b\nc\\d"));
+    EXPECT_FALSE(plat::UserDefaults_Set("bad=key", "x"));
+    EXPECT_FALSE(plat::UserDefaults_Set("", "x"));
+    ASSERT_TRUE(plat::UserDefaults_Synchronize());
+    plat::UserDefaults_Reset();
+    EXPECT_EQ(plat::UserDefaults_Get("version"), "1.2");
+    EXPECT_EQ(plat::UserDefaults_Get("note"), "a=b\nc\\d");
+    EXPECT_EQ(plat::UserDefaults_Get("missing", "dflt"), "dflt");
+}
+
+TEST_F(UserDefaults, DamagedLinesAreSkipped)
+{
+    WriteFile("userdefaults.txt", "garbage line\n=nokey\nversion=3\n\xFF\xFE");
+    EXPECT_EQ(plat::UserDefaults_Get("version"), "3");
+    EXPECT_EQ(plat::UserDefaults_Get(""), "");
+}
+
+TEST(Reachability, SwitchModes)
+{
+    plat::Reachability_SetMode(plat::ReachMode::Offline);
+    EXPECT_FALSE(IsNetworkReachable());
+    plat::Reachability_SetMode(plat::ReachMode::Online);
+    EXPECT_TRUE(IsNetworkReachable());
+    plat::Reachability_SetMode(plat::ReachMode::Auto);
+    EXPECT_EQ(plat::Reachability_GetMode(), plat::ReachMode::Auto);
+    plat::Reachability_SetMode(plat::ReachMode::Online);
+}
+
+} // namespace
+
+namespace {
+
+using Conversion = BridgeTest;
+
+TEST_F(Conversion, LaunchIsReportedOnceWithoutTheAccountValues)
+{
+    plat::ConversionTracking_Reset();
+    bool first = plat::ConversionTracking_ReportLaunch("123456789", "AbCdEfGhIjKlMnOpQrS", "0.15", false);
+    bool second = plat::ConversionTracking_ReportLaunch("123456789", "AbCdEfGhIjKlMnOpQrS", "0.15", false);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(LogContains("CONVERSION: launch reported, value 0.15"));
+    for (const std::string& l : LogLines()) {
+        EXPECT_EQ(l.find("123456789"), std::string::npos);
+        EXPECT_EQ(l.find("AbCdEfGhIjKlMnOpQrS"), std::string::npos);
+    }
+}
+
+} // namespace

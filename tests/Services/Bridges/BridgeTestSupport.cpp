@@ -1,0 +1,99 @@
+#include "BridgeTestSupport.h"
+
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/LocalGameNetwork.h"
+#include "Platform/Services/ObjectStore.h"
+#include "Platform/Services/Reachability.h"
+#include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/UserDefaults.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+std::string MakeTempDir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-bridges-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* dir = mkdtemp(buf.data());
+    return dir ? dir : std::string();
+}
+
+void RemoveTree(const std::string& path)
+{
+    nftw(
+        path.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void BridgeTest::SetUp()
+{
+    m_dir = MakeTempDir();
+    ASSERT_FALSE(m_dir.empty());
+    m_dir += "/data"; // made by the code under test
+    plat::DataFolder_SetOverride(m_dir);
+    plat::ObjectStore_Reset();
+    plat::GameNetwork_Reset();
+    plat::UserDefaults_Reset();
+    plat::Reachability_SetMode(plat::ReachMode::Online);
+    plat::SysLog_SetCapture([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        m_log.push_back(line);
+    });
+}
+
+void BridgeTest::TearDown()
+{
+    plat::ObjectStore_Reset();
+    plat::GameNetwork_Reset();
+    plat::SysLog_SetCapture(nullptr);
+    plat::DataFolder_SetOverride("");
+    if (!m_dir.empty())
+        RemoveTree(m_dir.substr(0, m_dir.size() - 5));
+}
+
+void BridgeTest::WriteFile(const std::string& name, const std::string& content) const
+{
+    plat::DataFolder_Ensure();
+    std::ofstream f(DataPath(name), std::ios::binary);
+    f << content;
+}
+
+std::string BridgeTest::ReadFile(const std::string& path) const
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> BridgeTest::LogLines()
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    return m_log;
+}
+
+bool BridgeTest::LogContains(const std::string& text)
+{
+    for (const std::string& l : LogLines())
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool BridgeTest::WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+// Shared fixture of the bridge tests: a fresh data folder per test, the service stand-ins
+// reset to that folder, the network switched on, and the service log captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string DataDir() const { return m_dir; }
+    std::string DataPath(const std::string& name) const { return m_dir + "/" + name; }
+    void WriteFile(const std::string& name, const std::string& content) const;
+    std::string ReadFile(const std::string& path) const;
+    std::vector<std::string> LogLines();
+    bool LogContains(const std::string& text);
+
+    // Polls the condition for up to timeoutMs.
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+private:
+    std::string m_dir;
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+};
+
+std::string MakeTempDir();
+void RemoveTree(const std::string& path);

@@ -1,0 +1,191 @@
+// Network time against a UDP server of the test's own on 127.0.0.1: the request bytes, the
+// largest time kept, short and long answers, answers from another port, time-outs, and a
+// clean stop.
+#include "BridgeTestSupport.h"
+
+#include "Services/AppLayerImpl.h"
+#include "Services/NetworkTime.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Answers each request with the next scripted reply. A reply is a size and the seconds at
+// offset 40; size 0 means no answer; fromOtherPort answers from a second socket.
+class TimeServer {
+public:
+    struct Reply {
+        size_t size;
+        u32 seconds;
+        bool fromOtherPort = false;
+    };
+
+    TimeServer()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        m_other = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, (sockaddr*)&a, sizeof a);
+        bind(m_other, (sockaddr*)&a, sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(m_fd, (sockaddr*)&a, &len);
+        m_port = ntohs(a.sin_port);
+        timeval tv{0, 20000};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        m_thread = std::thread([this]() { Run(); });
+    }
+    ~TimeServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        close(m_fd);
+        close(m_other);
+    }
+    void Script(std::initializer_list<Reply> replies)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_replies.insert(m_replies.end(), replies);
+    }
+    u16 Port() const { return m_port; }
+    int Requests() const { return m_requests.load(); }
+    bool AllRequestsWellFormed() const { return m_badRequests.load() == 0; }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            unsigned char buf[128];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(m_fd, buf, sizeof buf, 0, (sockaddr*)&from, &len);
+            if (n < 0)
+                continue;
+            bool wellFormed = n == 48 && buf[0] == 0x1B;
+            for (ssize_t i = 1; i < n && wellFormed; i++)
+                wellFormed = buf[i] == 0;
+            if (!wellFormed)
+                m_badRequests++;
+            Reply r{0, 0};
+            {
+                std::lock_guard<std::mutex> l(m_mutex);
+                if (!m_replies.empty()) {
+                    r = m_replies.front();
+                    m_replies.pop_front();
+                }
+            }
+            m_requests++;
+            if (r.size == 0)
+                continue;
+            std::vector<unsigned char> out(r.size, 0);
+            out[0] = 0x24;
+            if (r.size >= 44) {
+                out[40] = (unsigned char)(r.seconds >> 24);
+                out[41] = (unsigned char)(r.seconds >> 16);
+                out[42] = (unsigned char)(r.seconds >> 8);
+                out[43] = (unsigned char)r.seconds;
+            }
+            sendto(r.fromOtherPort ? m_other : m_fd, out.data(), out.size(), 0, (sockaddr*)&from, len);
+        }
+    }
+
+    int m_fd, m_other;
+    u16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0}, m_badRequests{0};
+    std::mutex m_mutex;
+    std::deque<Reply> m_replies;
+    std::thread m_thread;
+};
+
+class NetworkTimeTest : public BridgeTest {
+protected:
+    void Start(u16 port, u32 answerPause = 5, u32 retryPause = 5, u32 timeout = 100)
+    {
+        NetworkTimeConfig c;
+        strcpy(c.host, "127.0.0.1");
+        c.port = port;
+        c.answerPauseMs = answerPause;
+        c.resolvePauseMs = retryPause;
+        c.retryPauseMs = retryPause;
+        c.receiveTimeoutMs = timeout;
+        NetworkTime_Configure(c);
+        StartNetworkTimeThread();
+    }
+    void TearDown() override
+    {
+        StopNetworkTimeThread();
+        EXPECT_TRUE(NetworkTime_WaitStopped(3000));
+        NetworkTime_Reset();
+        NetworkTime_Configure(NetworkTimeConfig());
+        BridgeTest::TearDown();
+    }
+};
+
+TEST_F(NetworkTimeTest, KeepsTheLargestAnswerAndSendsWellFormedRequests)
+{
+    TimeServer server;
+    server.Script({{48, 3000000010u}, {48, 3000000005u}, {48, 3000000007u}});
+    Start(server.Port());
+    ASSERT_TRUE(WaitFor([&]() { return server.Requests() >= 4; }));
+    EXPECT_EQ(GetNetworkTime(), 3000000010u);
+    EXPECT_TRUE(server.AllRequestsWellFormed());
+    // A second start does nothing while the thread runs.
+    u32 handle = gNetTimeThread;
+    StartNetworkTimeThread();
+    EXPECT_EQ(gNetTimeThread, handle);
+}
+
+TEST_F(NetworkTimeTest, AnswersOfTheWrongSizeOrFromAnotherPortAreIgnored)
+{
+    TimeServer server;
+    server.Script({{47, 3500000000u}, {60, 3600000000u}, {48, 3700000000u, true}, {48, 3000000001u}});
+    Start(server.Port());
+    ASSERT_TRUE(WaitFor([&]() { return GetNetworkTime() != 0; }));
+    EXPECT_EQ(GetNetworkTime(), 3000000001u);
+    EXPECT_GE(server.Requests(), 4);
+}
+
+TEST_F(NetworkTimeTest, TimeOutsRetryAndKeepNothing)
+{
+    TimeServer server; // answers nothing
+    Start(server.Port(), 5, 5, 50);
+    ASSERT_TRUE(WaitFor([&]() { return server.Requests() >= 3; }));
+    EXPECT_EQ(GetNetworkTime(), 0u);
+}
+
+TEST_F(NetworkTimeTest, UnresolvableHostRetriesAfterThePause)
+{
+    NetworkTimeConfig c;
+    strcpy(c.host, "no-such-host.invalid");
+    c.resolvePauseMs = 5;
+    c.retryPauseMs = 5;
+    NetworkTime_Configure(c);
+    StartNetworkTimeThread();
+    ASSERT_TRUE(WaitFor([&]() { return NetworkTime_QueryCount() >= 2; }, 10000));
+    EXPECT_EQ(GetNetworkTime(), 0u);
+}
+
+TEST_F(NetworkTimeTest, StopDuringAPauseEndsTheThreadWithoutAnotherQuery)
+{
+    TimeServer server;
+    server.Script({{48, 3000000000u}});
+    Start(server.Port(), 60000); // a long pause after the answer
+    ASSERT_TRUE(WaitFor([&]() { return GetNetworkTime() == 3000000000u; }));
+    u32 queries = NetworkTime_QueryCount();
+    StopNetworkTimeThread();
+    EXPECT_TRUE(NetworkTime_WaitStopped(1000)); // the pause is cut short
+    EXPECT_EQ(NetworkTime_QueryCount(), queries);
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_FALSE(gNetTimeRunning.load());
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// Social-network bridge over the local provider (social.json in the data folder), through
+// the monitor: login outcomes, the user record, friends, invitations and pictures.
+#include "BridgeTestSupport.h"
+
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/SocialProvider.h"
+#include "Services/FacebookLib.h"
+
+#include <atomic>
+#include <climits>
+#include <thread>
+
+namespace {
+
+const char* kSocial = R"({
+  "login": "success",
+  "user": {"id": "18446744073709551615", "first_name": "Ana", "middle_name": "", "last_name": "Lund",
+           "email": "ana@example.org", "birthday": "01/02/1990"},
+  "friends": [
+    {"id": "1001", "first_name": "Bo", "last_name": "Berg"},
+    {"id": 9223372036854775808, "first_name": "Cy", "last_name": "\u00d6st"},
+    {"id": "-5", "first_name": "Bad"},
+    {"id": "99999999999999999999", "first_name": "TooBig"},
+    {"id": "1001", "first_name": "Bo again"}
+  ],
+  "pictures": "pics"
+})";
+
+class Social : public BridgeTest {
+protected:
+    void SetUp() override
+    {
+        BridgeTest::SetUp();
+        FacebookLib::Instance()->ResetForTests(&provider);
+    }
+    void TearDown() override
+    {
+        provider.WaitIdle(5000);
+        FacebookLib::Instance()->EndSession();
+        FacebookLib::Instance()->SetTextureMaker(nullptr);
+        FacebookLib::Instance()->ResetForTests(nullptr);
+        BridgeTest::TearDown();
+    }
+    void Login(bool allowUI = false)
+    {
+        FacebookLib::Instance()->CreateNewSession();
+        FacebookLib::Instance()->Login(allowUI, &monitor);
+        ASSERT_TRUE(provider.WaitIdle(5000));
+    }
+    plat::LocalSocialProvider provider;
+    FacebookMonitor monitor;
+};
+
+TEST_F(Social, WithoutSocialJsonThePlayerStaysLoggedOut)
+{
+    Login();
+    EXPECT_EQ(monitor.GetLoginState(), 0);
+    EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
+    EXPECT_TRUE(LogContains("no social.json"));
+    EXPECT_TRUE(LogContains("Facebook login failed"));
+}
+
+TEST_F(Social, UnreadableSocialJsonIsAClearErrorAndLoggedOut)
+{
+    WriteFile("social.json", "{\"login\": \"success\", \"user\": {\"id\": \"1\"");
+    Login();
+    EXPECT_EQ(monitor.GetLoginState(), 0);
+    EXPECT_TRUE(LogContains("social.json is not valid (expected ',' or '}'"));
+    WriteFile("social.json", std::string(100, '[') + std::string(100, ']'));
+    Login();
+    EXPECT_TRUE(LogContains("nesting too deep"));
+    EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
+    remove(DataPath("social.json").c_str());
+    plat::MakeDirs0700(DataPath("social.json"), nullptr); // cannot be read as a file
+    Login();
+    EXPECT_TRUE(LogContains("social.json (not a file)"));
+    EXPECT_EQ(monitor.GetLoginState(), 0);
+}
+
+TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce)
+{
+    WriteFile("social.json", kSocial);
+    Login(true);
+    EXPECT_EQ(monitor.GetLoginState(), 2);
+    EXPECT_EQ(monitor.GetFriendsState(), 2);
+    EXPECT_TRUE(FacebookLib::Instance()->IsLoggedIn());
+    FacebookUser* me = FacebookLib::Instance()->RefUser();
+    EXPECT_EQ(me->GetId(), ULLONG_MAX);
+    EXPECT_STREQ(me->GetEmail(), L"ana@example.org");
+    EXPECT_STREQ(me->GetFirstName(), L"Ana");
+    ASSERT_EQ(FacebookLib::Instance()->GetFriendCount(), 2);
+    EXPECT_EQ(FacebookLib::Instance()->RefFriend(1)->GetId(), 9223372036854775808ull);
+    EXPECT_STREQ(FacebookLib::Instance()->RefFriend(1)->GetLastName(), L"\u00d6st");
+    EXPECT_EQ(FacebookLib::Instance()->RefFriend(2), nullptr);
+
+    Login(true); // again: nobody is added twice
+    EXPECT_EQ(FacebookLib::Instance()->GetFriendCount(), 2);
+    for (const std::string& l : LogLines()) {
+        EXPECT_EQ(l.find("ana@example.org"), std::string::npos) << l;
+        EXPECT_EQ(l.find("18446744073709551615"), std::string::npos) << l;
+        EXPECT_EQ(l.find("1001"), std::string::npos) << l;
+    }
+}
+
+TEST_F(Social, ResultsArriveOnTheClientThread)
+{
+    struct ThreadMonitor : FacebookMonitor {
+        std::atomic<bool> onMain{false};
+        std::thread::id main = std::this_thread::get_id();
+        void OnUserInfo() override
+        {
+            onMain = onMain || std::this_thread::get_id() == main;
+            FacebookMonitor::OnUserInfo();
+        }
+        void OnFriends() override
+        {
+            onMain = onMain || std::this_thread::get_id() == main;
+            FacebookMonitor::OnFriends();
+        }
+    } m;
+    WriteFile("social.json", kSocial);
+    provider.HoldAnswers(true);
+    FacebookLib::Instance()->Login(false, &m);
+    EXPECT_EQ(m.GetLoginState(), 0); // nothing before the client answers
+    provider.HoldAnswers(false);
+    ASSERT_TRUE(WaitFor([&]() { return m.GetFriendsState() == 2; }));
+    provider.WaitIdle(5000);
+    EXPECT_EQ(m.GetLoginState(), 2);
+    EXPECT_FALSE(m.onMain);
+    FacebookLib::Instance()->EndSession();
+}
+
+TEST_F(Social, OnlyTheSuccessStateLogsIn)
+{
+    for (const char* outcome : {"failed", "cancelled", "closed", "something-new"}) {
+        WriteFile("social.json", kSocial);
+        Login();
+        ASSERT_EQ(monitor.GetLoginState(), 2);
+        std::string s = kSocial;
+        s.replace(s.find("success"), 7, outcome);
+        WriteFile("social.json", s);
+        Login();
+        EXPECT_EQ(monitor.GetLoginState(), 0) << outcome;
+        EXPECT_EQ(monitor.GetFriendsState(), 0) << outcome;
+        EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn()) << outcome;
+    }
+}
+
+TEST_F(Social, UserWithoutAValidIdIsLoggedOut)
+{
+    std::string s = kSocial;
+    s.replace(s.find("18446744073709551615"), 20, "18446744073709551616");
+    WriteFile("social.json", s);
+    Login();
+    EXPECT_EQ(monitor.GetLoginState(), 0);
+    EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
+}
+
+TEST_F(Social, EndSessionReportsLoggedOut)
+{
+    WriteFile("social.json", kSocial);
+    Login();
+    ASSERT_EQ(monitor.GetLoginState(), 2);
+    FacebookLib::Instance()->EndSession();
+    EXPECT_EQ(monitor.GetLoginState(), 0);
+    EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
+}
+
+TEST_F(Social, InvitationsWriteIdsUnsignedAndNeedAtLeastOne)
+{
+    WriteFile("social.json", kSocial);
+    Login();
+    Array<u64> none;
+    FacebookLib::Instance()->SendRequestTo(none, L"Play!");
+    provider.WaitIdle(5000);
+    EXPECT_EQ(provider.LastSuggestions(), "");
+    EXPECT_FALSE(LogContains("Request Sent."));
+    Array<u64> ids;
+    ids.Add(9223372036854775808ull);
+    ids.Add(1);
+    FacebookLib::Instance()->SendRequestTo(ids, L"Play!");
+    provider.WaitIdle(5000);
+    EXPECT_EQ(provider.LastSuggestions(), "9223372036854775808,1");
+    EXPECT_TRUE(LogContains("Request Sent."));
+}
+
+struct FakeMaker : IPictureTextureMaker {
+    ITexture* MakePictureTexture(const u8* rgba, i32 w, i32 h) override
+    {
+        calls++;
+        first.assign(rgba, rgba + 4);
+        sizeOk = w == 256 && h == 256;
+        return fail ? nullptr : reinterpret_cast<ITexture*>(&token);
+    }
+    int calls = 0;
+    bool sizeOk = false, fail = false;
+    std::vector<u8> first;
+    int token = 0;
+};
+
+// A 2 x 2 uncompressed 32-bit TGA of one colour.
+std::string Tga(u8 r, u8 g, u8 b, u8 a)
+{
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = 2;
+    t[14] = 2;
+    t[16] = 32;
+    t[17] = 0x28;
+    for (int i = 0; i < 4; i++)
+        t += std::string{(char)b, (char)g, (char)r, (char)a};
+    return t;
+}
+
+TEST_F(Social, PictureFetchDownToPremultipliedPixels)
+{
+    WriteFile("social.json", kSocial);
+    Login();
+    plat::MakeDirs0700(DataPath("pics"), nullptr);
+    WriteFile("pics/1001.tga", Tga(200, 100, 50, 128));
+    WriteFile("pics/77.png", "not a picture");
+    FakeMaker maker;
+    FacebookLib::Instance()->SetTextureMaker(&maker);
+
+    ITexture* before = reinterpret_cast<ITexture*>(&maker);
+    ITexture* out = before;
+    FacebookLib::Instance()->FetchPicture(5, &out); // 404: untouched
+    EXPECT_EQ(out, before);
+    FacebookLib::Instance()->FetchPicture(77, &out); // not an image: untouched
+    EXPECT_EQ(out, before);
+    EXPECT_EQ(maker.calls, 0);
+
+    FacebookLib::Instance()->FetchPicture(1001, &out);
+    EXPECT_EQ(out, reinterpret_cast<ITexture*>(&maker.token));
+    EXPECT_EQ(maker.calls, 1);
+    EXPECT_TRUE(maker.sizeOk);
+    EXPECT_EQ(maker.first, (std::vector<u8>{100, 50, 25, 128}));
+
+    Array<u8> pixels;
+    ASSERT_TRUE(FacebookLib::Instance()->FetchPicturePixels(1001, pixels));
+    ASSERT_EQ(pixels.GetCount(), 256 * 256 * 4);
+    EXPECT_EQ(pixels[(255 * 256 + 255) * 4 + 3], 128);
+
+    maker.fail = true; // the texture cannot be made: null
+    FacebookLib::Instance()->FetchPicture(1001, &out);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(SocialIds, StrictUnsigned64BitText)
+{
+    unsigned long long v = 0;
+    EXPECT_TRUE(plat::ParseUserId("18446744073709551615", &v));
+    EXPECT_EQ(v, ULLONG_MAX);
+    for (const char* bad : {"", "-1", "+1", "18446744073709551616", "1e5", " 1", "0x10", "123456789012345678901"})
+        EXPECT_FALSE(plat::ParseUserId(bad, &v)) << bad;
+}
+
+} // namespace

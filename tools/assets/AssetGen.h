@@ -1,0 +1,158 @@
+// assetgen: draws, synthesises and writes every resource of the game into a bundle folder
+// (bundle/media/...), which the pack tool then packs. Deterministic: no clocks, no
+// unseeded randomness, fixed iteration orders.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace assets
+{
+
+// ---- palette (one look for the whole game) ----
+struct Rgb
+{
+    double r, g, b;
+};
+Rgb Hex(uint32_t rgb);
+namespace pal
+{
+extern const Rgb kInk;        // outlines #1B1530
+extern const Rgb kSkyTop;     // #120B2E
+extern const Rgb kSkyLow;     // #3A1C6B
+extern const Rgb kStands;     // darker violet
+extern const Rgb kSpot;       // #FFD36E
+extern const Rgb kMagenta;    // #FF3E9A
+extern const Rgb kRamp;       // #C9D6EA
+extern const Rgb kLip;        // #5B6B8C
+extern const Rgb kCoin;       // #FFC83D
+extern const Rgb kCyan;       // #2EC4F1
+extern const Rgb kLime;       // #8BE04E
+extern const Rgb kPanel;      // #24193F
+extern const Rgb kWhite;
+} // namespace pal
+
+// ---- deterministic random numbers ----
+class Rng
+{
+public:
+    explicit Rng(uint32_t seed) : m_state(seed ? seed : 1u) {}
+    uint32_t Next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+    double Float() { return (Next() >> 8) * (1.0 / 16777216.0); }
+    double Range(double a, double b) { return a + (b - a) * Float(); }
+
+private:
+    uint32_t m_state;
+};
+
+// ---- drawing ----
+struct Image
+{
+    cairo_surface_t* surface = nullptr;
+    int w = 0, h = 0;
+    Image() = default;
+    Image(int width, int height);
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    Image(Image&& o) noexcept;
+    Image& operator=(Image&& o) noexcept;
+    ~Image();
+    cairo_t* Context() const; // caller destroys
+};
+
+void SetColor(cairo_t* cr, const Rgb& c, double a = 1.0);
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+// Fill the current path with a vertical gradient (top -> bottom), then stroke it in ink.
+void FillVertical(cairo_t* cr, double y0, double y1, const Rgb& top, const Rgb& bottom, bool preserve = true);
+void Outline(cairo_t* cr, double width = 3.5);
+Rgb Mix(const Rgb& a, const Rgb& b, double t);
+Rgb Shade(const Rgb& c, double f); // f < 1 darker, > 1 lighter
+void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, double alpha);
+
+// Icon pictograms, white, drawn in a box centred at (cx, cy) of size s.
+enum class Icon
+{
+    Play, Trophy, ThumbsUp, Speaker, SpeakerOff, Share, Back, Chart, People, Controller, Check, Cross, Video, Plus, Coin
+};
+void DrawIcon(cairo_t* cr, Icon icon, double cx, double cy, double s, const Rgb& color);
+
+// ---- atlases ----
+struct Sprite
+{
+    std::string name;
+    Image image;
+};
+struct Placed
+{
+    std::string name;
+    int x, y, w, h;
+};
+struct Atlas
+{
+    std::string imageName; // e.g. "ui.png"
+    int width = 0, height = 0;
+    std::vector<Placed> placed;
+    const Placed* Find(const std::string& name) const;
+};
+// Packs sprites (tallest first) into a power-of-two image, writes PNG and description.
+Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, const std::string& pngPath,
+                 const std::string& xmlPath, const std::string& rootName);
+
+void WritePng(const Image& img, const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+void MakeDirs(const std::string& path);
+
+// ---- generators ----
+struct SkinInfo
+{
+    std::string name, res, sex, theme;
+    int cash = 0;
+};
+std::vector<SkinInfo> ReadSkins(const std::string& path);
+
+std::vector<Sprite> DrawUiSprites();
+std::vector<Sprite> DrawSkinPackSprites(const std::vector<SkinInfo>& skins);
+Image DrawFriendSkinIcons(const std::vector<SkinInfo>& skins, int cell);
+std::vector<Sprite> DrawStadiumSprites();
+Image DrawBackdrop(const std::string& theme);
+Image DrawHalfPipe(const std::string& theme);
+Image DrawSkaterSheet(const SkinInfo& skin);
+// One pose in cell coordinates (122 x 108, contact point at the bottom-centre), as vectors.
+void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame);
+Image DrawPeopleSheet();
+Image DrawLoadingPicture();
+Image DrawTutorialHand();
+
+// Skater sheet layout shared by the sheet and the resource description.
+constexpr int kSkaterCellW = 122, kSkaterCellH = 108, kSkaterFrames = 15, kSkaterColumns = 8;
+// People sheet: 45 types x 2 frames.
+constexpr int kPeopleCellW = 32, kPeopleCellH = 40, kPeopleFrames = 90, kPeopleColumns = 16;
+// Ramp geometry in the half-pipe image (anchored bottom-centre at world y = 512, 1024 x 512).
+constexpr double kLipX = 250, kLipY = 150, kWallBottomY = 178, kArcRadius = 158, kArcCentreX = 92, kFloorY = 336;
+
+// Text tables: locale -> ordered (key, text).
+struct TextTable
+{
+    std::string locale;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+TextTable ReadTextTable(const std::string& path, const std::string& locale);
+std::string SettingsXml(const std::vector<SkinInfo>& skins, const TextTable& table);
+std::string XmlEscape(const std::string& s);
+
+// Sounds: media/sound/<id>.wem and the two banks through the sound kit's bank writer, plus
+// each bank's description text (bank_<id>.txt) in the work folder.
+void WriteSounds(const std::string& soundDir, const std::string& workDir);
+
+} // namespace assets
