@@ -94,15 +94,32 @@ void AddDuration(ArrayFixed<EventParam>& p, const char* key, u32 seconds)
 {
     AddEventParam(p, key, DurationText(seconds).GetBuffer());
 }
+
+// Unsigned on purpose: a clock set back before the install reads as a very old install.
+void AddPlayTimes(ArrayFixed<EventParam>& p, u32 runTime, u32 installTime, u32 now)
+{
+    AddDuration(p, "AppRunTime", runTime);
+    AddDuration(p, "TimeFromInstall", now - installTime);
+}
+
+void AddSessionRounds(ArrayFixed<EventParam>& p, i32 sessionRounds)
+{
+    AddBucket(p, "SessionRoundCount", sessionRounds, 0, 100, 5, 0);
+}
+
+void AddCashBuckets(ArrayFixed<EventParam>& p, i32 roundCash, i32 videoCash)
+{
+    AddBucket(p, "GameCash", roundCash, 0, 50000, 500, 0);
+    AddBucket(p, "RewardCash", videoCash, 250, 50000, 500, 0);
+}
 } // namespace
 
 void LogEventSuspend(i32 sessionRounds, bool facebookLogin, u32 runTime, u32 installTime, u32 now)
 {
     ArrayFixed<EventParam> p;
-    AddBucket(p, "SessionRoundCount", sessionRounds, 0, 100, 5, 0);
+    AddSessionRounds(p, sessionRounds);
     AddEventParam(p, "FacebookLogin", facebookLogin ? "true" : "false");
-    AddDuration(p, "AppRunTime", runTime);
-    AddDuration(p, "TimeFromInstall", now - installTime);
+    AddPlayTimes(p, runTime, installTime, now);
     LogAnalyticsEvent("Suspend", p, false);
 }
 
@@ -119,8 +136,7 @@ void LogEventRewardVideoAttempt(i32 maxSkinIndex, i32 roundCash, i32 videoCash, 
 {
     ArrayFixed<EventParam> p;
     AddEventParamInt(p, "MaxVantorIndex", maxSkinIndex);
-    AddBucket(p, "GameCash", roundCash, 0, 50000, 500, 0);
-    AddBucket(p, "RewardCash", videoCash, 250, 50000, 500, 0);
+    AddCashBuckets(p, roundCash, videoCash);
     AddEventParam(p, "AdReady", adReady ? "true" : "false");
     LogAnalyticsEvent("RewardVideoAttempt", p, false);
 }
@@ -129,8 +145,7 @@ void LogEventFacebookAddFriend(i32 roundsPlayed, u32 runTime, u32 installTime, u
 {
     ArrayFixed<EventParam> p;
     AddBucket(p, "RoundCount", roundsPlayed, 0, 500, 50, 0);
-    AddDuration(p, "AppRunTime", runTime);
-    AddDuration(p, "TimeFromInstall", now - installTime);
+    AddPlayTimes(p, runTime, installTime, now);
     LogAnalyticsEvent("FacebookAddFriend", p, false);
 }
 
@@ -140,13 +155,11 @@ void LogEventUnlock(i32 skinIndex, u32 runTime, u32 installTime, u32 now, i32 ro
     char name[32];
     snprintf(name, sizeof name, "Unlock_%d", skinIndex);
     ArrayFixed<EventParam> p;
-    AddDuration(p, "AppRunTime", runTime);
-    AddDuration(p, "TimeFromInstall", now - installTime);
+    AddPlayTimes(p, runTime, installTime, now);
     AddEventParamInt(p, "MaxVantorIndex", skinIndex);
     AddBucket(p, "RoundCount", roundsPlayed, 0, 1000, 10, 0);
     AddEventParamInt(p, "CashPerRound", roundsPlayed > 0 ? roundCash / roundsPlayed : 0);
-    AddBucket(p, "GameCash", roundCash, 0, 50000, 500, 0);
-    AddBucket(p, "RewardCash", videoCash, 250, 50000, 500, 0);
+    AddCashBuckets(p, roundCash, videoCash);
     LogAnalyticsEvent(name, p, false);
 }
 
@@ -154,9 +167,8 @@ void LogEventRewardVideo(i32 cash, i32 roundCash, i32 videoCash, i32 sessionRoun
 {
     ArrayFixed<EventParam> p;
     AddBucket(p, "Cash", cash, 0, 50000, 1000, 0);
-    AddBucket(p, "GameCash", roundCash, 0, 50000, 500, 0);
-    AddBucket(p, "RewardCash", videoCash, 250, 50000, 500, 0);
-    AddBucket(p, "SessionRoundCount", sessionRounds, 0, 100, 5, 0);
+    AddCashBuckets(p, roundCash, videoCash);
+    AddSessionRounds(p, sessionRounds);
     AddEventParamInt(p, "MaxVantorIndex", maxSkinIndex);
     LogAnalyticsEvent("RewardVideo", p, false);
 }
@@ -165,15 +177,14 @@ void LogEventFacebookFirstConnect(i32 roundsPlayed, u32 runTime, u32 installTime
 {
     ArrayFixed<EventParam> p;
     AddBucket(p, "RoundCount", roundsPlayed, 1, 500, 10, 5);
-    AddDuration(p, "AppRunTime", runTime);
-    AddDuration(p, "TimeFromInstall", now - installTime);
+    AddPlayTimes(p, runTime, installTime, now);
     LogAnalyticsEvent("FacebookFirstConnect", p, false);
 }
 
 void LogEventRoundStart(i32 sessionRounds, i32 skin)
 {
     ArrayFixed<EventParam> p;
-    AddBucket(p, "SessionRoundCount", sessionRounds, 0, 100, 5, 0);
+    AddSessionRounds(p, sessionRounds);
     AddEventParamInt(p, "VantorIndex", skin);
     LogAnalyticsEvent("RoundStart", p, false);
 }
@@ -200,7 +211,7 @@ void LogEventShare(i32 score, i32 rampCount, i32 skin, i32 shareCountBefore, i32
     AddBucket(p, "RampCount", rampCount, 0, 50, 5, 0);
     AddEventParamInt(p, "VantorIndex", skin);
     AddEventParamInt(p, "ShareCount", shareCountBefore);
-    AddBucket(p, "SessionRoundCount", sessionRounds, 0, 100, 5, 0);
+    AddSessionRounds(p, sessionRounds);
     AddEventParam(p, "FacebookLogin", facebookLogin ? "true" : "false");
     LogAnalyticsEvent("Share", p, false);
 }

@@ -150,16 +150,24 @@ void CAkDefaultIOHookBlocking::Term()
     m_deviceId = AK::InvalidDeviceId;
 }
 
-AK::Result CAkDefaultIOHookBlocking::Open(const char* fileName, u32 openMode, AK::FileSystemFlags* flags, bool& syncOpen,
-                                          AK::FileDesc& out)
+bool CAkDefaultIOHookBlocking::DeferOpen(bool& syncOpen, AK::FileDesc& out) const
 {
     if (!syncOpen && m_asyncOpen)
     {
+        // The kit asks again for the real open.
         out = AK::FileDesc();
         out.deviceId = m_deviceId;
-        return AK::Success;
+        return true;
     }
     syncOpen = true;
+    return false;
+}
+
+AK::Result CAkDefaultIOHookBlocking::Open(const char* fileName, u32 openMode, AK::FileSystemFlags* flags, bool& syncOpen,
+                                          AK::FileDesc& out)
+{
+    if (DeferOpen(syncOpen, out))
+        return AK::Success;
     char path[kSoundPathLimit];
     if (BuildPath(fileName, flags, openMode, path) != AK::Success)
         return AK::Fail;
@@ -169,13 +177,8 @@ AK::Result CAkDefaultIOHookBlocking::Open(const char* fileName, u32 openMode, AK
 AK::Result CAkDefaultIOHookBlocking::OpenById(u32 fileId, u32 openMode, AK::FileSystemFlags* flags, bool& syncOpen,
                                               AK::FileDesc& out)
 {
-    if (!syncOpen && m_asyncOpen)
-    {
-        out = AK::FileDesc();
-        out.deviceId = m_deviceId;
+    if (DeferOpen(syncOpen, out))
         return AK::Success;
-    }
-    syncOpen = true;
     char path[kSoundPathLimit];
     if (BuildPathForId(fileId, flags, openMode, path) != AK::Success)
         return AK::Fail;

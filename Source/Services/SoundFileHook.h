@@ -70,6 +70,8 @@ public:
     i32 GetOpenStreamCount();
 
 private:
+    // True (description filled, nothing opened) for an asynchronous open the kit will repeat.
+    bool DeferOpen(bool& syncOpen, AK::FileDesc& out) const;
     AK::Result OpenPath(const char* path, u32 openMode, AK::FileDesc& out);
     // Under m_lock: the stream behind a handle this hook opened, or null.
     IIOStream* FindStream(void* handle) const;

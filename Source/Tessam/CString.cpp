@@ -23,67 +23,57 @@ void CString<wchar_t>::ToLower() {
         if (b[i] >= 0 && b[i] <= 0xFF) b[i] = static_cast<wchar_t>(std::tolower(static_cast<int>(b[i])));
 }
 
-// The first attempt gets twice the format's length; a result that did not fit tells us the
-// exact size it needs.
-template <>
-void CString<char>::FormatV(const char* format, va_list args) {
-    i32 n = 2 * CharTraits<char>::Length(format);
+static int PrintInto(char* buffer, size_t n, const char* format, va_list args) {
+    return std::vsnprintf(buffer, n, format, args);
+}
+
+static int PrintInto(wchar_t* buffer, size_t n, const wchar_t* format, va_list args) {
+    return std::vswprintf(buffer, n, format, args);
+}
+
+// The first attempt gets twice the format's length. vsnprintf tells us the exact size a
+// cut-off result needs; vswprintf only says -1, so the buffer doubles up to a bound.
+// Returns the length, 0 when formatting failed.
+template <typename T>
+static i32 FormatInto(MemPodPool<T>& pool, const T* format, va_list args) {
+    const i32 n = 2 * CharTraits<T>::Length(format);
     if (n == 0) {
-        m_length = 0;
-        m_pool.GetMemory()[0] = 0;
-        return;
+        pool.GetMemory()[0] = 0;
+        return 0;
     }
-    m_pool.Reserve(n + 1);
+    pool.Reserve(n + 1);
     int r;
     for (;;) {
         va_list copy;
         va_copy(copy, args);
-        r = std::vsnprintf(m_pool.GetMemory(), static_cast<size_t>(m_pool.GetAllocations()), format, copy);
+        r = PrintInto(pool.GetMemory(), static_cast<size_t>(pool.GetAllocations()), format, copy);
         va_end(copy);
         if (r < 0) {
-            if (m_pool.GetAllocations() > 4096) break;
-            m_pool.Grow();
-        } else if (r >= m_pool.GetAllocations()) {
+            if (pool.GetAllocations() > 4096) break;
+            pool.Grow();
+        } else if (r >= pool.GetAllocations()) {
             if (r == INT_MAX) {
                 r = -1;
                 break;
             }
-            m_pool.Reserve(r + 1);
+            pool.Reserve(r + 1);
         } else {
             break;
         }
     }
-    m_length = r < 0 ? 0 : r;
-    m_pool.GetMemory()[m_length] = 0;
+    const i32 length = r < 0 ? 0 : r;
+    pool.GetMemory()[length] = 0;
+    return length;
 }
 
-// vswprintf only says "did not fit" (-1), so the buffer doubles up to a bound.
+template <>
+void CString<char>::FormatV(const char* format, va_list args) {
+    m_length = FormatInto(m_pool, format, args);
+}
+
 template <>
 void CString<wchar_t>::FormatV(const wchar_t* format, va_list args) {
-    i32 n = 2 * CharTraits<wchar_t>::Length(format);
-    if (n == 0) {
-        m_length = 0;
-        m_pool.GetMemory()[0] = 0;
-        return;
-    }
-    m_pool.Reserve(n + 1);
-    int r;
-    for (;;) {
-        va_list copy;
-        va_copy(copy, args);
-        r = std::vswprintf(m_pool.GetMemory(), static_cast<size_t>(m_pool.GetAllocations()), format, copy);
-        va_end(copy);
-        if (r < 0) {
-            if (m_pool.GetAllocations() > 4096) break;
-            m_pool.Grow();
-        } else if (r >= m_pool.GetAllocations()) {
-            m_pool.Reserve(r + 1);
-        } else {
-            break;
-        }
-    }
-    m_length = r < 0 ? 0 : r;
-    m_pool.GetMemory()[m_length] = 0;
+    m_length = FormatInto(m_pool, format, args);
 }
 
 template <typename T>

@@ -14,19 +14,13 @@ CodecPool::~CodecPool() {}
 void CodecPool::Register(ICodec* codec) {
     if (!codec) return;
     ScopedLock lock(m_cs);
-    for (i32 i = m_codecs.GetHead(); i != -1; i = m_codecs.Next(i))
-        if (m_codecs[i] == codec) return;
-    m_codecs.AddTail(codec);
+    if (m_codecs.Find(codec) == -1) m_codecs.AddTail(codec);
 }
 
 void CodecPool::Unregister(ICodec* codec) {
     ScopedLock lock(m_cs);
-    for (i32 i = m_codecs.GetHead(); i != -1; i = m_codecs.Next(i)) {
-        if (m_codecs[i] == codec) {
-            m_codecs.Remove(i);
-            return;
-        }
-    }
+    i32 i = m_codecs.Find(codec);
+    if (i != -1) m_codecs.Remove(i);
 }
 
 ICodec* CodecPool::Find(const char* type, const char* extension) {

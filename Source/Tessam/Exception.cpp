@@ -9,14 +9,20 @@ const char* EngineSourcePath(const char* file) {
     return best ? best : file;
 }
 
+// C varargs cannot be forwarded, so each entry point formats and this raises.
+template <typename E>
+[[noreturn]] static void Raise(const char* file, i32 line, const CString<char>& message) {
+    BreakOnError();
+    throw E(message.GetBuffer(), file, line, GetLastErrorCode());
+}
+
 void ThrowException(const char* file, i32 line, const char* format, ...) {
     CString<char> message;
     va_list args;
     va_start(args, format);
     message.FormatV(format, args);
     va_end(args);
-    BreakOnError();
-    throw Exception(message.GetBuffer(), file, line, GetLastErrorCode());
+    Raise<Exception>(file, line, message);
 }
 
 void ThrowFailure(const char* file, i32 line, const char* format, ...) {
@@ -25,6 +31,5 @@ void ThrowFailure(const char* file, i32 line, const char* format, ...) {
     va_start(args, format);
     message.FormatV(format, args);
     va_end(args);
-    BreakOnError();
-    throw Failure(message.GetBuffer(), file, line, GetLastErrorCode());
+    Raise<Failure>(file, line, message);
 }

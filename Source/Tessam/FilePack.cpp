@@ -45,26 +45,7 @@ u32 ReadPackStream::Read(void* buffer, u32 count)
 
 i32 ReadPackStream::Seek(i32 offset, i32 origin)
 {
-    i64 target;
-    switch (origin)
-    {
-    case StreamOriginStart:
-        target = offset;
-        break;
-    case StreamOriginCurrent:
-        target = (i64)m_position + offset;
-        break;
-    case StreamOriginEnd:
-        target = (i64)m_pEntry->size + offset;
-        break;
-    default:
-        return m_position;
-    }
-    if (target < 0)
-        target = 0;
-    if (target > (i64)m_pEntry->size)
-        target = m_pEntry->size;
-    m_position = (i32)target;
+    m_position = StreamSeekPosition(offset, origin, m_position, m_pEntry->size, m_pEntry->size);
     return m_position;
 }
 

@@ -38,28 +38,30 @@ bool FileStream::MakeFolder(const FilePath& path)
     return mkdir(path.folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-IIOStream* FileStream::OpenReadWrite(const FilePath& path)
+// Read-write, in the path's folder (made when it is missing, one level only). truncate empties
+// an existing file; otherwise it is kept and only a missing one is made. The file may still
+// be null when both opens fail: IsOpen tells.
+IIOStream* FileStream::OpenWritable(const FilePath& path, bool truncate)
 {
     CloseFile();
     m_path = path;
     m_mode = StreamModeReadWrite;
     if (!MakeFolder(path))
         return nullptr;
-    m_pFile = fopen(path.path.c_str(), "rb+");
+    m_pFile = truncate ? nullptr : fopen(path.path.c_str(), "rb+");
     if (m_pFile == nullptr)
         m_pFile = fopen(path.path.c_str(), "wb+");
     return static_cast<IIOStream*>(this);
 }
 
+IIOStream* FileStream::OpenReadWrite(const FilePath& path)
+{
+    return OpenWritable(path, false);
+}
+
 IIOStream* FileStream::Create(const FilePath& path)
 {
-    CloseFile();
-    m_path = path;
-    m_mode = StreamModeReadWrite;
-    if (!MakeFolder(path))
-        return nullptr;
-    m_pFile = fopen(path.path.c_str(), "wb+");
-    return static_cast<IIOStream*>(this);
+    return OpenWritable(path, true);
 }
 
 bool FileStream::CloseStream(IIOStream* stream)

@@ -41,6 +41,7 @@ public:
 private:
     bool CloseFile();
     bool MakeFolder(const FilePath& path);
+    IIOStream* OpenWritable(const FilePath& path, bool truncate);
 
     FilePath m_path;
     FILE* m_pFile;

@@ -17,19 +17,13 @@ InputDevicePool::~InputDevicePool() {}
 void InputDevicePool::Register(IInputDevice* device) {
     if (!device) return;
     ScopedLock lock(m_cs);
-    for (i32 i = m_devices.GetHead(); i != -1; i = m_devices.Next(i))
-        if (m_devices[i] == device) return;
-    m_devices.AddTail(device);
+    if (m_devices.Find(device) == -1) m_devices.AddTail(device);
 }
 
 void InputDevicePool::Unregister(IInputDevice* device) {
     ScopedLock lock(m_cs);
-    for (i32 i = m_devices.GetHead(); i != -1; i = m_devices.Next(i)) {
-        if (m_devices[i] == device) {
-            m_devices.Remove(i);
-            return;
-        }
-    }
+    i32 i = m_devices.Find(device);
+    if (i != -1) m_devices.Remove(i);
 }
 
 IInputDevice* InputDevicePool::Find(const char* name) {

@@ -114,6 +114,13 @@ public:
         m_tail = -1;
     }
 
+    // Index of the first node (from the head) whose value equals value, or -1.
+    i32 Find(const T& value) const {
+        for (i32 i = m_head; i != -1; i = NodeAt(i).next)
+            if (NodeAt(i).value == value) return i;
+        return -1;
+    }
+
     T& operator[](i32 index) {
         TESSAM_ASSERT(IsLive(index));
         return NodeAt(index).value;

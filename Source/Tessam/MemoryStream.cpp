@@ -57,28 +57,10 @@ u32 MemoryStream::Write(const void* in, u32 count)
     return count;
 }
 
+// No upper clamp: a write past the end zero-fills the gap.
 i32 MemoryStream::Seek(i32 offset, i32 origin)
 {
-    i64 target;
-    switch (origin)
-    {
-    case StreamOriginStart:
-        target = offset;
-        break;
-    case StreamOriginCurrent:
-        target = (i64)position + offset;
-        break;
-    case StreamOriginEnd:
-        target = (i64)size + offset;
-        break;
-    default:
-        return position;
-    }
-    if (target < 0)
-        target = 0;
-    if (target > INT_MAX)
-        target = INT_MAX;
-    position = (i32)target;
+    position = StreamSeekPosition(offset, origin, position, size, INT_MAX);
     return position;
 }
 

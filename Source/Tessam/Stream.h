@@ -21,6 +21,31 @@ enum StreamOrigin
     StreamOriginEnd = 3,
 };
 
+// The position a seek lands on, clamped to [0, upper]; an unknown origin stays at position.
+inline i32 StreamSeekPosition(i32 offset, i32 origin, i32 position, i64 size, i64 upper)
+{
+    i64 target;
+    switch (origin)
+    {
+    case StreamOriginStart:
+        target = offset;
+        break;
+    case StreamOriginCurrent:
+        target = (i64)position + offset;
+        break;
+    case StreamOriginEnd:
+        target = size + offset;
+        break;
+    default:
+        return position;
+    }
+    if (target < 0)
+        target = 0;
+    if (target > upper)
+        target = upper;
+    return (i32)target;
+}
+
 class IIOStream
 {
 public:

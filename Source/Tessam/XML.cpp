@@ -32,6 +32,21 @@ inline bool NameEquals(const CString<wchar_t>& name, const wchar_t* p, i32 lengt
     return name.GetLength() == length && std::wmemcmp(name.GetBuffer(), p, static_cast<size_t>(length)) == 0;
 }
 
+// The first element of a path separated by '/' or '\', and the path after it.
+struct PathStep {
+    const wchar_t* name;
+    i32 length;
+    const wchar_t* rest;
+
+    explicit PathStep(const wchar_t* path) {
+        name = SkipSeparators(path);
+        const wchar_t* end = ElementEnd(name);
+        length = static_cast<i32>(end - name);
+        rest = SkipSeparators(end);
+    }
+    bool IsLast() const { return *rest == 0; }
+};
+
 // The character of a numeric reference: digits are the 1 to 5 characters between "&#" and ';'.
 wchar_t NumericReference(const wchar_t* digits, i32 count) {
     wchar_t text[8];
@@ -149,15 +164,12 @@ XmlNode* XmlNode::GetChild(i32 i) const {
 
 XmlNode* XmlNode::FindChild(const wchar_t* path) const {
     if (!path) return nullptr;
-    const wchar_t* first = SkipSeparators(path);
-    const wchar_t* firstEnd = ElementEnd(first);
-    const i32 length = static_cast<i32>(firstEnd - first);
-    const wchar_t* rest = SkipSeparators(firstEnd);
+    const PathStep step(path);
     for (i32 i = 0; i < m_children.GetCount(); ++i) {
         XmlNode* child = m_children[i];
-        if (!NameEquals(child->m_name, first, length)) continue;
-        if (*rest == 0) return child;
-        if (XmlNode* found = child->FindChild(rest)) return found;
+        if (!NameEquals(child->m_name, step.name, step.length)) continue;
+        if (step.IsLast()) return child;
+        if (XmlNode* found = child->FindChild(step.rest)) return found;
     }
     return nullptr;
 }
@@ -168,17 +180,14 @@ void XmlNode::FindChildren(const wchar_t* path, Array<XmlNode*>& out) const {
 }
 
 void XmlNode::CollectChildren(const wchar_t* path, Array<XmlNode*>& out) const {
-    const wchar_t* first = SkipSeparators(path);
-    const wchar_t* firstEnd = ElementEnd(first);
-    const i32 length = static_cast<i32>(firstEnd - first);
-    const wchar_t* rest = SkipSeparators(firstEnd);
+    const PathStep step(path);
     for (i32 i = 0; i < m_children.GetCount(); ++i) {
         XmlNode* child = m_children[i];
-        if (!NameEquals(child->m_name, first, length)) continue;
-        if (*rest == 0)
+        if (!NameEquals(child->m_name, step.name, step.length)) continue;
+        if (step.IsLast())
             out.Add(child);
         else
-            child->CollectChildren(rest, out);
+            child->CollectChildren(step.rest, out);
     }
 }
 

@@ -42,7 +42,8 @@ std::string Value(ResourceParams* p, const wchar_t* key)
 
 int IntValue(ResourceParams* p, const wchar_t* key) { return std::atoi(Value(p, key).c_str()); }
 
-// Stands in for the texture, animation and font makers until the real ones are built.
+// Checks what the texture, animation and font makers are given, on the assets' own terms
+// (decodable picture, frames inside it, glyph file whole), apart from the engine's makers.
 class ProbeMaker : public IResourceMaker
 {
 public:
@@ -148,21 +149,15 @@ std::wstring AtlasScriptText(XmlDocument& doc, bool fonts)
                     std::to_string(w) + "\" h=\"" + std::to_string(h) + "\" frames=\"1\" framesX=\"1\"/>";
     }
     text += "</Script>";
-    std::wstring wide;
-    for (wchar_t c : Wide(text))
-        wide += c;
-    return wide;
+    return Wide(text);
 }
 
 void AddAtlas(const char* rawName, bool fonts, ResourceScript& script)
 {
     auto* raw = dynamic_cast<RawResource*>(ResourceLoader::Instance()->FindResource(rawName));
     ASSERT_NE(raw, nullptr) << rawName;
-    std::string bytes(reinterpret_cast<const char*>(raw->GetData()), static_cast<size_t>(raw->GetSize()));
-    // the descriptions are UTF-8; only ASCII appears in them
     XmlDocument doc;
-    doc.Parse(CString<wchar_t>(Wide(bytes).c_str()));
-    ASSERT_NE(doc.GetRoot(), nullptr) << rawName;
+    ASSERT_TRUE(ParseXmlBytes(raw->GetData(), raw->GetSize(), doc)) << rawName;
     XmlDocument built;
     built.Parse(CString<wchar_t>(AtlasScriptText(doc, fonts).c_str()));
     ASSERT_NE(built.GetRoot(), nullptr);
@@ -187,11 +182,7 @@ void LoadLocale(ResourceLoader* loader, const char* locale, const std::function<
     auto* description = dynamic_cast<RawResource*>(loader->FindResource("xml_resources"));
     ASSERT_NE(description, nullptr);
     XmlDocument resources;
-    {
-        std::string bytes(reinterpret_cast<const char*>(description->GetData()), static_cast<size_t>(description->GetSize()));
-        resources.Parse(CString<wchar_t>(Wide(bytes).c_str()));
-    }
-    ASSERT_NE(resources.GetRoot(), nullptr);
+    ASSERT_TRUE(ParseXmlBytes(description->GetData(), description->GetSize(), resources));
     ResourceScript startup;
     startup.Parse(resources.FindNode(L"Resources/Startup"));
     startup.Parse(resources.FindNode(L"Resources/LoadXML"));
@@ -312,9 +303,7 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers)
                 auto* settings = dynamic_cast<RawResource*>(loader->FindResource("xml_settings"));
                 ASSERT_NE(settings, nullptr);
                 XmlDocument doc;
-                doc.Parse(CString<wchar_t>(Wide(std::string(reinterpret_cast<const char*>(settings->GetData()),
-                                                             static_cast<size_t>(settings->GetSize()))).c_str()));
-                ASSERT_NE(doc.GetRoot(), nullptr);
+                ASSERT_TRUE(ParseXmlBytes(settings->GetData(), settings->GetSize(), doc));
                 Array<XmlNode*> strings;
                 doc.GetRoot()->FindChildren(L"Strings/String", strings);
                 EXPECT_GT(strings.GetCount(), 50);
@@ -329,7 +318,10 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers)
                         {
                             if (*c > 32 && *c != L'|')
                             {
-                                EXPECT_NE(f->GetGlyph(static_cast<u32>(*c)), nullptr)
+                                // a missing character comes back as the empty glyph of slot 0, never as null
+                                const Glyph* g = f->GetGlyph(static_cast<u32>(*c));
+                                ASSERT_NE(g, nullptr) << fontName;
+                                EXPECT_TRUE(!g->IsEmpty() && g->code == static_cast<i32>(*c) && g->GetAdvance() > 0.f)
                                     << fontName << " lacks U+" << std::hex << static_cast<u32>(*c);
                             }
                         }

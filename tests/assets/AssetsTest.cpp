@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -169,7 +170,13 @@ struct Skin
 {
     std::wstring name, res, sex;
     int cash, icon;
+    bool wellFormed; // all five attributes there, cash and icon decimal, sex male or female
 };
+
+bool Decimal(const std::wstring& s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
 
 std::vector<Skin> ReadSkins(XmlDocument& doc)
 {
@@ -181,8 +188,11 @@ std::vector<Skin> ReadSkins(XmlDocument& doc)
     {
         XmlNode* s = skins->GetChild(i);
         auto a = [s](const wchar_t* n) { return std::wstring(s->GetAttribute(n) ? s->GetAttribute(n) : L""); };
+        // the game reads a missing number as 0, so skin 0 would pass the value checks without them
+        bool wellFormed = Narrow(s->GetName()) == "Skin" && s->GetAttribute(L"name") && s->GetAttribute(L"res") &&
+                          Decimal(a(L"cash")) && Decimal(a(L"icon")) && (a(L"sex") == L"male" || a(L"sex") == L"female");
         out.push_back({a(L"name"), a(L"res"), a(L"sex"), std::atoi(Narrow(a(L"cash").c_str()).c_str()),
-                       std::atoi(Narrow(a(L"icon").c_str()).c_str())});
+                       std::atoi(Narrow(a(L"icon").c_str()).c_str()), wellFormed});
     }
     return out;
 }
@@ -315,6 +325,7 @@ TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules)
         bool female = false;
         for (size_t i = 0; i < skins.size(); ++i)
         {
+            EXPECT_TRUE(skins[i].wellFormed) << locale << " skin " << i;
             EXPECT_EQ(skins[i].icon, int(i));
             EXPECT_FALSE(skins[i].name.empty());
             if (i > 0)
@@ -356,6 +367,7 @@ TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves)
             ASSERT_NE(it, texts.end()) << locale << ": " << key;
             EXPECT_FALSE(it->second.empty()) << locale << ": " << key;
         }
+        std::map<std::string, std::vector<std::string>> refs;
         for (const auto& [key, text] : texts)
         {
             for (size_t p = text.find(L'#'); p != std::wstring::npos; p = text.find(L'#', p + 1))
@@ -367,7 +379,7 @@ TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves)
                 if (!ref.empty())
                 {
                     EXPECT_EQ(texts.count(ref), 1u) << locale << ": " << key << " refers to " << ref;
-                    EXPECT_NE(ref, key) << "a text must not include itself";
+                    refs[key].push_back(ref);
                 }
             }
             if (key.rfind("Exclaim", 0) == 0)
@@ -379,6 +391,25 @@ TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves)
                     EXPECT_GT(bar, s) << locale << ": empty crowd line in " << key;
                 }
         }
+        // A text that includes itself, directly or through others, expands without end.
+        std::map<std::string, int> state; // 1 being expanded, 2 done
+        std::function<bool(const std::string&)> cycleFrom = [&](const std::string& key) {
+            if (state[key] == 2)
+                return false;
+            if (state[key] == 1)
+                return true;
+            state[key] = 1;
+            for (const std::string& r : refs[key])
+                if (cycleFrom(r))
+                    return true;
+            state[key] = 2;
+            return false;
+        };
+        for (const auto& entry : texts)
+            EXPECT_FALSE(cycleFrom(entry.first)) << locale << ": " << entry.first << " includes itself";
+        // The round picks a second, different line from these two lists.
+        for (const char* list : {"Exclaim", "Exclaim_Bummer"})
+            EXPECT_GE(std::count(texts[list].begin(), texts[list].end(), L'|'), 1) << locale << ": " << list << " needs two lines";
         for (const char* url : {"AppRating_URL", "Publisher_URL"})
             EXPECT_EQ(texts[url].rfind(L"https://skarvo.invalid/", 0), 0u) << url;
     }
@@ -489,6 +520,20 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
     ASSERT_TRUE(events.count(0x9F4ECA07));
     EXPECT_EQ(events[0x9F4ECA07].actions.at(0).type, SoundBank::MuteBus);
     EXPECT_EQ(events[0x9F4ECA07].actions.at(0).bus, SoundBank::kBusMusic);
+    // A full-screen ad shows with 0x02C843D5 (and the music restarts with 0x4047554F after it):
+    // the game must fall silent under the ad, not play over it.
+    ASSERT_TRUE(events.count(0x02C843D5) && events.count(0x4047554F));
+    bool stopsMusic = false;
+    for (const SoundBank::Action& a : events[0x02C843D5].actions)
+    {
+        EXPECT_NE(a.type, SoundBank::Play) << "a sound plays over the ad";
+        stopsMusic = stopsMusic || (a.type == SoundBank::Stop && a.mediaId == 1001u);
+    }
+    EXPECT_TRUE(stopsMusic) << "the menu music keeps playing under the ad";
+    bool restartsMusic = false;
+    for (const SoundBank::Action& a : events[0x4047554F].actions)
+        restartsMusic = restartsMusic || (a.type == SoundBank::Play && a.mediaId == 1001u);
+    EXPECT_TRUE(restartsMusic);
     for (uint32_t media : played)
     {
         std::vector<uint8_t> wav;
@@ -515,8 +560,9 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
             // the wrap from the last sample to the first is no steeper than the sound itself
             EXPECT_LE(std::abs(samples.front() - samples.back()), steepest) << media << " clicks when it loops";
         }
+        // effects peak about -6 dBFS, the music well under them at about -14
         double dbfs = 20 * std::log10(peak / 32768.0);
-        EXPECT_LT(dbfs, -5.5) << media << " is too loud";
+        EXPECT_LT(dbfs, media == 1001u ? -12.0 : -5.5) << media << " is too loud";
         EXPECT_GT(dbfs, media == 1001u ? -16.0 : -14.0) << media << " is too quiet";
     }
 }
@@ -582,6 +628,38 @@ TEST(AssetPictures, HalfPipesFollowTheRampExactly)
             ASSERT_TRUE(DecodePng(png, hp));
             ExpectRampGeometry(hp, 0, 0, hp.w, hp.h, e.path);
         }
+}
+
+TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells)
+{
+    // The stadium picks a random cell 0..24 of a 7 x 4 sheet, anchored at the cell's bottom
+    // and cut by one pixel at its top: an empty cell would leave a hole in the stands.
+    std::string image;
+    std::vector<AtlasSprite> sprites;
+    ASSERT_TRUE(ReadAtlas("media/stadiumpack.xml", image, sprites));
+    std::vector<uint8_t> png;
+    Rgba atlas;
+    ASSERT_TRUE(ReadEntry("media/game/" + image, png) && DecodePng(png, atlas));
+    auto crowd = std::find_if(sprites.begin(), sprites.end(), [](const AtlasSprite& s) { return s.name == "crowd"; });
+    ASSERT_NE(crowd, sprites.end());
+    ASSERT_EQ(crowd->w % 7, 0);
+    ASSERT_EQ(crowd->h % 4, 0);
+    const int cw = crowd->w / 7, ch = crowd->h / 4;
+    for (int cell = 0; cell < 25; ++cell)
+    {
+        int x0 = crowd->x + (cell % 7) * cw, y0 = crowd->y + (cell / 7) * ch, opaque = 0, lowest = -1, topRow = 0;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+                if (atlas.Alpha(x0 + x, y0 + y) > 128)
+                {
+                    ++opaque;
+                    lowest = y;
+                    topRow += y == 0;
+                }
+        EXPECT_GT(opaque, cw * ch / 6) << "crowd cell " << cell;
+        EXPECT_GE(lowest, ch - 4) << "crowd cell " << cell << " does not stand on its cell's bottom";
+        EXPECT_EQ(topRow, 0) << "crowd cell " << cell << " loses its top row";
+    }
 }
 
 TEST(AssetPictures, SkaterSheetsHaveFifteenPosesOnTheContactPoint)

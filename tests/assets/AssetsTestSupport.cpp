@@ -1,5 +1,7 @@
 #include "AssetsTestSupport.h"
 
+#include "Tessam/MemoryStream.h"
+
 #include <SOIL/SOIL.h>
 
 #include <cstdlib>
@@ -64,6 +66,16 @@ std::unique_ptr<XmlDocument> LoadXml(const std::string& path)
     if (!doc->GetRoot())
         return nullptr;
     return doc;
+}
+
+bool ParseXmlBytes(const u8* data, i32 size, XmlDocument& doc)
+{
+    MemoryStream stream(FilePath(""), size > 0 ? size : 1, 0, StreamModeReadWrite);
+    if (size > 0 && stream.Write(data, static_cast<u32>(size)) != static_cast<u32>(size))
+        return false;
+    stream.SetPosition(0);
+    doc.Load(&stream);
+    return doc.GetRoot() != nullptr;
 }
 
 std::string Narrow(const wchar_t* text)

@@ -32,9 +32,13 @@ std::string Resolve(const std::string& resourcePath, const std::string& locale);
 
 // Parses an entry with the engine's XML reader; null when absent or unparsable.
 std::unique_ptr<XmlDocument> LoadXml(const std::string& path);
+// Parses a loaded raw resource's bytes the way the game does (a stream the reader decodes,
+// UTF-8 included); false when no root comes out.
+bool ParseXmlBytes(const u8* data, i32 size, XmlDocument& doc);
 
 std::string Narrow(const wchar_t* text);
-std::wstring Wide(const std::string& utf8);
+// ASCII only: each byte becomes one character (for texts the tests write themselves).
+std::wstring Wide(const std::string& ascii);
 std::string Lower(std::string s);
 
 struct Rgba

@@ -79,6 +79,13 @@ void Outline(cairo_t* cr, double width = 3.5);
 Rgb Mix(const Rgb& a, const Rgb& b, double t);
 Rgb Shade(const Rgb& c, double f); // f < 1 darker, > 1 lighter
 void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, double alpha);
+// count thin triangles from (cx, cy) outwards, evenly round the circle, as one path.
+void RaysPath(cairo_t* cr, double cx, double cy, int count, double halfWidth, double length);
+// A small half-pipe in side view, as a closed path: decks from left and right at y = top,
+// walls of height wall, quarter arcs of the radius, a flat floor of floorWidth, closed down
+// to y = bottom. Centred between left and right.
+void MiniRampPath(cairo_t* cr, double left, double right, double top, double wall, double radius, double floorWidth,
+                  double bottom);
 
 // Icon pictograms, white, drawn in a box centred at (cx, cy) of size s.
 enum class Icon
@@ -130,6 +137,8 @@ Image DrawHalfPipe(const std::string& theme);
 Image DrawSkaterSheet(const SkinInfo& skin);
 // One pose in cell coordinates (122 x 108, contact point at the bottom-centre), as vectors.
 void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame);
+// The first skater in the landing pose, arms out, its contact point at (x, y), tilted and scaled.
+void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale);
 Image DrawPeopleSheet();
 Image DrawLoadingPicture();
 Image DrawTutorialHand();

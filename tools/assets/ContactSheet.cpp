@@ -2,6 +2,7 @@
 // One picture of every generated sprite and font at a glance: each atlas cut into its
 // sprites (from its description), every stand-alone picture scaled down, labelled.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,13 +190,13 @@ int main(int argc, char** argv)
     std::vector<Tile> tiles;
     struct Desc
     {
-        std::string xml, folder;
+        std::string xml, folder, prefix;
     };
-    std::vector<Desc> descs = {{media + "/uipack.xml", media + "/game/"},
-                               {media + "/skinpack.xml", media + "/game/"},
-                               {media + "/stadiumpack.xml", media + "/game/"},
-                               {media + "/fontpack.xml", media + "/fonts/"},
-                               {media + "/locale/japanese/fontpack.xml", media + "/locale/japanese/fonts/"}};
+    std::vector<Desc> descs = {{media + "/uipack.xml", media + "/game/", ""},
+                               {media + "/skinpack.xml", media + "/game/", ""},
+                               {media + "/stadiumpack.xml", media + "/game/", ""},
+                               {media + "/fontpack.xml", media + "/fonts/", ""},
+                               {media + "/locale/japanese/fontpack.xml", media + "/locale/japanese/fonts/", "japanese "}};
     for (const Desc& d : descs)
     {
         if (!fs::exists(d.xml))
@@ -206,7 +207,7 @@ int main(int argc, char** argv)
             continue;
         cairo_surface_t* src = load(d.folder + image);
         for (const AtlasEntry& e : AtlasEntries(xml))
-            tiles.push_back({e.n, src, e.x, e.y, e.w, e.h});
+            tiles.push_back({d.prefix + e.n, src, e.x, e.y, e.w, e.h});
     }
     std::vector<std::string> loose;
     for (const auto& e : fs::recursive_directory_iterator(media))
@@ -248,8 +249,14 @@ int main(int argc, char** argv)
             }
         }
     }
-    // Lay out rows: each tile scaled to fit a 300 px box (fonts keep a larger box).
+    // Lay out rows: each tile scaled to fit a 300 px box (fonts keep a larger box), and at
+    // least as wide as its label so no two labels run into each other.
     const int sheetW = 2400, box = 300, labelH = 18, pad = 10;
+    const double fontSize = 13;
+    cairo_surface_t* measureSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* measure = cairo_create(measureSurface);
+    cairo_select_font_face(measure, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(measure, fontSize);
     struct Spot
     {
         double x, y, scale;
@@ -263,16 +270,21 @@ int main(int argc, char** argv)
         double limit = font ? 1150 : mock ? 560 : box;
         double scale = std::min(1.0, limit / std::max(t.w, t.h));
         double w = t.w * scale, h = t.h * scale + labelH;
-        if (x + w + pad > sheetW)
+        cairo_text_extents_t label;
+        cairo_text_extents(measure, t.label.c_str(), &label);
+        double cellW = std::max({w, label.x_advance, 40.0});
+        if (x + cellW + pad > sheetW)
         {
             x = pad;
             y += rowH + pad;
             rowH = 0;
         }
         spots.push_back({x, y, scale});
-        x += std::max(w, 120.0) + pad;
+        x += cellW + pad;
         rowH = std::max(rowH, h);
     }
+    cairo_destroy(measure);
+    cairo_surface_destroy(measureSurface);
     const int sheetH = static_cast<int>(y + rowH + pad);
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sheetW, sheetH);
     cairo_t* cr = cairo_create(out);
@@ -286,7 +298,7 @@ int main(int argc, char** argv)
             cairo_fill(cr);
         }
     cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 13);
+    cairo_set_font_size(cr, fontSize);
     for (size_t i = 0; i < tiles.size(); ++i)
     {
         const Tile& t = tiles[i];
@@ -299,6 +311,10 @@ int main(int argc, char** argv)
         cairo_set_source_surface(cr, t.source, -t.x, -t.y);
         cairo_paint(cr);
         cairo_restore(cr);
+        // white on a dark shadow: readable over every checker tone
+        cairo_set_source_rgb(cr, 0.106, 0.082, 0.188);
+        cairo_move_to(cr, s.x + 1, s.y + 14);
+        cairo_show_text(cr, t.label.c_str());
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_move_to(cr, s.x, s.y + 13);
         cairo_show_text(cr, t.label.c_str());
@@ -308,6 +324,9 @@ int main(int argc, char** argv)
     cairo_surface_destroy(out);
     for (auto& [p, s] : images)
         cairo_surface_destroy(s);
+    // the labels' font look-up keeps caches until told otherwise
+    cairo_debug_reset_static_data();
+    FcFini();
     if (st != CAIRO_STATUS_SUCCESS)
     {
         std::fprintf(stderr, "contactsheet: cannot write %s\n", argv[2]);

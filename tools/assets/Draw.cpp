@@ -129,6 +129,39 @@ void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, do
     cairo_pattern_destroy(p);
 }
 
+void RaysPath(cairo_t* cr, double cx, double cy, int count, double halfWidth, double length)
+{
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    for (int i = 0; i < count; ++i)
+    {
+        cairo_rotate(cr, 2 * M_PI / count);
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, -halfWidth, -length);
+        cairo_line_to(cr, halfWidth, -length);
+        cairo_close_path(cr);
+    }
+    cairo_restore(cr); // the path stays in the coordinates it was made in
+}
+
+void MiniRampPath(cairo_t* cr, double left, double right, double top, double wall, double radius, double floorWidth,
+                  double bottom)
+{
+    const double floorLeft = (left + right - floorWidth) / 2, floorRight = floorLeft + floorWidth;
+    const double wallY = top + wall;
+    cairo_move_to(cr, left, top);
+    cairo_line_to(cr, floorLeft - radius, top);
+    cairo_line_to(cr, floorLeft - radius, wallY);
+    cairo_arc_negative(cr, floorLeft, wallY, radius, M_PI, M_PI / 2);
+    cairo_line_to(cr, floorRight, wallY + radius);
+    cairo_arc_negative(cr, floorRight, wallY, radius, M_PI / 2, 0);
+    cairo_line_to(cr, floorRight + radius, top);
+    cairo_line_to(cr, right, top);
+    cairo_line_to(cr, right, bottom);
+    cairo_line_to(cr, left, bottom);
+    cairo_close_path(cr);
+}
+
 namespace
 {
 

@@ -266,6 +266,18 @@ void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame)
         Figure(cr, MakePose(frame), look);
 }
 
+void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale)
+{
+    const SkinInfo hero{"", "skin0", "male", "dusk", 0};
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -kSkaterCellW / 2.0, -kSkaterCellH);
+    DrawSkaterPose(cr, hero, 5);
+    cairo_restore(cr);
+}
+
 Image DrawSkaterSheet(const SkinInfo& skin)
 {
     SkinLook look = LookFor(skin, SkinIndex(skin));

@@ -535,11 +535,13 @@ void WriteSounds(const std::string& soundDir, const std::string& workDir)
         {0x4047554F, "menu entry, end of loading", {Stop(1004), Stop(1001), Play(1001, music, 1.0f, true)}},
         {0x12EED4E2, "button", {play(1002)}},
         {0xED1E75FE, "back", {play(1003)}},
-        {0x02C843D5, "ad showing, round start", {play(1025)}},
+        // Posted when a full-screen ad shows (0x4047554F starts the music again after it) and
+        // at round start: it silences the menu music and plays nothing over the ad.
+        {0x02C843D5, "ad showing, round start: menu music stops", {Stop(1001)}},
     };
     // Round bank: everything the skater and the crowd make.
     std::vector<Event> round = {
-        {0x42E4B15E, "round start", {Stop(1004), Play(1004, effects, 0.7f, true)}},
+        {0x42E4B15E, "round start", {Stop(1004), Play(1004, effects, 0.7f, true), play(1025)}},
         {0x04E699AD, "cheer, crowd up to 12", {play(1010)}},
         {0x7F415425, "cheer, crowd up to 24", {play(1011)}},
         {0x8B2723C8, "cheer, crowd up to 48", {play(1012)}},

@@ -516,7 +516,8 @@ std::vector<Sprite> DrawStadiumSprites()
                 cairo_set_line_width(cr, 4);
                 cairo_stroke(cr);
             }
-            RoundedRect(cr, ox - 10, oy + 22, 20, 22, 7);
+            // the body's outline ends inside the cell: the next row's top pixel row is cut away
+            RoundedRect(cr, ox - 10, oy + 21, 20, 21, 7);
             SetColor(cr, shirt);
             cairo_fill_preserve(cr);
             Outline(cr, 2);
@@ -650,42 +651,15 @@ Image DrawLoadingPicture()
     cairo_fill(cr);
     cairo_pattern_destroy(p);
     // rays
-    cairo_save(cr);
-    cairo_translate(cr, 512, 470);
-    for (int i = 0; i < 24; ++i)
-    {
-        cairo_rotate(cr, M_PI / 12);
-        cairo_move_to(cr, 0, 0);
-        cairo_line_to(cr, -40, -760);
-        cairo_line_to(cr, 40, -760);
-        cairo_close_path(cr);
-    }
+    RaysPath(cr, 512, 470, 24, 40, 760);
     SetColor(cr, pal::kSpot, 0.08);
     cairo_fill(cr);
-    cairo_restore(cr);
     // a half-pipe silhouette with a skater in the air above it
-    cairo_move_to(cr, 212, 560);
-    cairo_line_to(cr, 212, 590);
-    cairo_arc_negative(cr, 352, 590, 140, M_PI, M_PI / 2);
-    cairo_line_to(cr, 672, 730);
-    cairo_arc_negative(cr, 672, 590, 140, M_PI / 2, 0);
-    cairo_line_to(cr, 812, 560);
-    cairo_line_to(cr, 850, 560);
-    cairo_line_to(cr, 850, 780);
-    cairo_line_to(cr, 174, 780);
-    cairo_line_to(cr, 174, 560);
-    cairo_close_path(cr);
+    MiniRampPath(cr, 174, 850, 560, 30, 140, 320, 780);
     FillVertical(cr, 560, 780, pal::kRamp, Shade(pal::kRamp, 0.6));
     Outline(cr, 6);
     // the first skater flying over the bowl, arms out
-    SkinInfo rider{"", "skin0", "male", "dusk", 0};
-    cairo_save(cr);
-    cairo_translate(cr, 512, 470);
-    cairo_rotate(cr, -0.25);
-    cairo_scale(cr, 2.8, 2.8);
-    cairo_translate(cr, -61, -108);
-    DrawSkaterPose(cr, rider, 5);
-    cairo_restore(cr);
+    DrawHeroInAir(cr, 512, 470, -0.25, 2.8);
     for (int i = 0; i < 5; ++i)
         SoftDisc(cr, 330 + i * 90, 170 + (i % 2) * 40, 18, pal::kWhite, 0.8);
     cairo_destroy(cr);

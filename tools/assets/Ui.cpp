@@ -10,12 +10,14 @@ namespace assets
 namespace
 {
 
+double ButtonLip(double h) { return std::max(4.0, h * 0.08); }
+
 // A rounded, lit button body with a darker base lip; y0 is the top of the face.
 void ButtonBody(cairo_t* cr, double x, double y, double w, double h, const Rgb& base, bool dim)
 {
     Rgb c = dim ? Shade(base, 0.62) : base;
     double r = h / 4;
-    double lip = std::max(4.0, h * 0.08);
+    double lip = ButtonLip(h);
     RoundedRect(cr, x + 2, y + 2 + lip, w - 4, h - 4 - lip, r);
     SetColor(cr, Shade(c, 0.55));
     cairo_fill_preserve(cr);
@@ -37,13 +39,18 @@ void ButtonBody(cairo_t* cr, double x, double y, double w, double h, const Rgb& 
     cairo_restore(cr);
 }
 
+// A button body at x with its pictogram centred on the face; dim buttons get a greyer pictogram.
+void ButtonWithIcon(cairo_t* cr, double x, double w, double h, const Rgb& base, bool dim, Icon icon)
+{
+    ButtonBody(cr, x, 0, w, h, base, dim);
+    DrawIcon(cr, icon, x + w / 2.0, (h - ButtonLip(h)) / 2.0, std::min(w, h) * 0.55, dim ? Shade(pal::kWhite, 0.7) : pal::kWhite);
+}
+
 Sprite IconButton(const std::string& name, int w, int h, const Rgb& colour, Icon icon)
 {
     Sprite s{name, Image(w, h)};
     cairo_t* cr = s.image.Context();
-    ButtonBody(cr, 0, 0, w, h, colour, false);
-    double lip = std::max(4.0, h * 0.08);
-    DrawIcon(cr, icon, w / 2.0, (h - lip) / 2.0, std::min(w, h) * 0.55, pal::kWhite);
+    ButtonWithIcon(cr, 0, w, h, colour, false, icon);
     cairo_destroy(cr);
     return s;
 }
@@ -54,11 +61,8 @@ Sprite TwoFrameButton(const std::string& name, int fw, int h, const Rgb& colour,
 {
     Sprite s{name, Image(fw * 2, h)};
     cairo_t* cr = s.image.Context();
-    double lip = std::max(4.0, h * 0.08);
-    ButtonBody(cr, 0, 0, fw, h, colour, false);
-    DrawIcon(cr, icon0, fw / 2.0, (h - lip) / 2.0, std::min(fw, h) * 0.55, pal::kWhite);
-    ButtonBody(cr, fw, 0, fw, h, selected, secondDim);
-    DrawIcon(cr, icon1, fw + fw / 2.0, (h - lip) / 2.0, std::min(fw, h) * 0.55, secondDim ? Shade(pal::kWhite, 0.7) : pal::kWhite);
+    ButtonWithIcon(cr, 0, fw, h, colour, false, icon0);
+    ButtonWithIcon(cr, fw, fw, h, selected, secondDim, icon1);
     cairo_destroy(cr);
     return s;
 }
@@ -109,19 +113,9 @@ Sprite Logo()
     cairo_t* cr = s.image.Context();
     const double cx = w / 2.0, cy = 128;
     // rays behind the badge
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    for (int i = 0; i < 18; ++i)
-    {
-        cairo_rotate(cr, M_PI / 9);
-        cairo_move_to(cr, 0, 0);
-        cairo_line_to(cr, -16, -118);
-        cairo_line_to(cr, 16, -118);
-        cairo_close_path(cr);
-    }
+    RaysPath(cr, cx, cy, 18, 16, 118);
     SetColor(cr, pal::kSpot, 0.3);
     cairo_fill(cr);
-    cairo_restore(cr);
     // wide badge
     RoundedRect(cr, 24, 58, w - 48, 150, 60);
     FillVertical(cr, 58, 208, Hex(0x4A2A8C), pal::kPanel);
@@ -134,27 +128,12 @@ Sprite Logo()
     cairo_save(cr);
     RoundedRect(cr, 34, 68, w - 68, 130, 52);
     cairo_clip(cr);
-    cairo_move_to(cr, 20, 120);
-    cairo_line_to(cr, 110, 120);
-    cairo_arc_negative(cr, 170, 120, 60, M_PI, M_PI / 2);
-    cairo_line_to(cr, 270, 180);
-    cairo_arc_negative(cr, 270, 120, 60, M_PI / 2, 0);
-    cairo_line_to(cr, 420, 120);
-    cairo_line_to(cr, 420, 220);
-    cairo_line_to(cr, 20, 220);
-    cairo_close_path(cr);
+    MiniRampPath(cr, 20, 420, 120, 0, 60, 100, 220);
     FillVertical(cr, 120, 200, pal::kRamp, Shade(pal::kRamp, 0.7));
     Outline(cr, 5);
     cairo_restore(cr);
     // the first skater in the air above the bowl, spilling out of the badge
-    SkinInfo rider{"", "skin0", "male", "dusk", 0};
-    cairo_save(cr);
-    cairo_translate(cr, cx + 6, 150);
-    cairo_rotate(cr, -0.22);
-    cairo_scale(cr, 1.35, 1.35);
-    cairo_translate(cr, -61, -108);
-    DrawSkaterPose(cr, rider, 5);
-    cairo_restore(cr);
+    DrawHeroInAir(cr, cx + 6, 150, -0.22, 1.35);
     // motion arcs and sparkles
     SetColor(cr, pal::kWhite, 0.8);
     cairo_set_line_width(cr, 4);

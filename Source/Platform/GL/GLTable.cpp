@@ -23,6 +23,15 @@ bool GLTable_Load(GLTable& table)
          table.DeleteRenderbuffersOES && table.MapBufferOES && table.UnmapBufferOES;
 }
 
+void GLTable_ClearErrors()
+{
+  if (!gGL.GetError)
+    return;
+  for (int i = 0; i < 16 && gGL.GetError() != GL_NO_ERROR; ++i)
+  {
+  }
+}
+
 bool GLTable_HasExtension(const char* name)
 {
   if (!gGL.GetString || !name || !*name)

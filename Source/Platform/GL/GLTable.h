@@ -99,3 +99,7 @@ bool GLTable_Load(GLTable& table);
 
 // True when the current context's extension string holds `name` as a whole token.
 bool GLTable_HasExtension(const char* name);
+
+// Drains the context's error flags (a bounded number: a lost context reports forever), after
+// calls whose failure is judged another way.
+void GLTable_ClearErrors();

@@ -4,6 +4,13 @@
 
 namespace plat {
 
+std::string IAdProvider::BannerDimensions(const AdBannerView& b)
+{
+    char buf[128];
+    snprintf(buf, sizeof buf, "%f %f %f %f", b.frame.x, b.frame.y, b.frame.w, b.frame.h);
+    return buf;
+}
+
 void OfflineAdProvider::Start(const std::string&, int, IAdListener* listener)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -40,13 +47,6 @@ void OfflineAdProvider::Show(int, const std::string& tag, Done done)
             listener->OnAdHidden(tag);
         }
     });
-}
-
-std::string OfflineAdProvider::BannerDimensions(const AdBannerView& b)
-{
-    char buf[128];
-    snprintf(buf, sizeof buf, "%f %f %f %f", b.frame.x, b.frame.y, b.frame.w, b.frame.h);
-    return buf;
 }
 
 void ScriptedAdProvider::HoldAnswers()
@@ -171,13 +171,6 @@ void ScriptedAdProvider::Show(int, const std::string& tag, Done done)
             listener->OnAdFailedToComplete(tag);
         listener->OnAdHidden(tag);
     });
-}
-
-std::string ScriptedAdProvider::BannerDimensions(const AdBannerView& b)
-{
-    char buf[128];
-    snprintf(buf, sizeof buf, "%f %f %f %f", b.frame.x, b.frame.y, b.frame.w, b.frame.h);
-    return buf;
 }
 
 int ScriptedAdProvider::FetchCount(const std::string& tag) const

@@ -46,8 +46,8 @@ public:
     // Interstitials and videos answer through done (shown or not); incentivized ones (done
     // empty) through the listener.
     virtual void Show(int kind, const std::string& tag, Done done) = 0;
-    // "x y w h" of a banner.
-    virtual std::string BannerDimensions(const AdBannerView& banner) = 0;
+    // "x y w h" of a banner, as "%f %f %f %f".
+    virtual std::string BannerDimensions(const AdBannerView& banner);
 };
 
 class OfflineAdProvider : public IAdProvider {
@@ -57,7 +57,6 @@ public:
     void Fetch(int kind, const std::string& tag, Done done) override;
     void RequestBanner(const std::string& tag, BannerDone done) override;
     void Show(int kind, const std::string& tag, Done done) override;
-    std::string BannerDimensions(const AdBannerView& banner) override;
 
 private:
     std::mutex m_mutex;
@@ -80,7 +79,6 @@ public:
     void Fetch(int kind, const std::string& tag, Done done) override;
     void RequestBanner(const std::string& tag, BannerDone done) override;
     void Show(int kind, const std::string& tag, Done done) override;
-    std::string BannerDimensions(const AdBannerView& banner) override;
 
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
     // While held, answers wait; releasing sends them in order on the provider's thread.

@@ -141,6 +141,24 @@ void ObjectStore::Query(const std::string& className, const std::string& keyFiel
     });
 }
 
+bool ObjectStore::InsertFieldValues(const std::string& id, const StoredObject& object, std::string* error)
+{
+    // INSERT OR IGNORE: a text already in the field's list stays where it is.
+    for (const StoredField& f : object.fields) {
+        for (const std::string& v : f.values) {
+            SqliteDb::Stmt fv(*m_db, "INSERT OR IGNORE INTO field_values(object_id, field, value) VALUES(?1, ?2, ?3)");
+            fv.Bind(1, id);
+            fv.Bind(2, f.name);
+            fv.Bind(3, v);
+            if (fv.Step() != SQLITE_DONE) {
+                *error = m_db->LastError();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void ObjectStore::Create(const StoredObject& object, CreateDone done)
 {
     m_queue.Post([this, object, done]() {
@@ -157,20 +175,10 @@ void ObjectStore::Create(const StoredObject& object, CreateDone done)
             ins.Bind(2, object.className);
             ins.Bind(3, (long long)time(nullptr));
             ok = ins.Step() == SQLITE_DONE;
-            for (const StoredField& f : object.fields) {
-                for (const std::string& v : f.values) {
-                    if (!ok)
-                        break;
-                    SqliteDb::Stmt fv(*m_db,
-                                      "INSERT OR IGNORE INTO field_values(object_id, field, value) VALUES(?1, ?2, ?3)");
-                    fv.Bind(1, id);
-                    fv.Bind(2, f.name);
-                    fv.Bind(3, v);
-                    ok = fv.Step() == SQLITE_DONE;
-                }
-            }
             if (!ok)
                 error = m_db->LastError();
+            else
+                ok = InsertFieldValues(id, object, &error);
             ok = m_db->Exec(ok ? "COMMIT" : "ROLLBACK", ok ? &error : nullptr) && ok;
         }
         done(ok ? id : std::string(), ok ? std::string() : error);
@@ -222,20 +230,8 @@ void ObjectStore::Save(const StoredObject& object, SaveDone done)
                 ok = false;
                 error = rc == SQLITE_DONE ? "object not found" : m_db->LastError();
             }
-            for (const StoredField& f : object.fields) {
-                for (const std::string& v : f.values) {
-                    if (!ok)
-                        break;
-                    SqliteDb::Stmt fv(*m_db,
-                                      "INSERT OR IGNORE INTO field_values(object_id, field, value) VALUES(?1, ?2, ?3)");
-                    fv.Bind(1, object.id);
-                    fv.Bind(2, f.name);
-                    fv.Bind(3, v);
-                    ok = fv.Step() == SQLITE_DONE;
-                    if (!ok)
-                        error = m_db->LastError();
-                }
-            }
+            if (ok)
+                ok = InsertFieldValues(object.id, object, &error);
             ok = m_db->Exec(ok ? "COMMIT" : "ROLLBACK", ok ? &error : nullptr) && ok;
         }
         done(ok, ok ? std::string() : error);

@@ -63,6 +63,8 @@ private:
     bool TakeFailure(StoreOp op, std::string* message);
     SqliteDb* Db(std::string* error);
     bool LoadFields(StoredObject& object, std::string* error);
+    // Inside an open transaction; false with the database's error on the first failure.
+    bool InsertFieldValues(const std::string& id, const StoredObject& object, std::string* error);
 
     std::string m_path;
     std::unique_ptr<SqliteDb> m_db; // worker thread only

@@ -15,15 +15,6 @@
 
 namespace {
 
-const char* Extension(const char* path)
-{
-  const char* dot = strrchr(path, '.');
-  const char* slash = strrchr(path, '/');
-  if (!dot || (slash && slash > dot))
-    return "";
-  return dot + 1;
-}
-
 bool ReadU32(IIOStream* s, u32* v)
 {
   u8 b[4];
@@ -41,6 +32,23 @@ void PutByte(u8* pixel, u32 bpp, u32 shift, u8 value)
 }
 
 }  // namespace
+
+const char* PathExtension(const char* path)
+{
+  if (!path)
+    return "";
+  const char* dot = strrchr(path, '.');
+  const char* slash = strrchr(path, '/');
+  if (!dot || (slash && slash > dot))
+    return "";
+  return dot + 1;
+}
+
+i32 IntParam(const ResourceParams* params, const wchar_t* key)
+{
+  CString<wchar_t> v = params->GetValue(key);
+  return v.IsEmpty() ? 0 : WideToInt(v.c_str());
+}
 
 u8* ReadWholeStream(IIOStream* stream, i32* size)
 {
@@ -155,7 +163,7 @@ ISurface* DecodeToSurface(IIOStream* stream, const char* path, const char* name,
                           bool* noCodec)
 {
   *noCodec = false;
-  ICodec* codec = CodecPool::Instance()->Find("Image", Extension(path));
+  ICodec* codec = CodecPool::Instance()->Find("Image", PathExtension(path));
   if (!codec)
   {
     *noCodec = true;

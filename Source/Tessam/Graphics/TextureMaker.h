@@ -1,7 +1,7 @@
-// The "texture" and "image" makers' shared parts. TextureMaker::Make turns a
-// script entry into a texture: the file straight to the device, or, with an
-// "alpha" entry, decoded by its Image codec into a surface whose alpha is taken
-// from another loaded image. SurfaceMaker makes CPU surfaces ("image").
+// The resource makers' shared parts. TextureMaker::Make turns a script entry
+// into a texture: the file straight to the device, or, with an "alpha" entry,
+// decoded by its Image codec into a surface whose alpha is taken from another
+// loaded image. SurfaceMaker makes CPU surfaces ("image").
 // The GL implementations are TextureMakerGL and SurfaceMakerGL (OpenGL/).
 #pragma once
 
@@ -45,6 +45,12 @@ bool ReadSurfacePixels(ISurface* surface, IIOStream* stream, u32 width, u32 heig
 // "image" resource `alphaName`, when it is a surface of the same size. Under
 // the loader's lock. True when merged.
 bool MergeAlphaFromResource(ISurface* surface, const char* alphaName);
+
+// The text after the last dot of the file name ("" without one), for codec look-ups.
+const char* PathExtension(const char* path);
+
+// A script parameter as a decimal integer; 0 when absent or empty.
+i32 IntParam(const ResourceParams* params, const wchar_t* key);
 
 // The whole stream read into a malloc'd buffer (free it); null when empty.
 u8* ReadWholeStream(IIOStream* stream, i32* size);

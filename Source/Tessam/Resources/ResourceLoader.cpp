@@ -244,7 +244,7 @@ void ResourceLoader::FinalizeLoading() {
                 ThrowException(kSourceFile, kLineExitCode, "%s",
                                "ResourceLoader::FinalizeLoading > GetThreadExitCode returned an error");
             if (code != kThreadStillActive) break;
-            Time_SleepMs(1);
+            Time_SleepMs(1);  // a nap, not a bare yield: the wait can last a whole load
         }
     }
     ReapFinishedTasks();

@@ -75,41 +75,25 @@ private:
     u64 m_ticket;
 };
 
-class ThreadContextScope {
+// Runs a clean-up step when the scope ends, however it ends. A step that throws is noted and
+// swallowed: it runs during unwinding, and nothing may leave the task.
+template <typename F>
+class CleanupScope {
 public:
-    explicit ThreadContextScope(IResourceGraphicsHook* hook) : m_hook(hook) {
-        if (m_hook) m_hook->BeginThreadContext();
-    }
-    ~ThreadContextScope() {
+    CleanupScope(F step, const char* failure) : m_step(step), m_failure(failure) {}
+    ~CleanupScope() {
         try {
-            if (m_hook) m_hook->EndThreadContext();
+            m_step();
         } catch (...) {
-            DebugPrint("%s", "LoadResourceMain : ending the loading context failed");
+            DebugPrint("%s", m_failure);
         }
     }
-    ThreadContextScope(const ThreadContextScope&) = delete;
-    ThreadContextScope& operator=(const ThreadContextScope&) = delete;
+    CleanupScope(const CleanupScope&) = delete;
+    CleanupScope& operator=(const CleanupScope&) = delete;
 
 private:
-    IResourceGraphicsHook* m_hook;
-};
-
-class StreamScope {
-public:
-    StreamScope(IIOStreamCreator* creator, IIOStream* stream) : m_creator(creator), m_stream(stream) {}
-    ~StreamScope() {
-        try {
-            if (m_creator && m_stream) m_creator->CloseStream(m_stream);
-        } catch (...) {
-            DebugPrint("%s", "LoadResourceMain : closing a stream failed");
-        }
-    }
-    StreamScope(const StreamScope&) = delete;
-    StreamScope& operator=(const StreamScope&) = delete;
-
-private:
-    IIOStreamCreator* m_creator;
-    IIOStream* m_stream;
+    F m_step;
+    const char* m_failure;
 };
 
 // A callback that throws must not take the thread down with it.
@@ -149,7 +133,10 @@ void ResourceLoader::RunTask(LoadParams* task) {
             callback->Error("LoadResourceMain : empty script");
             return;
         }
-        ThreadContextScope context(task->m_bThreaded ? GetGraphicsHook() : nullptr);
+        IResourceGraphicsHook* hook = task->m_bThreaded ? GetGraphicsHook() : nullptr;
+        if (hook) hook->BeginThreadContext();
+        CleanupScope endContext([hook] { if (hook) hook->EndThreadContext(); },
+                                "LoadResourceMain : ending the loading context failed");
 
         FilePackStream pack;
         FileStream files;
@@ -163,9 +150,8 @@ void ResourceLoader::RunTask(LoadParams* task) {
                 where = FilePath(full.c_str());
             }
             if (!pack.Open(where, task->m_key.GetData(), task->m_key.GetCount())) {
-                CString<char> text;
-                text.Format("LoadResourceMain : packed file <%s> did not open: %s", packPath.c_str(), pack.GetLastError());
-                callback->Error(text.c_str());
+                DebugPrint("LoadResourceMain : packed file <%s> did not open: %s", packPath.c_str(), pack.GetLastError());
+                callback->Error(packPath.c_str());
             }
         }
         IIOStreamCreator* packCreator = pack.IsOpen() ? &pack : nullptr;
@@ -220,7 +206,8 @@ void ResourceLoader::MakeEntry(ILoadCallback* callback, ResourceParams& entry, i
         creator = ResolvePath(pack, files, where);
         if (creator) stream = creator->CreateStream(where, StreamModeRead);
     }
-    StreamScope closeStream(creator, stream);
+    CleanupScope closeStream([creator, stream] { if (creator && stream) creator->CloseStream(stream); },
+                             "LoadResourceMain : closing a stream failed");
 
     IResourceMaker* maker = FindMaker(type.c_str());
     if (!maker) return;

@@ -168,6 +168,9 @@ TEST_F(Ads, BannerAtTheBottomOfTheHostView)
     EXPECT_EQ(a.h, 50);
     QelAdKit::Instance()->ShowAd(L"banner-game", 0);
     EXPECT_EQ(QelAdKit::Instance()->GetAd(L"banner-game").y, 0);
+    QelAdKit::Instance()->ShowAd(L"banner-game", 1);
+    QelAdKit::Instance()->ShowAd(L"banner-game", 2); // any other position is the top
+    EXPECT_EQ(QelAdKit::Instance()->GetAd(L"banner-game").y, 0);
     QelAdKit::Instance()->HideAd(L"banner-game");
     EXPECT_EQ(State(L"banner-game"), 4);
     // A banner already received is ready again at once.

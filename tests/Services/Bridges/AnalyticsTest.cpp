@@ -128,6 +128,43 @@ TEST_F(AnalyticsEvents, GameEventsCarryTheirParametersInOrder)
     EXPECT_EQ(r[3].params[0], (std::pair<std::string, std::string>("RoundCount", "26-46")));
 }
 
+TEST_F(AnalyticsEvents, RewardShareAndRoundEventsUseTheirOwnRanges)
+{
+    // Values chosen so that swapping a range (0 vs 250 start, 500 vs 1000 width, 5 vs 50)
+    // changes a label.
+    LogEventRewardVideoAttempt(4, 1200, 300, false);
+    LogEventRewardVideo(1500, 49999, 50001, 101, 6);
+    LogEventFacebookAddFriend(120, 3600, 500, 400);
+    LogEventRoundStart(12, 1);
+    LogEventShare(1000, 51, 2, 0, 3, false);
+    auto r = recorder.Records();
+    ASSERT_EQ(r.size(), 5u);
+    const std::pair<const char*, plat::AnalyticsParams> expected[] = {
+        {"RewardVideoAttempt",
+         {{"MaxVantorIndex", "4"}, {"GameCash", "1000-1500"}, {"RewardCash", "250-750"}, {"AdReady", "false"}}},
+        {"RewardVideo",
+         {{"Cash", "1000-2000"},
+          {"GameCash", "49500-50001"},
+          {"RewardCash", ">50000"},
+          {"SessionRoundCount", ">100"},
+          {"MaxVantorIndex", "6"}}},
+        {"FacebookAddFriend", {{"RoundCount", "100-150"}, {"AppRunTime", "1-4 h"}, {"TimeFromInstall", ">30 d"}}},
+        {"RoundStart", {{"SessionRoundCount", "10-15"}, {"VantorIndex", "1"}}},
+        {"Share",
+         {{"Score", "950-1001"},
+          {"RampCount", ">50"},
+          {"VantorIndex", "2"},
+          {"ShareCount", "0"},
+          {"SessionRoundCount", "0-5"},
+          {"FacebookLogin", "false"}}},
+    };
+    for (size_t i = 0; i < r.size(); i++) {
+        EXPECT_EQ(r[i].name, expected[i].first);
+        EXPECT_FALSE(r[i].timed) << r[i].name;
+        EXPECT_EQ(r[i].params, expected[i].second) << r[i].name;
+    }
+}
+
 TEST_F(AnalyticsEvents, RateDialogOutsideTheThreeButtonsSendsNothing)
 {
     LogEventRateDialog(3);

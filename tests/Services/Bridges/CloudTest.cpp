@@ -72,6 +72,28 @@ protected:
     CloudMonitor monitor;
 };
 
+TEST(CloudRecord, KeyAddedTwiceKeepsBothPairsAndFindsTheNewerOneAlsoInACopy)
+{
+    CloudObject r;
+    r.className = L"UserData";
+    r.Add(L"cash", L"100");
+    r.Add(L"skin", L"1");
+    r.Add(L"cash", L"250");
+    ASSERT_EQ(r.pairs.GetCount(), 3);
+    EXPECT_TRUE(r.pairs[0].value == L"100");
+    EXPECT_TRUE(r.Get(L"cash") == L"250");
+    EXPECT_TRUE(r.Get(L"missing").IsEmpty());
+    CloudObject copy;
+    copy.Add(L"stale", L"x");
+    copy = r;
+    EXPECT_EQ(copy.pairs.GetCount(), 3);
+    EXPECT_TRUE(copy.className == L"UserData");
+    EXPECT_TRUE(copy.Get(L"cash") == L"250");
+    EXPECT_TRUE(copy.Get(L"stale").IsEmpty());
+    CloudObject built(r);
+    EXPECT_TRUE(built.Get(L"skin") == L"1");
+}
+
 TEST_F(Cloud, OfflineQueryAndSaveAnswerAtOnce)
 {
     plat::Reachability_SetMode(plat::ReachMode::Offline);

@@ -108,13 +108,13 @@ private:
 
 class NetworkTimeTest : public BridgeTest {
 protected:
-    void Start(u16 port, u32 answerPause = 5, u32 retryPause = 5, u32 timeout = 100)
+    void Start(u16 port, u32 answerPause = 5, u32 retryPause = 5, u32 timeout = 100, u32 resolvePause = 5)
     {
         NetworkTimeConfig c;
         strcpy(c.host, "127.0.0.1");
         c.port = port;
         c.answerPauseMs = answerPause;
-        c.resolvePauseMs = retryPause;
+        c.resolvePauseMs = resolvePause;
         c.retryPauseMs = retryPause;
         c.receiveTimeoutMs = timeout;
         NetworkTime_Configure(c);
@@ -157,7 +157,8 @@ TEST_F(NetworkTimeTest, AnswersOfTheWrongSizeOrFromAnotherPortAreIgnored)
 TEST_F(NetworkTimeTest, TimeOutsRetryAndKeepNothing)
 {
     TimeServer server; // answers nothing
-    Start(server.Port(), 5, 5, 50);
+    // A time-out takes the short retry pause, not the long one of a failed look-up.
+    Start(server.Port(), 60000, 5, 50, 60000);
     ASSERT_TRUE(WaitFor([&]() { return server.Requests() >= 3; }));
     EXPECT_EQ(GetNetworkTime(), 0u);
 }
@@ -167,7 +168,7 @@ TEST_F(NetworkTimeTest, UnresolvableHostRetriesAfterThePause)
     NetworkTimeConfig c;
     strcpy(c.host, "no-such-host.invalid");
     c.resolvePauseMs = 5;
-    c.retryPauseMs = 5;
+    c.retryPauseMs = 60000; // a failed look-up takes its own pause, not the retry pause
     NetworkTime_Configure(c);
     StartNetworkTimeThread();
     ASSERT_TRUE(WaitFor([&]() { return NetworkTime_QueryCount() >= 2; }, 10000));

@@ -293,7 +293,20 @@ TEST_F(SoundFileHookTest, PlainFilesOpenInEveryMode)
     EXPECT_EQ(ReadAll(hook, desc), (std::vector<u8>{1, 2, 3, 4}));
     EXPECT_EQ(hook.Close(desc), AK::Success);
 
-    EXPECT_EQ(hook.Open("missing.wem", AK::OpenRead, &flags, sync, desc), AK::Fail);
+    // Write and read-write open an existing file in place; neither creates one.
+    ASSERT_EQ(hook.Open("7.wem", AK::OpenWrite, &flags, sync, desc), AK::Success);
+    u8 patch = 5;
+    transfer.position = 1;
+    transfer.bufferSize = 1;
+    transfer.requestedSize = 1;
+    EXPECT_EQ(hook.Write(desc, AK::IoHeuristics(), &patch, transfer), AK::Success);
+    EXPECT_EQ(hook.Close(desc), AK::Success);
+    ASSERT_EQ(hook.Open("7.wem", AK::OpenReadWrite, &flags, sync, desc), AK::Success);
+    EXPECT_EQ(ReadAll(hook, desc), (std::vector<u8>{9, 5, 7}));
+    EXPECT_EQ(hook.Close(desc), AK::Success);
+
+    for (u32 mode : {AK::OpenRead, AK::OpenWrite, AK::OpenReadWrite})
+        EXPECT_EQ(hook.Open("missing.wem", mode, &flags, sync, desc), AK::Fail) << mode;
     EXPECT_EQ(hook.GetOpenStreamCount(), 0);
 }
 
@@ -317,6 +330,15 @@ TEST_F(SoundFileHookTest, DeferredOpenWhenAsynchronousAndDeviceLifecycle)
     EXPECT_EQ(desc.size, 0);
     EXPECT_EQ(desc.handle, nullptr);
     EXPECT_EQ(desc.deviceId, hook.GetDeviceId());
+    desc.size = 77;
+    EXPECT_EQ(hook.Open("1.bnk", AK::OpenRead, &flags, sync, desc), AK::Success);
+    EXPECT_FALSE(sync);
+    EXPECT_EQ(desc.size, 0);
+    EXPECT_EQ(hook.GetOpenStreamCount(), 0);
+    // Asked synchronously, the same hook really opens (and the file is not there).
+    sync = true;
+    EXPECT_EQ(hook.Open("1.bnk", AK::OpenRead, &flags, sync, desc), AK::Fail);
+    EXPECT_TRUE(sync);
 
     hook.Term();
     EXPECT_EQ(SoundKitGetFileLocationResolver(), nullptr);

@@ -130,6 +130,13 @@ TEST_F(SoundManagerTest, WithoutAPackTheHookReadsPlainFilesUnderTheBasePath)
     EXPECT_FALSE(Sound::GetFileHook().IsPackOpen());
     EXPECT_EQ(std::string(Sound::GetFileHook().GetBasePath()), base + "/");
     EXPECT_EQ(Sound::LoadBank(kBankId), AK::Success);
+    Sound::Term();
+
+    // A pack path without a key opens no pack either.
+    Sound::Init(base.c_str(), m_pack.c_str(), nullptr, 0);
+    ASSERT_TRUE(Sound::IsRunning());
+    EXPECT_FALSE(Sound::GetFileHook().IsPackOpen());
+    EXPECT_EQ(Sound::LoadBank(kBankId), AK::Success);
 }
 
 TEST_F(SoundManagerTest, AWrongPackKeyFallsBackToPlainFiles)

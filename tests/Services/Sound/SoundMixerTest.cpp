@@ -83,12 +83,16 @@ TEST(SoundMixer, OutputClipsInsteadOfWrapping)
 
 TEST(SoundMixer, MutingABusSilencesOnlyItsVoicesWithoutLosingTheirPlace)
 {
-    OwnedMedia music(1, Constant(1000, 48000), 1);
+    // Music is a ramp (sample = its frame number), so the output shows where the voice is.
+    std::vector<i16> ramp(4096);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = i16(i);
+    OwnedMedia music(1, ramp, 1);
     OwnedMedia effects(2, Constant(100, 48000), 1);
     Mixer mixer(8);
     ASSERT_TRUE(mixer.Play(&music.media, 1, 1.0f, true, 1));
     ASSERT_TRUE(mixer.Play(&effects.media, 2, 1.0f, true, 2));
-    EXPECT_EQ(MixFrames(mixer, 16)[0], 1100);
+    EXPECT_EQ(MixFrames(mixer, 16)[2 * 15], 115);
 
     mixer.SetBusMuted(1, true);
     EXPECT_TRUE(mixer.IsBusMuted(1));
@@ -99,9 +103,10 @@ TEST(SoundMixer, MutingABusSilencesOnlyItsVoicesWithoutLosingTheirPlace)
         ASSERT_EQ(fade[i], 100) << i;
     EXPECT_EQ(mixer.ActiveVoices(), 2u);
 
+    // Unmuted, the music goes on where it would have been had it been heard all along.
     mixer.SetBusMuted(1, false);
     std::vector<i16> back = MixFrames(mixer, 1024);
-    EXPECT_EQ(back[back.size() - 1], 1100);
+    EXPECT_EQ(back[back.size() - 1], 16 + 1024 + 1023 + 100);
 }
 
 TEST(SoundMixer, StopFadesOutAndFreesTheVoice)

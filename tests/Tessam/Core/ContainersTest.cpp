@@ -174,6 +174,22 @@ TEST(LinkedList, RemoveReturnsTheFollowerAndTheNodeIsReusedFirst) {
     EXPECT_EQ(list.GetTail(), c);
 }
 
+TEST(LinkedList, FindWalksInListOrderNotPoolOrder) {
+    LinkedList<int> list;
+    i32 first = list.AddTail(5);
+    i32 seven = list.AddTail(7);
+    i32 second = list.AddTail(5);
+    EXPECT_EQ(list.Find(5), first);
+    list.Remove(first);
+    i32 recycled = list.AddTail(5);  // index 0 again, now last in the list
+    EXPECT_EQ(recycled, first);
+    EXPECT_EQ(list.Find(5), second);
+    EXPECT_EQ(list.Find(7), seven);
+    EXPECT_EQ(list.Find(9), -1);
+    list.RemoveAll();
+    EXPECT_EQ(list.Find(5), -1);
+}
+
 TEST(LinkedList, InsertBeforeHeadAndRemovalWhileWalking) {
     LinkedList<int> list;
     for (int i = 1; i <= 6; ++i) list.AddTail(i);

@@ -83,6 +83,8 @@ TEST_F(GraphicsGLTest, DepthModesTestAndWriteAsAsked)
   DrawQuad(12, nullptr, 0, 0, 32, 32, Rgba(255, 255, 0, 255), -0.2f, DEPTH_TEST_WRITE);
   // Mode 2 wrote no depth, so this one passes; mode 1 writes again.
   ExpectNear(Pixel(16, 16), {255, 255, 0});
+  DrawQuad(12, nullptr, 0, 0, 32, 32, Rgba(255, 0, 255, 255), -0.1f, DEPTH_TEST_WRITE);
+  ExpectNear(Pixel(16, 16), {255, 255, 0});  // behind the depth mode 1 wrote
   DrawQuad(12, nullptr, 0, 0, 32, 32, Rgba(0, 255, 255, 255), 0.9f, DEPTH_OFF);
   ExpectNear(Pixel(16, 16), {0, 255, 255});
   GLboolean mask = GL_FALSE;

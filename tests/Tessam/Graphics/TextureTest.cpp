@@ -180,4 +180,7 @@ TEST_F(TextureTest, CanvasClearsColourWithZeroAlphaAndDepthToOne)
   gGL.GetBooleanv(GL_DEPTH_WRITEMASK, &mask);
   EXPECT_FALSE(mask) << "the depth-write mask is restored";
   gGL.DepthMask(GL_TRUE);
+  // The depth buffer now holds 0 although writes were off when it was cleared: nothing passes.
+  DrawQuad(12, nullptr, 0, 0, 64, 64, Rgba(255, 0, 0, 255), 0.0f, DEPTH_TEST_WRITE);
+  ExpectNear(Pixel(10, 10), {0, 0, 255});
 }

@@ -158,7 +158,10 @@ TEST_F(VertexBufferTest, DeviceLossInvalidatesEveryMap)
   EXPECT_NE(static_cast<VertexBufferGL*>(b)->GetBufferName(), 0u) << "restored";
   VertexBufferMap n = b->Allocate(32);
   EXPECT_FALSE(n.IsEmpty()) << "the regions started over";
+  ASSERT_EQ(m.start, n.start);
   m.Release();
+  ASSERT_EQ(Regions(b).size(), 1u);
+  EXPECT_EQ(Regions(b)[0].refs, 1) << "a stale map frees nothing of the new generation";
   n.Release();
   graphics->DestroyVertexBuffer(b);
 }

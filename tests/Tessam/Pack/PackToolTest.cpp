@@ -1,8 +1,16 @@
 #include "PackFixture.h"
 
+#include "Tessam/Cipher.h"
+#include "Tessam/PackKey.h"
+#include "Tessam/SHA1.h"
+
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -52,6 +60,75 @@ protected:
         MakeFile("Info/ReadMe.TXT", Text("kept as it is"));
     }
 };
+
+// The writer's bytes read field by field, without the engine's reader: the reader and the
+// writer must not drift together away from the file format.
+TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat)
+{
+    const std::vector<PackWriter::Source> sources = {
+        {"media\\b.txt", Text("second")},
+        {"media\\a.bin", Pattern(3000, 4)},
+    };
+    std::vector<u8> pack;
+    std::string error;
+    ASSERT_TRUE(PackWriter::Build(sources, key.data(), (i32)key.size(), pack, error, 6)) << error;
+    auto u32At = [&](size_t at) {
+        return (u32)pack[at] | ((u32)pack[at + 1] << 8) | ((u32)pack[at + 2] << 16) | ((u32)pack[at + 3] << 24);
+    };
+    ASSERT_GE(pack.size(), 76u);
+    EXPECT_EQ(u32At(16), 2u);
+    EXPECT_EQ(u32At(68), 6u);
+    const u32 directoryLength = u32At(20);
+    ASSERT_LE(76u + directoryLength, pack.size());
+
+    std::vector<u8> directory(pack.begin() + 76, pack.begin() + 76 + directoryLength);
+    CipherState state;
+    ASSERT_TRUE(CipherKeySchedule(&state, key.data(), (i32)key.size(), PackKey::kDirectoryDiscard));
+    CipherXorKeystream(&state, directory.data(), directoryLength);
+    SHA1 sha;
+    sha.Reset();
+    sha.Update(directory.data(), directoryLength);
+    sha.Final();
+    u8 digest[20];
+    sha.GetDigestBytes(digest);
+    EXPECT_TRUE(std::equal(digest, digest + 20, pack.begin() + 44));
+
+    // Entries back to back: nameLength, name and its NUL, offset, size, storedSize.
+    std::map<std::string, std::vector<u8>> found;
+    size_t at = 0;
+    for (int n = 0; n < 2; ++n)
+    {
+        ASSERT_LE(at + 16, directory.size());
+        auto field = [&](size_t k) {
+            return (u32)directory[k] | ((u32)directory[k + 1] << 8) | ((u32)directory[k + 2] << 16) |
+                   ((u32)directory[k + 3] << 24);
+        };
+        const u32 nameLength = field(at);
+        ASSERT_LE(at + 16 + nameLength, directory.size());
+        ASSERT_EQ(directory[at + 4 + nameLength - 1], 0);
+        std::string name((const char*)directory.data() + at + 4);
+        const u32 offset = field(at + 4 + nameLength);
+        const u32 size = field(at + 8 + nameLength);
+        const u32 storedSize = field(at + 12 + nameLength);
+        at += 16 + nameLength;
+        ASSERT_LE((u64)offset + storedSize, pack.size()) << name;
+
+        // Each entry on its own keystream: the directory's drop plus its stored size modulo a power of two.
+        std::vector<u8> stored(pack.begin() + offset, pack.begin() + offset + storedSize);
+        ASSERT_TRUE(CipherKeySchedule(&state, key.data(), (i32)key.size(),
+                                      PackKey::kDirectoryDiscard + storedSize % PackKey::kEntryDiscardModulus));
+        CipherXorKeystream(&state, stored.data(), storedSize);
+        std::vector<u8> plain(size + 1);
+        uLongf plainLength = (uLongf)plain.size();
+        ASSERT_EQ(uncompress(plain.data(), &plainLength, stored.data(), storedSize), Z_OK) << name;
+        ASSERT_EQ(plainLength, size) << name;
+        plain.resize(size);
+        found[name] = plain;
+    }
+    EXPECT_EQ(at, directory.size());
+    EXPECT_EQ(found["media\\a.bin"], sources[1].data);
+    EXPECT_EQ(found["media\\b.txt"], sources[0].data);
+}
 
 TEST_F(PackToolTest, BuildThenEngineReadsEveryFile)
 {

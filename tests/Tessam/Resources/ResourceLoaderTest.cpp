@@ -308,6 +308,22 @@ TEST_F(LoaderFixture, ResolvePathTriesLocaleThenPlainEachInThePackFirst) {
         EXPECT_EQ(std::string(path.extension.c_str()), "png");
     }
 
+    // The media folder keeps its case; the base path is lower-cased with the rest.
+    {
+        loader->SetMediaFolder("Media");
+        loader->SetBasePath("Locale/English");
+        Names asked;
+        MemoryCreator pack, files;
+        pack.log = files.log = &asked;
+        pack.tag = "pack ";
+        files.tag = "files ";
+        FilePath path("Fonts/Big.PNG");
+        EXPECT_EQ(loader->ResolvePath(&pack, &files, path), nullptr);
+        EXPECT_EQ(asked, (Names{"pack Media/locale/english/fonts/big.png", "files Media/locale/english/fonts/big.png",
+                                "pack Media/fonts/big.png", "files Media/fonts/big.png"}));
+        loader->SetMediaFolder("media");
+    }
+
     // Without a pack path the pack is never asked; without a base path the plain path only.
     loader->SetPackPath("");
     loader->SetBasePath("");

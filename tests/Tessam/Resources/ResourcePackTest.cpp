@@ -90,7 +90,7 @@ TEST_F(PackLoaderFixture, APackThatDoesNotOpenIsReportedAndFilesStillServe) {
     RecordingCallback callback;
     loader->LoadResources(Script(), LOAD_INLINE, &callback);
     ASSERT_EQ(callback.errors().size(), 1u);
-    EXPECT_NE(callback.errors()[0].find("media_ios.pack"), std::string::npos);
+    EXPECT_EQ(callback.errors()[0], dir + "/media/media_ios.pack");  // the pack path itself
     EXPECT_EQ(Find("both")->content, "from file");
     EXPECT_EQ(Find("fileonly")->content, "only in a file");
     EXPECT_EQ(Find("big")->content, "<null>");  // found nowhere: the maker gets no stream

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,6 +25,40 @@ std::vector<u8> Keystream(const std::vector<u8>& key, u32 discard, u32 length, i
     EXPECT_TRUE(CipherKeyScheduleWithPasses(&state, key.data(), (i32)key.size(), discard, passes));
     std::vector<u8> out(length, 0);
     CipherXorKeystream(&state, out.data(), length);
+    return out;
+}
+
+// The schedule written out plainly, to hold the engine's against. restartKey starts the key
+// position over at each pass, which the engine must not do.
+std::vector<u8> ReferenceKeystream(const std::vector<u8>& key, u32 discard, u32 length, i32 passes, bool restartKey)
+{
+    u8 S[256];
+    for (int k = 0; k < 256; ++k)
+        S[k] = (u8)k;
+    u8 j = 0;
+    size_t p = 0;
+    for (i32 pass = 0; pass < passes; ++pass)
+    {
+        if (restartKey)
+            p = 0;
+        for (int k = 0; k < 256; ++k)
+        {
+            j = (u8)(j + S[k] + key[p]);
+            std::swap(S[k], S[j]);
+            p = (p + 1) % key.size();
+        }
+    }
+    u8 i = 0;
+    j = 0;
+    std::vector<u8> out;
+    for (u32 n = 0; n < discard + length; ++n)
+    {
+        i = (u8)(i + 1);
+        j = (u8)(j + S[i]);
+        std::swap(S[i], S[j]);
+        if (n >= discard)
+            out.push_back(S[(u8)(S[i] + S[j])]);
+    }
     return out;
 }
 }
@@ -90,6 +125,26 @@ TEST(Cipher, MultiPassScheduleKnownAnswers)
     EXPECT_EQ(Keystream(abc, 0, 16, 3), FromHex("56d187eab209a40cc8a94099f4346684"));
     EXPECT_EQ(Keystream(abc, 0, 16, 2), FromHex("210172f768bceb370692d592437453ed"));
     EXPECT_EQ(Keystream(abc, 1536, 16, 3), FromHex("962ff1813c84bc0c052137a435c6c9c9"));
+
+    // Keys whose length divides 256 cannot tell a restarting key position apart; 3, 5 and 37 can.
+    const std::vector<u8> five = {1, 2, 3, 4, 5};
+    std::vector<u8> long37(37);
+    for (size_t n = 0; n < long37.size(); ++n)
+        long37[n] = (u8)(n * 97 + 13);
+    const std::vector<u8>* keys[] = {&abc, &five, &long37};
+    for (const std::vector<u8>* key : keys)
+    {
+        for (i32 passes : {1, 2, 3, PackKey::kCipherPasses})
+        {
+            EXPECT_EQ(Keystream(*key, 300, 64, passes), ReferenceKeystream(*key, 300, 64, passes, false))
+                << key->size() << " bytes, " << passes << " passes";
+            if (passes > 1)
+            {
+                EXPECT_NE(Keystream(*key, 300, 64, passes), ReferenceKeystream(*key, 300, 64, passes, true))
+                    << key->size() << " bytes, " << passes << " passes";
+            }
+        }
+    }
 }
 
 TEST(Cipher, DiscardEqualsDroppingKeystream)

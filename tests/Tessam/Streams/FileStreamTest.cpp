@@ -71,6 +71,13 @@ TEST_F(FileStreamTest, OpenReadWriteCreatesThenReadsBack)
     EXPECT_FALSE(r->CanWrite());
     EXPECT_FALSE(g.CloseStream(&f)); // not its stream
     EXPECT_TRUE(g.CloseStream(r));
+
+    // Opening it read-write again keeps the contents too; Create is what empties a file.
+    ASSERT_NE(g.OpenReadWrite(path), nullptr);
+    EXPECT_EQ(g.GetSize(), 5);
+    ASSERT_NE(g.Create(path), nullptr);
+    EXPECT_EQ(g.GetSize(), 0);
+    EXPECT_TRUE(g.CloseStream(nullptr));
 }
 
 TEST_F(FileStreamTest, CreateTruncatesAndReopeningClosesTheOldFile)

@@ -209,6 +209,49 @@ TEST(BitMapFont, KerningCountThatLiesKeepsTheGlyphs)
   EXPECT_FALSE(bare->GetGlyph('V')->IsEmpty());
 }
 
+TEST(BitMapFont, KerningTableOnItsOwnReplacesThePairs)
+{
+  FakeTexture texture("t", 64, 64);
+  fontfile::Font data = MakeTestFontData(U"AV");
+  data.kerning = {{('A' << 16) | 'V', -2}, {'V', -1}};
+  auto font = LoadBytes(&texture, fontfile::Write(data));
+  ASSERT_FLOAT_EQ(font->GetKerning('A', 'V'), -3.0f);
+
+  auto table = [](std::vector<uint32_t> words) {
+    std::vector<uint8_t> bytes(words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i)
+      PutU32(bytes, i * 4, words[i]);
+    return bytes;
+  };
+  uint32_t minusFour;
+  float f = -4.0f;
+  std::memcpy(&minusFour, &f, 4);
+  struct Case
+  {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool ok;
+    int pairs;
+    float av;
+  } cases[] = {
+      {"one pair", table({1, ('A' << 16) | 'V', minusFour}), true, 1, -4.0f},
+      {"empty table", table({0}), true, 0, 0.0f},
+      {"fewer than 4 bytes: no table", {1, 0, 0}, true, 0, 0.0f},
+      {"count beyond the data", table({3, ('A' << 16) | 'V', minusFour}), false, 0, 0.0f},
+  };
+  for (const Case& c : cases)
+  {
+    MemoryStream stream(FilePath("k"), 64, 0, StreamModeReadWrite);
+    if (!c.bytes.empty())
+      stream.Write(c.bytes.data(), static_cast<u32>(c.bytes.size()));
+    stream.SetPosition(0);
+    EXPECT_EQ(font->LoadKerning(&stream), c.ok) << c.what;
+    EXPECT_EQ(font->GetKerningPairs().GetCount(), c.pairs) << c.what;
+    EXPECT_FLOAT_EQ(font->GetKerning('A', 'V'), c.av) << c.what;
+  }
+  EXPECT_FALSE(font->GetGlyph('A')->IsEmpty()) << "the glyphs stay";
+}
+
 TEST(BitMapFont, TextureRegionRescalesUvs)
 {
   FakeTexture texture("t", 1024, 1024);

@@ -1,59 +1,19 @@
 // Fuzz target: the .psg reader, then layout and measuring with whatever it made.
-#include "Tessam/Graphics/ITexture.h"
-#include "Tessam/Graphics/Text/BitMapFont.h"
+#include "TextTestSupport.h"
+
 #include "Tessam/Graphics/Graphics.h"
+#include "Tessam/Graphics/Text/BitMapFont.h"
 #include "Tessam/Graphics/Text/TextBox.h"
 #include "Tessam/Graphics/Text/TextFormat.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-class SizeTexture : public ITexture
-{
-public:
-  SizeTexture() : ITexture("fuzz") {}
-  u32 GetWidth() const override { return 512; }
-  u32 GetHeight() const override { return 256; }
-  void CopyPixels(u32, i32, void*) override {}
-};
-
-class CpuVertexBuffer : public VertexBuffer
-{
-public:
-  CpuVertexBuffer()
-  {
-    VertexFormat standard;
-    Create(512, &standard, USAGE_DYNAMIC, 0);
-  }
-  bool Create(i32 count, const VertexFormat* fmt, i32 use, u32) override
-  {
-    format = *fmt;
-    usage = use;
-    vertexCount = count;
-    stride = fmt->stride;
-    shadow.SetCount(count * stride);
-    data = shadow.GetData();
-    ResetDirty();
-    return true;
-  }
-  void Release() override {}
-  void Restore() override {}
-  void Bind() override {}
-  void Flush() override {}
-  u8* Lock() override { return data; }
-  u8* LockRange(i32 offset, i32, u32) override { return data + offset; }
-  void Unlock() override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20))
     return 0;
-  SizeTexture texture;
+  FakeTexture texture("fuzz", 512, 256);
   BitMapFont font("fuzz", &texture);
   font.LoadFromMemory(data, static_cast<i32>(size));
   font.SetTextureRegion(3, 5, 256, 128);
@@ -70,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)font.GetKerning(c, 65);
   }
 
-  CpuVertexBuffer vb;
+  MemoryVertexBuffer vb(512);
   TextBox box;
   box.SetVertexBuffer(&vb);
   box.SetFont(&font);

@@ -196,6 +196,7 @@ TEST(ScanMaskPixels, FourModes)
   auto falling = AlphaSurface(3, 2, {255, 0, 0, 0, 0, 0});
   auto levels = AlphaSurface(4, 1, {0, 128, 255, 127});
   auto blank = AlphaSurface(2, 2, {0, 0, 0, 0});
+  auto column = AlphaSurface(1, 3, {0, 255, 0});
   struct Case
   {
     const char* what;
@@ -212,6 +213,8 @@ TEST(ScanMaskPixels, FourModes)
       {"wide edge on a flat image records three per pixel", blank.get(), 3, 0.2f,
        {0, 1, 4, 1, 2, 5, 4, 5, 8, 5, 6, 9}},
       {"edge modes need two rows", levels.get(), 2, 0.2f, {}},
+      {"edge modes need two columns", column.get(), 2, 0.2f, {}},
+      {"opaque in a one-pixel-wide image", column.get(), 0, 255.0f, {4}},
       {"unknown mode", levels.get(), 7, 0.2f, {}},
   };
   Array<u32> out;

@@ -226,6 +226,16 @@ TEST_F(TextBoxTest, SelectionCaretAndUnderline)
   EXPECT_FLOAT_EQ(u3.x, 30);
   EXPECT_FLOAT_EQ((u0.y + u3.y) * 0.5f, 12);  // baseline 10 - underlineOffset -2
   EXPECT_FLOAT_EQ(u3.y - u0.y, 1);
+
+  // The selection's alpha is the box alpha times the colour's own: trunc(0.5 x 128) = 64.
+  box.SetUnderline(false, -1, -1);
+  box.SetAlpha(0.5f);
+  box.SetSelectionColors(0x80FFFFFF, 0xFFFFFFFF);
+  box.SetSelection(0, 1);
+  box.Draw(nullptr);
+  ASSERT_EQ(box.GetSelectionQuadCount(), 1);
+  EXPECT_EQ(ReadVertex(box.GetSelectionMap(), 0).a, 64);
+  EXPECT_EQ(ReadVertex(box.GetGlyphMap(), 0).a, 127);
 }
 
 TEST_F(TextBoxTest, CaretWithoutTextAndJustifyTurnsItOff)

@@ -10,6 +10,36 @@ namespace {
 
 class TextRenderTest : public GraphicsTest
 {
+protected:
+  void TearDown() override
+  {
+    box.SetVertexBuffer(nullptr);  // its regions go before the device deletes the buffer
+    GraphicsTest::TearDown();
+  }
+
+  // The test font with every glyph covering the whole of a white texture, and a top-left
+  // text box set in it.
+  TextBox& WhiteTextBox(const std::u32string& characters, const wchar_t* text)
+  {
+    fontfile::Font data = MakeTestFontData(characters);
+    for (fontfile::Glyph& g : data.glyphs)
+    {
+      g.uv[0] = g.uv[1] = 0;
+      g.uv[2] = g.uv[3] = 1;
+    }
+    std::vector<uint8_t> file = fontfile::Write(data);
+    font = std::make_unique<BitMapFont>("render", SolidTexture(255, 255, 255, 255));
+    EXPECT_TRUE(font->LoadFromMemory(file.data(), static_cast<i32>(file.size())));
+    box.SetVertexBuffer(vb);
+    box.SetFont(font.get());
+    box.SetBounds(0, 0, 64, 64);
+    box.SetAlignment(TEXTALIGN_LEFT | TEXTALIGN_TOP);
+    box.SetText(text);
+    return box;
+  }
+
+  std::unique_ptr<BitMapFont> font;
+  TextBox box;
 };
 
 const Rgb kBlack = {0, 0, 0};
@@ -52,23 +82,7 @@ TEST_F(TextRenderTest, SpriteQuadWithAlpha)
 
 TEST_F(TextRenderTest, TextBoxGlyphsLandWhereLaidOut)
 {
-  TextureGL* white = SolidTexture(255, 255, 255, 255);
-  fontfile::Font data = MakeTestFontData(U"AB ");
-  for (fontfile::Glyph& g : data.glyphs)
-  {
-    g.uv[0] = g.uv[1] = 0;
-    g.uv[2] = g.uv[3] = 1;
-  }
-  std::vector<uint8_t> file = fontfile::Write(data);
-  BitMapFont font("render", white);
-  ASSERT_TRUE(font.LoadFromMemory(file.data(), static_cast<i32>(file.size())));
-
-  TextBox box;
-  box.SetVertexBuffer(vb);
-  box.SetFont(&font);
-  box.SetBounds(0, 0, 64, 64);
-  box.SetAlignment(TEXTALIGN_LEFT | TEXTALIGN_TOP);
-  box.SetText(L"AB A");
+  WhiteTextBox(U"AB ", L"AB A");
   ClearScreen(0, 0, 0);
   box.Draw(renderer);
   renderer->Flush();
@@ -98,7 +112,6 @@ TEST_F(TextRenderTest, TextBoxGlyphsLandWhereLaidOut)
 TEST_F(TextRenderTest, FailedFontDrawsNothing)
 {
   BitMapFont refused("refused", SolidTexture(255, 255, 255, 255));  // never loaded
-  TextBox box;
   box.SetVertexBuffer(vb);
   box.SetFont(&refused);
   box.SetBounds(0, 0, 64, 64);
@@ -112,22 +125,7 @@ TEST_F(TextRenderTest, FailedFontDrawsNothing)
 
 TEST_F(TextRenderTest, SelectionUnderTheGlyphsInSubmissionOrder)
 {
-  TextureGL* white = SolidTexture(255, 255, 255, 255);
-  fontfile::Font data = MakeTestFontData(U"abcd");
-  for (fontfile::Glyph& g : data.glyphs)
-  {
-    g.uv[0] = g.uv[1] = 0;
-    g.uv[2] = g.uv[3] = 1;
-  }
-  std::vector<uint8_t> file = fontfile::Write(data);
-  BitMapFont font("render", white);
-  ASSERT_TRUE(font.LoadFromMemory(file.data(), static_cast<i32>(file.size())));
-  TextBox box;
-  box.SetVertexBuffer(vb);
-  box.SetFont(&font);
-  box.SetBounds(0, 0, 64, 64);
-  box.SetAlignment(TEXTALIGN_LEFT | TEXTALIGN_TOP);
-  box.SetText(L"abcd");
+  WhiteTextBox(U"abcd", L"abcd");
   box.SetSelection(1, 3);
   ClearScreen(0, 0, 0);
   box.Draw(renderer);

@@ -107,9 +107,7 @@ bool VertexBufferGL::Create(i32 count, const VertexFormat* fmt, i32 use, u32)
     {
       // Mesa lists the extension on ES 1.1 but refuses the call: plain client arrays.
       hasVertexArrayObject = false;
-      for (int i = 0; i < 16 && gGL.GetError() != GL_NO_ERROR; ++i)
-      {
-      }
+      GLTable_ClearErrors();
     }
   }
   gGL.GenBuffers(1, &bufferObject);

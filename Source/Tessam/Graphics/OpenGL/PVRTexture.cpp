@@ -95,9 +95,7 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
   if (static_cast<i64>(info.width) > maxSize || static_cast<i64>(info.height) > maxSize)
     return Refuse(error, "PVR: texture is larger than the device allows");
 
-  for (int i = 0; i < 16 && gGL.GetError() != GL_NO_ERROR; ++i)
-  {
-  }
+  GLTable_ClearErrors();
   GLint previous = 0;
   gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   GLuint tex = 0;
@@ -128,9 +126,7 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
   if (err != GL_NO_ERROR)
   {
     gGL.DeleteTextures(1, &tex);
-    for (int i = 0; i < 16 && gGL.GetError() != GL_NO_ERROR; ++i)
-    {
-    }
+    GLTable_ClearErrors();
     return Refuse(error, "PVR: the device refused the texture data");
   }
   *name = tex;

@@ -20,13 +20,6 @@ namespace {
 
 const char* const kFile = "Tessam/Graphics/OpenGL/TextureGL";
 
-void ClearGLErrors()
-{
-  for (int i = 0; i < 16 && gGL.GetError() != GL_NO_ERROR; ++i)
-  {
-  }
-}
-
 // SOIL binds the new texture on the active unit; put the previous one back so
 // the device's idea of what is bound stays true.
 struct BindingKeeper
@@ -39,9 +32,9 @@ struct BindingKeeper
 u32 SoilCreate(const u8* pixels, i32 w, i32 h, i32 channels, u32 flags)
 {
   ScopedLock guard(SoilLock());
-  ClearGLErrors();
+  GLTable_ClearErrors();
   u32 name = SOIL_create_OGL_texture(pixels, w, h, channels, SOIL_CREATE_NEW_ID, flags);
-  ClearGLErrors();
+  GLTable_ClearErrors();
   return name;
 }
 

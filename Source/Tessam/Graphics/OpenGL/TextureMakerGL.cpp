@@ -9,12 +9,17 @@
 #include <SOIL/SOIL.h>
 #include <cstdlib>
 
-ITexture* TextureMakerGL::CreateTextureFromSurface(const char* name, ISurface* surface)
+namespace {
+
+// A new texture of that name made by `create`; null (the texture deleted) when it reports
+// false, and deleted before a Failure goes on.
+template <class Create>
+ITexture* MakeTexture(const char* name, Create create)
 {
   TextureGL* texture = new TextureGL(name);
   try
   {
-    if (texture->CreateFromSurface(surface))
+    if (create(texture))
       return texture;
   }
   catch (...)
@@ -24,6 +29,13 @@ ITexture* TextureMakerGL::CreateTextureFromSurface(const char* name, ISurface* s
   }
   delete texture;
   return nullptr;
+}
+
+}  // namespace
+
+ITexture* TextureMakerGL::CreateTextureFromSurface(const char* name, ISurface* surface)
+{
+  return MakeTexture(name, [&](TextureGL* t) { return t->CreateFromSurface(surface); });
 }
 
 void TextureMakerGL::GetTextureFormat(PIXELFORMAT* format)
@@ -34,19 +46,7 @@ void TextureMakerGL::GetTextureFormat(PIXELFORMAT* format)
 
 ITexture* TextureMakerGL::CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size)
 {
-  TextureGL* texture = new TextureGL(name);
-  try
-  {
-    if (texture->CreateFromFileInMemory(data, size))
-      return texture;
-  }
-  catch (...)
-  {
-    delete texture;
-    throw;
-  }
-  delete texture;
-  return nullptr;
+  return MakeTexture(name, [&](TextureGL* t) { return t->CreateFromFileInMemory(data, size); });
 }
 
 bool SurfaceMakerGL::LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out)

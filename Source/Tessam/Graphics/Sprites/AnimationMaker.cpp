@@ -1,6 +1,8 @@
 // The "animation" maker.
 #include "Tessam/Graphics/Sprites/AnimationMaker.h"
 
+#include "Tessam/Graphics/TextureMaker.h"
+#include "Tessam/Graphics/VertexData.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
@@ -16,25 +18,6 @@ AnimationResource::~AnimationResource()
 }
 
 namespace {
-
-i32 IntParam(const ResourceParams* params, const wchar_t* key)
-{
-  CString<wchar_t> v = params->GetValue(key);
-  return v.IsEmpty() ? 0 : WideToInt(v.c_str());
-}
-
-// Scripts can hold any scale: keep the conversion defined.
-i32 ScaledSize(i32 size, f32 scale)
-{
-  f32 v = static_cast<f32>(size) * scale;
-  if (!(v == v))
-    return 0;
-  if (v >= 2147483520.0f)
-    return 2147483647;
-  if (v <= -2147483648.0f)
-    return -2147483647 - 1;
-  return static_cast<i32>(v);
-}
 
 i32 CeilDiv(i32 a, i32 b)
 {
@@ -121,8 +104,9 @@ IResource* AnimationMaker::Make(ResourceParams* params, IIOStream* stream)
     h = static_cast<i32>(texture->GetHeight());
   SpriteAnimation animation;
   animation.Set(texture, x, y, w, h, frames, columns, rows);
-  animation.width = ScaledSize(animation.width, scale);
-  animation.height = ScaledSize(animation.height, scale);
+  // Scripts can hold any scale: the conversion stays defined.
+  animation.width = TruncToInt(static_cast<f32>(animation.width) * scale);
+  animation.height = TruncToInt(static_cast<f32>(animation.height) * scale);
 
   AnimationResource* resource = new AnimationResource(name.c_str(), owned);
   resource->SetAnimation(animation);

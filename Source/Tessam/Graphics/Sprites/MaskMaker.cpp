@@ -11,26 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-const char* Extension(const char* path)
-{
-  const char* dot = std::strrchr(path, '.');
-  const char* slash = std::strrchr(path, '/');
-  if (!dot || (slash && slash > dot))
-    return "";
-  return dot + 1;
-}
-
-}  // namespace
-
 IResource* MaskMaker::Make(ResourceParams* params, IIOStream* stream)
 {
   if (!params || !stream || stream->GetSize() < 1)
     return nullptr;
   CString<char> name = params->GetNarrowValue(L"name");
   CString<char> path = params->GetNarrowValue(L"path");
-  ICodec* codec = CodecPool::Instance()->Find("Mask", Extension(path.c_str()));
+  ICodec* codec = CodecPool::Instance()->Find("Mask", PathExtension(path.c_str()));
   if (codec)
   {
     MemoryStream copy(FilePath(name.c_str()), 16384, 0, StreamModeReadWrite);

@@ -1,6 +1,8 @@
 // Sprite quads: frame grid look-up, corner positions about the anchor, per-corner colour.
 #include "Tessam/Graphics/Sprites/Sprite.h"
 
+#include "Tessam/Graphics/VertexData.h"
+
 #include <cstring>
 
 const VertexFormat& SpriteVertexFormat()
@@ -19,16 +21,6 @@ bool SameLayout(const VertexFormat& a, const VertexFormat& b)
     if (a.element[i] != b.element[i])
       return false;
   return true;
-}
-
-// Alpha outside 0..1 (or NaN) would wrap in the byte conversion.
-u32 AlphaByte(f32 alpha)
-{
-  if (!(alpha > 0.0f))
-    return 0;
-  if (alpha >= 1.0f)
-    return 255;
-  return static_cast<u32>(alpha * 255.0f);
 }
 
 }  // namespace
@@ -239,19 +231,7 @@ void Sprite::WriteQuad()
     f32 cb = static_cast<f32>(i >> 1);
     Vector<float, 3> p(m_scale[0] * m_size[0] * (ca - m_anchor[0]), m_scale[1] * m_size[1] * (cb - m_anchor[1]), 0.0f);
     Transform::TransformCoord(m_transform, p);
-    u8* vertex = lock.data + i * lock.stride;
-    f32* f = reinterpret_cast<f32*>(vertex);
-    f[0] = p.x;
-    f[1] = p.y;
-    f[2] = p.z;
-    u32 c = m_color[i];
-    vertex[12] = static_cast<u8>(c >> 16);
-    vertex[13] = static_cast<u8>(c >> 8);
-    vertex[14] = static_cast<u8>(c);
-    vertex[15] = static_cast<u8>(AlphaByte(m_alpha[i]));
-    f32* uv = reinterpret_cast<f32*>(vertex + 16);
-    uv[0] = u0 + ca * du;
-    uv[1] = v0 + cb * dv;
+    PutVertex(lock.data + i * lock.stride, p, m_color[i], AlphaByte(m_alpha[i]), u0 + ca * du, v0 + cb * dv);
   }
   m_dirty = false;
 }

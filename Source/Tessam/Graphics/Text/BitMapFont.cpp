@@ -22,6 +22,20 @@ f32 GetF32(const u8* p)
   return f;
 }
 
+// What is left of the stream, in a malloc'd buffer (free it); null when fewer than
+// `least` bytes are left or memory runs out.
+u8* ReadRest(IIOStream* stream, i32 least, i32* got)
+{
+  *got = 0;
+  i32 size = stream->GetSize() - stream->Tell();
+  if (size < least || size < 1)
+    return nullptr;
+  u8* data = static_cast<u8*>(std::malloc(static_cast<size_t>(size)));
+  if (data)
+    *got = static_cast<i32>(stream->Read(data, static_cast<u32>(size)));
+  return data;
+}
+
 void ZeroGlyph(Glyph& g)
 {
   std::memset(&g, 0, sizeof(g));
@@ -63,14 +77,11 @@ bool BitMapFont::Load(IIOStream* stream)
 {
   if (!stream)
     return false;
-  i32 size = stream->GetSize() - stream->Tell();
-  if (size < 1)
-    return false;
-  u8* data = static_cast<u8*>(std::malloc(static_cast<size_t>(size)));
+  i32 got = 0;
+  u8* data = ReadRest(stream, 1, &got);
   if (!data)
     return false;
-  u32 got = stream->Read(data, static_cast<u32>(size));
-  bool ok = LoadFromMemory(data, static_cast<i32>(got));
+  bool ok = LoadFromMemory(data, got);
   std::free(data);
   return ok;
 }
@@ -142,14 +153,13 @@ bool BitMapFont::LoadKerning(IIOStream* stream)
   m_kerningIndex.RemoveAll();
   if (!stream)
     return false;
-  i32 size = stream->GetSize() - stream->Tell();
-  if (size < 4)
-    return true;
-  u8* data = static_cast<u8*>(std::malloc(static_cast<size_t>(size)));
+  if (stream->GetSize() - stream->Tell() < 4)
+    return true;  // no table at all: no pairs
+  i32 got = 0;
+  u8* data = ReadRest(stream, 4, &got);
   if (!data)
     return false;
-  u32 got = stream->Read(data, static_cast<u32>(size));
-  bool ok = ReadKerning(data, static_cast<i32>(got));
+  bool ok = ReadKerning(data, got);
   std::free(data);
   return ok;
 }

@@ -65,19 +65,6 @@ public:
   virtual const Glyph* GetGlyph(u32 character) const = 0;
 };
 
-// Truncation toward zero that stays defined beyond the i32 range and for NaN: font files and
-// scripts can hold anything.
-inline i32 TruncToInt(f32 v)
-{
-  if (!(v == v))
-    return 0;
-  if (v >= 2147483520.0f)
-    return 2147483647;
-  if (v <= -2147483648.0f)
-    return -2147483647 - 1;
-  return static_cast<i32>(v);
-}
-
 // True for a missing glyph: null or the empty glyph.
 inline bool IsMissingGlyph(const Glyph* g)
 {

@@ -3,20 +3,11 @@
 
 #include "Tessam/Graphics/ITexture.h"
 #include "Tessam/Graphics/Text/BitMapFont.h"
+#include "Tessam/Graphics/TextureMaker.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Resources/RawResource.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
-
-namespace {
-
-i32 IntParam(const ResourceParams* params, const wchar_t* key)
-{
-  CString<wchar_t> v = params->GetValue(key);
-  return v.IsEmpty() ? 0 : WideToInt(v.c_str());
-}
-
-}  // namespace
 
 IResource* FontMaker::Make(ResourceParams* params, IIOStream*)
 {

@@ -2,6 +2,7 @@
 #include "Tessam/Graphics/Text/TextBox.h"
 
 #include "Tessam/Graphics/Text/BitMapFont.h"
+#include "Tessam/Graphics/VertexData.h"
 
 #include <cmath>
 
@@ -13,16 +14,6 @@ const i32 kSelectedTextPreset = 8;
 bool IsSpaceForJustify(u32 c)
 {
   return c == 9 || c == 32 || c == 12288;
-}
-
-// Alpha outside 0..1 (or NaN) would wrap in the byte conversion.
-u32 AlphaByte(f32 alpha)
-{
-  if (!(alpha > 0.0f))
-    return 0;
-  if (alpha >= 1.0f)
-    return 255;
-  return static_cast<u32>(alpha * 255.0f);
 }
 
 i32 Abs(i32 v)
@@ -178,20 +169,32 @@ void TextBox::Snap(f32& value) const
     value = std::round(value);
 }
 
-i32 TextBox::MeasureRange(const wchar_t* chars, i32 count) const
+f32 TextBox::LineWidth(const wchar_t* chars, i32 count, i32* spaces) const
 {
-  if (!m_font || !chars || count < 1)
-    return 0;
-  f32 spacing = GetCharSpacing();
+  const f32 spacing = GetCharSpacing();
   f32 sum = 0.0f;
+  i32 stretchable = 0;
   for (i32 j = 0; j < count; ++j)
   {
     u32 c = static_cast<u32>(chars[j]);
     sum += GetAdvanceX(GetGlyph(c));
     if (j + 1 < count)
+    {
       sum += spacing + m_font->GetKerning(c, static_cast<u32>(chars[j + 1]));
+      if (IsSpaceForJustify(c))
+        ++stretchable;
+    }
   }
-  return TruncToInt(sum + 0.5f);
+  if (spaces)
+    *spaces = stretchable;
+  return sum;
+}
+
+i32 TextBox::MeasureRange(const wchar_t* chars, i32 count) const
+{
+  if (!m_font || !chars || count < 1)
+    return 0;
+  return TruncToInt(LineWidth(chars, count, nullptr) + 0.5f);
 }
 
 i32 TextBox::MeasureText(const wchar_t* text) const
@@ -302,18 +305,7 @@ void TextBox::WriteQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, 
     p.x = at.pivotX + m_scale * (p.x - at.pivotX);
     p.y = at.pivotY + m_scale * (p.y - at.pivotY);
     Transform::TransformCoord(m_transform, p);
-    u8* vertex = lock.data + i * lock.stride;
-    f32* f = reinterpret_cast<f32*>(vertex);
-    f[0] = p.x;
-    f[1] = p.y;
-    f[2] = p.z;
-    vertex[12] = static_cast<u8>(rgb >> 16);
-    vertex[13] = static_cast<u8>(rgb >> 8);
-    vertex[14] = static_cast<u8>(rgb);
-    vertex[15] = static_cast<u8>(alpha);
-    f32* t = reinterpret_cast<f32*>(vertex + 16);
-    t[0] = uv ? uv[a ? 2 : 0] : 0.0f;
-    t[1] = uv ? uv[b ? 3 : 1] : 0.0f;
+    PutVertex(lock.data + i * lock.stride, p, rgb, alpha, uv ? uv[a ? 2 : 0] : 0.0f, uv ? uv[b ? 3 : 1] : 0.0f);
   }
 }
 
@@ -424,7 +416,9 @@ void TextBox::BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 
         top = std::trunc(top);
         bottom = std::trunc(bottom);
       }
-      u32 selAlpha = AlphaByte(m_alpha) * (m_selectionColor >> 24) / 255;
+      // trunc(alpha x the colour's own alpha), not a product of two truncated bytes.
+      f32 scaled = m_alpha * static_cast<f32>(m_selectionColor >> 24);
+      u32 selAlpha = !(scaled > 0.0f) ? 0 : (scaled >= 255.0f ? 255 : static_cast<u32>(scaled));
       WriteQuad(m_selectionMap, m_selectionQuads++, penX, top, penX + step, bottom, nullptr, m_selectionColor,
                 selAlpha, at);
     }
@@ -607,19 +601,8 @@ void TextBox::GetCharacterPositions(Array<Vector<float, 3>>& out) const
       continue;
     const wchar_t* chars = m_text.GetBuffer() + line.start;
     i32 count = line.length < textLength - line.start ? line.length : textLength - line.start;
-    f32 lineWidth = 0.0f;
     i32 spaces = 0;
-    for (i32 j = 0; j < count; ++j)
-    {
-      u32 c = static_cast<u32>(chars[j]);
-      lineWidth += GetAdvanceX(GetGlyph(c));
-      if (j + 1 < count)
-      {
-        lineWidth += spacing + m_font->GetKerning(c, static_cast<u32>(chars[j + 1]));
-        if (IsSpaceForJustify(c))
-          ++spaces;
-      }
-    }
+    f32 lineWidth = LineWidth(chars, count, &spaces);
     f32 startX, extra;
     LineStart(lineWidth, spaces, at.x0, &startX, &extra);
     f32 penX = startX, penY = at.firstBaseline + i * at.lineStep;

@@ -87,6 +87,9 @@ private:
 
   Placement Place(i32 lineCount) const;
   i32 MeasureRange(const wchar_t* chars, i32 count) const;
+  // Natural width of count characters (advances, spacing and kerning between them) and the
+  // number of stretchable spaces among all but the last.
+  f32 LineWidth(const wchar_t* chars, i32 count, i32* spaces) const;
   // Horizontal start and the extra advance of each space for a line of the given width.
   void LineStart(f32 lineWidth, i32 spaces, f32 x0, f32* startX, f32* extra) const;
   // Glyph and advance of character j of a line (into the per-line caches); 1 for a space
