@@ -2,6 +2,7 @@
 // the size of the game's (about 330 glyphs and 700 kerning pairs). Quads go into a vertex
 // buffer in main memory, so the figures are the CPU side only.
 #include "FontFile.h"
+#include "TextTestSupport.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/ITexture.h"
 #include "Tessam/Graphics/Text/BitMapFont.h"
@@ -13,43 +14,6 @@
 #include <vector>
 
 namespace {
-
-class SizeTexture : public ITexture
-{
-public:
-  SizeTexture() : ITexture("bench") {}
-  u32 GetWidth() const override { return 1024; }
-  u32 GetHeight() const override { return 1024; }
-  void CopyPixels(u32, i32, void*) override {}
-};
-
-class CpuVertexBuffer : public VertexBuffer
-{
-public:
-  explicit CpuVertexBuffer(i32 count)
-  {
-    VertexFormat standard;
-    Create(count, &standard, USAGE_DYNAMIC, 0);
-  }
-  bool Create(i32 count, const VertexFormat* fmt, i32 use, u32) override
-  {
-    format = *fmt;
-    usage = use;
-    vertexCount = count;
-    stride = fmt->stride;
-    shadow.SetCount(count * stride);
-    data = shadow.GetData();
-    ResetDirty();
-    return true;
-  }
-  void Release() override {}
-  void Restore() override {}
-  void Bind() override {}
-  void Flush() override {}
-  u8* Lock() override { return data; }
-  u8* LockRange(i32 offset, i32, u32) override { return data + offset; }
-  void Unlock() override {}
-};
 
 const wchar_t kLatinWords[] = L"The skater rides the ramp before a roaring crowd, flips twice and lands perfectly. ";
 const wchar_t kJapanese[] = L"スケーターはランプを滑り、観客の前で「完璧な着地」を決めた。歓声が上がる！";
@@ -97,7 +61,7 @@ struct Setup
     font = new BitMapFont("bench", &texture);
     font->LoadFromMemory(file.data(), static_cast<i32>(file.size()));
   }
-  SizeTexture texture;
+  FakeTexture texture{"bench", 1024, 1024};
   BitMapFont* font;
 };
 
@@ -133,7 +97,7 @@ void Layout(benchmark::State& state, const wchar_t* source)
 void LayoutAndQuads(benchmark::State& state, const wchar_t* source)
 {
   std::wstring text = Paragraph(source);
-  CpuVertexBuffer vb(8192);
+  MemoryVertexBuffer vb(8192);
   TextBox box;
   box.SetVertexBuffer(&vb);
   box.SetFont(Shared().font);
