@@ -2,7 +2,7 @@
 // the bridge's rules (no empty events, no session on a bad key) and the JSON-lines log.
 #include "BridgeTestSupport.h"
 
-#include "Game/Analytics.h"
+#include "Game/State/Analytics.h"
 #include "Platform/Services/AnalyticsLog.h"
 #include "Services/FlurryLib.h"
 #include "Services/ServiceKeys.h"

@@ -1,4 +1,4 @@
-#include "Game/Analytics.h"
+#include "Game/State/Analytics.h"
 
 #include "Services/FlurryLib.h"
 
