@@ -18,7 +18,8 @@ public:
     virtual void PlaySystemSound(u32 soundId) = 0;
     virtual void EnableAccelerometer(bool on) = 0;
     virtual void OpenURL(const CString<wchar_t>& address) = 0;
-    virtual void Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data, u32 size) = 0;
+    virtual void Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
+                       u32 size) = 0;
 };
 
 // The platform's strings are UTF-8 text. A wide string reaches the platform as its

@@ -12,8 +12,7 @@
 AppLayerImpl& gAppLayerImpl = *new AppLayerImpl;
 i32 gPendingAlertId = 0;
 
-std::string WideToNSString(const CString<wchar_t>& text)
-{
+std::string WideToNSString(const CString<wchar_t>& text) {
     i32 n = text.GetLength();
     std::vector<unsigned char> bytes((size_t)n * 4);
     for (i32 i = 0; i < n; i++) {
@@ -26,8 +25,7 @@ std::string WideToNSString(const CString<wchar_t>& text)
     return plat::Utf8FromUtf32LE(bytes.data(), bytes.size());
 }
 
-void NSStringToWide(const std::string& text, CString<wchar_t>& out)
-{
+void NSStringToWide(const std::string& text, CString<wchar_t>& out) {
     std::vector<uint32_t> cps = plat::CodePointsFromUtf8(text);
     CString<wchar_t> w;
     for (uint32_t cp : cps) {
@@ -38,21 +36,18 @@ void NSStringToWide(const std::string& text, CString<wchar_t>& out)
     out = w;
 }
 
-bool IsNetworkReachable()
-{
+bool IsNetworkReachable() {
     return plat::Reachability_IsReachable();
 }
 
 namespace {
-void AnswerFromService(int, int button)
-{
+void AnswerFromService(int, int button) {
     gAppLayerImpl.OnQuestionAnswered(button);
 }
-} // namespace
+}  // namespace
 
 void AppLayerImpl::MessageBox(i32 alertId, const CString<wchar_t>& title, const CString<wchar_t>& message,
-                              const CString<wchar_t>& button)
-{
+                              const CString<wchar_t>& button) {
     gPendingAlertId = alertId;
     plat::AlertRequest a;
     a.alertId = alertId;
@@ -60,13 +55,12 @@ void AppLayerImpl::MessageBox(i32 alertId, const CString<wchar_t>& title, const 
     a.message = WideToNSString(message);
     a.buttons.push_back(WideToNSString(button));
     a.cancelIndex = 0;
-    a.reportsAnswer = false; // no delegate: pressing the button reports nothing
+    a.reportsAnswer = false;  // no delegate: pressing the button reports nothing
     plat::AlertService_Show(a);
 }
 
 void AppLayerImpl::QuestionBox(i32 alertId, const CString<wchar_t>& title, const CString<wchar_t>& message,
-                               const ArrayFixed<CString<wchar_t>>& buttons)
-{
+                               const ArrayFixed<CString<wchar_t>>& buttons) {
     gPendingAlertId = alertId;
     plat::AlertRequest a;
     a.alertId = alertId;
@@ -80,49 +74,42 @@ void AppLayerImpl::QuestionBox(i32 alertId, const CString<wchar_t>& title, const
     plat::AlertService_Show(a);
 }
 
-void AppLayerImpl::PlaySystemSound(u32 soundId)
-{
+void AppLayerImpl::PlaySystemSound(u32 soundId) {
     // No system sounds on the desktop; nothing in the game asks for one.
     DebugPrint("system sound %u\n", soundId);
 }
 
-void AppLayerImpl::EnableAccelerometer(bool on)
-{
+void AppLayerImpl::EnableAccelerometer(bool on) {
     if (m_accelFn)
         m_accelFn(m_accelContext, on);
 }
 
-void AppLayerImpl::OpenURL(const CString<wchar_t>& address)
-{
+void AppLayerImpl::OpenURL(const CString<wchar_t>& address) {
     if (!plat::Reachability_IsReachable())
         return;
     plat::OpenUrl(WideToNSString(address));
 }
 
-void AppLayerImpl::Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data, u32 size)
-{
+void AppLayerImpl::Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
+                         u32 size) {
     plat::Share_Write(WideToNSString(text), WideToNSString(text2), data, size);
 }
 
-void AppLayerImpl::SetAlertAnswerHandler(AlertAnswerFn fn, void* context)
-{
+void AppLayerImpl::SetAlertAnswerHandler(AlertAnswerFn fn, void* context) {
     m_answerFn = fn;
     m_answerContext = context;
 }
 
-void AppLayerImpl::SetAccelerometerHandler(AccelerometerFn fn, void* context)
-{
+void AppLayerImpl::SetAccelerometerHandler(AccelerometerFn fn, void* context) {
     m_accelFn = fn;
     m_accelContext = context;
 }
 
-void AppLayerImpl::Update()
-{
+void AppLayerImpl::Update() {
     plat::AlertService_Pump();
 }
 
-void AppLayerImpl::OnQuestionAnswered(i32 button)
-{
+void AppLayerImpl::OnQuestionAnswered(i32 button) {
     if (gPendingAlertId < 1)
         return;
     i32 id = gPendingAlertId;

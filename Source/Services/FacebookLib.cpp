@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-void FacebookMonitor::OnLoggedOut()
-{
+void FacebookMonitor::OnLoggedOut() {
     ScopedLock l(cs);
     loginState = 0;
     friendsState = 0;
@@ -18,8 +17,7 @@ void FacebookMonitor::OnLoggedOut()
 
 void FacebookMonitor::OnLoggedIn() {}
 
-void FacebookMonitor::OnUserInfo()
-{
+void FacebookMonitor::OnUserInfo() {
     {
         ScopedLock l(cs);
         loginState = 2;
@@ -28,56 +26,47 @@ void FacebookMonitor::OnUserInfo()
     FacebookLib::Instance()->RequestFriends();
 }
 
-void FacebookMonitor::OnScore()
-{
+void FacebookMonitor::OnScore() {
     ScopedLock l(cs);
     scoreReceived = 1;
 }
 
-void FacebookMonitor::OnLeaderboard()
-{
+void FacebookMonitor::OnLeaderboard() {
     ScopedLock l(cs);
     leaderboardState = 2;
 }
 
-void FacebookMonitor::OnFriends()
-{
+void FacebookMonitor::OnFriends() {
     ScopedLock l(cs);
     friendsState = 2;
 }
 
-i32 FacebookMonitor::GetLoginState()
-{
+i32 FacebookMonitor::GetLoginState() {
     ScopedLock l(cs);
     return loginState;
 }
 
-i32 FacebookMonitor::GetFriendsState()
-{
+i32 FacebookMonitor::GetFriendsState() {
     ScopedLock l(cs);
     return friendsState;
 }
 
-i32 FacebookMonitor::GetLeaderboardState()
-{
+i32 FacebookMonitor::GetLeaderboardState() {
     ScopedLock l(cs);
     return leaderboardState;
 }
 
-FacebookIOS* FacebookIOS::sharedInstance()
-{
+FacebookIOS* FacebookIOS::sharedInstance() {
     // Never freed: client answers may still arrive while the process ends.
     static FacebookIOS* instance = new FacebookIOS;
     return instance;
 }
 
-FacebookIOS::FacebookIOS()
-{
+FacebookIOS::FacebookIOS() {
     init();
 }
 
-void FacebookIOS::init()
-{
+void FacebookIOS::init() {
     ScopedLock l(lock);
     pCallback = nullptr;
     bHasReqWritePermissions = false;
@@ -87,35 +76,29 @@ void FacebookIOS::init()
     user = FacebookUser();
 }
 
-plat::ISocialProvider* FacebookIOS::Client()
-{
+plat::ISocialProvider* FacebookIOS::Client() {
     return provider ? provider : plat::SocialProvider_Shared();
 }
 
-FacebookLibCallback* FacebookIOS::Callback()
-{
+FacebookLibCallback* FacebookIOS::Callback() {
     ScopedLock l(lock);
     return pCallback;
 }
 
-bool FacebookIOS::handleOpenURL(const char*, const char*)
-{
+bool FacebookIOS::handleOpenURL(const char*, const char*) {
     return false;
 }
 
 namespace {
-FacebookIOS* FB()
-{
+FacebookIOS* FB() {
     return FacebookIOS::sharedInstance();
 }
 
-void ToWide(const std::string& s, CString<wchar_t>& out)
-{
+void ToWide(const std::string& s, CString<wchar_t>& out) {
     NSStringToWide(s, out);
 }
 
-FacebookUser UserFrom(const plat::SocialUser& s, u64 id)
-{
+FacebookUser UserFrom(const plat::SocialUser& s, u64 id) {
     FacebookUser u;
     u.uId = id;
     ToWide(s.firstName, u.firstName);
@@ -126,8 +109,7 @@ FacebookUser UserFrom(const plat::SocialUser& s, u64 id)
     return u;
 }
 
-void RequestUserRecord()
-{
+void RequestUserRecord() {
     FB()->Client()->RequestMe([](bool ok, plat::SocialUser su, std::string error) {
         unsigned long long id = 0;
         if (ok && !plat::ParseUserId(su.id, &id)) {
@@ -157,17 +139,15 @@ void RequestUserRecord()
         FB()->bHasReqWritePermissions = publish;
     });
 }
-} // namespace
+}  // namespace
 
-void FacebookLib::CreateNewSession()
-{
+void FacebookLib::CreateNewSession() {
     plat::ISocialProvider* c = FB()->Client();
     if (!c->HasActiveSession())
         c->CreateSession();
 }
 
-void FacebookLib::Login(bool allowUI, FacebookLibCallback* callback)
-{
+void FacebookLib::Login(bool allowUI, FacebookLibCallback* callback) {
     {
         ScopedLock l(FB()->lock);
         FB()->pCallback = callback;
@@ -192,8 +172,7 @@ void FacebookLib::Login(bool allowUI, FacebookLibCallback* callback)
     });
 }
 
-void FacebookLib::EndSession()
-{
+void FacebookLib::EndSession() {
     plat::ISocialProvider* c = FB()->Client();
     if (!c->HasActiveSession())
         return;
@@ -203,8 +182,7 @@ void FacebookLib::EndSession()
         cb->OnLoggedOut();
 }
 
-void FacebookLib::RequestFriends()
-{
+void FacebookLib::RequestFriends() {
     FB()->Client()->RequestFriends([](std::vector<plat::SocialUser> list, std::string error) {
         if (!error.empty())
             plat::SysLog("SOCIAL: friend request failed: %s", error.c_str());
@@ -228,27 +206,23 @@ void FacebookLib::RequestFriends()
     });
 }
 
-FacebookUser* FacebookLib::RefUser()
-{
+FacebookUser* FacebookLib::RefUser() {
     return &FB()->user;
 }
 
-FacebookUser* FacebookLib::RefFriend(i32 i)
-{
+FacebookUser* FacebookLib::RefFriend(i32 i) {
     ScopedLock l(FB()->lock);
     if (i < 0 || i >= FB()->friends.GetCount())
         return nullptr;
     return &FB()->friends[i];
 }
 
-i32 FacebookLib::GetFriendCount()
-{
+i32 FacebookLib::GetFriendCount() {
     ScopedLock l(FB()->lock);
     return FB()->friends.GetCount();
 }
 
-void FacebookLib::SendRequestTo(const Array<u64>& ids, const CString<wchar_t>& message)
-{
+void FacebookLib::SendRequestTo(const Array<u64>& ids, const CString<wchar_t>& message) {
     if (ids.GetCount() == 0)
         return;
     std::string joined;
@@ -267,16 +241,14 @@ void FacebookLib::SendRequestTo(const Array<u64>& ids, const CString<wchar_t>& m
     });
 }
 
-bool FacebookLib::IsLoggedIn()
-{
+bool FacebookLib::IsLoggedIn() {
     return FB()->Client()->IsSessionOpen();
 }
 
-bool FacebookLib::FetchPicturePixels(u64 userId, Array<u8>& rgba)
-{
+bool FacebookLib::FetchPicturePixels(u64 userId, Array<u8>& rgba) {
     plat::ISocialProvider* c = FB()->Client();
-    std::string address = c->GraphBase() + "/" + std::to_string((unsigned long long)userId) +
-                          "/picture?width=256&height=256";
+    std::string address =
+        c->GraphBase() + "/" + std::to_string((unsigned long long)userId) + "/picture?width=256&height=256";
     std::vector<unsigned char> data;
     int status = c->FetchSync(address, &data);
     if (status != 200 || data.empty())
@@ -294,8 +266,7 @@ bool FacebookLib::FetchPicturePixels(u64 userId, Array<u8>& rgba)
     return true;
 }
 
-void FacebookLib::FetchPicture(u64 userId, ITexture** out)
-{
+void FacebookLib::FetchPicture(u64 userId, ITexture** out) {
     Array<u8> rgba;
     if (!FetchPicturePixels(userId, rgba))
         return;
@@ -311,14 +282,12 @@ void FacebookLib::FetchPicture(u64 userId, ITexture** out)
         *out = maker->MakePictureTexture(rgba.GetData(), 256, 256);
 }
 
-void FacebookLib::SetTextureMaker(IPictureTextureMaker* maker)
-{
+void FacebookLib::SetTextureMaker(IPictureTextureMaker* maker) {
     ScopedLock l(FB()->lock);
     FB()->textureMaker = maker;
 }
 
-void FacebookLib::ResetForTests(plat::ISocialProvider* provider)
-{
+void FacebookLib::ResetForTests(plat::ISocialProvider* provider) {
     FB()->init();
     ScopedLock l(FB()->lock);
     FB()->provider = provider;

@@ -53,9 +53,9 @@ public:
     i32 GetLeaderboardState();
 
     CriticalSection cs;
-    i32 loginState = 0;       // 0 logged out, 2 logged in with the user record
-    i32 friendsState = 0;     // 0 none, 1 requested, 2 received
-    i32 leaderboardState = 0; // 0, or 2 received
+    i32 loginState = 0;        // 0 logged out, 2 logged in with the user record
+    i32 friendsState = 0;      // 0 none, 1 requested, 2 received
+    i32 leaderboardState = 0;  // 0, or 2 received
     u8 scoreReceived = 0;
 };
 
@@ -85,7 +85,7 @@ public:
     // The download and decoding part of FetchPicture: 256 * 256 * 4 bytes into rgba.
     bool FetchPicturePixels(u64 userId, Array<u8>& rgba);
 
-    void SetTextureMaker(IPictureTextureMaker* maker); // not owned
+    void SetTextureMaker(IPictureTextureMaker* maker);  // not owned
     // Tests: the client to talk to (null = the process's own); also empties the bridge's data.
     void ResetForTests(plat::ISocialProvider* provider);
 };
@@ -97,7 +97,7 @@ public:
     FacebookIOS();
     void init();
 
-    CriticalSection lock; // guards the records below against the client's threads
+    CriticalSection lock;  // guards the records below against the client's threads
     FacebookLibCallback* pCallback = nullptr;
     FacebookUser user;
     ArrayFixed<FacebookUser> friends;

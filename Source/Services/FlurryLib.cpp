@@ -6,17 +6,15 @@
 #include <cstring>
 
 namespace {
-bool ToPlatform(const char* s, std::string* out)
-{
+bool ToPlatform(const char* s, std::string* out) {
     if (!s || !plat::IsValidUtf8(s, strlen(s)))
         return false;
     *out = s;
     return true;
 }
-} // namespace
+}  // namespace
 
-void FlurryLib::StartSession(const char* key)
-{
+void FlurryLib::StartSession(const char* key) {
     std::string k;
     if (!ToPlatform(key, &k)) {
         DebugPrint("%s", "ERROR: Invalid Flurry Key");
@@ -26,8 +24,7 @@ void FlurryLib::StartSession(const char* key)
     plat::Analytics_Sink()->StartSession();
 }
 
-void FlurryLib::LogEvent(const char* name, const ArrayFixed<EventParam>& params, bool timed)
-{
+void FlurryLib::LogEvent(const char* name, const ArrayFixed<EventParam>& params, bool timed) {
     if (params.IsEmpty())
         return;
     std::string n;
@@ -54,8 +51,7 @@ void FlurryLib::LogEvent(const char* name, const ArrayFixed<EventParam>& params,
     plat::Analytics_Sink()->LogEvent(n, dict, timed);
 }
 
-void FlurryLib::LogError(const char* name, const char* message)
-{
+void FlurryLib::LogError(const char* name, const char* message) {
     std::string n, m;
     if (!ToPlatform(name, &n) || !ToPlatform(message, &m))
         return;

@@ -21,8 +21,7 @@ bool gExitHookSet = false;
 const u32 kSliceMs = 25;
 
 // Sleeps up to ms in slices; false when the run flag was cleared meanwhile.
-bool PauseWhileRunning(u32 ms)
-{
+bool PauseWhileRunning(u32 ms) {
     while (ms > 0) {
         if (!gNetTimeRunning.load(std::memory_order_acquire))
             return false;
@@ -33,40 +32,34 @@ bool PauseWhileRunning(u32 ms)
     return gNetTimeRunning.load(std::memory_order_acquire);
 }
 
-void AtProcessExit()
-{
+void AtProcessExit() {
     gNetTimeRunning.store(false, std::memory_order_release);
     NetworkTimeConfig c = NetworkTime_GetConfig();
     NetworkTime_WaitStopped(c.receiveTimeoutMs + 500);
 }
-} // namespace
+}  // namespace
 
-void NetworkTime_Configure(const NetworkTimeConfig& config)
-{
+void NetworkTime_Configure(const NetworkTimeConfig& config) {
     ScopedLock lock(gAppLayerImpl.cs);
     gConfig = config;
     gConfig.host[sizeof gConfig.host - 1] = '\0';
 }
 
-NetworkTimeConfig NetworkTime_GetConfig()
-{
+NetworkTimeConfig NetworkTime_GetConfig() {
     ScopedLock lock(gAppLayerImpl.cs);
     return gConfig;
 }
 
-u32 GetNetworkTime()
-{
+u32 GetNetworkTime() {
     ScopedLock lock(gAppLayerImpl.cs);
     return gNetworkTime;
 }
 
-u32 NetworkTime_QueryCount()
-{
+u32 NetworkTime_QueryCount() {
     return gQueries.load();
 }
 
-void* NetworkTimeThread(void*)
-{
+void* NetworkTimeThread(void*) {
     while (gNetTimeRunning.load(std::memory_order_acquire)) {
         NetworkTimeConfig c = NetworkTime_GetConfig();
         plat::SntpConfig sc;
@@ -94,8 +87,7 @@ void* NetworkTimeThread(void*)
     return nullptr;
 }
 
-void StartNetworkTimeThread()
-{
+void StartNetworkTimeThread() {
     if (gNetTimeThread != 0)
         return;
     if (!gExitHookSet) {
@@ -112,14 +104,12 @@ void StartNetworkTimeThread()
     }
 }
 
-void StopNetworkTimeThread()
-{
+void StopNetworkTimeThread() {
     gNetTimeRunning.store(false, std::memory_order_release);
     Thread_Close(gNetTimeThread);
 }
 
-bool NetworkTime_WaitStopped(u32 timeoutMs)
-{
+bool NetworkTime_WaitStopped(u32 timeoutMs) {
     if (gNetTimeThread == 0)
         return true;
     u32 waited = 0;
@@ -137,8 +127,7 @@ bool NetworkTime_WaitStopped(u32 timeoutMs)
     }
 }
 
-void NetworkTime_Reset()
-{
+void NetworkTime_Reset() {
     if (gNetTimeRunning.load() || gThreadAlive.load())
         return;
     gNetTimeThread = 0;

@@ -12,9 +12,9 @@
 struct NetworkTimeConfig {
     char host[256] = "pool.ntp.org";
     u16 port = 123;
-    u32 answerPauseMs = 10000;  // after an answer (kept or not)
-    u32 resolvePauseMs = 10000; // after a failed name look-up or socket
-    u32 retryPauseMs = 2000;    // after a failed connect, send or receive
+    u32 answerPauseMs = 10000;   // after an answer (kept or not)
+    u32 resolvePauseMs = 10000;  // after a failed name look-up or socket
+    u32 retryPauseMs = 2000;     // after a failed connect, send or receive
     u32 receiveTimeoutMs = 2000;
 };
 

@@ -11,8 +11,8 @@ enum AdEventKind { kEvFetched, kEvBanner, kEvShown, kEvHidden, kEvCompleted, kEv
 
 struct QelAdKitObject::Event {
     i32 kind = kEvFetched;
-    i32 index = -1;   // record, for answers to our own requests
-    CString<char> tag; // for the client's delegate messages
+    i32 index = -1;     // record, for answers to our own requests
+    CString<char> tag;  // for the client's delegate messages
     bool ok = false;
     CString<char> error;
     std::shared_ptr<plat::AdBannerView> banner;
@@ -26,8 +26,7 @@ public:
     void OnAdFailedToComplete(const std::string& tag) override { Send(kEvFailedToComplete, tag); }
 
 private:
-    void Send(i32 kind, const std::string& tag)
-    {
+    void Send(i32 kind, const std::string& tag) {
         Event e;
         e.kind = kind;
         e.tag = tag.c_str();
@@ -36,41 +35,35 @@ private:
     QelAdKitObject* m_owner;
 };
 
-QelAdKitObject::QelAdKitObject()
-{
+QelAdKitObject::QelAdKitObject() {
     m_listener = new Listener(this);
     m_inbox = new ArrayFixed<Event>;
 }
 
-QelAdKitObject* QelAdKitObject::sharedInstance()
-{
+QelAdKitObject* QelAdKitObject::sharedInstance() {
     // Never freed: the client may answer after exit has begun.
     static QelAdKitObject* instance = new QelAdKitObject;
     return instance;
 }
 
-void QelAdKitObject::Initialize(const AdHostView& hostView, const char* appKey, plat::IAdProvider* provider)
-{
+void QelAdKitObject::Initialize(const AdHostView& hostView, const char* appKey, plat::IAdProvider* provider) {
     m_adView = hostView;
     m_adShowing = false;
     m_provider = provider;
     Provider()->Start(appKey ? appKey : "", 1, m_listener);
 }
 
-plat::IAdProvider* QelAdKitObject::Provider()
-{
+plat::IAdProvider* QelAdKitObject::Provider() {
     return m_provider ? m_provider : plat::AdProvider_Shared();
 }
 
-void QelAdKitObject::Post(const Event& e)
-{
+void QelAdKitObject::Post(const Event& e) {
     ScopedLock lock(m_inboxLock);
     if (m_inbox)
         m_inbox->Add(e);
 }
 
-void QelAdKitObject::Drain()
-{
+void QelAdKitObject::Drain() {
     ArrayFixed<Event> now;
     {
         ScopedLock lock(m_inboxLock);
@@ -83,16 +76,14 @@ void QelAdKitObject::Drain()
         Apply(now[i]);
 }
 
-void QelAdKitObject::Reset()
-{
+void QelAdKitObject::Reset() {
     Drain();
     m_ads.Clear();
     m_rewards.Clear();
     m_adShowing = false;
 }
 
-i32 QelAdKitObject::RefMap(const CString<char>& tag) const
-{
+i32 QelAdKitObject::RefMap(const CString<char>& tag) const {
     for (i32 i = 0; i < m_ads.GetCount(); i++)
         if (m_ads[i].tag == tag)
             return i;
@@ -100,14 +91,12 @@ i32 QelAdKitObject::RefMap(const CString<char>& tag) const
 }
 
 namespace {
-CString<char> TagOf(const CString<wchar_t>& name)
-{
+CString<char> TagOf(const CString<wchar_t>& name) {
     return CString<char>(WideToNSString(name).c_str());
 }
-} // namespace
+}  // namespace
 
-void QelAdKitObject::Apply(const Event& e)
-{
+void QelAdKitObject::Apply(const Event& e) {
     if (e.kind == kEvFetched || e.kind == kEvBanner || e.kind == kEvShown) {
         if (e.index < 0 || e.index >= m_ads.GetCount())
             return;
@@ -154,8 +143,7 @@ void QelAdKitObject::Apply(const Event& e)
     }
 }
 
-bool QelAdKitObject::IsAdReady(const CString<wchar_t>& name)
-{
+bool QelAdKitObject::IsAdReady(const CString<wchar_t>& name) {
     Drain();
     i32 i = RefMap(TagOf(name));
     if (i < 0)
@@ -168,8 +156,7 @@ bool QelAdKitObject::IsAdReady(const CString<wchar_t>& name)
     return false;
 }
 
-void QelAdKitObject::FetchAd(i32 type, const CString<wchar_t>& name)
-{
+void QelAdKitObject::FetchAd(i32 type, const CString<wchar_t>& name) {
     Drain();
     CString<char> tag = TagOf(name);
     i32 i = RefMap(tag);
@@ -188,38 +175,38 @@ void QelAdKitObject::FetchAd(i32 type, const CString<wchar_t>& name)
     QelAdKitObject* self = this;
     std::string t = tag.c_str();
     switch (m.advert.type) {
-    case 0:
-        if (m.banner) {
-            m.advert.state = 2;
-            return;
-        }
-        Provider()->RequestBanner(t, [self, i](std::shared_ptr<plat::AdBannerView> banner, std::string error) {
-            Event e;
-            e.kind = kEvBanner;
-            e.index = i;
-            e.banner = banner;
-            e.error = error.c_str();
-            self->Post(e);
-        });
-        break;
-    case 1:
-    case 2:
-    case 3:
-        Provider()->Fetch(m.advert.type, t, [self, i](bool ok, std::string) {
-            Event e;
-            e.kind = kEvFetched;
-            e.index = i;
-            e.ok = ok;
-            self->Post(e);
-        });
-        break;
-    default:
-        break;
+        case 0:
+            if (m.banner) {
+                m.advert.state = 2;
+                return;
+            }
+            Provider()->RequestBanner(
+                t, [self, i](std::shared_ptr<plat::AdBannerView> banner, std::string error) {
+                    Event e;
+                    e.kind = kEvBanner;
+                    e.index = i;
+                    e.banner = banner;
+                    e.error = error.c_str();
+                    self->Post(e);
+                });
+            break;
+        case 1:
+        case 2:
+        case 3:
+            Provider()->Fetch(m.advert.type, t, [self, i](bool ok, std::string) {
+                Event e;
+                e.kind = kEvFetched;
+                e.index = i;
+                e.ok = ok;
+                self->Post(e);
+            });
+            break;
+        default:
+            break;
     }
 }
 
-void QelAdKitObject::ShowAd(const CString<wchar_t>& name, i32 position)
-{
+void QelAdKitObject::ShowAd(const CString<wchar_t>& name, i32 position) {
     Drain();
     i32 i = RefMap(TagOf(name));
     if (i < 0)
@@ -265,8 +252,7 @@ void QelAdKitObject::ShowAd(const CString<wchar_t>& name, i32 position)
     });
 }
 
-void QelAdKitObject::HideAd(const CString<wchar_t>& name)
-{
+void QelAdKitObject::HideAd(const CString<wchar_t>& name) {
     Drain();
     i32 i = RefMap(TagOf(name));
     if (i < 0 || !m_ads[i].banner)
@@ -275,8 +261,7 @@ void QelAdKitObject::HideAd(const CString<wchar_t>& name)
     m_ads[i].advert.state = 4;
 }
 
-Advert QelAdKitObject::GetAd(const CString<wchar_t>& name)
-{
+Advert QelAdKitObject::GetAd(const CString<wchar_t>& name) {
     Drain();
     for (i32 i = 0; i < m_ads.GetCount(); i++)
         if (m_ads[i].advert.name == name)
@@ -284,8 +269,7 @@ Advert QelAdKitObject::GetAd(const CString<wchar_t>& name)
     return Advert();
 }
 
-bool QelAdKitObject::ClaimReward(AdReward* out)
-{
+bool QelAdKitObject::ClaimReward(AdReward* out) {
     Drain();
     if (m_rewards.IsEmpty())
         return false;
@@ -295,58 +279,47 @@ bool QelAdKitObject::ClaimReward(AdReward* out)
     return true;
 }
 
-bool QelAdKitObject::IsAdShowing()
-{
+bool QelAdKitObject::IsAdShowing() {
     Drain();
     return m_adShowing;
 }
 
-void QelAdKitObject::ShowMediation()
-{
+void QelAdKitObject::ShowMediation() {
     plat::SysLog("ADS: no mediation test screen on this platform");
 }
 
-bool QelAdKit::IsAdReady(const CString<wchar_t>& name)
-{
+bool QelAdKit::IsAdReady(const CString<wchar_t>& name) {
     return QelAdKitObject::sharedInstance()->IsAdReady(name);
 }
 
-void QelAdKit::FetchAd(i32 type, const CString<wchar_t>& name)
-{
+void QelAdKit::FetchAd(i32 type, const CString<wchar_t>& name) {
     QelAdKitObject::sharedInstance()->FetchAd(type, name);
 }
 
-void QelAdKit::ShowAd(const CString<wchar_t>& name)
-{
+void QelAdKit::ShowAd(const CString<wchar_t>& name) {
     QelAdKitObject::sharedInstance()->ShowAd(name, 0);
 }
 
-void QelAdKit::ShowAd(const CString<wchar_t>& name, i32 position)
-{
+void QelAdKit::ShowAd(const CString<wchar_t>& name, i32 position) {
     QelAdKitObject::sharedInstance()->ShowAd(name, position);
 }
 
-void QelAdKit::HideAd(const CString<wchar_t>& name)
-{
+void QelAdKit::HideAd(const CString<wchar_t>& name) {
     QelAdKitObject::sharedInstance()->HideAd(name);
 }
 
-Advert QelAdKit::GetAd(const CString<wchar_t>& name)
-{
+Advert QelAdKit::GetAd(const CString<wchar_t>& name) {
     return QelAdKitObject::sharedInstance()->GetAd(name);
 }
 
-bool QelAdKit::ClaimReward(AdReward* out)
-{
+bool QelAdKit::ClaimReward(AdReward* out) {
     return QelAdKitObject::sharedInstance()->ClaimReward(out);
 }
 
-bool QelAdKit::IsAdShowing()
-{
+bool QelAdKit::IsAdShowing() {
     return QelAdKitObject::sharedInstance()->IsAdShowing();
 }
 
-void QelAdKit::Update()
-{
+void QelAdKit::Update() {
     QelAdKitObject::sharedInstance()->Drain();
 }

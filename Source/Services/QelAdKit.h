@@ -14,19 +14,20 @@
 namespace plat {
 class IAdProvider;
 struct AdBannerView;
-} // namespace plat
+}  // namespace plat
 
 struct Advert {
     i32 type = 1;  // 0 banner, 1 interstitial, 2 video, 3 incentivized
-    i32 state = 0; // 0 none/failed, 1 fetching/showing, 2 ready, 3 banner shown, 4 banner hidden, 5 shown/completed
+    i32 state =
+        0;  // 0 none/failed, 1 fetching/showing, 2 ready, 3 banner shown, 4 banner hidden, 5 shown/completed
     CString<wchar_t> name;
     i32 x = 0, y = 0, w = 0, h = 0;
 };
 
 struct AdReward {
     CString<wchar_t> name;
-    CString<wchar_t> detail; // left empty
-    bool flag = false;       // left false
+    CString<wchar_t> detail;  // left empty
+    bool flag = false;        // left false
 };
 
 struct AdHostView {

@@ -10,13 +10,11 @@
 
 CloudObject::CloudObject() {}
 
-CloudObject::CloudObject(const CloudObject& other)
-{
+CloudObject::CloudObject(const CloudObject& other) {
     *this = other;
 }
 
-CloudObject& CloudObject::operator=(const CloudObject& other)
-{
+CloudObject& CloudObject::operator=(const CloudObject& other) {
     if (this == &other)
         return *this;
     pairs.RemoveAll();
@@ -27,8 +25,7 @@ CloudObject& CloudObject::operator=(const CloudObject& other)
     return *this;
 }
 
-void CloudObject::Add(const CString<wchar_t>& key, const CString<wchar_t>& value)
-{
+void CloudObject::Add(const CString<wchar_t>& key, const CString<wchar_t>& value) {
     Pair p;
     p.key = key;
     p.value = value;
@@ -36,23 +33,20 @@ void CloudObject::Add(const CString<wchar_t>& key, const CString<wchar_t>& value
     index.Insert(key, pairs.GetCount() - 1);
 }
 
-const CString<wchar_t>& CloudObject::Get(const CString<wchar_t>& key) const
-{
+const CString<wchar_t>& CloudObject::Get(const CString<wchar_t>& key) const {
     i32 h = index.Find(key);
     if (h == -1)
         return emptyValue;
     return pairs[index.Get(h)].value;
 }
 
-void CloudMonitor::OnQueryStart(const CString<wchar_t>&)
-{
+void CloudMonitor::OnQueryStart(const CString<wchar_t>&) {
     ScopedLock l(cs);
     queryState = 1;
 }
 
 void CloudMonitor::OnQueryResult(const CString<wchar_t>&, const ArrayFixed<CloudObject>& result,
-                                 const CString<wchar_t>& error)
-{
+                                 const CString<wchar_t>& error) {
     ScopedLock l(cs);
     records.RemoveAll();
     for (i32 i = 0; i < result.GetCount(); i++)
@@ -61,67 +55,57 @@ void CloudMonitor::OnQueryResult(const CString<wchar_t>&, const ArrayFixed<Cloud
     queryState = error.IsEmpty() ? 2 : 3;
 }
 
-void CloudMonitor::OnSaveStart(const CString<wchar_t>&)
-{
+void CloudMonitor::OnSaveStart(const CString<wchar_t>&) {
     ScopedLock l(cs);
     saveState = 1;
 }
 
-void CloudMonitor::OnSaveResult(const CString<wchar_t>&, const CString<wchar_t>& error)
-{
+void CloudMonitor::OnSaveResult(const CString<wchar_t>&, const CString<wchar_t>& error) {
     ScopedLock l(cs);
     saveError = error;
     saveState = error.IsEmpty() ? 2 : 3;
 }
 
-void CloudMonitor::ResetQuery()
-{
+void CloudMonitor::ResetQuery() {
     ScopedLock l(cs);
     records.RemoveAll();
     queryError.Clear();
     queryState = 0;
 }
 
-i32 CloudMonitor::GetRecordCount()
-{
+i32 CloudMonitor::GetRecordCount() {
     ScopedLock l(cs);
     return records.GetCount();
 }
 
-CloudObject CloudMonitor::GetRecord(i32 i)
-{
+CloudObject CloudMonitor::GetRecord(i32 i) {
     ScopedLock l(cs);
     if (i < 0 || i >= records.GetCount())
         return CloudObject();
     return records[i];
 }
 
-i32 CloudMonitor::GetQueryState()
-{
+i32 CloudMonitor::GetQueryState() {
     ScopedLock l(cs);
     return queryState;
 }
 
-i32 CloudMonitor::GetSaveState()
-{
+i32 CloudMonitor::GetSaveState() {
     ScopedLock l(cs);
     return saveState;
 }
 
-CString<wchar_t> CloudMonitor::GetQueryError()
-{
+CString<wchar_t> CloudMonitor::GetQueryError() {
     ScopedLock l(cs);
     return queryError;
 }
 
-CString<wchar_t> CloudMonitor::GetSaveError()
-{
+CString<wchar_t> CloudMonitor::GetSaveError() {
     ScopedLock l(cs);
     return saveError;
 }
 
-void CloudMonitor::SetSaveRecord(const CloudObject& record)
-{
+void CloudMonitor::SetSaveRecord(const CloudObject& record) {
     ScopedLock l(cs);
     saveRecord = record;
 }
@@ -129,23 +113,20 @@ void CloudMonitor::SetSaveRecord(const CloudObject& record)
 namespace {
 const char* const kGuardedFields[] = {"bestscore", "cash"};
 
-CString<wchar_t> Wide(const std::string& s)
-{
+CString<wchar_t> Wide(const std::string& s) {
     CString<wchar_t> w;
     NSStringToWide(s, w);
     return w;
 }
 
 // The game reads numbers with a leading-integer parse: anything else counts as 0.
-long long NumberOf(const std::string& text)
-{
+long long NumberOf(const std::string& text) {
     return strtoll(text.c_str(), nullptr, 10);
 }
 
 // Whether the duplicate holds, in a guarded field, a number above what the kept object shows
 // (the first text of its list, which is what a query reads).
-bool HoldsBetter(const plat::StoredObject& dup, const plat::StoredObject& kept, std::string* field)
-{
+bool HoldsBetter(const plat::StoredObject& dup, const plat::StoredObject& kept, std::string* field) {
     for (const char* name : kGuardedFields) {
         const plat::StoredField* d = dup.Find(name);
         if (!d)
@@ -162,69 +143,65 @@ bool HoldsBetter(const plat::StoredObject& dup, const plat::StoredObject& kept, 
     return false;
 }
 
-plat::ObjectStore* Store()
-{
+plat::ObjectStore* Store() {
     QelCloudInterface* ci = QelCloudInterface::sharedInstance();
     ScopedLock l(ci->cs);
     return ci->store ? ci->store : plat::ObjectStore_Shared();
 }
 
 void RemoveDuplicates(plat::ObjectStore* store, const std::string& className, const std::string& keyField,
-                      const std::string& keyValue, const std::string& keptId)
-{
-    store->Query(className, keyField, {keyValue},
-                 [store, keptId](std::vector<plat::StoredObject> objects, std::string error) {
-                     plat::SysLog("CLOUD: Removing duplicate cloud objects");
-                     if (!error.empty()) {
-                         plat::SysLog("CLOUD: %s", error.c_str());
-                         return;
-                     }
-                     const plat::StoredObject* kept = nullptr;
-                     for (const plat::StoredObject& o : objects)
-                         if (o.id == keptId)
-                             kept = &o;
-                     if (!kept) {
-                         plat::SysLog("CLOUD: kept object %s is gone; nothing deleted", keptId.c_str());
-                         return;
-                     }
-                     for (const plat::StoredObject& o : objects) {
-                         if (o.id == keptId) {
-                             plat::SysLog("CLOUD: objectId: %s  deleted:NO", o.id.c_str());
-                             continue;
-                         }
-                         std::string field;
-                         if (HoldsBetter(o, *kept, &field)) {
-                             plat::SysLog("CLOUD: objectId: %s  deleted:NO (holds a better %s)", o.id.c_str(),
-                                          field.c_str());
-                             continue;
-                         }
-                         std::string id = o.id;
-                         store->Delete(id, [id](bool deleted, std::string err) {
-                             if (!err.empty())
-                                 plat::SysLog("CLOUD: objectId: %s  delete failed: %s", id.c_str(), err.c_str());
-                             else
-                                 plat::SysLog("CLOUD: objectId: %s  deleted:%s", id.c_str(), deleted ? "YES" : "NO");
-                         });
-                     }
-                 });
+                      const std::string& keyValue, const std::string& keptId) {
+    store->Query(
+        className, keyField, {keyValue},
+        [store, keptId](std::vector<plat::StoredObject> objects, std::string error) {
+            plat::SysLog("CLOUD: Removing duplicate cloud objects");
+            if (!error.empty()) {
+                plat::SysLog("CLOUD: %s", error.c_str());
+                return;
+            }
+            const plat::StoredObject* kept = nullptr;
+            for (const plat::StoredObject& o : objects)
+                if (o.id == keptId)
+                    kept = &o;
+            if (!kept) {
+                plat::SysLog("CLOUD: kept object %s is gone; nothing deleted", keptId.c_str());
+                return;
+            }
+            for (const plat::StoredObject& o : objects) {
+                if (o.id == keptId) {
+                    plat::SysLog("CLOUD: objectId: %s  deleted:NO", o.id.c_str());
+                    continue;
+                }
+                std::string field;
+                if (HoldsBetter(o, *kept, &field)) {
+                    plat::SysLog("CLOUD: objectId: %s  deleted:NO (holds a better %s)", o.id.c_str(),
+                                 field.c_str());
+                    continue;
+                }
+                std::string id = o.id;
+                store->Delete(id, [id](bool deleted, std::string err) {
+                    if (!err.empty())
+                        plat::SysLog("CLOUD: objectId: %s  delete failed: %s", id.c_str(), err.c_str());
+                    else
+                        plat::SysLog("CLOUD: objectId: %s  deleted:%s", id.c_str(), deleted ? "YES" : "NO");
+                });
+            }
+        });
 }
 
-std::string ErrorText(const std::string& error)
-{
+std::string ErrorText(const std::string& error) {
     return error.empty() ? "Unknown error" : error;
 }
-} // namespace
+}  // namespace
 
-QelCloudInterface* QelCloudInterface::sharedInstance()
-{
+QelCloudInterface* QelCloudInterface::sharedInstance() {
     // Never freed: store answers may arrive while the process ends.
     static QelCloudInterface* instance = new QelCloudInterface;
     return instance;
 }
 
 void QelCloudInterface::query(const CloudObject& request, const CString<wchar_t>& keyField,
-                              const ArrayFixed<CString<wchar_t>>& values, QelCloudCallback* callback)
-{
+                              const ArrayFixed<CString<wchar_t>>& values, QelCloudCallback* callback) {
     if (!IsNetworkReachable()) {
         ArrayFixed<CloudObject> none;
         callback->OnQueryResult(request.className, none, CString<wchar_t>(L"network unavailable"));
@@ -253,8 +230,8 @@ void QelCloudInterface::query(const CloudObject& request, const CString<wchar_t>
                    });
 }
 
-void QelCloudInterface::save(const CloudObject& record, const CString<wchar_t>& keyField, QelCloudCallback* callback)
-{
+void QelCloudInterface::save(const CloudObject& record, const CString<wchar_t>& keyField,
+                             QelCloudCallback* callback) {
     if (!IsNetworkReachable()) {
         callback->OnSaveResult(record.className, CString<wchar_t>(L"network unavailable"));
         return;
@@ -281,7 +258,8 @@ void QelCloudInterface::save(const CloudObject& record, const CString<wchar_t>& 
             obj.AddDistinct(WideToNSString(record.pairs[i].key), WideToNSString(record.pairs[i].value));
         store->Create(obj, [this, cls, callback](std::string id, std::string error) {
             bool ok = !id.empty();
-            plat::SysLog("CLOUD: Initial cloud save: objectid: %s  succeeded:%s", id.c_str(), ok ? "YES" : "NO");
+            plat::SysLog("CLOUD: Initial cloud save: objectid: %s  succeeded:%s", id.c_str(),
+                         ok ? "YES" : "NO");
             if (ok) {
                 {
                     ScopedLock l(cs);
@@ -301,8 +279,8 @@ void QelCloudInterface::save(const CloudObject& record, const CString<wchar_t>& 
     std::string keyName = WideToNSString(keyField);
     std::string keyValue = WideToNSString(record.Get(keyField));
     CloudObject rec = record;
-    store->Fetch(id, [this, store, rec, cls, className, id, keyName, keyValue, dedupe,
-                      callback](bool ok, plat::StoredObject obj, std::string error) {
+    store->Fetch(id, [this, store, rec, cls, className, id, keyName, keyValue, dedupe, callback](
+                         bool ok, plat::StoredObject obj, std::string error) {
         if (!ok) {
             // Reported, never left pending. An object removed elsewhere is forgotten, so the
             // next save makes a new one.
@@ -323,8 +301,9 @@ void QelCloudInterface::save(const CloudObject& record, const CString<wchar_t>& 
         for (i32 i = 0; i < rec.pairs.GetCount(); i++)
             obj.AddDistinct(WideToNSString(rec.pairs[i].key), WideToNSString(rec.pairs[i].value));
         store->Save(obj, [store, cls, className, id, keyName, keyValue, dedupe, callback](bool saved,
-                                                                                         std::string err) {
-            plat::SysLog("CLOUD: Save cloud object with id: %s  succeeded:%s", id.c_str(), saved ? "YES" : "NO");
+                                                                                          std::string err) {
+            plat::SysLog("CLOUD: Save cloud object with id: %s  succeeded:%s", id.c_str(),
+                         saved ? "YES" : "NO");
             callback->OnSaveResult(cls, saved ? CString<wchar_t>() : Wide(ErrorText(err)));
             // Duplicates go after the kept object holds this save, so they are judged against it.
             if (saved && dedupe)
@@ -333,29 +312,25 @@ void QelCloudInterface::save(const CloudObject& record, const CString<wchar_t>& 
     });
 }
 
-void QelCloud::Query(const CloudObject& request, const CString<wchar_t>& keyField, const CString<wchar_t>& value,
-                     QelCloudCallback* callback)
-{
+void QelCloud::Query(const CloudObject& request, const CString<wchar_t>& keyField,
+                     const CString<wchar_t>& value, QelCloudCallback* callback) {
     ArrayFixed<CString<wchar_t>> values;
     values.Add(value);
     Query(request, keyField, values, callback);
 }
 
 void QelCloud::Query(const CloudObject& request, const CString<wchar_t>& keyField,
-                     const ArrayFixed<CString<wchar_t>>& values, QelCloudCallback* callback)
-{
+                     const ArrayFixed<CString<wchar_t>>& values, QelCloudCallback* callback) {
     callback->OnQueryStart(request.className);
     QelCloudInterface::sharedInstance()->query(request, keyField, values, callback);
 }
 
-void QelCloud::Save(const CloudObject& record, const CString<wchar_t>& keyField, QelCloudCallback* callback)
-{
+void QelCloud::Save(const CloudObject& record, const CString<wchar_t>& keyField, QelCloudCallback* callback) {
     callback->OnSaveStart(record.className);
     QelCloudInterface::sharedInstance()->save(record, keyField, callback);
 }
 
-void QelCloud::ResetForTests(plat::ObjectStore* store)
-{
+void QelCloud::ResetForTests(plat::ObjectStore* store) {
     QelCloudInterface* ci = QelCloudInterface::sharedInstance();
     ScopedLock l(ci->cs);
     ci->m_classMap.RemoveAll();

@@ -67,7 +67,7 @@ public:
     CriticalSection cs;
     ArrayFixed<CloudObject> records;
     CString<wchar_t> queryError, saveError;
-    i32 queryState = 0; // 0 idle, 1 pending, 2 done, 3 failed
+    i32 queryState = 0;  // 0 idle, 1 pending, 2 done, 3 failed
     i32 saveState = 0;
     CloudObject saveRecord;
 };

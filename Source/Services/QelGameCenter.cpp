@@ -6,8 +6,7 @@
 
 #include <string>
 
-void ScoreMonitor::SetLeaderboard(const CString<wchar_t>& category)
-{
+void ScoreMonitor::SetLeaderboard(const CString<wchar_t>& category) {
     ScopedLock l(cs);
     leaderboard = category;
     state = 0;
@@ -16,26 +15,22 @@ void ScoreMonitor::SetLeaderboard(const CString<wchar_t>& category)
     timer = 0;
 }
 
-void ScoreMonitor::SetScore(i32 value)
-{
+void ScoreMonitor::SetScore(i32 value) {
     ScopedLock l(cs);
     score = value;
 }
 
-i32 ScoreMonitor::GetState()
-{
+i32 ScoreMonitor::GetState() {
     ScopedLock l(cs);
     return state;
 }
 
-i32 ScoreMonitor::GetReportedScore()
-{
+i32 ScoreMonitor::GetReportedScore() {
     ScopedLock l(cs);
     return reportedScore;
 }
 
-void ScoreMonitor::Update(f32 dt)
-{
+void ScoreMonitor::Update(f32 dt) {
     bool submit;
     {
         ScopedLock l(cs);
@@ -52,8 +47,7 @@ void ScoreMonitor::Update(f32 dt)
     }
 }
 
-void ScoreMonitor::Submit()
-{
+void ScoreMonitor::Submit() {
     CString<wchar_t> category;
     i64 value;
     {
@@ -69,8 +63,7 @@ void ScoreMonitor::Submit()
 
 void ScoreMonitor::OnAchievementReported(const CString<wchar_t>&, bool) {}
 
-void ScoreMonitor::OnScoreReported(const CString<wchar_t>& category, bool ok)
-{
+void ScoreMonitor::OnScoreReported(const CString<wchar_t>& category, bool ok) {
     ScopedLock l(cs);
     if (!(category == leaderboard))
         return;
@@ -78,8 +71,7 @@ void ScoreMonitor::OnScoreReported(const CString<wchar_t>& category, bool ok)
     timer = 0;
 }
 
-GameCenter* GameCenter::sharedInstance()
-{
+GameCenter* GameCenter::sharedInstance() {
     // Never freed: report completions may arrive while the process ends.
     static GameCenter* instance = new GameCenter;
     return instance;
@@ -87,20 +79,17 @@ GameCenter* GameCenter::sharedInstance()
 
 GameCenter::GameCenter() {}
 
-plat::LocalGameNetwork* GameCenter::Client()
-{
+plat::LocalGameNetwork* GameCenter::Client() {
     ScopedLock l(cs);
     return client ? client : plat::GameNetwork_Shared();
 }
 
-void GameCenter::EnableLogin(bool enabled)
-{
+void GameCenter::EnableLogin(bool enabled) {
     ScopedLock l(cs);
     bLoginEnabled = enabled;
 }
 
-void GameCenter::AuthenticateLocalPlayer()
-{
+void GameCenter::AuthenticateLocalPlayer() {
     plat::LocalGameNetwork* c = Client();
     if (!c->IsAvailable() || !IsNetworkReachable() || c->IsAuthenticated())
         return;
@@ -116,7 +105,7 @@ void GameCenter::AuthenticateLocalPlayer()
     }
     c->Authenticate([this, c](bool needsView) {
         if (!needsView)
-            return; // the state is final; the bridge only reads it back
+            return;  // the state is final; the bridge only reads it back
         ScopedLock l(cs);
         if (bLoginEnabled) {
             loginController = false;
@@ -127,8 +116,7 @@ void GameCenter::AuthenticateLocalPlayer()
     });
 }
 
-bool GameCenter::ShowLeaderboards()
-{
+bool GameCenter::ShowLeaderboards() {
     plat::LocalGameNetwork* c = Client();
     if (!c->IsAvailable() || !IsNetworkReachable() || !c->IsAuthenticated())
         return false;
@@ -152,8 +140,7 @@ bool GameCenter::ShowLeaderboards()
     return true;
 }
 
-void GameCenter::Dispatch(const CString<wchar_t>& category, bool ok)
-{
+void GameCenter::Dispatch(const CString<wchar_t>& category, bool ok) {
     QelGameCenterCallback* cb = nullptr;
     {
         ScopedLock l(cs);
@@ -165,8 +152,7 @@ void GameCenter::Dispatch(const CString<wchar_t>& category, bool ok)
         cb->OnScoreReported(category, ok);
 }
 
-void GameCenter::ReportScore(i64 score, const CString<wchar_t>& category)
-{
+void GameCenter::ReportScore(i64 score, const CString<wchar_t>& category) {
     plat::LocalGameNetwork* c = Client();
     if (!c->IsAvailable() || !IsNetworkReachable() || !c->IsAuthenticated()) {
         Dispatch(category, false);
@@ -184,28 +170,24 @@ void GameCenter::ReportScore(i64 score, const CString<wchar_t>& category)
     });
 }
 
-void QelGameCenter::EnableLogin(bool enabled)
-{
+void QelGameCenter::EnableLogin(bool enabled) {
     GameCenter::sharedInstance()->EnableLogin(enabled);
 }
 
-void QelGameCenter::AuthenticateLocalPlayer()
-{
+void QelGameCenter::AuthenticateLocalPlayer() {
     GameCenter::sharedInstance()->AuthenticateLocalPlayer();
 }
 
-bool QelGameCenter::IsAuthenticated()
-{
+bool QelGameCenter::IsAuthenticated() {
     return GameCenter::sharedInstance()->Client()->IsAuthenticated();
 }
 
-bool QelGameCenter::ShowLeaderboards()
-{
+bool QelGameCenter::ShowLeaderboards() {
     return GameCenter::sharedInstance()->ShowLeaderboards();
 }
 
-void QelGameCenter::ReportScore(const CString<wchar_t>& category, i64 score, QelGameCenterCallback* callback)
-{
+void QelGameCenter::ReportScore(const CString<wchar_t>& category, i64 score,
+                                QelGameCenterCallback* callback) {
     GameCenter* gc = GameCenter::sharedInstance();
     {
         ScopedLock l(gc->cs);
@@ -214,16 +196,14 @@ void QelGameCenter::ReportScore(const CString<wchar_t>& category, i64 score, Qel
     gc->ReportScore(score, category);
 }
 
-void QelGameCenter::SetLeaderboardView(LeaderboardViewFn fn, void* context)
-{
+void QelGameCenter::SetLeaderboardView(LeaderboardViewFn fn, void* context) {
     GameCenter* gc = GameCenter::sharedInstance();
     ScopedLock l(gc->cs);
     gc->viewFn = fn;
     gc->viewContext = context;
 }
 
-void QelGameCenter::ResetForTests(plat::LocalGameNetwork* client)
-{
+void QelGameCenter::ResetForTests(plat::LocalGameNetwork* client) {
     GameCenter* gc = GameCenter::sharedInstance();
     ScopedLock l(gc->cs);
     gc->client = client;

@@ -32,7 +32,7 @@ public:
 
     CriticalSection cs;
     CString<wchar_t> leaderboard;
-    i32 state = 0; // 0 idle, 1 submitting, 2 reported, 3 failed
+    i32 state = 0;  // 0 idle, 1 submitting, 2 reported, 3 failed
     i32 score = 0;
     i32 reportedScore = 0;
     f32 timer = 0;
@@ -71,7 +71,7 @@ public:
     plat::LocalGameNetwork* Client();
 
     CriticalSection cs;
-    bool loginController = false; // a sign-in view waits to be shown
+    bool loginController = false;  // a sign-in view waits to be shown
     bool bLoginEnabled = false;
     HashMap<CString<wchar_t>, QelGameCenterCallback*> callbacks{4};
     plat::LocalGameNetwork* client = nullptr;

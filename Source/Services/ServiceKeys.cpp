@@ -14,10 +14,9 @@ const KeySetting kKeys[kServiceKeyCount] = {
     {"SKARVO_CLOUD_APP_ID", "Sk4rv0CloudAppId0000000000000000000000001"},
     {"SKARVO_CLOUD_CLIENT_KEY", "Sk4rv0CloudClientKey00000000000000000001"},
 };
-} // namespace
+}  // namespace
 
-const char* GetServiceKey(ServiceKeyId id)
-{
+const char* GetServiceKey(ServiceKeyId id) {
     if (id < 0 || id >= kServiceKeyCount)
         return "";
     const char* v = getenv(kKeys[id].env);

@@ -4,10 +4,10 @@
 #pragma once
 
 enum ServiceKeyId {
-    kServiceKeyAds = 0,        // SKARVO_ADS_KEY: 32 lower-case hexadecimal digits
-    kServiceKeyAnalytics,      // SKARVO_ANALYTICS_KEY: 20 upper-case letters and digits
-    kServiceKeyCloudAppId,     // SKARVO_CLOUD_APP_ID: 40 letters and digits
-    kServiceKeyCloudClientKey, // SKARVO_CLOUD_CLIENT_KEY: 40 letters and digits
+    kServiceKeyAds = 0,         // SKARVO_ADS_KEY: 32 lower-case hexadecimal digits
+    kServiceKeyAnalytics,       // SKARVO_ANALYTICS_KEY: 20 upper-case letters and digits
+    kServiceKeyCloudAppId,      // SKARVO_CLOUD_APP_ID: 40 letters and digits
+    kServiceKeyCloudClientKey,  // SKARVO_CLOUD_CLIENT_KEY: 40 letters and digits
     kServiceKeyCount
 };
 

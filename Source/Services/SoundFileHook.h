@@ -13,8 +13,7 @@
 // The kit's path limit, terminator included.
 constexpr u32 kSoundPathLimit = 260;
 
-class CAkFileLocationBase
-{
+class CAkFileLocationBase {
 public:
     CAkFileLocationBase();
     virtual ~CAkFileLocationBase() {}
@@ -24,7 +23,8 @@ public:
     const char* GetBasePath() const { return m_basePath; }
 
     // out holds kSoundPathLimit characters. 1 on success, 2 or 31 when the path does not fit.
-    AK::Result BuildPath(const char* fileName, const AK::FileSystemFlags* flags, u32 openMode, char* out) const;
+    AK::Result BuildPath(const char* fileName, const AK::FileSystemFlags* flags, u32 openMode,
+                         char* out) const;
     AK::Result BuildPathForId(u32 fileId, const AK::FileSystemFlags* flags, u32 openMode, char* out) const;
 
 protected:
@@ -35,8 +35,7 @@ protected:
 
 class CAkDefaultIOHookBlocking : public AK::StreamMgr::IAkFileLocationResolver,
                                  public AK::StreamMgr::IAkIOHookBlocking,
-                                 public CAkFileLocationBase
-{
+                                 public CAkFileLocationBase {
 public:
     CAkDefaultIOHookBlocking();
     // Releases any stream the kit left open and closes the pack.

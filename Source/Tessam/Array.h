@@ -19,7 +19,9 @@ public:
         }
         return *this;
     }
-    Array(Array&& other) noexcept : m_pool(std::move(other.m_pool)), m_items(other.m_items) { other.m_items = 0; }
+    Array(Array&& other) noexcept : m_pool(std::move(other.m_pool)), m_items(other.m_items) {
+        other.m_items = 0;
+    }
     Array& operator=(Array&& other) noexcept {
         if (this != &other) {
             m_pool = std::move(other.m_pool);
@@ -43,10 +45,13 @@ public:
 
     // Inserts at index (clamped to [0, count]), moving the tail up.
     void InsertAt(i32 index, const T& value) {
-        if (index < 0) index = 0;
-        if (index > m_items) index = m_items;
+        if (index < 0)
+            index = 0;
+        if (index > m_items)
+            index = m_items;
         T copy = value;
-        if (m_items == m_pool.GetAllocations()) m_pool.Grow();
+        if (m_items == m_pool.GetAllocations())
+            m_pool.Grow();
         T* p = m_pool.GetMemory();
         std::memmove(static_cast<void*>(p + index + 1), static_cast<const void*>(p + index),
                      sizeof(T) * static_cast<size_t>(m_items - index));
@@ -81,17 +86,20 @@ public:
 
     // Sets the count; new elements are zero-filled.
     void SetCount(i32 n) {
-        if (n < 0) n = 0;
+        if (n < 0)
+            n = 0;
         m_pool.Reserve(n);
         if (n > m_items)
-            std::memset(static_cast<void*>(m_pool.GetMemory() + m_items), 0, sizeof(T) * static_cast<size_t>(n - m_items));
+            std::memset(static_cast<void*>(m_pool.GetMemory() + m_items), 0,
+                        sizeof(T) * static_cast<size_t>(n - m_items));
         m_items = n;
     }
 
     // Index of the first element equal to value, or -1.
     i32 Find(const T& value) const {
         for (i32 i = 0; i < m_items; ++i)
-            if (m_pool.GetMemory()[i] == value) return i;
+            if (m_pool.GetMemory()[i] == value)
+                return i;
         return -1;
     }
 
@@ -121,9 +129,11 @@ public:
 
 private:
     void CopyFrom(const Array& other) {
-        if (other.m_items == 0) return;
+        if (other.m_items == 0)
+            return;
         m_pool.Reserve(other.m_items);
-        std::memcpy(static_cast<void*>(m_pool.GetMemory()), static_cast<const void*>(other.m_pool.GetMemory()),
+        std::memcpy(static_cast<void*>(m_pool.GetMemory()),
+                    static_cast<const void*>(other.m_pool.GetMemory()),
                     sizeof(T) * static_cast<size_t>(other.m_items));
         m_items = other.m_items;
     }

@@ -31,7 +31,9 @@ public:
         }
         return *this;
     }
-    ArrayFixed(ArrayFixed&& other) noexcept : m_pool(std::move(other.m_pool)), m_items(other.m_items) { other.m_items = 0; }
+    ArrayFixed(ArrayFixed&& other) noexcept : m_pool(std::move(other.m_pool)), m_items(other.m_items) {
+        other.m_items = 0;
+    }
     ArrayFixed& operator=(ArrayFixed&& other) noexcept {
         if (this != &other) {
             Clear();
@@ -44,7 +46,8 @@ public:
 
     // Copy-constructs value in the next slot; returns the new element.
     T& Add(const T& value) {
-        if (m_items == m_pool.GetAllocations()) m_pool.Grow();  // old slots stay, so value stays valid
+        if (m_items == m_pool.GetAllocations())
+            m_pool.Grow();  // old slots stay, so value stays valid
         T* slot = m_pool.Element(m_items);
         new (slot) T(value);
         ++m_items;
@@ -52,7 +55,8 @@ public:
     }
 
     T& Add(T&& value) {
-        if (m_items == m_pool.GetAllocations()) m_pool.Grow();
+        if (m_items == m_pool.GetAllocations())
+            m_pool.Grow();
         T* slot = m_pool.Element(m_items);
         new (slot) T(std::move(value));
         ++m_items;
@@ -61,7 +65,8 @@ public:
 
     // Default-constructs a new element.
     T& AddDefault() {
-        if (m_items == m_pool.GetAllocations()) m_pool.Grow();
+        if (m_items == m_pool.GetAllocations())
+            m_pool.Grow();
         T* slot = m_pool.Element(m_items);
         new (slot) T();
         ++m_items;
@@ -77,13 +82,15 @@ public:
     // Moves the values after index down one slot and destroys the last.
     void RemoveAt(i32 index) {
         TESSAM_ASSERT(index >= 0 && index < m_items);
-        for (i32 i = index; i + 1 < m_items; ++i) *m_pool.Element(i) = std::move(*m_pool.Element(i + 1));
+        for (i32 i = index; i + 1 < m_items; ++i)
+            *m_pool.Element(i) = std::move(*m_pool.Element(i + 1));
         RemoveLast();
     }
 
     // Destroys every element, keeps the blocks.
     void RemoveAll() {
-        for (i32 i = 0; i < m_items; ++i) m_pool.Element(i)->~T();
+        for (i32 i = 0; i < m_items; ++i)
+            m_pool.Element(i)->~T();
         m_items = 0;
     }
 
@@ -136,7 +143,8 @@ public:
 
 private:
     void CopyFrom(const ArrayFixed& other) {
-        if (other.m_items > m_pool.GetAllocations()) m_pool.Resize(other.m_items);
+        if (other.m_items > m_pool.GetAllocations())
+            m_pool.Resize(other.m_items);
         for (i32 i = 0; i < other.m_items; ++i) {
             new (m_pool.Element(i)) T(other[i]);
             ++m_items;

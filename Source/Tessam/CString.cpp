@@ -13,14 +13,16 @@ void CString<char>::ToLower() {
     char* b = m_pool.GetMemory();
     // Bytes from 0x80 are negative as char and stay as they are, like tolower in the C locale.
     for (i32 i = 0; i < m_length; ++i)
-        if (b[i] >= 0) b[i] = static_cast<char>(std::tolower(b[i]));
+        if (b[i] >= 0)
+            b[i] = static_cast<char>(std::tolower(b[i]));
 }
 
 template <>
 void CString<wchar_t>::ToLower() {
     wchar_t* b = m_pool.GetMemory();
     for (i32 i = 0; i < m_length; ++i)
-        if (b[i] >= 0 && b[i] <= 0xFF) b[i] = static_cast<wchar_t>(std::tolower(static_cast<int>(b[i])));
+        if (b[i] >= 0 && b[i] <= 0xFF)
+            b[i] = static_cast<wchar_t>(std::tolower(static_cast<int>(b[i])));
 }
 
 static int PrintInto(char* buffer, size_t n, const char* format, va_list args) {
@@ -49,7 +51,8 @@ static i32 FormatInto(MemPodPool<T>& pool, const T* format, va_list args) {
         r = PrintInto(pool.GetMemory(), static_cast<size_t>(pool.GetAllocations()), format, copy);
         va_end(copy);
         if (r < 0) {
-            if (pool.GetAllocations() > 4096) break;
+            if (pool.GetAllocations() > 4096)
+                break;
             pool.Grow();
         } else if (r >= pool.GetAllocations()) {
             if (r == INT_MAX) {
@@ -78,12 +81,16 @@ void CString<wchar_t>::FormatV(const wchar_t* format, va_list args) {
 
 template <typename T>
 static CString<T> Concat(const T* a, i32 lengthA, const T* b, i32 lengthB) {
-    if (!a || lengthA < 0) lengthA = 0;
-    if (!b || lengthB < 0) lengthB = 0;
+    if (!a || lengthA < 0)
+        lengthA = 0;
+    if (!b || lengthB < 0)
+        lengthB = 0;
     CString<T> out(lengthA + lengthB, 0);
     T* p = out.GetBuffer();
-    if (lengthA) std::memcpy(p, a, sizeof(T) * static_cast<size_t>(lengthA));
-    if (lengthB) std::memcpy(p + lengthA, b, sizeof(T) * static_cast<size_t>(lengthB));
+    if (lengthA)
+        std::memcpy(p, a, sizeof(T) * static_cast<size_t>(lengthA));
+    if (lengthB)
+        std::memcpy(p + lengthA, b, sizeof(T) * static_cast<size_t>(lengthB));
     p[lengthA + lengthB] = 0;
     return out;
 }
@@ -105,7 +112,8 @@ void ConcatStrings(CString<char>& target, const CString<char>& a, const CString<
 }
 
 static char NarrowChar(wchar_t c) {
-    if (c == 0) return '?';
+    if (c == 0)
+        return '?';
     int b = std::wctob(static_cast<wint_t>(c));
     return (b == EOF || b == 0) ? '?' : static_cast<char>(b);
 }
@@ -115,7 +123,8 @@ void ToNarrowString(const CString<wchar_t>& in, CString<char>& out) {
     out.SetLength(n);
     char* dst = out.GetBuffer();
     const wchar_t* src = in.GetBuffer();
-    for (i32 i = 0; i < n; ++i) dst[i] = NarrowChar(src[i]);
+    for (i32 i = 0; i < n; ++i)
+        dst[i] = NarrowChar(src[i]);
     dst[n] = 0;
 }
 
@@ -132,33 +141,45 @@ i32 WideToMultiByte(i32* count, char* dst, u32 dstSize, const wchar_t* src) {
                     len = 1;
                     state = std::mbstate_t{};
                 }
-                if (static_cast<u32>(written) + len >= dstSize) break;
+                if (static_cast<u32>(written) + len >= dstSize)
+                    break;
                 std::memcpy(dst + written, buf, len);
                 written += static_cast<i32>(len);
             }
         }
         dst[written] = 0;
     }
-    if (count) *count = written;
+    if (count)
+        *count = written;
     return written;
 }
 
 bool CopyStringBounded(char* dst, u32 n, const char* src) {
-    if (!dst || n == 0) return false;
+    if (!dst || n == 0)
+        return false;
     if (!src) {
         dst[0] = 0;
         return true;
     }
     u32 i = 0;
-    for (; i + 1 < n && src[i]; ++i) dst[i] = src[i];
+    for (; i + 1 < n && src[i]; ++i)
+        dst[i] = src[i];
     dst[i] = 0;
     return src[i] == 0;
 }
 
-i32 CompareNoCase(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : ""); }
+i32 CompareNoCase(const char* a, const char* b) {
+    return strcasecmp(a ? a : "", b ? b : "");
+}
 
-i32 CompareNoCaseWide(const wchar_t* a, const wchar_t* b) { return wcscasecmp(a ? a : L"", b ? b : L""); }
+i32 CompareNoCaseWide(const wchar_t* a, const wchar_t* b) {
+    return wcscasecmp(a ? a : L"", b ? b : L"");
+}
 
-i32 WideToInt(const wchar_t* s) { return s ? static_cast<i32>(std::wcstol(s, nullptr, 10)) : 0; }
+i32 WideToInt(const wchar_t* s) {
+    return s ? static_cast<i32>(std::wcstol(s, nullptr, 10)) : 0;
+}
 
-f64 WideToDouble(const wchar_t* s) { return s ? std::wcstod(s, nullptr) : 0.0; }
+f64 WideToDouble(const wchar_t* s) {
+    return s ? std::wcstod(s, nullptr) : 0.0;
+}

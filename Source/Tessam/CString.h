@@ -25,8 +25,12 @@ struct CharTraits<wchar_t> {
 };
 
 // Whitespace for the trims: code points 9-13, 32 and U+3000.
-inline bool IsTrimSpace(wchar_t c) { return (c >= 9 && c <= 13) || c == 32 || c == 0x3000; }
-inline bool IsTrimSpace(char c) { return (c >= 9 && c <= 13) || c == 32; }
+inline bool IsTrimSpace(wchar_t c) {
+    return (c >= 9 && c <= 13) || c == 32 || c == 0x3000;
+}
+inline bool IsTrimSpace(char c) {
+    return (c >= 9 && c <= 13) || c == 32;
+}
 
 template <typename T>
 class CString {
@@ -73,7 +77,8 @@ public:
     }
 
     CString& operator=(const CString& other) {
-        if (this == &other) return *this;
+        if (this == &other)
+            return *this;
         m_pool.Reserve(other.m_length + 1);
         CopyIn(other.GetBuffer(), other.m_length);
         return *this;
@@ -91,7 +96,8 @@ public:
 
     // n >= 1: becomes the n characters at p. n < 1 leaves the string as it was.
     void Assign(const T* p, i32 n) {
-        if (n < 1 || !p) return;
+        if (n < 1 || !p)
+            return;
         if (p >= m_pool.GetMemory() && p < m_pool.GetMemory() + m_pool.GetAllocations()) {
             CString copy;
             copy.Assign(p, n);
@@ -103,18 +109,21 @@ public:
     }
 
     void Append(const T* s) {
-        if (!s) return;
+        if (!s)
+            return;
         AppendN(s, CharTraits<T>::Length(s));
     }
 
     void Append(const CString& other) {
-        if (other.m_length == 0) return;
+        if (other.m_length == 0)
+            return;
         AppendN(other.GetBuffer(), other.m_length);
     }
 
     // Appends n characters of s (which need not be terminated).
     void AppendN(const T* s, i32 n) {
-        if (!s || n <= 0) return;
+        if (!s || n <= 0)
+            return;
         if (s >= m_pool.GetMemory() && s < m_pool.GetMemory() + m_pool.GetAllocations()) {
             CString copy(s, n);
             AppendN(copy.GetBuffer(), n);
@@ -127,7 +136,8 @@ public:
     }
 
     void AppendChar(T c) {
-        while (m_length + 1 >= m_pool.GetAllocations()) m_pool.Grow();
+        while (m_length + 1 >= m_pool.GetAllocations())
+            m_pool.Grow();
         m_pool.GetMemory()[m_length++] = c;
         m_pool.GetMemory()[m_length] = 0;
     }
@@ -135,17 +145,21 @@ public:
     // Inserts s at pos (clamped to the length).
     void Insert(i32 pos, const T* s) {
         i32 n = CharTraits<T>::Length(s);
-        if (n == 0) return;
+        if (n == 0)
+            return;
         if (s >= m_pool.GetMemory() && s < m_pool.GetMemory() + m_pool.GetAllocations()) {
             CString copy(s, n);
             Insert(pos, copy.GetBuffer());
             return;
         }
-        if (pos < 0) pos = 0;
-        if (pos > m_length) pos = m_length;
+        if (pos < 0)
+            pos = 0;
+        if (pos > m_length)
+            pos = m_length;
         m_pool.Reserve(m_length + n + 1);
         T* b = m_pool.GetMemory();
-        std::memmove(static_cast<void*>(b + pos + n), b + pos, sizeof(T) * static_cast<size_t>(m_length - pos));
+        std::memmove(static_cast<void*>(b + pos + n), b + pos,
+                     sizeof(T) * static_cast<size_t>(m_length - pos));
         std::memcpy(static_cast<void*>(b + pos), s, sizeof(T) * static_cast<size_t>(n));
         m_length += n;
         b[m_length] = 0;
@@ -154,24 +168,32 @@ public:
     // Index of the first occurrence of s at or after start, or -1. Case-sensitive.
     i32 Find(i32 start, const T* s) const {
         i32 m = CharTraits<T>::Length(s);
-        if (m_length == 0 || m == 0 || start >= m_length || m > m_length) return -1;
-        if (start < 0) start = 0;
+        if (m_length == 0 || m == 0 || start >= m_length || m > m_length)
+            return -1;
+        if (start < 0)
+            start = 0;
         const T* b = GetBuffer();
         for (i32 p = start; p + m <= m_length; ++p) {
-            if (std::memcmp(b + p, s, sizeof(T) * static_cast<size_t>(m)) == 0) return p;
+            if (std::memcmp(b + p, s, sizeof(T) * static_cast<size_t>(m)) == 0)
+                return p;
         }
         return -1;
     }
 
     // Cuts [start, start + count) out of source (clamped to its end) and returns it.
     static CString Extract(CString& source, i32 start, i32 count) {
-        if (start < 0) start = 0;
-        if (start > source.m_length) start = source.m_length;
-        if (count < 0) count = 0;
-        if (count > source.m_length - start) count = source.m_length - start;
+        if (start < 0)
+            start = 0;
+        if (start > source.m_length)
+            start = source.m_length;
+        if (count < 0)
+            count = 0;
+        if (count > source.m_length - start)
+            count = source.m_length - start;
         CString out(count, 0);
         T* b = source.m_pool.GetMemory();
-        std::memcpy(static_cast<void*>(out.m_pool.GetMemory()), b + start, sizeof(T) * static_cast<size_t>(count));
+        std::memcpy(static_cast<void*>(out.m_pool.GetMemory()), b + start,
+                    sizeof(T) * static_cast<size_t>(count));
         std::memmove(static_cast<void*>(b + start), b + start + count,
                      sizeof(T) * static_cast<size_t>(source.m_length - start - count));
         source.m_length -= count;
@@ -182,8 +204,10 @@ public:
     void TrimLeft() {
         T* b = m_pool.GetMemory();
         i32 skip = 0;
-        while (skip < m_length && IsTrimSpace(b[skip])) ++skip;
-        if (skip == 0) return;
+        while (skip < m_length && IsTrimSpace(b[skip]))
+            ++skip;
+        if (skip == 0)
+            return;
         std::memmove(static_cast<void*>(b), b + skip, sizeof(T) * static_cast<size_t>(m_length - skip));
         m_length -= skip;
         b[m_length] = 0;
@@ -191,7 +215,8 @@ public:
 
     void TrimRight() {
         T* b = m_pool.GetMemory();
-        while (m_length > 0 && IsTrimSpace(b[m_length - 1])) --m_length;
+        while (m_length > 0 && IsTrimSpace(b[m_length - 1]))
+            --m_length;
         b[m_length] = 0;
     }
 
@@ -203,7 +228,8 @@ public:
 
     // Sets the length after the caller wrote into the buffer (reserving when needed).
     void SetLength(i32 n) {
-        if (n < 0) n = 0;
+        if (n < 0)
+            n = 0;
         m_pool.Reserve(n + 1);
         m_length = n;
         m_pool.GetMemory()[n] = 0;
@@ -239,7 +265,8 @@ public:
     bool operator!=(const CString& o) const { return !(*this == o); }
     bool operator==(const T* s) const {
         i32 n = CharTraits<T>::Length(s);
-        return n == m_length && (n == 0 || std::memcmp(GetBuffer(), s, sizeof(T) * static_cast<size_t>(n)) == 0);
+        return n == m_length &&
+               (n == 0 || std::memcmp(GetBuffer(), s, sizeof(T) * static_cast<size_t>(n)) == 0);
     }
     bool operator!=(const T* s) const { return !(*this == s); }
 
@@ -261,7 +288,8 @@ private:
 
     // Capacity must already hold n + 1.
     void CopyIn(const T* s, i32 n) {
-        if (n > 0) std::memcpy(static_cast<void*>(m_pool.GetMemory()), s, sizeof(T) * static_cast<size_t>(n));
+        if (n > 0)
+            std::memcpy(static_cast<void*>(m_pool.GetMemory()), s, sizeof(T) * static_cast<size_t>(n));
         m_length = n;
         m_pool.GetMemory()[n] = 0;
     }
@@ -302,11 +330,15 @@ public:
 
     // Skips delimiters; false at the end of the text. Otherwise the next token is ready.
     bool Next() {
-        if (!current) return false;
-        while (*current && IsDelimiter(*current)) ++current;
-        if (!*current) return false;
+        if (!current)
+            return false;
+        while (*current && IsDelimiter(*current))
+            ++current;
+        if (!*current)
+            return false;
         tokenStart = current;
-        while (*current && !IsDelimiter(*current)) ++current;
+        while (*current && !IsDelimiter(*current))
+            ++current;
         return true;
     }
 
@@ -325,7 +357,8 @@ public:
 private:
     bool IsDelimiter(T c) const {
         for (i32 i = 0; i < delimiters.GetLength(); ++i)
-            if (delimiters[i] == c) return true;
+            if (delimiters[i] == c)
+                return true;
         return false;
     }
 

@@ -5,8 +5,7 @@
 
 #include "Tessam/Types.h"
 
-struct CipherState
-{
+struct CipherState {
     u32 i;
     u32 j;
     u32 S[256];

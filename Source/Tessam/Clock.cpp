@@ -17,7 +17,8 @@ u64 MonotonicNanoseconds() {
 }  // namespace
 
 void Clock_SetTimebase(u32 numer, u32 denom) {
-    if (numer == 0 || denom == 0) numer = denom = 1;
+    if (numer == 0 || denom == 0)
+        numer = denom = 1;
     gTimebase.store((static_cast<u64>(numer) << 32) | denom, std::memory_order_relaxed);
 }
 
@@ -26,7 +27,9 @@ MachTimebase Clock_GetTimebase() {
     return MachTimebase{static_cast<u32>(v >> 32), static_cast<u32>(v & 0xFFFFFFFFu)};
 }
 
-void Clock_SetNanosecondSource(u64 (*source)()) { gSource.store(source, std::memory_order_relaxed); }
+void Clock_SetNanosecondSource(u64 (*source)()) {
+    gSource.store(source, std::memory_order_relaxed);
+}
 
 u64 Clock_GetNanoseconds() {
     u64 (*source)() = gSource.load(std::memory_order_relaxed);
@@ -36,14 +39,17 @@ u64 Clock_GetNanoseconds() {
 CLK_MACH::CLK_MACH() : CLK_MACH(Clock_GetTimebase()) {}
 
 CLK_MACH::CLK_MACH(MachTimebase timebase) : m_timebase(timebase) {
-    if (m_timebase.numer == 0 || m_timebase.denom == 0) m_timebase = MachTimebase{1, 1};
-    m_frequency = static_cast<i64>(static_cast<f64>(m_timebase.denom) * 1e9 / static_cast<f64>(m_timebase.numer));
+    if (m_timebase.numer == 0 || m_timebase.denom == 0)
+        m_timebase = MachTimebase{1, 1};
+    m_frequency =
+        static_cast<i64>(static_cast<f64>(m_timebase.denom) * 1e9 / static_cast<f64>(m_timebase.numer));
 }
 
 // ticks = nanoseconds * denom / numer, in 128 bits so long uptimes do not overflow.
 u64 CLK_MACH::GetTicks(u64* out) {
     unsigned __int128 ns = Clock_GetNanoseconds();
     u64 ticks = static_cast<u64>(ns * m_timebase.denom / m_timebase.numer);
-    if (out) *out = ticks;
+    if (out)
+        *out = ticks;
     return ticks;
 }

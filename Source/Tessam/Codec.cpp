@@ -12,7 +12,8 @@ ICodec::ICodec(const char* type) : m_pszType(type), m_ppExtensions(nullptr), m_e
 
 ICodec::~ICodec() {
     // At exit the pool may already be gone; never build a new one just to leave it.
-    if (CodecPool* pool = CodecPool::Peek()) pool->Unregister(this);
+    if (CodecPool* pool = CodecPool::Peek())
+        pool->Unregister(this);
 }
 
 void ICodec::SetExtensions(const char** list, i32 count) {
@@ -20,30 +21,40 @@ void ICodec::SetExtensions(const char** list, i32 count) {
     m_extensionCount = list && count > 0 ? count : 0;
 }
 
-bool ICodec::Decode(IIOStream*, IIOStream*) { return false; }
-
-bool ICodec::HasExtension(const char* extension) const {
-    if (!extension) return false;
-    for (i32 i = 0; i < m_extensionCount; ++i)
-        if (m_ppExtensions[i] && strcasecmp(m_ppExtensions[i], extension) == 0) return true;
+bool ICodec::Decode(IIOStream*, IIOStream*) {
     return false;
 }
 
-CopyCodec::CopyCodec(const char* type) : ICodec(type) { std::memset(m_buffer, 0, sizeof(m_buffer)); }
+bool ICodec::HasExtension(const char* extension) const {
+    if (!extension)
+        return false;
+    for (i32 i = 0; i < m_extensionCount; ++i)
+        if (m_ppExtensions[i] && strcasecmp(m_ppExtensions[i], extension) == 0)
+            return true;
+    return false;
+}
+
+CopyCodec::CopyCodec(const char* type) : ICodec(type) {
+    std::memset(m_buffer, 0, sizeof(m_buffer));
+}
 
 bool CopyCodec::Decode(IIOStream* in, IIOStream* out) {
-    if (!in || !out) return false;
+    if (!in || !out)
+        return false;
     in->Seek(0, StreamOriginStart);
     out->Seek(0, StreamOriginStart);
     const i32 size = in->GetSize();
-    if (size <= 0) return size == 0;
+    if (size <= 0)
+        return size == 0;
     // Full blocks, then the remainder. Only what was really read is written.
     u32 left = static_cast<u32>(size);
     while (left > 0) {
         const u32 want = left < BLOCK_SIZE ? left : static_cast<u32>(BLOCK_SIZE);
         const u32 got = in->Read(m_buffer, want);
-        if (got > 0 && out->Write(m_buffer, got) != got) return false;
-        if (got < want) return false;  // input shorter than it said
+        if (got > 0 && out->Write(m_buffer, got) != got)
+            return false;
+        if (got < want)
+            return false;  // input shorter than it said
         left -= got;
     }
     return true;
@@ -54,9 +65,15 @@ static const char* s_rawExtensions[] = {"txt", "ttf", "fon", "abc", "xml", "otf"
                                         "dat", "jpg", "gif", "png", "dds", "bin", "mask"};
 static const char* s_oggExtensions[] = {"ogg", "wav", "mp3"};
 
-MaskCodec::MaskCodec() : CopyCodec("Mask") { SetExtensions(s_maskExtensions, 1); }
-RawCodec::RawCodec() : CopyCodec("Raw") { SetExtensions(s_rawExtensions, 15); }
-OggCodec::OggCodec() : CopyCodec("Sound") { SetExtensions(s_oggExtensions, 3); }
+MaskCodec::MaskCodec() : CopyCodec("Mask") {
+    SetExtensions(s_maskExtensions, 1);
+}
+RawCodec::RawCodec() : CopyCodec("Raw") {
+    SetExtensions(s_rawExtensions, 15);
+}
+OggCodec::OggCodec() : CopyCodec("Sound") {
+    SetExtensions(s_oggExtensions, 3);
+}
 
 bool CodecImageSizeOk(u32 width, u32 height) {
     return static_cast<u64>(width) * height <= static_cast<u64>(CODEC_MAX_IMAGE_PIXELS);
@@ -66,6 +83,7 @@ bool CodecWriteImageHeader(IIOStream* out, u32 width, u32 height) {
     u8 header[12];
     const u32 fields[3] = {width, height, 4};
     for (i32 i = 0; i < 3; ++i)
-        for (i32 b = 0; b < 4; ++b) header[i * 4 + b] = static_cast<u8>(fields[i] >> (8 * b));
+        for (i32 b = 0; b < 4; ++b)
+            header[i * 4 + b] = static_cast<u8>(fields[i] >> (8 * b));
     return out->Write(header, 12) == 12;
 }

@@ -12,19 +12,23 @@ CodecPool::CodecPool() {}
 CodecPool::~CodecPool() {}
 
 void CodecPool::Register(ICodec* codec) {
-    if (!codec) return;
+    if (!codec)
+        return;
     ScopedLock lock(m_cs);
-    if (m_codecs.Find(codec) == -1) m_codecs.AddTail(codec);
+    if (m_codecs.Find(codec) == -1)
+        m_codecs.AddTail(codec);
 }
 
 void CodecPool::Unregister(ICodec* codec) {
     ScopedLock lock(m_cs);
     i32 i = m_codecs.Find(codec);
-    if (i != -1) m_codecs.Remove(i);
+    if (i != -1)
+        m_codecs.Remove(i);
 }
 
 ICodec* CodecPool::Find(const char* type, const char* extension) {
-    if (!type || !extension) return nullptr;
+    if (!type || !extension)
+        return nullptr;
     ScopedLock lock(m_cs);
     for (i32 i = m_codecs.GetHead(); i != -1; i = m_codecs.Next(i)) {
         ICodec* codec = m_codecs[i];

@@ -18,7 +18,8 @@ u32 ReadFully(IIOStream* in, u8* buffer, u32 count) {
     u32 got = 0;
     while (got < count) {
         const u32 n = in->Read(buffer + got, count - got);
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += n;
     }
     return got;
@@ -26,12 +27,17 @@ u32 ReadFully(IIOStream* in, u8* buffer, u32 count) {
 
 u32 ColourMapEntryBytes(u32 bits) {
     switch (bits) {
-        case 8: return 1;
+        case 8:
+            return 1;
         case 15:
-        case 16: return 2;
-        case 24: return 3;
-        case 32: return 4;
-        default: return (bits + 7) / 8;
+        case 16:
+            return 2;
+        case 24:
+            return 3;
+        case 32:
+            return 4;
+        default:
+            return (bits + 7) / 8;
     }
 }
 
@@ -39,15 +45,19 @@ u32 ColourMapEntryBytes(u32 bits) {
 
 static const char* s_tgaExtensions[] = {"tga"};
 
-TgaCodec::TgaCodec() : ICodec("Image"), m_surface(1, 1, PixelFormatARGB32(), "") { SetExtensions(s_tgaExtensions, 1); }
+TgaCodec::TgaCodec() : ICodec("Image"), m_surface(1, 1, PixelFormatARGB32(), "") {
+    SetExtensions(s_tgaExtensions, 1);
+}
 
 bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
-    if (!in || !out) return false;
+    if (!in || !out)
+        return false;
     in->Seek(0, StreamOriginStart);
     out->Seek(0, StreamOriginStart);
 
     u8 header[18];
-    if (ReadFully(in, header, 18) < 18) return Fail("file shorter than its 18-byte header");
+    if (ReadFully(in, header, 18) < 18)
+        return Fail("file shorter than its 18-byte header");
     const u32 idLength = header[0];
     const u32 colourMapType = header[1];
     const u32 imageType = header[2];
@@ -57,22 +67,27 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     const u32 height = header[14] | (static_cast<u32>(header[15]) << 8);
     const u32 bitsPerPixel = header[16];
     const u32 descriptor = header[17];
-    if (imageType != 2 || bitsPerPixel != 32) return Fail("only uncompressed 32-bit true colour is decoded");
+    if (imageType != 2 || bitsPerPixel != 32)
+        return Fail("only uncompressed 32-bit true colour is decoded");
 
     u64 pixelStart = 18 + static_cast<u64>(idLength);
-    if (colourMapType != 0) pixelStart += static_cast<u64>(colourMapLength) * ColourMapEntryBytes(colourMapBits);
+    if (colourMapType != 0)
+        pixelStart += static_cast<u64>(colourMapLength) * ColourMapEntryBytes(colourMapBits);
     const u64 pixelBytes = static_cast<u64>(width) * height * 4;
     const i32 size = in->GetSize();
     if (size < 0 || pixelStart + pixelBytes > static_cast<u64>(size))
         return Fail("pixel data shorter than the header says");
-    if (!CodecImageSizeOk(width, height)) return Fail("image too large");
+    if (!CodecImageSizeOk(width, height))
+        return Fail("image too large");
     if (in->Seek(static_cast<i32>(pixelStart), StreamOriginStart) != static_cast<i32>(pixelStart))
         return Fail("cannot reach the pixel data");
 
-    if (width == 0 || height == 0) return CodecWriteImageHeader(out, width, height);
+    if (width == 0 || height == 0)
+        return CodecWriteImageHeader(out, width, height);
 
     m_surface.Resize(width, height);
-    if (m_surface.GetWidth() != width || m_surface.GetHeight() != height) return Fail("no memory for the image");
+    if (m_surface.GetWidth() != width || m_surface.GetHeight() != height)
+        return Fail("no memory for the image");
 
     // Bit 5: the first stored row is the top row (else the bottom one). Bit 4: right to left.
     const bool topFirst = (descriptor & 0x20) != 0;
@@ -80,7 +95,8 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     const u32 rowBytes = width * 4;
     for (u32 r = 0; r < height; ++r) {
         u8* row = m_surface.GetRow(topFirst ? r : height - 1 - r);
-        if (ReadFully(in, row, rowBytes) < rowBytes) return Fail("pixel data cut off");
+        if (ReadFully(in, row, rowBytes) < rowBytes)
+            return Fail("pixel data cut off");
         if (rightToLeft) {
             for (u32 a = 0, b = width - 1; a < b; ++a, --b) {
                 u8 t[4];
@@ -91,8 +107,10 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
         }
     }
 
-    if (!CodecWriteImageHeader(out, width, height)) return Fail("output stream refused the image");
+    if (!CodecWriteImageHeader(out, width, height))
+        return Fail("output stream refused the image");
     for (u32 y = 0; y < height; ++y)
-        if (out->Write(m_surface.GetRow(y), rowBytes) != rowBytes) return Fail("output stream refused the image");
+        if (out->Write(m_surface.GetRow(y), rowBytes) != rowBytes)
+            return Fail("output stream refused the image");
     return true;
 }

@@ -3,9 +3,11 @@
 #include "Tessam/Platform.h"
 
 const char* EngineSourcePath(const char* file) {
-    if (!file) return "";
+    if (!file)
+        return "";
     const char* best = nullptr;
-    for (const char* p = file; (p = std::strstr(p, "Source/")) != nullptr; p += 7) best = p + 7;
+    for (const char* p = file; (p = std::strstr(p, "Source/")) != nullptr; p += 7)
+        best = p + 7;
     return best ? best : file;
 }
 

@@ -13,13 +13,11 @@
 // damaged or hostile directory, refused before anything is allocated for it.
 static const u64 kMaxInflateRatio = 1032;
 
-static u32 ReadU32(const u8* p)
-{
+static u32 ReadU32(const u8* p) {
     return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
 }
 
-i32 PackCompression::Decompress(const u8* in, u32 inLength, u8* out, u32 outCapacity, u32* outLength) const
-{
+i32 PackCompression::Decompress(const u8* in, u32 inLength, u8* out, u32 outCapacity, u32* outLength) const {
     uLongf length = outCapacity;
     int result = uncompress(out, &length, in, inLength);
     if (outLength)
@@ -27,12 +25,9 @@ i32 PackCompression::Decompress(const u8* in, u32 inLength, u8* out, u32 outCapa
     return result;
 }
 
-ReadPackStream::ReadPackStream(PackEntry* entry) : m_pEntry(entry), m_path(entry->name), m_position(0)
-{
-}
+ReadPackStream::ReadPackStream(PackEntry* entry) : m_pEntry(entry), m_path(entry->name), m_position(0) {}
 
-u32 ReadPackStream::Read(void* buffer, u32 count)
-{
+u32 ReadPackStream::Read(void* buffer, u32 count) {
     u32 size = m_pEntry->size;
     if ((u32)m_position >= size || count == 0)
         return 0;
@@ -43,14 +38,12 @@ u32 ReadPackStream::Read(void* buffer, u32 count)
     return n;
 }
 
-i32 ReadPackStream::Seek(i32 offset, i32 origin)
-{
+i32 ReadPackStream::Seek(i32 offset, i32 origin) {
     m_position = StreamSeekPosition(offset, origin, m_position, m_pEntry->size, m_pEntry->size);
     return m_position;
 }
 
-FilePackStream::FilePackStream() : m_names(DirectoryBuckets)
-{
+FilePackStream::FilePackStream() : m_names(DirectoryBuckets) {
     memset(m_header, 0, sizeof(m_header));
     m_cipher.i = 0;
     m_cipher.j = 0;
@@ -58,16 +51,14 @@ FilePackStream::FilePackStream() : m_names(DirectoryBuckets)
         m_cipher.S[k] = k;
 }
 
-FilePackStream::~FilePackStream()
-{
+FilePackStream::~FilePackStream() {
     for (i32 n = 0; n < m_openStreams.GetCount(); ++n)
         delete m_openStreams[n];
     m_openStreams.Clear();
     Close();
 }
 
-bool FilePackStream::Fail(const char* format, ...)
-{
+bool FilePackStream::Fail(const char* format, ...) {
     va_list args;
     va_start(args, format);
     m_error.FormatV(format, args);
@@ -76,21 +67,18 @@ bool FilePackStream::Fail(const char* format, ...)
     return false;
 }
 
-void FilePackStream::Close()
-{
+void FilePackStream::Close() {
     if (m_file.IsOpen())
         m_file.CloseStream(nullptr);
 }
 
-void FilePackStream::ResetEntries()
-{
+void FilePackStream::ResetEntries() {
     m_entries.RemoveAll();
     m_names.RemoveAll();
     m_directory.Clear();
 }
 
-bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength)
-{
+bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
     m_error.Clear();
     // Open streams point into the entries that a new opening would free.
     if (m_openStreams.GetCount() > 0)
@@ -99,8 +87,7 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength)
 
     // Copied through a local: key may point into m_key itself.
     Array<u8> copy;
-    if (key != nullptr && keyLength > 0)
-    {
+    if (key != nullptr && keyLength > 0) {
         copy.Reserve(keyLength);
         for (i32 n = 0; n < keyLength; ++n)
             copy.Add(key[n]);
@@ -116,28 +103,20 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength)
 
     bool ok = false;
     i32 fileSize = m_file.GetSize();
-    if (fileSize < (i32)HeaderSize || m_file.Read(m_header, HeaderSize) != HeaderSize)
-    {
+    if (fileSize < (i32)HeaderSize || m_file.Read(m_header, HeaderSize) != HeaderSize) {
         Fail("%s: shorter than a pack header", path.path.c_str());
-    }
-    else
-    {
+    } else {
         u32 entryCount = ReadU32(m_header + 16);
         u32 directoryLength = ReadU32(m_header + 20);
         m_compression.SetLevel(ReadU32(m_header + 68));
-        if (directoryLength > (u32)fileSize - HeaderSize)
-        {
+        if (directoryLength > (u32)fileSize - HeaderSize) {
             Fail("%s: directory runs past the end of the file", path.path.c_str());
-        }
-        else
-        {
+        } else {
             m_directory.SetCount((i32)directoryLength);
-            if (directoryLength > 0 && m_file.Read(m_directory.GetData(), directoryLength) != directoryLength)
-            {
+            if (directoryLength > 0 &&
+                m_file.Read(m_directory.GetData(), directoryLength) != directoryLength) {
                 Fail("%s: directory is truncated", path.path.c_str());
-            }
-            else
-            {
+            } else {
                 CipherKeySchedule(&m_cipher, m_key.GetData(), m_key.GetCount(), PackKey::kDirectoryDiscard);
                 CipherXorKeystream(&m_cipher, m_directory.GetData(), directoryLength);
                 SHA1 sha;
@@ -153,8 +132,7 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength)
             }
         }
     }
-    if (!ok)
-    {
+    if (!ok) {
         ResetEntries();
         Close();
         return false;
@@ -162,16 +140,14 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength)
     return true;
 }
 
-bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize)
-{
+bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
     const u8* directory = m_directory.GetData();
     u32 length = (u32)m_directory.GetCount();
     if (entryCount > MaxEntries || (u64)entryCount * (EntryFixedSize + 1) > length)
         return Fail("directory claims %u entries in %u bytes", entryCount, length);
 
     u32 at = 0;
-    for (u32 n = 0; n < entryCount; ++n)
-    {
+    for (u32 n = 0; n < entryCount; ++n) {
         if (length - at < EntryFixedSize)
             return Fail("entry %u: directory is truncated", n);
         u32 nameLength = ReadU32(directory + at);
@@ -199,8 +175,7 @@ bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize)
     return true;
 }
 
-PackEntry* FilePackStream::FindEntry(const FilePath& path)
-{
+PackEntry* FilePackStream::FindEntry(const FilePath& path) {
     CString<char> name(path.path);
     char* p = name.GetBuffer();
     for (i32 k = 0; k < name.GetLength(); ++k)
@@ -210,23 +185,20 @@ PackEntry* FilePackStream::FindEntry(const FilePath& path)
     return handle == -1 ? nullptr : m_names.Get(handle);
 }
 
-bool FilePackStream::Exists(const FilePath& path)
-{
+bool FilePackStream::Exists(const FilePath& path) {
     return FindEntry(path) != nullptr;
 }
 
-static int InflatePiece(z_stream& zs, u8* in, u32 length)
-{
+static int InflatePiece(z_stream& zs, u8* in, u32 length) {
     zs.next_in = in;
     zs.avail_in = length;
     int result = inflate(&zs, Z_NO_FLUSH);
     if (result == Z_BUF_ERROR && zs.avail_in == 0)
-        return Z_OK; // wants more input
+        return Z_OK;  // wants more input
     return result;
 }
 
-bool FilePackStream::LoadEntry(PackEntry* entry)
-{
+bool FilePackStream::LoadEntry(PackEntry* entry) {
     if (m_file.Seek((i32)entry->offset, StreamOriginStart) != (i32)entry->offset)
         return Fail("%s: cannot seek to its data", entry->name);
     CipherKeySchedule(&m_cipher, m_key.GetData(), m_key.GetCount(), PackKey::EntryDiscard(entry->storedSize));
@@ -234,8 +206,7 @@ bool FilePackStream::LoadEntry(PackEntry* entry)
     // A piece at a time: the scratch buffer stays small, and each piece is still in the
     // cache when zlib takes it.
     u32 chunk = entry->storedSize < ScratchSize ? entry->storedSize : (u32)ScratchSize;
-    if ((u32)m_scratch.GetCount() < chunk)
-    {
+    if ((u32)m_scratch.GetCount() < chunk) {
         m_scratch.Clear();
         m_scratch.SetCount((i32)chunk);
     }
@@ -252,11 +223,9 @@ bool FilePackStream::LoadEntry(PackEntry* entry)
     int result = Z_OK;
     const char* problem = nullptr;
     u32 left = entry->storedSize;
-    while (left > 0 && result == Z_OK)
-    {
+    while (left > 0 && result == Z_OK) {
         u32 n = left < chunk ? left : chunk;
-        if (m_file.Read(m_scratch.GetData(), n) != n)
-        {
+        if (m_file.Read(m_scratch.GetData(), n) != n) {
             problem = "data is truncated";
             break;
         }
@@ -271,20 +240,17 @@ bool FilePackStream::LoadEntry(PackEntry* entry)
     inflateEnd(&zs);
     if (problem == nullptr && (!ended || produced != entry->size || overflow))
         problem = "data does not inflate to its size";
-    if (problem != nullptr)
-    {
+    if (problem != nullptr) {
         entry->data.Clear();
         return Fail("%s: %s (%u bytes, zlib %d)", entry->name, problem, entry->size, result);
     }
     return true;
 }
 
-IIOStream* FilePackStream::CreateStream(const FilePath& path, i32)
-{
+IIOStream* FilePackStream::CreateStream(const FilePath& path, i32) {
     m_error.Clear();
     PackEntry* entry = FindEntry(path);
-    if (entry == nullptr)
-    {
+    if (entry == nullptr) {
         Fail("%s: no such entry", path.path.c_str());
         return nullptr;
     }
@@ -296,14 +262,12 @@ IIOStream* FilePackStream::CreateStream(const FilePath& path, i32)
     return stream;
 }
 
-bool FilePackStream::CloseStream(IIOStream* stream)
-{
+bool FilePackStream::CloseStream(IIOStream* stream) {
     i32 index = stream ? m_openStreams.Find(stream) : -1;
     if (index < 0)
         return false;
     PackEntry* entry = static_cast<ReadPackStream*>(stream)->GetEntry();
-    if (--entry->refCount <= 0)
-    {
+    if (--entry->refCount <= 0) {
         entry->refCount = 0;
         entry->data.Clear();
     }

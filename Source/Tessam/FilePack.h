@@ -18,19 +18,17 @@
 #include "Tessam/LinkedList.h"
 #include "Tessam/Stream.h"
 
-struct PackEntry
-{
-    u32 nameLength; // with the terminating zero
-    const char* name; // points into the reader's deciphered directory
+struct PackEntry {
+    u32 nameLength;    // with the terminating zero
+    const char* name;  // points into the reader's deciphered directory
     u32 offset;
     u32 size;
     u32 storedSize;
     i32 refCount;
-    Array<u8> data; // the inflated bytes while refCount is above 0
+    Array<u8> data;  // the inflated bytes while refCount is above 0
 };
 
-class PackCompression
-{
+class PackCompression {
 public:
     PackCompression() : m_level(9) {}
     void SetLevel(u32 level) { m_level = level < 9 ? level : 9; }
@@ -42,8 +40,7 @@ private:
     u32 m_level;
 };
 
-class ReadPackStream : public IIOStream
-{
+class ReadPackStream : public IIOStream {
 public:
     explicit ReadPackStream(PackEntry* entry);
 
@@ -67,11 +64,9 @@ private:
     i32 m_position;
 };
 
-class FilePackStream : public IIOStreamCreator
-{
+class FilePackStream : public IIOStreamCreator {
 public:
-    enum
-    {
+    enum {
         HeaderSize = 76,
         EntryFixedSize = 16,
         MaxEntries = 65535,

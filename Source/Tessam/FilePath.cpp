@@ -1,13 +1,11 @@
 #include "Tessam/FilePath.h"
 
-FilePath::FilePath(const char* text) : path(text)
-{
+FilePath::FilePath(const char* text) : path(text) {
     Split();
     SplitExtension();
 }
 
-void FilePath::Split()
-{
+void FilePath::Split() {
     char* p = path.GetBuffer();
     i32 length = path.GetLength();
     for (i32 k = 0; k < length; ++k)
@@ -19,38 +17,30 @@ void FilePath::Split()
     i32 k = length - 1;
     while (k >= 0 && p[k] != '/' && p[k] != ':' && p[k] != '\\')
         --k;
-    if (k >= 0)
-    {
+    if (k >= 0) {
         folder.Assign(p, k + 1);
         fileName = p + k + 1;
-    }
-    else
-    {
+    } else {
         fileName = path;
     }
 }
 
-void FilePath::SplitExtension()
-{
+void FilePath::SplitExtension() {
     name.Clear();
     extension.Clear();
     const char* f = fileName.GetBuffer();
     i32 k = fileName.GetLength() - 1;
     while (k >= 0 && f[k] != '.')
         --k;
-    if (k >= 0)
-    {
+    if (k >= 0) {
         name.Assign(f, k);
         extension = f + k + 1;
-    }
-    else
-    {
+    } else {
         name = fileName;
     }
 }
 
-void FilePath::SetFolder(const char* text)
-{
+void FilePath::SetFolder(const char* text) {
     folder = text;
     i32 length = folder.GetLength();
     if (length > 0 && folder[length - 1] != '/' && folder[length - 1] != '\\')
@@ -58,8 +48,7 @@ void FilePath::SetFolder(const char* text)
     ConcatStrings(path, folder, fileName);
 }
 
-void FilePath::SetFileName(const char* text)
-{
+void FilePath::SetFileName(const char* text) {
     fileName = text;
     ConcatStrings(path, folder, fileName);
     SplitExtension();

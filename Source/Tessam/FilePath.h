@@ -5,8 +5,7 @@
 
 #include "Tessam/CString.h"
 
-class FilePath
-{
+class FilePath {
 public:
     FilePath() {}
     FilePath(const char* text);

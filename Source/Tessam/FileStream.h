@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-class FileStream : public IIOStreamCreator, public IIOStream
-{
+class FileStream : public IIOStreamCreator, public IIOStream {
 public:
     FileStream();
     // Closes a file that its owner left open.

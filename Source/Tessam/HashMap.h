@@ -22,25 +22,29 @@ constexpr u32 kFnvPrime = 16777619u;
 inline u32 HashFnvNarrow(const char* s) {
     u32 h = kFnvOffset;
     if (s)
-        for (; *s; ++s) h = (h ^ static_cast<u32>(static_cast<i32>(static_cast<signed char>(*s)))) * kFnvPrime;
+        for (; *s; ++s)
+            h = (h ^ static_cast<u32>(static_cast<i32>(static_cast<signed char>(*s)))) * kFnvPrime;
     return h * kHashGolden;
 }
 
 inline u32 HashFnvNarrow(const char* s, i32 n) {
     u32 h = kFnvOffset;
-    for (i32 i = 0; i < n; ++i) h = (h ^ static_cast<u32>(static_cast<i32>(static_cast<signed char>(s[i])))) * kFnvPrime;
+    for (i32 i = 0; i < n; ++i)
+        h = (h ^ static_cast<u32>(static_cast<i32>(static_cast<signed char>(s[i])))) * kFnvPrime;
     return h * kHashGolden;
 }
 
 inline u32 HashFnvWide(const wchar_t* s, i32 n) {
     u32 h = kFnvOffset;
-    for (i32 i = 0; i < n; ++i) h = (h ^ static_cast<u32>(s[i])) * kFnvPrime;
+    for (i32 i = 0; i < n; ++i)
+        h = (h ^ static_cast<u32>(s[i])) * kFnvPrime;
     return h * kHashGolden;
 }
 
 inline u32 HashU64(u64 k) {
     u32 h = kFnvOffset;
-    for (int i = 0; i < 8; ++i) h = (h ^ static_cast<u32>((k >> (8 * i)) & 0xFF)) * kFnvPrime;
+    for (int i = 0; i < 8; ++i)
+        h = (h ^ static_cast<u32>((k >> (8 * i)) & 0xFF)) * kFnvPrime;
     return h * kHashGolden;
 }
 
@@ -116,11 +120,13 @@ public:
     }
 
     i32 Find(const K& key) const {
-        if (m_buckets.GetCount() == 0) return -1;  // cleared
+        if (m_buckets.GetCount() == 0)
+            return -1;  // cleared
         i32 b = BucketOf(key);
         const Bucket& list = m_buckets[b];
         for (i32 i = list.GetHead(); i != -1; i = list.Next(i))
-            if (HashKeyTraits<K>::Equal(list[i].key, key)) return MakeHandle(b, i);
+            if (HashKeyTraits<K>::Equal(list[i].key, key))
+                return MakeHandle(b, i);
         return -1;
     }
 
@@ -131,7 +137,8 @@ public:
         if (m_buckets.GetCount() == 0) {  // cleared: bring the buckets back
             Bucket prototype(0, m_growSize);
             m_buckets.Reserve(m_bucketCount);
-            for (i32 i = 0; i < m_bucketCount; ++i) m_buckets.Add(prototype);
+            for (i32 i = 0; i < m_bucketCount; ++i)
+                m_buckets.Add(prototype);
         }
         i32 b = BucketOf(key);
         Bucket& list = m_buckets[b];
@@ -142,8 +149,10 @@ public:
                 return MakeHandle(b, i);
             }
         }
-        if (list.GetCount() > 0) ++m_collisions;
-        if (list.GetCount() >= 0xFFFF) TessamAssertFailed("HashMap bucket holds 65535 nodes", __FILE__, __LINE__);
+        if (list.GetCount() > 0)
+            ++m_collisions;
+        if (list.GetCount() >= 0xFFFF)
+            TessamAssertFailed("HashMap bucket holds 65535 nodes", __FILE__, __LINE__);
         i32 node = list.AddTail(hashnode{key, value});
         ++m_items;
         return MakeHandle(b, node);
@@ -167,14 +176,16 @@ public:
 
     bool RemoveKey(const K& key) {
         i32 h = Find(key);
-        if (h == -1) return false;
+        if (h == -1)
+            return false;
         Remove(h);
         return true;
     }
 
     // Empties every bucket list; the bucket array stays.
     void RemoveAll() {
-        for (i32 b = 0; b < m_buckets.GetCount(); ++b) m_buckets[b].RemoveAll();
+        for (i32 b = 0; b < m_buckets.GetCount(); ++b)
+            m_buckets[b].RemoveAll();
         m_items = 0;
     }
 
@@ -189,7 +200,8 @@ public:
     i32 Next(i32 handle) const {
         i32 b = BucketIndex(handle);
         i32 n = m_buckets[b].Next(NodeIndex(handle));
-        if (n != -1) return MakeHandle(b, n);
+        if (n != -1)
+            return MakeHandle(b, n);
         return FirstFrom(b + 1);
     }
 
@@ -209,7 +221,8 @@ public:
 private:
     i32 FirstFrom(i32 b) const {
         for (; b < m_buckets.GetCount(); ++b)
-            if (m_buckets[b].GetHead() != -1) return MakeHandle(b, m_buckets[b].GetHead());
+            if (m_buckets[b].GetHead() != -1)
+                return MakeHandle(b, m_buckets[b].GetHead());
         return -1;
     }
     hashnode& Node(i32 handle) {

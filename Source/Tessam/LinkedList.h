@@ -22,20 +22,24 @@ public:
         : m_pool(growSize), m_count(0), m_head(-1), m_tail(-1), m_freeHead(-1), m_used(0) {
         if (n > 0) {
             m_pool.Resize(n);
-            for (i32 i = 0; i < n; ++i) AddTail(T());
+            for (i32 i = 0; i < n; ++i)
+                AddTail(T());
         }
     }
 
     LinkedList(const LinkedList& other)
         : m_pool(0), m_count(0), m_head(-1), m_tail(-1), m_freeHead(-1), m_used(0) {
-        if (other.m_count > 0) m_pool.Resize(other.m_count);
-        for (i32 i = other.m_head; i != -1; i = other.Next(i)) AddTail(other[i]);
+        if (other.m_count > 0)
+            m_pool.Resize(other.m_count);
+        for (i32 i = other.m_head; i != -1; i = other.Next(i))
+            AddTail(other[i]);
     }
 
     LinkedList& operator=(const LinkedList& other) {
         if (this != &other) {
             RemoveAll();
-            for (i32 i = other.m_head; i != -1; i = other.Next(i)) AddTail(other[i]);
+            for (i32 i = other.m_head; i != -1; i = other.Next(i))
+                AddTail(other[i]);
         }
         return *this;
     }
@@ -53,7 +57,8 @@ public:
             index = m_freeHead;
             m_freeHead = NodeAt(index).next;
         } else {
-            if (m_used == m_pool.GetAllocations()) m_pool.Grow();
+            if (m_used == m_pool.GetAllocations())
+                m_pool.Grow();
             index = m_used++;
         }
         ++m_count;
@@ -72,7 +77,9 @@ public:
         return n;
     }
 
-    i32 InsertAfter(i32 index, const T& value) { return InsertBefore(index == -1 ? m_head : NodeAt(index).next, value); }
+    i32 InsertAfter(i32 index, const T& value) {
+        return InsertBefore(index == -1 ? m_head : NodeAt(index).next, value);
+    }
     i32 AddTail(const T& value) { return InsertBefore(-1, value); }
     i32 AddHead(const T& value) { return InsertBefore(m_head, value); }
 
@@ -117,7 +124,8 @@ public:
     // Index of the first node (from the head) whose value equals value, or -1.
     i32 Find(const T& value) const {
         for (i32 i = m_head; i != -1; i = NodeAt(i).next)
-            if (NodeAt(i).value == value) return i;
+            if (NodeAt(i).value == value)
+                return i;
         return -1;
     }
 
@@ -172,7 +180,8 @@ private:
 
     // A node is live when it is the head or has a predecessor; debug check only.
     bool IsLive(i32 index) const {
-        if (index < 0 || index >= m_used) return false;
+        if (index < 0 || index >= m_used)
+            return false;
         return index == m_head || NodeAt(index).prev != -1;
     }
 
@@ -181,16 +190,19 @@ private:
         if (before == -1) {
             node.prev = m_tail;
             node.next = -1;
-            if (m_tail != -1) NodeAt(m_tail).next = n;
+            if (m_tail != -1)
+                NodeAt(m_tail).next = n;
             m_tail = n;
         } else {
             Node& b = NodeAt(before);
             node.prev = b.prev;
             node.next = before;
-            if (b.prev != -1) NodeAt(b.prev).next = n;
+            if (b.prev != -1)
+                NodeAt(b.prev).next = n;
             b.prev = n;
         }
-        if (node.prev == -1) m_head = n;
+        if (node.prev == -1)
+            m_head = n;
     }
 
     MemObjPoolFixed<Node> m_pool;

@@ -21,8 +21,7 @@
 #ifdef NDEBUG
 #define TESSAM_ASSERT(cond) ((void)0)
 #else
-#define TESSAM_ASSERT(cond)                                                                      \
-    ((cond) ? (void)0 : ::TessamAssertFailed(#cond, __FILE__, __LINE__))
+#define TESSAM_ASSERT(cond) ((cond) ? (void)0 : ::TessamAssertFailed(#cond, __FILE__, __LINE__))
 #endif
 #endif
 
@@ -73,7 +72,8 @@ public:
 
     // Reallocates to exactly n elements when the capacity is below n; never shrinks.
     void Reserve(i32 n) {
-        if (m_Allocations >= n) return;
+        if (m_Allocations >= n)
+            return;
         Realloc(n);
     }
 
@@ -107,7 +107,8 @@ private:
     void Realloc(i32 n) {
         size_t bytes = sizeof(T) * static_cast<size_t>(n);
         void* p = std::realloc(static_cast<void*>(m_pMemory), bytes);
-        if (!p) TessamOutOfMemory(bytes);
+        if (!p)
+            TessamOutOfMemory(bytes);
         m_pMemory = static_cast<T*>(p);
         m_Allocations = n;
     }
@@ -152,11 +153,13 @@ public:
 
     // Grows the pool to n elements with one new block for the added entries. Only grows.
     void Resize(i32 n) {
-        if (n <= m_Allocations) return;
+        if (n <= m_Allocations)
+            return;
         i32 c = m_Allocations;
         size_t tableBytes = sizeof(MEMBLOCK<T>) * static_cast<size_t>(n);
         void* table = std::realloc(static_cast<void*>(m_pMemory), tableBytes);
-        if (!table) TessamOutOfMemory(tableBytes);
+        if (!table)
+            TessamOutOfMemory(tableBytes);
         m_pMemory = static_cast<MEMBLOCK<T>*>(table);
         T* block = AllocBlock(n - c);
         for (i32 i = c; i < n; ++i) {
@@ -189,7 +192,8 @@ public:
     // Number of allocation blocks, walked the same way Free walks them.
     i32 GetBlockCount() const {
         i32 blocks = 0;
-        for (i32 i = 0; i < m_Allocations; i = m_pMemory[i].blockEnd) ++blocks;
+        for (i32 i = 0; i < m_Allocations; i = m_pMemory[i].blockEnd)
+            ++blocks;
         return blocks;
     }
 
@@ -207,10 +211,13 @@ private:
     static T* AllocBlock(i32 count) {
         size_t bytes = sizeof(T) * static_cast<size_t>(count);
         void* p = ::operator new(bytes, std::align_val_t(alignof(T)), std::nothrow);
-        if (!p) TessamOutOfMemory(bytes);
+        if (!p)
+            TessamOutOfMemory(bytes);
         return static_cast<T*>(p);
     }
-    static void FreeBlock(T* block) { ::operator delete(static_cast<void*>(block), std::align_val_t(alignof(T))); }
+    static void FreeBlock(T* block) {
+        ::operator delete(static_cast<void*>(block), std::align_val_t(alignof(T)));
+    }
 
     MEMBLOCK<T>* m_pMemory;
     i32 m_GrowSize;

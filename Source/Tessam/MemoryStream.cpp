@@ -4,14 +4,12 @@
 #include <cstring>
 
 MemoryStream::MemoryStream(const FilePath& path_, i32 initialCapacity, i32 maxSize_, i32 mode_)
-    : path(path_), mode(mode_), maxSize(maxSize_), size(0), buffer(0), position(0)
-{
+    : path(path_), mode(mode_), maxSize(maxSize_), size(0), buffer(0), position(0) {
     if (initialCapacity >= 1)
         buffer.Reserve(initialCapacity);
 }
 
-bool MemoryStream::EnsureCapacity(i64 needed)
-{
+bool MemoryStream::EnsureCapacity(i64 needed) {
     if (needed > INT_MAX)
         return false;
     if (needed <= buffer.GetAllocations())
@@ -27,8 +25,7 @@ bool MemoryStream::EnsureCapacity(i64 needed)
     return true;
 }
 
-u32 MemoryStream::Read(void* out, u32 count)
-{
+u32 MemoryStream::Read(void* out, u32 count) {
     // A seek may leave the position past the end; nothing is there to read.
     if (position >= size || count == 0)
         return 0;
@@ -39,8 +36,7 @@ u32 MemoryStream::Read(void* out, u32 count)
     return n;
 }
 
-u32 MemoryStream::Write(const void* in, u32 count)
-{
+u32 MemoryStream::Write(const void* in, u32 count) {
     if (count == 0)
         return 0;
     i64 end = (i64)position + count;
@@ -58,14 +54,12 @@ u32 MemoryStream::Write(const void* in, u32 count)
 }
 
 // No upper clamp: a write past the end zero-fills the gap.
-i32 MemoryStream::Seek(i32 offset, i32 origin)
-{
+i32 MemoryStream::Seek(i32 offset, i32 origin) {
     position = StreamSeekPosition(offset, origin, position, size, INT_MAX);
     return position;
 }
 
-void MemoryStream::SetSize(i32 n)
-{
+void MemoryStream::SetSize(i32 n) {
     if (n < 0)
         n = 0;
     EnsureCapacity(n);

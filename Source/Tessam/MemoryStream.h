@@ -5,8 +5,7 @@
 #include "Tessam/MemPool.h"
 #include "Tessam/Stream.h"
 
-class MemoryStream : public IIOStream
-{
+class MemoryStream : public IIOStream {
 public:
     MemoryStream(const FilePath& path, i32 initialCapacity, i32 maxSize, i32 mode);
     ~MemoryStream() override {}
@@ -32,7 +31,7 @@ public:
 
     FilePath path;
     i32 mode;
-    i32 maxSize; // unbounded when 0, as in every use
+    i32 maxSize;  // unbounded when 0, as in every use
     i32 size;
     MemPodPool<u8> buffer;
     i32 position;

@@ -18,7 +18,8 @@ CriticalSection::CriticalSection() : m_bLocked(false) {
 }
 
 CriticalSection::~CriticalSection() {
-    if (m_bLocked.load(std::memory_order_acquire)) Unlock();
+    if (m_bLocked.load(std::memory_order_acquire))
+        Unlock();
     pthread_mutex_destroy(&m_mutex);
 }
 
@@ -28,7 +29,8 @@ void CriticalSection::Lock() {
 }
 
 bool CriticalSection::TryLock() {
-    if (pthread_mutex_trylock(&m_mutex) != 0) return false;
+    if (pthread_mutex_trylock(&m_mutex) != 0)
+        return false;
     m_bLocked.store(true, std::memory_order_release);
     return true;
 }
@@ -57,7 +59,8 @@ Array<void (*)()>& AtExitList() {
 }  // namespace
 
 void AddAtExit(void (*fn)()) {
-    if (!fn) return;
+    if (!fn)
+        return;
     ScopedLock lock(AtExitLock());
     AtExitList().Add(fn);
 }
@@ -69,7 +72,8 @@ void RunAtExitList() {
         list = AtExitList();
         AtExitList().Clear();
     }
-    for (i32 i = list.GetCount() - 1; i >= 0; --i) list[i]();
+    for (i32 i = list.GetCount() - 1; i >= 0; --i)
+        list[i]();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,7 +101,8 @@ std::atomic<ThreadSpawnFunction> gSpawn{&pthread_create};
 
 void RegistryTeardown() {
     CriticalSection* cs = gRegistryLock.load(std::memory_order_acquire);
-    if (!cs) return;
+    if (!cs)
+        return;
     cs->Lock();
     Registry().RemoveAll();
     gRegistryLock.store(nullptr, std::memory_order_release);
@@ -107,7 +112,8 @@ void RegistryTeardown() {
 CriticalSection& EnsureRegistry() {
     static pthread_mutex_t once = PTHREAD_MUTEX_INITIALIZER;
     CriticalSection* cs = gRegistryLock.load(std::memory_order_acquire);
-    if (cs) return *cs;
+    if (cs)
+        return *cs;
     pthread_mutex_lock(&once);
     cs = gRegistryLock.load(std::memory_order_acquire);
     if (!cs) {
@@ -127,7 +133,9 @@ u32 NextThreadHandle() {
     return h;
 }
 
-i32 ExitCodeOf(void* result) { return static_cast<i32>(reinterpret_cast<uintptr_t>(result)); }
+i32 ExitCodeOf(void* result) {
+    return static_cast<i32>(reinterpret_cast<uintptr_t>(result));
+}
 
 struct DetachedStart {
     void* (*start)(void*);
@@ -143,7 +151,8 @@ void* RunDetached(void* p) {
     CriticalSection& cs = RegistryLockStorage();
     cs.Lock();
     i32 h = Registry().Find(job.handle);
-    if (h != -1) Registry().Get(h) = code;
+    if (h != -1)
+        Registry().Get(h) = code;
     cs.Unlock();
     return nullptr;
 }
@@ -152,12 +161,14 @@ void* RunDetached(void* p) {
 
 u32 Thread_Create(i32 mode, void* (*start)(void*), void* arg, i32 reserved, i32* threadNumber) {
     (void)reserved;
-    if (!start) return 0;
+    if (!start)
+        return 0;
     CriticalSection& cs = EnsureRegistry();
     u32 handle = NextThreadHandle();
     {
         ScopedLock lock(cs);
-        if (threadNumber) *threadNumber = Registry().GetCount() + 1;
+        if (threadNumber)
+            *threadNumber = Registry().GetCount() + 1;
     }
 
     if (mode == 1) {
@@ -177,14 +188,16 @@ u32 Thread_Create(i32 mode, void* (*start)(void*), void* arg, i32 reserved, i32*
             delete job;
             ScopedLock lock(cs);
             i32 h = Registry().Find(handle);
-            if (h != -1) Registry().Remove(h);
+            if (h != -1)
+                Registry().Remove(h);
             return 0;
         }
         return handle;
     }
 
     pthread_t thread;
-    if (gSpawn.load(std::memory_order_relaxed)(&thread, nullptr, start, arg) != 0) return 0;
+    if (gSpawn.load(std::memory_order_relaxed)(&thread, nullptr, start, arg) != 0)
+        return 0;
     void* result = nullptr;
     pthread_join(thread, &result);
     ScopedLock lock(cs);
@@ -194,7 +207,8 @@ u32 Thread_Create(i32 mode, void* (*start)(void*), void* arg, i32 reserved, i32*
 
 bool Thread_GetExitCode(u32 thread, i32* code) {
     i32 dummy;
-    if (!code) code = &dummy;
+    if (!code)
+        code = &dummy;
     CriticalSection* cs = gRegistryLock.load(std::memory_order_acquire);
     if (thread == 0 || !cs) {
         *code = 0;
@@ -207,11 +221,14 @@ bool Thread_GetExitCode(u32 thread, i32* code) {
         return false;
     }
     *code = Registry().Get(h);
-    if (*code != kThreadStillActive) Registry().Remove(h);
+    if (*code != kThreadStillActive)
+        Registry().Remove(h);
     return true;
 }
 
-void Thread_Close(u32 thread) { (void)thread; }
+void Thread_Close(u32 thread) {
+    (void)thread;
+}
 
 void Thread_SetSpawnFunction(ThreadSpawnFunction spawn) {
     gSpawn.store(spawn ? spawn : &pthread_create, std::memory_order_relaxed);
@@ -221,7 +238,8 @@ void Thread_SetSpawnFunction(ThreadSpawnFunction spawn) {
 // Time
 
 void Time_SleepMs(u32 ms) {
-    if (ms == 0) return;
+    if (ms == 0)
+        return;
     usleep(static_cast<useconds_t>(ms) * 1000u);
 }
 
@@ -231,7 +249,9 @@ u32 Time_GetSeconds() {
     return static_cast<u32>(tv.tv_sec);
 }
 
-u32 Time_MsFrom(u64 seconds, u64 microseconds) { return static_cast<u32>(seconds * 1000u + microseconds / 1000u); }
+u32 Time_MsFrom(u64 seconds, u64 microseconds) {
+    return static_cast<u32>(seconds * 1000u + microseconds / 1000u);
+}
 
 u32 Time_GetMs() {
     timeval tv;
@@ -249,7 +269,9 @@ char gBundlePath[1024];
 char gDocumentsPath[1024];
 
 // Bounded and always terminated; false tells the caller the path was cut.
-bool StorePath(char* buffer, u32 size, const char* path) { return CopyStringBounded(buffer, size, path); }
+bool StorePath(char* buffer, u32 size, const char* path) {
+    return CopyStringBounded(buffer, size, path);
+}
 }  // namespace
 
 bool Dir_InitCurrent() {
@@ -262,24 +284,46 @@ bool Dir_InitCurrent() {
     return true;
 }
 
-bool Dir_SetCurrent(const char* path) { return StorePath(gCurrentDir, sizeof(gCurrentDir), path); }
+bool Dir_SetCurrent(const char* path) {
+    return StorePath(gCurrentDir, sizeof(gCurrentDir), path);
+}
 
-bool Dir_Change(const char* path) { return path && chdir(path) == 0; }
+bool Dir_Change(const char* path) {
+    return path && chdir(path) == 0;
+}
 
-const char* Dir_GetCurrent() { return gCurrentDir; }
+const char* Dir_GetCurrent() {
+    return gCurrentDir;
+}
 
-bool SetAppName(const char* name) { return StorePath(gAppName, sizeof(gAppName), name); }
-bool SetBundlePath(const char* path) { return StorePath(gBundlePath, sizeof(gBundlePath), path); }
-bool SetDocumentsPath(const char* path) { return StorePath(gDocumentsPath, sizeof(gDocumentsPath), path); }
-const char* GetAppName() { return gAppName; }
-const char* GetBundlePath() { return gBundlePath; }
-const char* GetDocumentsPath() { return gDocumentsPath; }
+bool SetAppName(const char* name) {
+    return StorePath(gAppName, sizeof(gAppName), name);
+}
+bool SetBundlePath(const char* path) {
+    return StorePath(gBundlePath, sizeof(gBundlePath), path);
+}
+bool SetDocumentsPath(const char* path) {
+    return StorePath(gDocumentsPath, sizeof(gDocumentsPath), path);
+}
+const char* GetAppName() {
+    return gAppName;
+}
+const char* GetBundlePath() {
+    return gBundlePath;
+}
+const char* GetDocumentsPath() {
+    return gDocumentsPath;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Error hooks
 
 void BreakOnError() {}
 
-i32 GetLastErrorCode() { return 0; }
+i32 GetLastErrorCode() {
+    return 0;
+}
 
-void DebugPrint(const char* format, ...) { (void)format; }
+void DebugPrint(const char* format, ...) {
+    (void)format;
+}

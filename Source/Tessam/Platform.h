@@ -52,7 +52,8 @@ class Singleton {
 public:
     static T* Instance() {
         Singleton* p = s_instance.load(std::memory_order_acquire);
-        if (p) return static_cast<T*>(p);
+        if (p)
+            return static_cast<T*>(p);
         CriticalSection& cs = SingletonLock();
         cs.Lock();
         p = s_instance.load(std::memory_order_acquire);

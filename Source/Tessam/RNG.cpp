@@ -9,12 +9,16 @@ f32 RngWordToFloat(u32 word) {
     return f < 1.0f ? f : 0x1.fffffep-1f;
 }
 
-f64 RngWordToDouble(u32 word) { return static_cast<f64>(word) / 4294967295.0; }
+f64 RngWordToDouble(u32 word) {
+    return static_cast<f64>(word) / 4294967295.0;
+}
 
 static u32 RangeFrom(IRNG& rng, u32 lo, u32 hi) {
-    if (hi == lo) return lo;
+    if (hi == lo)
+        return lo;
     u32 span = hi - lo;
-    if (span == 0xFFFFFFFFu) return rng.Next32();
+    if (span == 0xFFFFFFFFu)
+        return rng.Next32();
     return lo + rng.Next32() % (span + 1);
 }
 
@@ -33,18 +37,21 @@ void RNGTwister::SeedArray(const u32* initKey, u32 n) {
     seed = 0;
     key.Clear();
     if (initKey)
-        for (u32 i = 0; i < n; ++i) key.Add(initKey[i]);
+        for (u32 i = 0; i < n; ++i)
+            key.Add(initKey[i]);
     keyLength = static_cast<u32>(key.GetCount());
     Init();
 }
 
 void RNGTwister::GetKey(u32* out) {
-    if (!out) return;
+    if (!out)
+        return;
     if (key.GetCount() == 0) {
         out[0] = seed;
         return;
     }
-    for (i32 i = 0; i < key.GetCount(); ++i) out[i] = key[i];
+    for (i32 i = 0; i < key.GetCount(); ++i)
+        out[i] = key[i];
 }
 
 // init_by_array needs at least one key word: an empty key seeds like Seed(0).
@@ -59,7 +66,8 @@ void RNGTwister::Init() {
 
 void RNGTwister::InitGenrand(u32 s) {
     mt[0] = s;
-    for (u32 i = 1; i < N; ++i) mt[i] = 1812433253u * (mt[i - 1] ^ (mt[i - 1] >> 30)) + i;
+    for (u32 i = 1; i < N; ++i)
+        mt[i] = 1812433253u * (mt[i - 1] ^ (mt[i - 1] >> 30)) + i;
 }
 
 void RNGTwister::InitByArray(const u32* initKey, u32 keyLen) {
@@ -73,7 +81,8 @@ void RNGTwister::InitByArray(const u32* initKey, u32 keyLen) {
             mt[0] = mt[N - 1];
             i = 1;
         }
-        if (j >= keyLen) j = 0;
+        if (j >= keyLen)
+            j = 0;
     }
     for (u32 k = N - 1; k; --k) {
         mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - i;
@@ -105,7 +114,8 @@ void RNGTwister::Regenerate() {
 }
 
 u32 RNGTwister::Next32() {
-    if (index >= N) Regenerate();
+    if (index >= N)
+        Regenerate();
     u32 y = mt[index++];
     y ^= y >> 11;
     y ^= (y << 7) & 0x9D2C5680u;
@@ -116,12 +126,17 @@ u32 RNGTwister::Next32() {
 }
 
 void RNGTwister::Skip(u32 n) {
-    while (n--) Next32();
+    while (n--)
+        Next32();
 }
 
-u32 RNGTwister::Range(u32 lo, u32 hi) { return RangeFrom(*this, lo, hi); }
+u32 RNGTwister::Range(u32 lo, u32 hi) {
+    return RangeFrom(*this, lo, hi);
+}
 
-FastRNG::FastRNG() : index(0) { table.SetCount(kTableSize); }
+FastRNG::FastRNG() : index(0) {
+    table.SetCount(kTableSize);
+}
 
 void FastRNG::Seed(u32 s) {
     twister.Seed(s);
@@ -141,7 +156,10 @@ void FastRNG::Reseed() {
 // The read position carries on into the new table.
 void FastRNG::Refill() {
     u32* words = table.GetData();
-    for (i32 i = 0; i < kTableSize; ++i) words[i] = twister.Next32();
+    for (i32 i = 0; i < kTableSize; ++i)
+        words[i] = twister.Next32();
 }
 
-u32 FastRNG::Range(u32 lo, u32 hi) { return RangeFrom(*this, lo, hi); }
+u32 FastRNG::Range(u32 lo, u32 hi) {
+    return RangeFrom(*this, lo, hi);
+}

@@ -4,8 +4,7 @@
 
 #include "Tessam/Types.h"
 
-class IHash
-{
+class IHash {
 public:
     virtual ~IHash() {}
     virtual void Reset() = 0;
@@ -18,8 +17,7 @@ public:
     virtual i32 GetBlockSize() = 0;
 };
 
-class SHA1 : public IHash
-{
+class SHA1 : public IHash {
 public:
     enum { DigestSize = 20, BlockSize = 64 };
 

@@ -6,38 +6,34 @@
 #include "Tessam/FilePath.h"
 #include "Tessam/Types.h"
 
-enum StreamMode
-{
+enum StreamMode {
     StreamModeRead = 1,
     StreamModeWrite = 2,
     StreamModeReadWrite = 3,
 };
 
 // Seek origins. From the end, every stream in the engine takes size + offset.
-enum StreamOrigin
-{
+enum StreamOrigin {
     StreamOriginStart = 1,
     StreamOriginCurrent = 2,
     StreamOriginEnd = 3,
 };
 
 // The position a seek lands on, clamped to [0, upper]; an unknown origin stays at position.
-inline i32 StreamSeekPosition(i32 offset, i32 origin, i32 position, i64 size, i64 upper)
-{
+inline i32 StreamSeekPosition(i32 offset, i32 origin, i32 position, i64 size, i64 upper) {
     i64 target;
-    switch (origin)
-    {
-    case StreamOriginStart:
-        target = offset;
-        break;
-    case StreamOriginCurrent:
-        target = (i64)position + offset;
-        break;
-    case StreamOriginEnd:
-        target = size + offset;
-        break;
-    default:
-        return position;
+    switch (origin) {
+        case StreamOriginStart:
+            target = offset;
+            break;
+        case StreamOriginCurrent:
+            target = (i64)position + offset;
+            break;
+        case StreamOriginEnd:
+            target = size + offset;
+            break;
+        default:
+            return position;
     }
     if (target < 0)
         target = 0;
@@ -46,8 +42,7 @@ inline i32 StreamSeekPosition(i32 offset, i32 origin, i32 position, i64 size, i6
     return (i32)target;
 }
 
-class IIOStream
-{
+class IIOStream {
 public:
     virtual ~IIOStream() {}
     virtual const FilePath& GetPath() const = 0;
@@ -62,8 +57,7 @@ public:
     virtual bool IsEOF() = 0;
 };
 
-class IIOStreamCreator
-{
+class IIOStreamCreator {
 public:
     virtual ~IIOStreamCreator() {}
     virtual IIOStream* CreateStream(const FilePath& path, i32 mode) = 0;

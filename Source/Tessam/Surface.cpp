@@ -5,7 +5,8 @@
 #include <cstring>
 
 static u32 MaskShift(u32 mask) {
-    if (mask == 0) return 32;
+    if (mask == 0)
+        return 32;
     u32 shift = 0;
     while (!(mask & 1u)) {
         mask >>= 1;
@@ -34,9 +35,15 @@ bool PIXELFORMAT::operator==(const PIXELFORMAT& o) const {
            m_mask_r == o.m_mask_r && m_mask_g == o.m_mask_g && m_mask_b == o.m_mask_b;
 }
 
-PIXELFORMAT PixelFormatARGB32() { return PIXELFORMAT(2, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000); }
-PIXELFORMAT PixelFormatRGB24() { return PIXELFORMAT(1, 3, 0x00FF0000, 0x0000FF00, 0x000000FF, 0); }
-PIXELFORMAT PixelFormatABGR32() { return PIXELFORMAT(23, 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000); }
+PIXELFORMAT PixelFormatARGB32() {
+    return PIXELFORMAT(2, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+}
+PIXELFORMAT PixelFormatRGB24() {
+    return PIXELFORMAT(1, 3, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
+}
+PIXELFORMAT PixelFormatABGR32() {
+    return PIXELFORMAT(23, 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+}
 
 Surface::Surface(const char* name)
     : ISurface(name), m_pPixels(nullptr), m_bLocked(false), m_pitch(0), m_width(0), m_height(0) {}
@@ -46,7 +53,9 @@ Surface::Surface(u32 width, u32 height, const PIXELFORMAT& format, const char* n
     Create(width, height, format);
 }
 
-Surface::~Surface() { std::free(m_pPixels); }
+Surface::~Surface() {
+    std::free(m_pPixels);
+}
 
 u64 Surface::PitchFor(u32 width, u32 bytesPerPixel) {
     const u64 padded = (static_cast<u64>(width) + 3) & ~static_cast<u64>(3);
@@ -87,28 +96,36 @@ void Surface::Resize(u32 width, u32 height) {
     Create(width, height, format);
 }
 
-void Surface::SetFormat(const PIXELFORMAT& format) { Create(m_width, m_height, format); }
+void Surface::SetFormat(const PIXELFORMAT& format) {
+    Create(m_width, m_height, format);
+}
 
 u8* Surface::Lock() {
     m_bLocked = true;
     return m_pPixels;
 }
 
-void Surface::Unlock() { m_bLocked = false; }
+void Surface::Unlock() {
+    m_bLocked = false;
+}
 
 u8* Surface::GetRow(u32 y) const {
-    if (!m_pPixels || y >= m_height) return nullptr;
+    if (!m_pPixels || y >= m_height)
+        return nullptr;
     return m_pPixels + static_cast<size_t>(y) * m_pitch;
 }
 
 void Surface::CopyPixels(u32, i32 bufferSize, void* out) {
-    if (!out || !m_pPixels || bufferSize <= 0) return;
+    if (!out || !m_pPixels || bufferSize <= 0)
+        return;
     // Rows of width x bytes per pixel: 4-byte surfaces as the callers expect, and never past
     // the end of a row of a narrower format.
     const u64 rowBytes = static_cast<u64>(m_width) * m_format.m_bytesPerPixel;
-    if (rowBytes == 0) return;
+    if (rowBytes == 0)
+        return;
     u64 rows = static_cast<u64>(bufferSize) / rowBytes;
-    if (rows > m_height) rows = m_height;
+    if (rows > m_height)
+        rows = m_height;
     m_bLocked = true;
     u8* dst = static_cast<u8*>(out);
     for (u64 y = 0; y < rows; ++y, dst += rowBytes)

@@ -36,9 +36,9 @@ struct PIXELFORMAT {
 // Format identifiers in use.
 enum {
     PIXELFORMAT_NONE = 0,
-    PIXELFORMAT_RGB24 = 1,      // 3 bytes: R 0xFF0000, G 0xFF00, B 0xFF
-    PIXELFORMAT_ARGB32 = 2,     // 4 bytes: the word 0xAARRGGBB (bytes B, G, R, A)
-    PIXELFORMAT_ABGR32 = 23,    // 4 bytes: the word 0xAABBGGRR (bytes R, G, B, A)
+    PIXELFORMAT_RGB24 = 1,    // 3 bytes: R 0xFF0000, G 0xFF00, B 0xFF
+    PIXELFORMAT_ARGB32 = 2,   // 4 bytes: the word 0xAARRGGBB (bytes B, G, R, A)
+    PIXELFORMAT_ABGR32 = 23,  // 4 bytes: the word 0xAABBGGRR (bytes R, G, B, A)
 };
 
 PIXELFORMAT PixelFormatARGB32();

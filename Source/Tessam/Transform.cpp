@@ -69,7 +69,8 @@ void Transform::InvertOrthogonal(Transform& m) {
     for (int j = 0; j < 3; ++j)
         len2[j] = old.At(j, 0) * old.At(j, 0) + old.At(j, 1) * old.At(j, 1) + old.At(j, 2) * old.At(j, 2);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m.At(i, j) = len2[j] != 0.0f ? old.At(j, i) / len2[j] : 0.0f;
+        for (int j = 0; j < 3; ++j)
+            m.At(i, j) = len2[j] != 0.0f ? old.At(j, i) / len2[j] : 0.0f;
     for (int j = 0; j < 3; ++j)
         m.At(3, j) = -(old.At(3, 0) * m.At(0, j) + old.At(3, 1) * m.At(1, j) + old.At(3, 2) * m.At(2, j));
 }

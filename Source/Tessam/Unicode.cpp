@@ -11,7 +11,8 @@ void DecodeUtf8(const u8* in, i32 inBytes, wchar_t* out, i32 outBytes, i32* cons
     const i32 room = outBytes / 4;
     while (i < inBytes && o < room) {
         const u8 b = in[i];
-        if (b == 0) break;
+        if (b == 0)
+            break;
         if (b < 0x80) {
             out[o++] = b;
             ++i;
@@ -41,10 +42,12 @@ void DecodeUtf8(const u8* in, i32 inBytes, wchar_t* out, i32 outBytes, i32* cons
                 cut = true;  // the rest arrives with the next chunk
                 break;
             }
-            if ((in[j] & 0xC0) != 0x80) break;  // ends early; that byte is read again as a lead
+            if ((in[j] & 0xC0) != 0x80)
+                break;  // ends early; that byte is read again as a lead
             c = (c << 6) | (in[j] & 0x3F);
         }
-        if (cut) break;
+        if (cut)
+            break;
         out[o++] = static_cast<wchar_t>(c);
         i = j;
     }
@@ -66,7 +69,8 @@ static void DecodeUtf16(const u8* in, i32 inBytes, wchar_t* out, i32 outBytes, i
     while (inBytes - i >= 2 && o < room) {
         u32 c = Unit16<BigEndian>(in + i);
         if (c >= 0xD800 && c <= 0xDBFF) {
-            if (inBytes - i < 4) break;  // wait for the low half
+            if (inBytes - i < 4)
+                break;  // wait for the low half
             const u32 low = Unit16<BigEndian>(in + i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 out[o++] = static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
@@ -131,17 +135,20 @@ bool UnicodeEncoder::Open(IIOStream* stream, i32 chunkSize) {
     m_bigEndian = false;
     m_markLength = 0;
     m_decoder = &DecodeUtf8;
-    if (!stream) return false;
+    if (!stream)
+        return false;
 
     // Short reads are fine: only the bytes really read take part in finding the mark.
     u8 head[4] = {0, 0, 0, 0};
     i32 got = 0;
     while (got < 4) {
         u32 n = stream->Read(head + got, static_cast<u32>(4 - got));
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += static_cast<i32>(n);
     }
-    if (got == 0) return false;
+    if (got == 0)
+        return false;
 
     struct Mark {
         u8 bytes[4];
@@ -164,7 +171,8 @@ bool UnicodeEncoder::Open(IIOStream* stream, i32 chunkSize) {
         {{0x00, 0x3C, 0x00, 0x00}, 2, 0, ENCODING_UTF16, true, &DecodeUtf16BE},
     };
     for (const Mark& mark : kMarks) {
-        if (got < mark.match || std::memcmp(head, mark.bytes, static_cast<size_t>(mark.match)) != 0) continue;
+        if (got < mark.match || std::memcmp(head, mark.bytes, static_cast<size_t>(mark.match)) != 0)
+            continue;
         m_encoding = mark.encoding;
         m_bigEndian = mark.bigEndian;
         m_markLength = mark.length;
@@ -182,18 +190,21 @@ bool UnicodeEncoder::Open(IIOStream* stream, i32 chunkSize) {
 }
 
 i32 UnicodeEncoder::Read(CString<wchar_t>& out, i32 maxChars) {
-    if (!m_pStream || maxChars < 1) return 0;
+    if (!m_pStream || maxChars < 1)
+        return 0;
     u8* buffer = m_buffer.GetMemory();
     i32 appended = 0;
     for (;;) {
         const u32 got = m_pStream->Read(buffer + m_pending, static_cast<u32>(m_chunkSize - m_pending));
-        if (got == 0 && m_pending == 0) break;
+        if (got == 0 && m_pending == 0)
+            break;
         const i32 available = m_pending + static_cast<i32>(got);
         i32 offset = 0;
         bool progress = false;
         while (appended < maxChars && offset < available) {
             i32 room = m_chunkSize / 4;
-            if (room > maxChars - appended) room = maxChars - appended;
+            if (room > maxChars - appended)
+                room = maxChars - appended;
             const i32 length = out.GetLength();
             out.Reserve(length + room + 1);
             i32 consumed = 0;
@@ -203,12 +214,15 @@ i32 UnicodeEncoder::Read(CString<wchar_t>& out, i32 maxChars) {
             out.SetLength(length + producedBytes / 4);
             appended += producedBytes / 4;
             offset += consumed;
-            if (consumed == 0) break;
+            if (consumed == 0)
+                break;
             progress = true;
         }
         m_pending = available - offset;
-        if (m_pending > 0 && offset > 0) std::memmove(buffer, buffer + offset, static_cast<size_t>(m_pending));
-        if (appended >= maxChars) break;
+        if (m_pending > 0 && offset > 0)
+            std::memmove(buffer, buffer + offset, static_cast<size_t>(m_pending));
+        if (appended >= maxChars)
+            break;
         if (got == 0 && !progress) {
             m_pending = 0;  // undecodable leftovers at the end of the stream
             break;

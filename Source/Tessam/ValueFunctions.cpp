@@ -15,10 +15,12 @@ void FormatGroupedNumber(i32 value, CString<wchar_t>& out, const wchar_t* separa
     } while (magnitude);
 
     CString<wchar_t> text;
-    if (negative) text.AppendChar(L'-');
+    if (negative)
+        text.AppendChar(L'-');
     for (i32 i = count - 1; i >= 0; --i) {
         text.AppendChar(digits[i]);
-        if (i > 0 && i % 3 == 0 && separator) text.Append(separator);
+        if (i > 0 && i % 3 == 0 && separator)
+            text.Append(separator);
     }
     out = text;
 }
@@ -30,7 +32,8 @@ static u32 LerpChannel(u32 a, u32 b, i32 shift, f32 t) {
 }
 
 u32 LerpColor(u32 a, u32 b, f32 t) {
-    return LerpChannel(a, b, 24, t) | LerpChannel(a, b, 16, t) | LerpChannel(a, b, 8, t) | LerpChannel(a, b, 0, t);
+    return LerpChannel(a, b, 24, t) | LerpChannel(a, b, 16, t) | LerpChannel(a, b, 8, t) |
+           LerpChannel(a, b, 0, t);
 }
 
 static u32 Channel(f32 v) {
@@ -39,12 +42,18 @@ static u32 Channel(f32 v) {
 }
 
 u32 HsvToArgb(f32 hueDegrees, f32 saturation, f32 value) {
-    if (!std::isfinite(hueDegrees) || hueDegrees < 0.0f) return 0;
-    if (!(saturation > 0.0f)) saturation = 0.0f;
-    if (saturation > 1.0f) saturation = 1.0f;
-    if (!(value > 0.0f)) value = 0.0f;
-    if (value > 1.0f) value = 1.0f;
-    if (hueDegrees >= 360.0f) hueDegrees = std::fmod(hueDegrees, 360.0f);
+    if (!std::isfinite(hueDegrees) || hueDegrees < 0.0f)
+        return 0;
+    if (!(saturation > 0.0f))
+        saturation = 0.0f;
+    if (saturation > 1.0f)
+        saturation = 1.0f;
+    if (!(value > 0.0f))
+        value = 0.0f;
+    if (value > 1.0f)
+        value = 1.0f;
+    if (hueDegrees >= 360.0f)
+        hueDegrees = std::fmod(hueDegrees, 360.0f);
 
     f32 h = hueDegrees / 60.0f;
     i32 i = static_cast<i32>(h);
@@ -57,12 +66,24 @@ u32 HsvToArgb(f32 hueDegrees, f32 saturation, f32 value) {
     u32 v = Channel(V);
     u32 r, g, b;
     switch (sector) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        default:
+            r = v, g = p, b = q;
+            break;
     }
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }

@@ -51,7 +51,8 @@ void RemoveComments(const wchar_t* text, i32 length, CString<wchar_t>& out) {
 
 bool FindCommentStart(const wchar_t* text, i32 length) {
     for (i32 i = 0; i + 4 <= length; ++i)
-        if (text[i] == L'<' && text[i + 1] == L'!' && text[i + 2] == L'-' && text[i + 3] == L'-') return true;
+        if (text[i] == L'<' && text[i + 1] == L'!' && text[i + 2] == L'-' && text[i + 3] == L'-')
+            return true;
     return false;
 }
 
@@ -63,14 +64,18 @@ struct Token {
 
 class Parser {
 public:
-    Parser(const wchar_t* text, i32 length) : m_p(text), m_begin(text), m_end(text + length), m_error(nullptr) {}
+    Parser(const wchar_t* text, i32 length)
+        : m_p(text), m_begin(text), m_end(text + length), m_error(nullptr) {}
 
     bool Next(Token& token) {
-        while (m_p < m_end && (*m_p == L'<' || *m_p == L'>')) ++m_p;
-        if (m_p >= m_end) return false;
+        while (m_p < m_end && (*m_p == L'<' || *m_p == L'>'))
+            ++m_p;
+        if (m_p >= m_end)
+            return false;
         token.start = m_p;
         token.isTag = m_p > m_begin && m_p[-1] == L'<';
-        while (m_p < m_end && *m_p != L'<' && *m_p != L'>') ++m_p;
+        while (m_p < m_end && *m_p != L'<' && *m_p != L'>')
+            ++m_p;
         token.length = static_cast<i32>(m_p - token.start);
         return true;
     }
@@ -82,7 +87,8 @@ public:
             return nullptr;
         }
         XmlNode* node = OpenTag(tag, parent);
-        if (!node) return nullptr;
+        if (!node)
+            return nullptr;
         if (tag.start[tag.length - 1] != L'/') {
             Token token;
             while (!m_error && Next(token)) {
@@ -120,13 +126,16 @@ private:
         const wchar_t* end = tag.start + tag.length;
         wchar_t lastQuote = L'"';
         while (p < end) {
-            while (p < end && IsSpace(*p)) ++p;
-            if (p >= end) break;
+            while (p < end && IsSpace(*p))
+                ++p;
+            if (p >= end)
+                break;
             Word word{p, 0, 0};
             wchar_t open = 0;
             while (p < end && (open || !IsSpace(*p))) {
                 if (open) {
-                    if (*p == open) open = 0;
+                    if (*p == open)
+                        open = 0;
                 } else if (*p == L'"' || *p == L'\'') {
                     open = *p;
                     lastQuote = *p;
@@ -139,18 +148,23 @@ private:
                 local[count] = word;
             } else {
                 if (more.IsEmpty())
-                    for (i32 i = 0; i < kLocalWords; ++i) more.Add(local[i]);
+                    for (i32 i = 0; i < kLocalWords; ++i)
+                        more.Add(local[i]);
                 more.Add(word);
             }
             ++count;
         }
-        if (count == 0) return nullptr;
+        if (count == 0)
+            return nullptr;
         const Word* words = count <= kLocalWords ? local : more.GetData();
         i32 nameLength = words[0].length;
-        if (words[0].start[nameLength - 1] == L'/') --nameLength;
+        if (words[0].start[nameLength - 1] == L'/')
+            --nameLength;
         XmlNode* node = new XmlNode(parent, words[0].start, nameLength);
-        if (count > 1) node->ReserveAttributes(count - 1);
-        for (i32 i = 1; i < count; ++i) Attribute(node, words[i]);
+        if (count > 1)
+            node->ReserveAttributes(count - 1);
+        for (i32 i = 1; i < count; ++i)
+            Attribute(node, words[i]);
         return node;
     }
 
@@ -159,13 +173,18 @@ private:
     static void Attribute(XmlNode* node, const Word& word) {
         const wchar_t* end = word.start + word.length;
         const wchar_t* equals = word.start;
-        while (equals < end && *equals != L'=') ++equals;
-        if (equals >= end) return;
+        while (equals < end && *equals != L'=')
+            ++equals;
+        if (equals >= end)
+            return;
         const wchar_t* open = equals + 1;
-        while (open < end && *open != word.quote) ++open;
-        if (open >= end) return;
+        while (open < end && *open != word.quote)
+            ++open;
+        if (open >= end)
+            return;
         const wchar_t* close = open + 1;
-        while (close < end && *close != word.quote) ++close;
+        while (close < end && *close != word.quote)
+            ++close;
         const i32 nameLength = static_cast<i32>(equals - word.start);
         if (close >= end)
             node->AddAttribute(word.start, nameLength, nullptr, 0);
@@ -184,12 +203,17 @@ private:
 XmlDocument::XmlDocument() : m_pRoot(nullptr), m_pszError(nullptr) {}
 
 XmlDocument::XmlDocument(IIOStream* stream) : m_pRoot(nullptr), m_pszError(nullptr) {
-    if (stream) Load(stream);
+    if (stream)
+        Load(stream);
 }
 
-XmlDocument::XmlDocument(const CString<wchar_t>& text) : m_pRoot(nullptr), m_pszError(nullptr) { Parse(text); }
+XmlDocument::XmlDocument(const CString<wchar_t>& text) : m_pRoot(nullptr), m_pszError(nullptr) {
+    Parse(text);
+}
 
-XmlDocument::~XmlDocument() { Clear(); }
+XmlDocument::~XmlDocument() {
+    Clear();
+}
 
 void XmlDocument::Clear() {
     delete m_pRoot;
@@ -205,23 +229,30 @@ void XmlDocument::Load(IIOStream* stream) {
         if (decoder.Open(stream, kDecodeChunk)) {
             const i64 size = stream->GetSize();
             i64 maxChars = size * 2;
-            if (maxChars > 0x7FFFFFF0) maxChars = 0x7FFFFFF0;
+            if (maxChars > 0x7FFFFFF0)
+                maxChars = 0x7FFFFFF0;
             // Every encoding takes at least a byte a character: one allocation for the text.
-            if (size > 0 && size < maxChars) text.Reserve(static_cast<i32>(size) + 1);
-            if (maxChars > 0) decoder.Read(text, static_cast<i32>(maxChars));
+            if (size > 0 && size < maxChars)
+                text.Reserve(static_cast<i32>(size) + 1);
+            if (maxChars > 0)
+                decoder.Read(text, static_cast<i32>(maxChars));
         }
     }
     Parse(text.GetBuffer(), text.GetLength());
 }
 
-void XmlDocument::Parse(const CString<wchar_t>& text) { Parse(text.GetBuffer(), text.GetLength()); }
+void XmlDocument::Parse(const CString<wchar_t>& text) {
+    Parse(text.GetBuffer(), text.GetLength());
+}
 
 void XmlDocument::Parse(const wchar_t* text, i32 length) {
     Clear();
-    if (!text || length <= 0) return;
+    if (!text || length <= 0)
+        return;
     // The text may hold a zero (a stray byte decodes to one): it ends the document.
     const wchar_t* zero = std::wmemchr(text, 0, static_cast<size_t>(length));
-    if (zero) length = static_cast<i32>(zero - text);
+    if (zero)
+        length = static_cast<i32>(zero - text);
 
     // The working copy is only needed when there are comments to cut out.
     const wchar_t* body = text;
@@ -231,7 +262,8 @@ void XmlDocument::Parse(const wchar_t* text, i32 length) {
         body = m_text.GetBuffer();
         bodyLength = m_text.GetLength();
     }
-    while (bodyLength > 0 && IsTrimSpace(body[bodyLength - 1])) --bodyLength;
+    while (bodyLength > 0 && IsTrimSpace(body[bodyLength - 1]))
+        --bodyLength;
     while (bodyLength > 0 && IsTrimSpace(*body)) {
         ++body;
         --bodyLength;
@@ -243,9 +275,11 @@ void XmlDocument::Parse(const wchar_t* text, i32 length) {
     if (have && token.isTag && token.start[0] == L'?') {
         // Past the declaration, and past the text between it and the root when there is any.
         have = parser.Next(token);
-        if (have && !token.isTag) have = parser.Next(token);
+        if (have && !token.isTag)
+            have = parser.Next(token);
     }
-    if (have) m_pRoot = parser.Element(token, nullptr, 1);
+    if (have)
+        m_pRoot = parser.Element(token, nullptr, 1);
     if (parser.GetError()) {
         delete m_pRoot;
         m_pRoot = nullptr;
@@ -256,17 +290,22 @@ void XmlDocument::Parse(const wchar_t* text, i32 length) {
 }
 
 XmlNode* XmlDocument::FindNode(const wchar_t* path) const {
-    if (!m_pRoot || !path) return nullptr;
+    if (!m_pRoot || !path)
+        return nullptr;
     const wchar_t* first = path;
-    while (*first == L'/' || *first == L'\\') ++first;
+    while (*first == L'/' || *first == L'\\')
+        ++first;
     const wchar_t* firstEnd = first;
-    while (*firstEnd && *firstEnd != L'/' && *firstEnd != L'\\') ++firstEnd;
+    while (*firstEnd && *firstEnd != L'/' && *firstEnd != L'\\')
+        ++firstEnd;
     const CString<wchar_t>& name = m_pRoot->GetNameString();
     const i32 length = static_cast<i32>(firstEnd - first);
     if (length != name.GetLength() || std::wmemcmp(first, name.GetBuffer(), static_cast<size_t>(length)) != 0)
         return nullptr;
     const wchar_t* rest = firstEnd;
-    while (*rest == L'/' || *rest == L'\\') ++rest;
-    if (*rest == 0) return m_pRoot;
+    while (*rest == L'/' || *rest == L'\\')
+        ++rest;
+    if (*rest == 0)
+        return m_pRoot;
     return m_pRoot->FindChild(rest);
 }

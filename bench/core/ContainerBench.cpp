@@ -32,7 +32,8 @@ std::vector<u32> IntKeys(size_t n) {
 
 std::vector<std::string> TextKeys(size_t n) {
     std::vector<std::string> keys;
-    for (size_t i = 0; i < n; ++i) keys.push_back("media\\ui\\sprite_" + std::to_string(i * 7919) + ".png");
+    for (size_t i = 0; i < n; ++i)
+        keys.push_back("media\\ui\\sprite_" + std::to_string(i * 7919) + ".png");
     return keys;
 }
 
@@ -43,7 +44,8 @@ void EngineInsertU32(benchmark::State& state) {
     auto keys = IntKeys(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         HashMap<u32, u32> map(kBuckets);
-        for (u32 k : keys) map.Insert(k, k);
+        for (u32 k : keys)
+            map.Insert(k, k);
         benchmark::DoNotOptimize(map.GetCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -53,7 +55,8 @@ void StdInsertU32(benchmark::State& state) {
     auto keys = IntKeys(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         std::unordered_map<u32, u32> map(kBuckets);
-        for (u32 k : keys) map[k] = k;
+        for (u32 k : keys)
+            map[k] = k;
         benchmark::DoNotOptimize(map.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -62,10 +65,12 @@ void StdInsertU32(benchmark::State& state) {
 void EngineFindU32(benchmark::State& state) {
     auto keys = IntKeys(static_cast<size_t>(state.range(0)));
     HashMap<u32, u32> map(kBuckets);
-    for (u32 k : keys) map.Insert(k, k);
+    for (u32 k : keys)
+        map.Insert(k, k);
     for (auto _ : state) {
         u32 sum = 0;
-        for (u32 k : keys) sum += map.Get(map.Find(k));
+        for (u32 k : keys)
+            sum += map.Get(map.Find(k));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -74,10 +79,12 @@ void EngineFindU32(benchmark::State& state) {
 void StdFindU32(benchmark::State& state) {
     auto keys = IntKeys(static_cast<size_t>(state.range(0)));
     std::unordered_map<u32, u32> map(kBuckets);
-    for (u32 k : keys) map[k] = k;
+    for (u32 k : keys)
+        map[k] = k;
     for (auto _ : state) {
         u32 sum = 0;
-        for (u32 k : keys) sum += map.find(k)->second;
+        for (u32 k : keys)
+            sum += map.find(k)->second;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -87,7 +94,8 @@ void EngineInsertText(benchmark::State& state) {
     auto keys = TextKeys(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         HashMap<CString<char>, i32> map(kBuckets);
-        for (size_t i = 0; i < keys.size(); ++i) map.Insert(CString<char>(keys[i].c_str()), static_cast<i32>(i));
+        for (size_t i = 0; i < keys.size(); ++i)
+            map.Insert(CString<char>(keys[i].c_str()), static_cast<i32>(i));
         benchmark::DoNotOptimize(map.GetCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -97,7 +105,8 @@ void StdInsertText(benchmark::State& state) {
     auto keys = TextKeys(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         std::unordered_map<std::string, i32> map(kBuckets);
-        for (size_t i = 0; i < keys.size(); ++i) map[std::string(keys[i].c_str())] = static_cast<i32>(i);
+        for (size_t i = 0; i < keys.size(); ++i)
+            map[std::string(keys[i].c_str())] = static_cast<i32>(i);
         benchmark::DoNotOptimize(map.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -107,10 +116,12 @@ void StdInsertText(benchmark::State& state) {
 void EngineFindText(benchmark::State& state) {
     auto keys = TextKeys(static_cast<size_t>(state.range(0)));
     HashMap<const char*, i32> map(kBuckets);
-    for (size_t i = 0; i < keys.size(); ++i) map.Insert(keys[i].c_str(), static_cast<i32>(i));
+    for (size_t i = 0; i < keys.size(); ++i)
+        map.Insert(keys[i].c_str(), static_cast<i32>(i));
     for (auto _ : state) {
         i32 sum = 0;
-        for (auto& k : keys) sum += map.Get(map.Find(k.c_str()));
+        for (auto& k : keys)
+            sum += map.Get(map.Find(k.c_str()));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -119,10 +130,12 @@ void EngineFindText(benchmark::State& state) {
 void StdFindText(benchmark::State& state) {
     auto keys = TextKeys(static_cast<size_t>(state.range(0)));
     std::unordered_map<std::string_view, i32> map(kBuckets);
-    for (size_t i = 0; i < keys.size(); ++i) map[keys[i]] = static_cast<i32>(i);
+    for (size_t i = 0; i < keys.size(); ++i)
+        map[keys[i]] = static_cast<i32>(i);
     for (auto _ : state) {
         i32 sum = 0;
-        for (auto& k : keys) sum += map.find(std::string_view(k.c_str()))->second;
+        for (auto& k : keys)
+            sum += map.find(std::string_view(k.c_str()))->second;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -136,7 +149,8 @@ struct Vertex {
 void EngineArrayPush(benchmark::State& state) {
     for (auto _ : state) {
         Array<Vertex> a;
-        for (i64 i = 0; i < state.range(0); ++i) a.Add(Vertex{f32(i), 0, 0, 0, 0, u32(i)});
+        for (i64 i = 0; i < state.range(0); ++i)
+            a.Add(Vertex{f32(i), 0, 0, 0, 0, u32(i)});
         benchmark::DoNotOptimize(a.GetData());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -145,7 +159,8 @@ void EngineArrayPush(benchmark::State& state) {
 void StdArrayPush(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Vertex> a;
-        for (i64 i = 0; i < state.range(0); ++i) a.push_back(Vertex{f32(i), 0, 0, 0, 0, u32(i)});
+        for (i64 i = 0; i < state.range(0); ++i)
+            a.push_back(Vertex{f32(i), 0, 0, 0, 0, u32(i)});
         benchmark::DoNotOptimize(a.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -154,21 +169,25 @@ void StdArrayPush(benchmark::State& state) {
 void EngineArrayFixedPush(benchmark::State& state) {
     for (auto _ : state) {
         ArrayFixed<Vertex> a;
-        for (i64 i = 0; i < state.range(0); ++i) a.Add(Vertex{f32(i), 0, 0, 0, 0, u32(i)});
+        for (i64 i = 0; i < state.range(0); ++i)
+            a.Add(Vertex{f32(i), 0, 0, 0, 0, u32(i)});
         benchmark::DoNotOptimize(&a[0]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Same test as above, one std figure per engine figure keeps the ratio table simple.
-void StdArrayFixedPush(benchmark::State& state) { StdArrayPush(state); }
+void StdArrayFixedPush(benchmark::State& state) {
+    StdArrayPush(state);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         // With --benchmark_repetitions the median stands for the case; otherwise the single run.
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
+            if (r.error_occurred)
+                continue;
             if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
                 times[r.run_name.str()] = r.GetAdjustedRealTime();
             else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
@@ -182,12 +201,15 @@ public:
         std::printf("\n%-36s %12s %12s %8s\n", "case", "engine ns", "std ns", "ratio");
         for (const auto& [name, engine] : times) {
             size_t at = name.find("/engine/");
-            if (at == std::string::npos) continue;
+            if (at == std::string::npos)
+                continue;
             std::string other = name.substr(0, at) + "/std/" + name.substr(at + 8);
             auto it = times.find(other);
-            if (it == times.end()) continue;
-            std::printf("%-36s %12.0f %12.0f %8.2f\n", (name.substr(0, at) + "/" + name.substr(at + 8)).c_str(),
-                        engine, it->second, engine / it->second);
+            if (it == times.end())
+                continue;
+            std::printf("%-36s %12.0f %12.0f %8.2f\n",
+                        (name.substr(0, at) + "/" + name.substr(at + 8)).c_str(), engine, it->second,
+                        engine / it->second);
         }
     }
 

@@ -25,14 +25,15 @@ std::string MakeObj() {
     char line[128];
     for (int y = 0; y <= kRows; ++y)
         for (int x = 0; x <= kColumns; ++x) {
-            std::snprintf(line, sizeof line, "v %d %d %.3f\nvt %.5f %.5f\nvn 0 0 1\n", x, y, 0.01 * ((x * 7 + y * 3) % 11),
-                          x / double(kColumns), y / double(kRows));
+            std::snprintf(line, sizeof line, "v %d %d %.3f\nvt %.5f %.5f\nvn 0 0 1\n", x, y,
+                          0.01 * ((x * 7 + y * 3) % 11), x / double(kColumns), y / double(kRows));
             s += line;
         }
     for (int y = 0; y < kRows; ++y)
         for (int x = 0; x < kColumns; ++x) {
             int a = y * (kColumns + 1) + x + 1, b = a + 1, c = a + kColumns + 2, d = a + kColumns + 1;
-            std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c, d, d, d);
+            std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c,
+                          c, c, d, d, d);
             s += line;
         }
     return s;
@@ -54,16 +55,20 @@ std::string MakeCollada() {
         for (int x = 0; x < kColumns; ++x) {
             int a = y * (kColumns + 1) + x, b = a + 1, c = a + kColumns + 2, d = a + kColumns + 1;
             vcount += "4 ";
-            std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %d %d %d %d %d ", a, a, a, b, b, b, c, c, c, d, d, d);
+            std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %d %d %d %d %d ", a, a, a, b, b, b, c, c, c,
+                          d, d, d);
             p += buf;
         }
     auto source = [](const char* id, const std::string& numbers, int count, int stride, const char* params) {
         return std::string("<source id=\"") + id + "\"><float_array id=\"" + id + "-a\" count=\"" +
-               std::to_string(count * stride) + "\">" + numbers + "</float_array><technique_common><accessor source=\"#" +
-               id + "-a\" count=\"" + std::to_string(count) + "\" stride=\"" + std::to_string(stride) + "\">" + params +
+               std::to_string(count * stride) + "\">" + numbers +
+               "</float_array><technique_common><accessor source=\"#" + id + "-a\" count=\"" +
+               std::to_string(count) + "\" stride=\"" + std::to_string(stride) + "\">" + params +
                "</accessor></technique_common></source>";
     };
-    const char* xyz = "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>";
+    const char* xyz =
+        "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+        "type=\"float\"/>";
     const char* st = "<param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/>";
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
@@ -72,12 +77,17 @@ std::string MakeCollada() {
            source("grid-pos", pos, vertices, 3, xyz) + source("grid-nrm", nrm, vertices, 3, xyz) +
            source("grid-uv", uv, vertices, 2, st) +
            "<vertices id=\"grid-vtx\"><input semantic=\"POSITION\" source=\"#grid-pos\"/></vertices>"
-           "<polylist count=\"" + std::to_string(quads) + "\">"
+           "<polylist count=\"" +
+           std::to_string(quads) +
+           "\">"
            "<input semantic=\"VERTEX\" source=\"#grid-vtx\" offset=\"0\"/>"
            "<input semantic=\"NORMAL\" source=\"#grid-nrm\" offset=\"1\"/>"
            "<input semantic=\"TEXCOORD\" source=\"#grid-uv\" offset=\"2\" set=\"0\"/>"
-           "<vcount>" + vcount + "</vcount><p>" + p + "</p></polylist></mesh></geometry></library_geometries>"
-           "<library_visual_scenes><visual_scene id=\"Scene\" name=\"Scene\"><node id=\"grid-node\" name=\"grid\">"
+           "<vcount>" +
+           vcount + "</vcount><p>" + p +
+           "</p></polylist></mesh></geometry></library_geometries>"
+           "<library_visual_scenes><visual_scene id=\"Scene\" name=\"Scene\"><node id=\"grid-node\" "
+           "name=\"grid\">"
            "<instance_geometry url=\"#grid\"/></node></visual_scene></library_visual_scenes>"
            "<scene><instance_visual_scene url=\"#Scene\"/></scene></COLLADA>";
 }
@@ -97,7 +107,8 @@ double BestSeconds(int repeats, const std::function<long()>& run, long& triangle
         auto start = std::chrono::steady_clock::now();
         triangles = run();
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s < best) best = s;
+        if (s < best)
+            best = s;
     }
     return best;
 }
@@ -107,7 +118,8 @@ long AssimpTriangles(const std::string& bytes, const char* hint) {
     const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, hint);
     long n = 0;
     if (scene)
-        for (unsigned i = 0; i < scene->mNumMeshes; ++i) n += scene->mMeshes[i]->mNumFaces * 2 / 2;
+        for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+            n += scene->mMeshes[i]->mNumFaces * 2 / 2;
     return n;
 }
 
@@ -116,30 +128,42 @@ long AssimpTriangles(const std::string& bytes, const char* hint) {
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string obj = MakeObj(), dae = MakeCollada();
-    std::printf("model load: %d x %d grid, OBJ %.1f MB, Collada %.1f MB, best of %d\n", kColumns, kRows, obj.size() / 1e6,
-                dae.size() / 1e6, repeats);
+    std::printf("model load: %d x %d grid, OBJ %.1f MB, Collada %.1f MB, best of %d\n", kColumns, kRows,
+                obj.size() / 1e6, dae.size() / 1e6, repeats);
 
     long ours = 0, theirs = 0;
-    double objOurs = BestSeconds(repeats, [&] {
-        Model m;
-        ObjParser parser;
-        parser.Parse(Decode(obj), &m);
-        return static_cast<long>(m.GetTriangleCount());
-    }, ours);
-    double objAssimp = BestSeconds(repeats, [&] { return AssimpTriangles(obj, "obj"); }, theirs);
-    std::printf("OBJ      ours   %7.1f ms  %6ld triangles  %5.2f M triangles/s\n", objOurs * 1e3, ours, ours / objOurs / 1e6);
-    std::printf("OBJ      assimp %7.1f ms  %6ld faces      %5.2f M triangles/s\n", objAssimp * 1e3, theirs, ours / objAssimp / 1e6);
+    double objOurs = BestSeconds(
+        repeats,
+        [&] {
+            Model m;
+            ObjParser parser;
+            parser.Parse(Decode(obj), &m);
+            return static_cast<long>(m.GetTriangleCount());
+        },
+        ours);
+    double objAssimp = BestSeconds(
+        repeats, [&] { return AssimpTriangles(obj, "obj"); }, theirs);
+    std::printf("OBJ      ours   %7.1f ms  %6ld triangles  %5.2f M triangles/s\n", objOurs * 1e3, ours,
+                ours / objOurs / 1e6);
+    std::printf("OBJ      assimp %7.1f ms  %6ld faces      %5.2f M triangles/s\n", objAssimp * 1e3, theirs,
+                ours / objAssimp / 1e6);
     std::printf("OBJ      ours / assimp time: %.2f\n", objOurs / objAssimp);
 
-    double daeOurs = BestSeconds(repeats, [&] {
-        Model m;
-        ColladaParser parser;
-        parser.Parse(Decode(dae), &m);
-        return static_cast<long>(m.GetTriangleCount());
-    }, ours);
-    double daeAssimp = BestSeconds(repeats, [&] { return AssimpTriangles(dae, "dae"); }, theirs);
-    std::printf("Collada  ours   %7.1f ms  %6ld triangles  %5.2f M triangles/s\n", daeOurs * 1e3, ours, ours / daeOurs / 1e6);
-    std::printf("Collada  assimp %7.1f ms  %6ld faces      %5.2f M triangles/s\n", daeAssimp * 1e3, theirs, ours / daeAssimp / 1e6);
+    double daeOurs = BestSeconds(
+        repeats,
+        [&] {
+            Model m;
+            ColladaParser parser;
+            parser.Parse(Decode(dae), &m);
+            return static_cast<long>(m.GetTriangleCount());
+        },
+        ours);
+    double daeAssimp = BestSeconds(
+        repeats, [&] { return AssimpTriangles(dae, "dae"); }, theirs);
+    std::printf("Collada  ours   %7.1f ms  %6ld triangles  %5.2f M triangles/s\n", daeOurs * 1e3, ours,
+                ours / daeOurs / 1e6);
+    std::printf("Collada  assimp %7.1f ms  %6ld faces      %5.2f M triangles/s\n", daeAssimp * 1e3, theirs,
+                ours / daeAssimp / 1e6);
     std::printf("Collada  ours / assimp time: %.2f\n", daeOurs / daeAssimp);
     return 0;
 }

@@ -19,14 +19,14 @@
 
 using Clock = std::chrono::steady_clock;
 
-static std::vector<u8> TextLike(size_t n, u32 seed)
-{
-    static const char* words[] = {"<Resource ", "type=\"image\" ", "name=\"", "skater_", "path=\"", "media/", "ui/",
-                                  "button", ".png\" ", "/>\n", "group", "Skins", "cash=\"", "250", "\" "};
+static std::vector<u8> TextLike(size_t n, u32 seed) {
+    static const char* words[] = {
+        "<Resource ", "type=\"image\" ", "name=\"", "skater_", "path=\"", "media/",  "ui/",
+        "button",     ".png\" ",         "/>\n",    "group",   "Skins",   "cash=\"", "250",
+        "\" "};
     std::vector<u8> out;
     u32 x = seed;
-    while (out.size() < n)
-    {
+    while (out.size() < n) {
         x = x * 1103515245u + 12345u;
         const char* w = words[(x >> 16) % 15];
         out.insert(out.end(), w, w + strlen(w));
@@ -37,12 +37,10 @@ static std::vector<u8> TextLike(size_t n, u32 seed)
     return out;
 }
 
-static std::vector<u8> SoundLike(size_t n, u32 seed)
-{
+static std::vector<u8> SoundLike(size_t n, u32 seed) {
     std::vector<u8> out(n);
     u32 x = seed;
-    for (size_t k = 0; k + 1 < n; k += 2)
-    {
+    for (size_t k = 0; k + 1 < n; k += 2) {
         x = x * 1103515245u + 12345u;
         double t = (double)(k / 2) / 22050.0;
         i32 v = (i32)(8000 * sin(2 * 3.14159265 * (220 + seed % 300) * t) + ((i32)(x >> 24) - 128) * 8);
@@ -52,12 +50,10 @@ static std::vector<u8> SoundLike(size_t n, u32 seed)
     return out;
 }
 
-static std::vector<u8> Incompressible(size_t n, u32 seed)
-{
+static std::vector<u8> Incompressible(size_t n, u32 seed) {
     std::vector<u8> out(n);
     u32 x = seed * 2654435761u + 7;
-    for (size_t k = 0; k < n; ++k)
-    {
+    for (size_t k = 0; k < n; ++k) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
@@ -66,20 +62,18 @@ static std::vector<u8> Incompressible(size_t n, u32 seed)
     return out;
 }
 
-struct Result
-{
+struct Result {
     double packSeconds;
     double zlibSeconds;
     size_t packBytes;
     size_t plainBytes;
 };
 
-static Result Measure(const char* label, const std::vector<PackWriter::Source>& sources, const u8* key, i32 keyLength)
-{
+static Result Measure(const char* label, const std::vector<PackWriter::Source>& sources, const u8* key,
+                      i32 keyLength) {
     std::vector<u8> bytes;
     std::string error;
-    if (!PackWriter::Build(sources, key, keyLength, bytes, error))
-    {
+    if (!PackWriter::Build(sources, key, keyLength, bytes, error)) {
         fprintf(stderr, "bench_pack: %s\n", error.c_str());
         exit(1);
     }
@@ -89,8 +83,7 @@ static Result Measure(const char* label, const std::vector<PackWriter::Source>& 
     // The baseline's input: each entry's zlib stream, in memory.
     std::vector<std::vector<u8>> compressed;
     size_t plainBytes = 0;
-    for (const PackWriter::Source& s : sources)
-    {
+    for (const PackWriter::Source& s : sources) {
         uLongf length = compressBound((uLong)s.data.size());
         std::vector<u8> c(length);
         compress2(c.data(), &length, s.data.data(), (uLong)s.data.size(), 9);
@@ -102,17 +95,14 @@ static Result Measure(const char* label, const std::vector<PackWriter::Source>& 
     std::vector<u8> out;
     double bestPack = 1e9, bestZlib = 1e9;
     u64 check = 0;
-    for (int round = 0; round < 7; ++round)
-    {
+    for (int round = 0; round < 7; ++round) {
         Clock::time_point start = Clock::now();
         FilePackStream pack;
-        if (!pack.Open(FilePath(path.c_str()), key, keyLength))
-        {
+        if (!pack.Open(FilePath(path.c_str()), key, keyLength)) {
             fprintf(stderr, "bench_pack: %s\n", pack.GetLastError());
             exit(1);
         }
-        for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n))
-        {
+        for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
             IIOStream* s = pack.CreateStream(FilePath(pack.GetEntry(n).name), StreamModeRead);
             out.resize((size_t)s->GetSize() + 1);
             check += s->Read(out.data(), (u32)s->GetSize());
@@ -122,8 +112,7 @@ static Result Measure(const char* label, const std::vector<PackWriter::Source>& 
         bestPack = std::min(bestPack, std::chrono::duration<double>(Clock::now() - start).count());
 
         start = Clock::now();
-        for (size_t n = 0; n < compressed.size(); ++n)
-        {
+        for (size_t n = 0; n < compressed.size(); ++n) {
             // Fresh output buffers, as the reader allocates one per entry.
             std::vector<u8> plain(sources[n].data.size() + 1);
             uLongf length = (uLongf)sources[n].data.size();
@@ -141,12 +130,11 @@ static Result Measure(const char* label, const std::vector<PackWriter::Source>& 
 }
 
 // Entries of one kind until the pack holds about target bytes.
-static std::vector<PackWriter::Source> Fill(std::vector<u8> (*make)(size_t, u32), size_t target, double ratio)
-{
+static std::vector<PackWriter::Source> Fill(std::vector<u8> (*make)(size_t, u32), size_t target,
+                                            double ratio) {
     std::vector<PackWriter::Source> out;
     size_t stored = 0;
-    for (u32 n = 0; stored < target; ++n)
-    {
+    for (u32 n = 0; stored < target; ++n) {
         size_t size = 64 * 1024 + (n * 7919 % 9) * 96 * 1024;
         out.push_back({"media\\bench\\" + std::to_string(n) + ".bin", make(size, n + 1)});
         stored += (size_t)(size / ratio);
@@ -154,8 +142,7 @@ static std::vector<PackWriter::Source> Fill(std::vector<u8> (*make)(size_t, u32)
     return out;
 }
 
-int main()
-{
+int main() {
     u8 key[PackKey::kMaxKeyLength];
     i32 keyLength = PackKey::Build(key, sizeof(key));
     const size_t target = 20 * 1000 * 1000;
@@ -165,15 +152,15 @@ int main()
     std::vector<PackWriter::Source> packed = Fill(Incompressible, target, 1.0);
     // The mix: a third of the pack each.
     std::vector<PackWriter::Source> mix;
-    for (auto* kind : {&text, &sound, &packed})
-    {
+    for (auto* kind : {&text, &sound, &packed}) {
         size_t stored = 0;
-        for (const PackWriter::Source& s : *kind)
-        {
+        for (const PackWriter::Source& s : *kind) {
             if (stored > target / 3)
                 break;
             mix.push_back({s.name + "." + std::to_string(mix.size()), s.data});
-            stored += kind == &text ? (size_t)(s.data.size() / 5.5) : kind == &sound ? (size_t)(s.data.size() / 1.05) : s.data.size();
+            stored += kind == &text    ? (size_t)(s.data.size() / 5.5)
+                      : kind == &sound ? (size_t)(s.data.size() / 1.05)
+                                       : s.data.size();
         }
     }
 

@@ -75,7 +75,9 @@ std::vector<u8> MakeGif(int w, int h) {
     std::vector<GifPixelType> row(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         // Smooth bands with noise: compresses like a real frame, not like pure noise.
-        for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = static_cast<GifPixelType>(((x / 8 + y / 8) * 5 + (rng() % 4 == 0 ? rng() % 7 : 0)) & 0xFF);
+        for (int x = 0; x < w; ++x)
+            row[static_cast<size_t>(x)] =
+                static_cast<GifPixelType>(((x / 8 + y / 8) * 5 + (rng() % 4 == 0 ? rng() % 7 : 0)) & 0xFF);
         EGifPutLine(gif, row.data(), w);
     }
     EGifCloseFile(gif, &error);
@@ -95,7 +97,8 @@ void BM_XmlOurs(benchmark::State& state) {
     for (auto _ : state) {
         stream.Seek(0, StreamOriginStart);
         XmlDocument doc(&stream);
-        if (!doc.GetRoot()) state.SkipWithError("no root");
+        if (!doc.GetRoot())
+            state.SkipWithError("no root");
         benchmark::DoNotOptimize(doc.GetRoot());
     }
     state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(script.size()));
@@ -104,8 +107,10 @@ void BM_XmlOurs(benchmark::State& state) {
 void BM_XmlLibxml2(benchmark::State& state) {
     const std::string& script = Script();
     for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(script.data(), static_cast<int>(script.size()), "script.xml", "UTF-8", XML_PARSE_NONET);
-        if (!doc) state.SkipWithError("libxml2 failed");
+        xmlDocPtr doc = xmlReadMemory(script.data(), static_cast<int>(script.size()), "script.xml", "UTF-8",
+                                      XML_PARSE_NONET);
+        if (!doc)
+            state.SkipWithError("libxml2 failed");
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
@@ -119,7 +124,8 @@ void BM_GifOurs(benchmark::State& state) {
     in.Write(gif.data(), static_cast<u32>(gif.size()));
     for (auto _ : state) {
         MemoryStream out(FilePath("out"), 16384, 0, 3);
-        if (!codec->Decode(&in, &out)) state.SkipWithError("decode failed");
+        if (!codec->Decode(&in, &out))
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.GetData());
     }
 }
@@ -143,7 +149,8 @@ void BM_GifGiflib(benchmark::State& state) {
         Reader reader{&gif, 0};
         int error = 0;
         GifFileType* file = DGifOpen(&reader, GifRead, &error);
-        if (!file || DGifSlurp(file) != GIF_OK) state.SkipWithError("giflib failed");
+        if (!file || DGifSlurp(file) != GIF_OK)
+            state.SkipWithError("giflib failed");
         benchmark::DoNotOptimize(file->SavedImages[0].RasterBits);
         DGifCloseFile(file, &error);
     }
@@ -160,7 +167,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+                times[run.run_name.function_name] =
+                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -168,9 +176,10 @@ public:
 
 void PrintRatio(const RatioReporter& r, const char* what, const char* ours, const char* theirs) {
     auto a = r.times.find(ours), b = r.times.find(theirs);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
-    std::printf("%-38s ours %10.3f ms  theirs %10.3f ms  ratio %.2f\n", what, a->second / 1e6, b->second / 1e6,
-                a->second / b->second);
+    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
+        return;
+    std::printf("%-38s ours %10.3f ms  theirs %10.3f ms  ratio %.2f\n", what, a->second / 1e6,
+                b->second / 1e6, a->second / b->second);
 }
 
 }  // namespace

@@ -24,39 +24,36 @@
 
 using namespace assettest;
 
-namespace
-{
+namespace {
 
-class ProbeResource : public IResource
-{
+class ProbeResource : public IResource {
 public:
     ProbeResource(const char* name, int w, int h) : IResource(name), width(w), height(h) {}
     int width, height;
 };
 
-std::string Value(ResourceParams* p, const wchar_t* key)
-{
+std::string Value(ResourceParams* p, const wchar_t* key) {
     CString<char> v = p->GetNarrowValue(key);
     return v.GetBuffer() ? std::string(v.GetBuffer()) : std::string();
 }
 
-int IntValue(ResourceParams* p, const wchar_t* key) { return std::atoi(Value(p, key).c_str()); }
+int IntValue(ResourceParams* p, const wchar_t* key) {
+    return std::atoi(Value(p, key).c_str());
+}
 
 // Checks what the texture, animation and font makers are given, on the assets' own terms
 // (decodable picture, frames inside it, glyph file whole), apart from the engine's makers.
-class ProbeMaker : public IResourceMaker
-{
+class ProbeMaker : public IResourceMaker {
 public:
     explicit ProbeMaker(std::string type) : m_type(std::move(type)) {}
 
-    IResource* Make(ResourceParams* p, IIOStream* stream) override
-    {
+    IResource* Make(ResourceParams* p, IIOStream* stream) override {
         std::string name = Value(p, L"name");
         if (m_type == "font")
             return MakeFont(p, name);
-        if (m_type == "animation" && !Value(p, L"texture").empty())
-        {
-            auto* texture = dynamic_cast<ProbeResource*>(ResourceLoader::Instance()->FindResource(Value(p, L"texture").c_str()));
+        if (m_type == "animation" && !Value(p, L"texture").empty()) {
+            auto* texture = dynamic_cast<ProbeResource*>(
+                ResourceLoader::Instance()->FindResource(Value(p, L"texture").c_str()));
             if (!texture)
                 return Fail(name, "names no loaded texture");
             int x = IntValue(p, L"x"), y = IntValue(p, L"y"), w = IntValue(p, L"w"), h = IntValue(p, L"h");
@@ -73,12 +70,11 @@ public:
         Rgba img;
         if (!DecodePng(bytes, img))
             return Fail(name, "is not a picture");
-        if (m_type == "animation")
-        {
+        if (m_type == "animation") {
             // frames of w x h in a grid of framesX columns must lie inside the picture
-            int w = IntValue(p, L"w"), h = IntValue(p, L"h"), frames = IntValue(p, L"frames"), fx = IntValue(p, L"framesX");
-            if (w > 0 && frames > 1 && fx > 0)
-            {
+            int w = IntValue(p, L"w"), h = IntValue(p, L"h"), frames = IntValue(p, L"frames"),
+                fx = IntValue(p, L"framesX");
+            if (w > 0 && frames > 1 && fx > 0) {
                 int rows = (frames + fx - 1) / fx;
                 if (fx * w > img.w || rows * h > img.h)
                     return Fail(name, "has frames outside its picture");
@@ -87,12 +83,11 @@ public:
         return new ProbeResource(name.c_str(), img.w, img.h);
     }
 
-    std::map<std::string, std::string> paths; // resource name -> path it was read from
+    std::map<std::string, std::string> paths;  // resource name -> path it was read from
     std::vector<std::string> failures;
 
 private:
-    IResource* MakeFont(ResourceParams* p, const std::string& name)
-    {
+    IResource* MakeFont(ResourceParams* p, const std::string& name) {
         ResourceLoader* loader = ResourceLoader::Instance();
         auto* data = dynamic_cast<RawResource*>(loader->FindResource(Value(p, L"data").c_str()));
         auto* image = dynamic_cast<ProbeResource*>(loader->FindResource(Value(p, L"image").c_str()));
@@ -100,16 +95,17 @@ private:
             return Fail(name, "lacks its data or image");
         fontfile::Font font;
         std::string error;
-        if (!fontfile::Read(std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetSize()), font, &error))
+        if (!fontfile::Read(std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetSize()), font,
+                            &error))
             return Fail(name, error.c_str());
-        int x = IntValue(p, L"x"), y = IntValue(p, L"y"), sw = IntValue(p, L"srcW"), sh = IntValue(p, L"srcH");
+        int x = IntValue(p, L"x"), y = IntValue(p, L"y"), sw = IntValue(p, L"srcW"),
+            sh = IntValue(p, L"srcH");
         if (x < 0 || y < 0 || sw < 1 || sh < 1 || x >= image->width || y >= image->height)
             return Fail(name, "has no place in its image");
         return new ProbeResource(name.c_str(), sw, sh);
     }
 
-    IResource* Fail(const std::string& name, const char* why)
-    {
+    IResource* Fail(const std::string& name, const char* why) {
         failures.push_back(name + " " + why);
         return nullptr;
     }
@@ -117,8 +113,7 @@ private:
     std::string m_type;
 };
 
-int PowerOfTwoAtLeast2(int v)
-{
+int PowerOfTwoAtLeast2(int v) {
     int p = 2;
     while (p < v)
         p *= 2;
@@ -127,33 +122,35 @@ int PowerOfTwoAtLeast2(int v)
 
 // The script text the game builds from an atlas description (texture + one-frame sprites),
 // or from a font atlas (texture + glyph data + font per entry).
-std::wstring AtlasScriptText(XmlDocument& doc, bool fonts)
-{
+std::wstring AtlasScriptText(XmlDocument& doc, bool fonts) {
     XmlNode* root = doc.GetRoot();
     std::string t = Lower(Narrow(root->GetAttribute(L"imagePath")));
     std::string name = t.substr(0, t.find('.'));
-    std::string text = "<Script><Resource type=\"texture\" name=\"" + name + "\" path=\"" + (fonts ? "fonts/" : "game/") + t + "\"/>";
-    for (i32 i = 0; i < root->GetChildCount(); ++i)
-    {
+    std::string text = "<Script><Resource type=\"texture\" name=\"" + name + "\" path=\"" +
+                       (fonts ? "fonts/" : "game/") + t + "\"/>";
+    for (i32 i = 0; i < root->GetChildCount(); ++i) {
         XmlNode* c = root->GetChild(i);
         std::string s = Lower(Narrow(c->GetAttribute(L"n")));
         s = s.substr(0, s.find('.'));
         std::string x = Narrow(c->GetAttribute(L"x")), y = Narrow(c->GetAttribute(L"y"));
-        int w = std::atoi(Narrow(c->GetAttribute(L"w")).c_str()), h = std::atoi(Narrow(c->GetAttribute(L"h")).c_str());
+        int w = std::atoi(Narrow(c->GetAttribute(L"w")).c_str()),
+            h = std::atoi(Narrow(c->GetAttribute(L"h")).c_str());
         if (fonts)
-            text += "<Resource type=\"raw\" name=\"fd_" + s + "\" path=\"fonts/" + s + ".psg\"/><Resource type=\"font\" name=\"" + s +
-                    "\" data=\"fd_" + s + "\" image=\"" + name + "\" x=\"" + x + "\" y=\"" + y + "\" srcW=\"" +
-                    std::to_string(PowerOfTwoAtLeast2(w)) + "\" srcH=\"" + std::to_string(PowerOfTwoAtLeast2(h)) + "\"/>";
+            text += "<Resource type=\"raw\" name=\"fd_" + s + "\" path=\"fonts/" + s +
+                    ".psg\"/><Resource type=\"font\" name=\"" + s + "\" data=\"fd_" + s + "\" image=\"" +
+                    name + "\" x=\"" + x + "\" y=\"" + y + "\" srcW=\"" +
+                    std::to_string(PowerOfTwoAtLeast2(w)) + "\" srcH=\"" +
+                    std::to_string(PowerOfTwoAtLeast2(h)) + "\"/>";
         else
-            text += "<Resource type=\"animation\" name=\"" + s + "\" texture=\"" + name + "\" x=\"" + x + "\" y=\"" + y + "\" w=\"" +
-                    std::to_string(w) + "\" h=\"" + std::to_string(h) + "\" frames=\"1\" framesX=\"1\"/>";
+            text += "<Resource type=\"animation\" name=\"" + s + "\" texture=\"" + name + "\" x=\"" + x +
+                    "\" y=\"" + y + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+                    "\" frames=\"1\" framesX=\"1\"/>";
     }
     text += "</Script>";
     return Wide(text);
 }
 
-void AddAtlas(const char* rawName, bool fonts, ResourceScript& script)
-{
+void AddAtlas(const char* rawName, bool fonts, ResourceScript& script) {
     auto* raw = dynamic_cast<RawResource*>(ResourceLoader::Instance()->FindResource(rawName));
     ASSERT_NE(raw, nullptr) << rawName;
     XmlDocument doc;
@@ -168,14 +165,14 @@ void AddAtlas(const char* rawName, bool fonts, ResourceScript& script)
 // and LoadXML groups inline, then the atlases and the UI, Menu and Game groups, then each
 // skin's group in turn. Expects no report from any of them. whileLoaded runs with the main
 // groups still loaded.
-void LoadLocale(ResourceLoader* loader, const char* locale, const std::function<void()>& whileLoaded)
-{
+void LoadLocale(ResourceLoader* loader, const char* locale, const std::function<void()>& whileLoaded) {
     loader->UnloadAll();
     loader->SetBasePath((std::string("locale/") + locale).c_str());
 
     ResourceScript boot;
     XmlDocument bootDoc;
-    bootDoc.Parse(CString<wchar_t>(L"<Resources><Resource type=\"raw\" name=\"xml_resources\" path=\"resources.xml\"/></Resources>"));
+    bootDoc.Parse(CString<wchar_t>(
+        L"<Resources><Resource type=\"raw\" name=\"xml_resources\" path=\"resources.xml\"/></Resources>"));
     boot.Parse(bootDoc.GetRoot());
     DefaultCallback bootReport;
     loader->LoadResources(boot, LOAD_INLINE, &bootReport);
@@ -200,18 +197,19 @@ void LoadLocale(ResourceLoader* loader, const char* locale, const std::function<
         main.Parse(resources.FindNode(group));
     DefaultCallback mainReport;
     loader->LoadResources(main, LOAD_INLINE, &mainReport);
-    EXPECT_EQ(mainReport.GetErrorCount() + mainReport.GetFailedCount(), 0) << mainReport.GetErrors() << mainReport.GetFailed();
+    EXPECT_EQ(mainReport.GetErrorCount() + mainReport.GetFailedCount(), 0)
+        << mainReport.GetErrors() << mainReport.GetFailed();
     EXPECT_EQ(main.GetCount() + startup.GetCount() + 1, loader->GetResourceCount());
 
     XmlNode* skins = resources.FindNode(L"Resources/Skins");
     ASSERT_NE(skins, nullptr);
-    for (i32 i = 0; i < skins->GetChildCount(); ++i)
-    {
+    for (i32 i = 0; i < skins->GetChildCount(); ++i) {
         ResourceScript skin;
         skin.Parse(skins->GetChild(i));
         DefaultCallback skinReport;
         loader->LoadResources(skin, LOAD_INLINE, &skinReport);
-        EXPECT_EQ(skinReport.GetErrorCount() + skinReport.GetFailedCount(), 0) << skinReport.GetErrors() << skinReport.GetFailed();
+        EXPECT_EQ(skinReport.GetErrorCount() + skinReport.GetFailedCount(), 0)
+            << skinReport.GetErrors() << skinReport.GetFailed();
         for (const char* n : {"skin_bg", "skin_hp", "skin_skater"})
             EXPECT_NE(loader->FindResource(n), nullptr) << Narrow(skins->GetChild(i)->GetName()) << " " << n;
         loader->UnloadResources(skin);
@@ -220,8 +218,7 @@ void LoadLocale(ResourceLoader* loader, const char* locale, const std::function<
     whileLoaded();
 }
 
-void PreparePackLoader(ResourceLoader* loader)
-{
+void PreparePackLoader(ResourceLoader* loader) {
     u8 key[PackKey::kMaxKeyLength];
     i32 keyLength = PackKey::Build(key, PackKey::kMaxKeyLength);
     loader->SetPackKey(key, keyLength);
@@ -229,10 +226,9 @@ void PreparePackLoader(ResourceLoader* loader)
     loader->SetMediaFolder("media");
 }
 
-} // namespace
+}  // namespace
 
-TEST(AssetLoading, EveryResourceLoadsThroughTheLoaderInEveryLocale)
-{
+TEST(AssetLoading, EveryResourceLoadsThroughTheLoaderInEveryLocale) {
     ASSERT_TRUE(Pack().IsOpen());
     RawResourceMaker raw;
     ProbeMaker texture("texture"), animation("animation"), font("font");
@@ -244,8 +240,7 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheLoaderInEveryLocale)
     loader->RegisterMaker("animation", &animation);
     loader->RegisterMaker("font", &font);
 
-    for (const char* locale : kLocales)
-    {
+    for (const char* locale : kLocales) {
         SCOPED_TRACE(locale);
         LoadLocale(loader, locale, [&] {
             // Japanese text needs the Japanese glyphs: its fonts come from its own folder
@@ -266,8 +261,7 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheLoaderInEveryLocale)
 // The same loads through the engine's own makers on a headless GL device: real textures,
 // animations over them, fonts over the glyph files, and every text of the locale's table
 // laid out with no missing glyph.
-TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers)
-{
+TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers) {
     ASSERT_TRUE(Pack().IsOpen());
     ASSERT_TRUE(GLContext_CreateHeadless(64, 64)) << GLContext_LastError();
     {
@@ -286,18 +280,19 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers)
         loader->RegisterMaker("animation", &animation);
         loader->RegisterMaker("font", &font);
 
-        for (const char* locale : kLocales)
-        {
+        for (const char* locale : kLocales) {
             SCOPED_TRACE(locale);
             LoadLocale(loader, locale, [&] {
-                for (const char* name : {"stadium_bg", "people", "play_button", "background_loading", "crowd"})
-                {
+                for (const char* name :
+                     {"stadium_bg", "people", "play_button", "background_loading", "crowd"}) {
                     auto* a = dynamic_cast<AnimationResource*>(loader->FindResource(name));
                     ASSERT_NE(a, nullptr) << name;
                     ASSERT_NE(a->GetAnimation().texture, nullptr) << name;
                     EXPECT_GT(a->GetAnimation().width, 0) << name;
                 }
-                EXPECT_EQ(dynamic_cast<AnimationResource*>(loader->FindResource("people"))->GetAnimation().frames, 90);
+                EXPECT_EQ(
+                    dynamic_cast<AnimationResource*>(loader->FindResource("people"))->GetAnimation().frames,
+                    90);
 
                 // Every text of this locale lays out with a glyph for every character.
                 auto* settings = dynamic_cast<RawResource*>(loader->FindResource("xml_settings"));
@@ -307,21 +302,18 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers)
                 Array<XmlNode*> strings;
                 doc.GetRoot()->FindChildren(L"Strings/String", strings);
                 EXPECT_GT(strings.GetCount(), 50);
-                for (const char* fontName : {"white_text_38", "white_text_74", "bubble_text_21"})
-                {
+                for (const char* fontName : {"white_text_38", "white_text_74", "bubble_text_21"}) {
                     auto* f = dynamic_cast<BitMapFont*>(loader->FindResource(fontName));
                     ASSERT_NE(f, nullptr) << fontName;
                     ASSERT_NE(f->GetTexture(), nullptr) << fontName;
-                    for (XmlNode* s : strings)
-                    {
-                        for (const wchar_t* c = s->GetValue(); *c; ++c)
-                        {
-                            if (*c > 32 && *c != L'|')
-                            {
+                    for (XmlNode* s : strings) {
+                        for (const wchar_t* c = s->GetValue(); *c; ++c) {
+                            if (*c > 32 && *c != L'|') {
                                 // a missing character comes back as the empty glyph of slot 0, never as null
                                 const Glyph* g = f->GetGlyph(static_cast<u32>(*c));
                                 ASSERT_NE(g, nullptr) << fontName;
-                                EXPECT_TRUE(!g->IsEmpty() && g->code == static_cast<i32>(*c) && g->GetAdvance() > 0.f)
+                                EXPECT_TRUE(!g->IsEmpty() && g->code == static_cast<i32>(*c) &&
+                                            g->GetAdvance() > 0.f)
                                     << fontName << " lacks U+" << std::hex << static_cast<u32>(*c);
                             }
                         }
@@ -335,7 +327,6 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers)
 }
 
 // Mesa's llvmpipe keeps a few compiler allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
+extern "C" const char* __lsan_default_suppressions() {
     return "leak:libLLVM\nleak:swrast_dri\nleak:libgallium\n";
 }

@@ -21,32 +21,25 @@
 
 using namespace assettest;
 
-namespace
-{
+namespace {
 
-struct Entry
-{
+struct Entry {
     std::string name, type, path, group;
 };
 
-void CollectResources(XmlNode* node, const std::string& group, std::vector<Entry>& out)
-{
-    for (i32 i = 0; i < node->GetChildCount(); ++i)
-    {
+void CollectResources(XmlNode* node, const std::string& group, std::vector<Entry>& out) {
+    for (i32 i = 0; i < node->GetChildCount(); ++i) {
         XmlNode* child = node->GetChild(i);
         std::string name = Narrow(child->GetName());
-        if (name == "Resource")
-        {
+        if (name == "Resource") {
             auto attr = [child](const wchar_t* a) { return Narrow(child->GetAttribute(a)); };
             out.push_back({Lower(attr(L"name")), Lower(attr(L"type")), attr(L"path"), group});
-        }
-        else
+        } else
             CollectResources(child, group.empty() ? name : group + "/" + name, out);
     }
 }
 
-std::vector<Entry> ResourceDescription()
-{
+std::vector<Entry> ResourceDescription() {
     std::unique_ptr<XmlDocument> doc = LoadXml("media/resources.xml");
     std::vector<Entry> out;
     if (doc)
@@ -54,66 +47,64 @@ std::vector<Entry> ResourceDescription()
     return out;
 }
 
-const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& name)
-{
+const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& name) {
     for (const Entry& e : entries)
         if (e.name == name)
             return &e;
     return nullptr;
 }
 
-bool PngSize(const std::vector<uint8_t>& png, int& w, int& h)
-{
+bool PngSize(const std::vector<uint8_t>& png, int& w, int& h) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (png.size() < 24 || std::memcmp(png.data(), sig, 8) != 0)
         return false;
-    auto be = [&png](size_t at) { return int(png[at]) << 24 | int(png[at + 1]) << 16 | int(png[at + 2]) << 8 | int(png[at + 3]); };
+    auto be = [&png](size_t at) {
+        return int(png[at]) << 24 | int(png[at + 1]) << 16 | int(png[at + 2]) << 8 | int(png[at + 3]);
+    };
     w = be(16);
     h = be(20);
     return true;
 }
 
-bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool PowerOfTwo(int v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
 
-int NextPowerOfTwo(int v)
-{
+int NextPowerOfTwo(int v) {
     int p = 2;
     while (p < v)
         p *= 2;
     return p;
 }
 
-struct AtlasSprite
-{
+struct AtlasSprite {
     std::string name;
     int x, y, w, h;
 };
 
 // An atlas description as the game reads it: its texture path and its sprites.
-bool ReadAtlas(const std::string& path, std::string& image, std::vector<AtlasSprite>& sprites)
-{
+bool ReadAtlas(const std::string& path, std::string& image, std::vector<AtlasSprite>& sprites) {
     std::unique_ptr<XmlDocument> doc = LoadXml(path);
     if (!doc)
         return false;
     XmlNode* root = doc->GetRoot();
     image = Lower(Narrow(root->GetAttribute(L"imagePath")));
-    for (i32 i = 0; i < root->GetChildCount(); ++i)
-    {
+    for (i32 i = 0; i < root->GetChildCount(); ++i) {
         XmlNode* c = root->GetChild(i);
         std::string n = Narrow(c->GetAttribute(L"n"));
         n = Lower(n.substr(0, n.find('.')));
-        sprites.push_back({n, std::atoi(Narrow(c->GetAttribute(L"x")).c_str()), std::atoi(Narrow(c->GetAttribute(L"y")).c_str()),
-                           std::atoi(Narrow(c->GetAttribute(L"w")).c_str()), std::atoi(Narrow(c->GetAttribute(L"h")).c_str())});
+        sprites.push_back({n, std::atoi(Narrow(c->GetAttribute(L"x")).c_str()),
+                           std::atoi(Narrow(c->GetAttribute(L"y")).c_str()),
+                           std::atoi(Narrow(c->GetAttribute(L"w")).c_str()),
+                           std::atoi(Narrow(c->GetAttribute(L"h")).c_str())});
     }
     return true;
 }
 
 // The sprite names of one locale's loading script: atlases, fonts and the UI/Menu/Game groups.
-std::vector<std::string> LoadingScriptNames(const std::string& locale)
-{
+std::vector<std::string> LoadingScriptNames(const std::string& locale) {
     std::vector<std::string> names;
-    for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml"})
-    {
+    for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml"}) {
         std::string image;
         std::vector<AtlasSprite> sprites;
         if (!ReadAtlas(Resolve(a, locale), image, sprites))
@@ -124,11 +115,9 @@ std::vector<std::string> LoadingScriptNames(const std::string& locale)
     }
     std::string image;
     std::vector<AtlasSprite> fonts;
-    if (ReadAtlas(Resolve("fontpack.xml", locale), image, fonts))
-    {
+    if (ReadAtlas(Resolve("fontpack.xml", locale), image, fonts)) {
         names.push_back(image.substr(0, image.find('.')));
-        for (const AtlasSprite& f : fonts)
-        {
+        for (const AtlasSprite& f : fonts) {
             names.push_back(f.name);
             names.push_back("fd_" + f.name);
         }
@@ -145,66 +134,109 @@ const char* const kInventory[] = {
     // fonts
     "white_text_38", "white_text_74", "bubble_text_21",
     // UI
-    "logo", "cash", "play_button", "trophy_button", "selecting_circle", "tag_new", "leaderboard_button", "rate_button",
-    "thumbsup_button", "sound_button", "back_button", "unlock_bg", "ok_button", "yes_button", "no_button",
-    "play_video_button", "stats_button", "facebook_button", "game_center_button", "gamecenter_bg",
-    "background_tile_purple_medium", "background_tile_purple_light", "friend_icon", "player_icon",
-    "facebook_connect_button", "invite_friends_button", "friend_list_frame_shadow", "network_logo", "friend_skin_icons",
-    "gif_frame", "share_button", "spacer", "popup_texture", "scroll_bar", "exclaim", "tutorial_hand", "streak_particle",
-    "spark_particle", "fever_light", "loading_pip", "speech_bubble",
+    "logo", "cash", "play_button", "trophy_button", "selecting_circle", "tag_new", "leaderboard_button",
+    "rate_button", "thumbsup_button", "sound_button", "back_button", "unlock_bg", "ok_button", "yes_button",
+    "no_button", "play_video_button", "stats_button", "facebook_button", "game_center_button",
+    "gamecenter_bg", "background_tile_purple_medium", "background_tile_purple_light", "friend_icon",
+    "player_icon", "facebook_connect_button", "invite_friends_button", "friend_list_frame_shadow",
+    "network_logo", "friend_skin_icons", "gif_frame", "share_button", "spacer", "popup_texture", "scroll_bar",
+    "exclaim", "tutorial_hand", "streak_particle", "spark_particle", "fever_light", "loading_pip",
+    "speech_bubble",
     // stadium
     "stadium_bg", "stadium_hp", "crowd", "star", "light_beam", "stadium_skater", "people"};
 
-const char* const kTextKeys[] = {
-    "Leaderboard_alltime", "AppRating_URL", "Publisher_URL", "NotConnected_Title", "NotConnected_Msg", "MsgButton_Ok",
-    "AskVideo", "NoVideo", "LastScoreHeader", "BestScoreHeader", "ChooseSkinMenu", "RewardThanks", "RewardCash",
-    "ChooseSkinHeader", "SkinUnlocked", "Connecting", "CompeteWithFriends", "FriendListPlayer", "NoScore",
-    "FriendListConnectReward", "FriendListConnect", "FriendListInvite", "Exclaim", "Exclaim_Flip_2", "Exclaim_Flip_3",
-    "Exclaim_Flip_4", "Exclaim_Bummer", "Trick_FrontSpin", "Trick_BackSpin", "Trick_FrontQuick", "Trick_BackQuick",
-    "Trick_FrontPlant", "Trick_BackPlant", "Trick_Fakie", "Trick_Grind", "SpinCount", "NewHighScore", "Score",
-    "CreatingGif", "StatBestScore", "StatBestCash", "StatBestPerfectCount", "StatBestPerfectChain", "StatMostFlips",
-    "StatBestInverts", "StatBestQuick", "StatBestGrind", "StatBestSlide", "TutorialTap", "TooSoon", "TooLate", "Perfect",
-    "Good", "Decent", "Fever"};
+const char* const kTextKeys[] = {"Leaderboard_alltime",
+                                 "AppRating_URL",
+                                 "Publisher_URL",
+                                 "NotConnected_Title",
+                                 "NotConnected_Msg",
+                                 "MsgButton_Ok",
+                                 "AskVideo",
+                                 "NoVideo",
+                                 "LastScoreHeader",
+                                 "BestScoreHeader",
+                                 "ChooseSkinMenu",
+                                 "RewardThanks",
+                                 "RewardCash",
+                                 "ChooseSkinHeader",
+                                 "SkinUnlocked",
+                                 "Connecting",
+                                 "CompeteWithFriends",
+                                 "FriendListPlayer",
+                                 "NoScore",
+                                 "FriendListConnectReward",
+                                 "FriendListConnect",
+                                 "FriendListInvite",
+                                 "Exclaim",
+                                 "Exclaim_Flip_2",
+                                 "Exclaim_Flip_3",
+                                 "Exclaim_Flip_4",
+                                 "Exclaim_Bummer",
+                                 "Trick_FrontSpin",
+                                 "Trick_BackSpin",
+                                 "Trick_FrontQuick",
+                                 "Trick_BackQuick",
+                                 "Trick_FrontPlant",
+                                 "Trick_BackPlant",
+                                 "Trick_Fakie",
+                                 "Trick_Grind",
+                                 "SpinCount",
+                                 "NewHighScore",
+                                 "Score",
+                                 "CreatingGif",
+                                 "StatBestScore",
+                                 "StatBestCash",
+                                 "StatBestPerfectCount",
+                                 "StatBestPerfectChain",
+                                 "StatMostFlips",
+                                 "StatBestInverts",
+                                 "StatBestQuick",
+                                 "StatBestGrind",
+                                 "StatBestSlide",
+                                 "TutorialTap",
+                                 "TooSoon",
+                                 "TooLate",
+                                 "Perfect",
+                                 "Good",
+                                 "Decent",
+                                 "Fever"};
 
-struct Skin
-{
+struct Skin {
     std::wstring name, res, sex;
     int cash, icon;
-    bool wellFormed; // all five attributes there, cash and icon decimal, sex male or female
+    bool wellFormed;  // all five attributes there, cash and icon decimal, sex male or female
 };
 
-bool Decimal(const std::wstring& s)
-{
+bool Decimal(const std::wstring& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-std::vector<Skin> ReadSkins(XmlDocument& doc)
-{
+std::vector<Skin> ReadSkins(XmlDocument& doc) {
     std::vector<Skin> out;
     XmlNode* skins = doc.FindNode(L"Settings/Skins");
     if (!skins)
         return out;
-    for (i32 i = 0; i < skins->GetChildCount(); ++i)
-    {
+    for (i32 i = 0; i < skins->GetChildCount(); ++i) {
         XmlNode* s = skins->GetChild(i);
-        auto a = [s](const wchar_t* n) { return std::wstring(s->GetAttribute(n) ? s->GetAttribute(n) : L""); };
+        auto a = [s](const wchar_t* n) {
+            return std::wstring(s->GetAttribute(n) ? s->GetAttribute(n) : L"");
+        };
         // the game reads a missing number as 0, so skin 0 would pass the value checks without them
-        bool wellFormed = Narrow(s->GetName()) == "Skin" && s->GetAttribute(L"name") && s->GetAttribute(L"res") &&
-                          Decimal(a(L"cash")) && Decimal(a(L"icon")) && (a(L"sex") == L"male" || a(L"sex") == L"female");
+        bool wellFormed = Narrow(s->GetName()) == "Skin" && s->GetAttribute(L"name") &&
+                          s->GetAttribute(L"res") && Decimal(a(L"cash")) && Decimal(a(L"icon")) &&
+                          (a(L"sex") == L"male" || a(L"sex") == L"female");
         out.push_back({a(L"name"), a(L"res"), a(L"sex"), std::atoi(Narrow(a(L"cash").c_str()).c_str()),
                        std::atoi(Narrow(a(L"icon").c_str()).c_str()), wellFormed});
     }
     return out;
 }
 
-std::map<std::string, std::wstring> ReadTexts(XmlDocument& doc)
-{
+std::map<std::string, std::wstring> ReadTexts(XmlDocument& doc) {
     std::map<std::string, std::wstring> out;
     XmlNode* strings = doc.FindNode(L"Settings/Strings");
     if (!strings)
         return out;
-    for (i32 i = 0; i < strings->GetChildCount(); ++i)
-    {
+    for (i32 i = 0; i < strings->GetChildCount(); ++i) {
         XmlNode* s = strings->GetChild(i);
         if (Narrow(s->GetName()) == "String" && s->GetAttribute(L"name"))
             out[Narrow(s->GetAttribute(L"name"))] = s->GetValue();
@@ -212,23 +244,23 @@ std::map<std::string, std::wstring> ReadTexts(XmlDocument& doc)
     return out;
 }
 
-bool NameChar(wchar_t c) { return c == L'_' || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'); }
+bool NameChar(wchar_t c) {
+    return c == L'_' || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
+}
 
-} // namespace
+}  // namespace
 
-TEST(AssetPack, OpensWithTheGameKeyAndHoldsTheResourceDescription)
-{
+TEST(AssetPack, OpensWithTheGameKeyAndHoldsTheResourceDescription) {
     ASSERT_TRUE(Pack().IsOpen()) << Pack().GetLastError();
     ASSERT_NE(LoadXml("media/resources.xml"), nullptr);
-    for (const char* group : {"Resources/Startup", "Resources/LoadXML", "Resources/UI", "Resources/Menu", "Resources/Game"})
+    for (const char* group :
+         {"Resources/Startup", "Resources/LoadXML", "Resources/UI", "Resources/Menu", "Resources/Game"})
         EXPECT_NE(LoadXml("media/resources.xml")->FindNode(Wide(group).c_str()), nullptr) << group;
 }
 
-TEST(AssetPack, ListsEveryResourceOfTheInventoryOnceInEveryLocale)
-{
+TEST(AssetPack, ListsEveryResourceOfTheInventoryOnceInEveryLocale) {
     std::vector<Entry> description = ResourceDescription();
-    for (const char* locale : kLocales)
-    {
+    for (const char* locale : kLocales) {
         std::vector<std::string> names = LoadingScriptNames(locale);
         for (const Entry& e : description)
             if (e.group == "Startup" || e.group == "LoadXML")
@@ -237,7 +269,8 @@ TEST(AssetPack, ListsEveryResourceOfTheInventoryOnceInEveryLocale)
         for (const std::string& n : names)
             ++count[n];
         for (const auto& [n, c] : count)
-            EXPECT_EQ(c, 1) << locale << ": " << n << " is named " << c << " times (script entries merge by name)";
+            EXPECT_EQ(c, 1) << locale << ": " << n << " is named " << c
+                            << " times (script entries merge by name)";
         for (const char* want : kInventory)
             EXPECT_EQ(count.count(want), 1u) << locale << ": missing " << want;
         std::unique_ptr<XmlDocument> settings = LoadXml(Resolve("settings.xml", locale));
@@ -248,19 +281,15 @@ TEST(AssetPack, ListsEveryResourceOfTheInventoryOnceInEveryLocale)
     }
 }
 
-TEST(AssetPack, EveryPathResolvesInEveryLocale)
-{
-    for (const char* locale : kLocales)
-    {
-        for (const Entry& e : ResourceDescription())
-        {
-            if (!e.path.empty())
-            {
-                EXPECT_FALSE(Resolve(e.path, locale).empty()) << locale << ": " << e.group << " " << e.name << " " << e.path;
+TEST(AssetPack, EveryPathResolvesInEveryLocale) {
+    for (const char* locale : kLocales) {
+        for (const Entry& e : ResourceDescription()) {
+            if (!e.path.empty()) {
+                EXPECT_FALSE(Resolve(e.path, locale).empty())
+                    << locale << ": " << e.group << " " << e.name << " " << e.path;
             }
         }
-        for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml"})
-        {
+        for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml"}) {
             std::string image;
             std::vector<AtlasSprite> sprites;
             ASSERT_TRUE(ReadAtlas(Resolve(a, locale), image, sprites)) << a;
@@ -268,12 +297,11 @@ TEST(AssetPack, EveryPathResolvesInEveryLocale)
             ASSERT_TRUE(ReadEntry(Resolve("game/" + image, locale), png)) << image;
             int w = 0, h = 0;
             ASSERT_TRUE(PngSize(png, w, h));
-            for (size_t i = 0; i < sprites.size(); ++i)
-            {
+            for (size_t i = 0; i < sprites.size(); ++i) {
                 const AtlasSprite& s = sprites[i];
-                EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.w > 0 && s.h > 0 && s.x + s.w <= w && s.y + s.h <= h) << s.name;
-                for (size_t j = 0; j < i; ++j)
-                {
+                EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.w > 0 && s.h > 0 && s.x + s.w <= w && s.y + s.h <= h)
+                    << s.name;
+                for (size_t j = 0; j < i; ++j) {
                     const AtlasSprite& o = sprites[j];
                     bool apart = s.x + s.w <= o.x || o.x + o.w <= s.x || s.y + s.h <= o.y || o.y + o.h <= s.y;
                     EXPECT_TRUE(apart) << s.name << " overlaps " << o.name;
@@ -289,12 +317,10 @@ TEST(AssetPack, EveryPathResolvesInEveryLocale)
     }
 }
 
-TEST(AssetPack, EveryPictureHasPowerOfTwoSides)
-{
+TEST(AssetPack, EveryPictureHasPowerOfTwoSides) {
     // The texture loader may scale other sizes up; every picture is made to fit exactly.
     int pictures = 0;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(BundleDir()))
-    {
+    for (const auto& file : std::filesystem::recursive_directory_iterator(BundleDir())) {
         if (file.path().extension() != ".png")
             continue;
         std::string rel = std::filesystem::relative(file.path(), BundleDir()).string();
@@ -308,13 +334,11 @@ TEST(AssetPack, EveryPictureHasPowerOfTwoSides)
     EXPECT_GT(pictures, 20);
 }
 
-TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules)
-{
+TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules) {
     std::vector<Skin> first;
     std::unique_ptr<XmlDocument> description = LoadXml("media/resources.xml");
     ASSERT_NE(description, nullptr);
-    for (const char* locale : kLocales)
-    {
+    for (const char* locale : kLocales) {
         std::unique_ptr<XmlDocument> doc = LoadXml(Resolve("settings.xml", locale));
         ASSERT_NE(doc, nullptr) << locale;
         std::vector<Skin> skins = ReadSkins(*doc);
@@ -323,18 +347,15 @@ TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules)
         EXPECT_EQ(skins.front().cash, 0);
         EXPECT_EQ(skins.back().res, L"skin12");
         bool female = false;
-        for (size_t i = 0; i < skins.size(); ++i)
-        {
+        for (size_t i = 0; i < skins.size(); ++i) {
             EXPECT_TRUE(skins[i].wellFormed) << locale << " skin " << i;
             EXPECT_EQ(skins[i].icon, int(i));
             EXPECT_FALSE(skins[i].name.empty());
-            if (i > 0)
-            {
+            if (i > 0) {
                 EXPECT_GT(skins[i].cash, skins[i - 1].cash) << "prices ascend";
             }
             female = female || skins[i].sex == L"female";
-            if (i + 1 < skins.size())
-            {
+            if (i + 1 < skins.size()) {
                 // the skin's own group with its three pictures, found as the game finds it
                 std::wstring path = L"Resources/Skins/" + skins[i].res;
                 XmlNode* group = description->FindNode(path.c_str());
@@ -354,37 +375,30 @@ TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules)
     }
 }
 
-TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves)
-{
-    for (const char* locale : kLocales)
-    {
+TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves) {
+    for (const char* locale : kLocales) {
         std::unique_ptr<XmlDocument> doc = LoadXml(Resolve("settings.xml", locale));
         ASSERT_NE(doc, nullptr) << locale;
         std::map<std::string, std::wstring> texts = ReadTexts(*doc);
-        for (const char* key : kTextKeys)
-        {
+        for (const char* key : kTextKeys) {
             auto it = texts.find(key);
             ASSERT_NE(it, texts.end()) << locale << ": " << key;
             EXPECT_FALSE(it->second.empty()) << locale << ": " << key;
         }
         std::map<std::string, std::vector<std::string>> refs;
-        for (const auto& [key, text] : texts)
-        {
-            for (size_t p = text.find(L'#'); p != std::wstring::npos; p = text.find(L'#', p + 1))
-            {
+        for (const auto& [key, text] : texts) {
+            for (size_t p = text.find(L'#'); p != std::wstring::npos; p = text.find(L'#', p + 1)) {
                 size_t e = p + 1;
                 while (e < text.size() && NameChar(text[e]))
                     ++e;
                 std::string ref = Narrow(text.substr(p + 1, e - p - 1).c_str());
-                if (!ref.empty())
-                {
+                if (!ref.empty()) {
                     EXPECT_EQ(texts.count(ref), 1u) << locale << ": " << key << " refers to " << ref;
                     refs[key].push_back(ref);
                 }
             }
             if (key.rfind("Exclaim", 0) == 0)
-                for (size_t s = 0, bar; s <= text.size(); s = bar + 1)
-                {
+                for (size_t s = 0, bar; s <= text.size(); s = bar + 1) {
                     bar = text.find(L'|', s);
                     if (bar == std::wstring::npos)
                         bar = text.size();
@@ -392,7 +406,7 @@ TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves)
                 }
         }
         // A text that includes itself, directly or through others, expands without end.
-        std::map<std::string, int> state; // 1 being expanded, 2 done
+        std::map<std::string, int> state;  // 1 being expanded, 2 done
         std::function<bool(const std::string&)> cycleFrom = [&](const std::string& key) {
             if (state[key] == 2)
                 return false;
@@ -409,16 +423,15 @@ TEST(AssetTexts, EveryKeyExistsInEveryLocaleAndEveryReferenceResolves)
             EXPECT_FALSE(cycleFrom(entry.first)) << locale << ": " << entry.first << " includes itself";
         // The round picks a second, different line from these two lists.
         for (const char* list : {"Exclaim", "Exclaim_Bummer"})
-            EXPECT_GE(std::count(texts[list].begin(), texts[list].end(), L'|'), 1) << locale << ": " << list << " needs two lines";
+            EXPECT_GE(std::count(texts[list].begin(), texts[list].end(), L'|'), 1)
+                << locale << ": " << list << " needs two lines";
         for (const char* url : {"AppRating_URL", "Publisher_URL"})
             EXPECT_EQ(texts[url].rfind(L"https://skarvo.invalid/", 0), 0u) << url;
     }
 }
 
-TEST(AssetFonts, EveryCharacterOfEveryLocaleHasAGlyph)
-{
-    for (const char* locale : kLocales)
-    {
+TEST(AssetFonts, EveryCharacterOfEveryLocaleHasAGlyph) {
+    for (const char* locale : kLocales) {
         std::unique_ptr<XmlDocument> doc = LoadXml(Resolve("settings.xml", locale));
         ASSERT_NE(doc, nullptr);
         std::set<uint32_t> needed = {' ', '+', ',', '#'};
@@ -436,8 +449,7 @@ TEST(AssetFonts, EveryCharacterOfEveryLocaleHasAGlyph)
         std::vector<AtlasSprite> fonts;
         ASSERT_TRUE(ReadAtlas(Resolve("fontpack.xml", locale), image, fonts));
         ASSERT_EQ(fonts.size(), 3u);
-        for (const AtlasSprite& region : fonts)
-        {
+        for (const AtlasSprite& region : fonts) {
             std::vector<uint8_t> bytes;
             ASSERT_TRUE(ReadEntry(Resolve("fonts/" + region.name + ".psg", locale), bytes));
             fontfile::Font font;
@@ -448,12 +460,10 @@ TEST(AssetFonts, EveryCharacterOfEveryLocaleHasAGlyph)
             EXPECT_GT(font.lineAdvance, 0.f);
             std::map<uint32_t, const fontfile::Glyph*> glyphs;
             const float pw = float(NextPowerOfTwo(region.w)), ph = float(NextPowerOfTwo(region.h));
-            for (const fontfile::Glyph& g : font.glyphs)
-            {
+            for (const fontfile::Glyph& g : font.glyphs) {
                 EXPECT_EQ(glyphs.count(g.code), 0u) << "glyph twice";
                 glyphs[g.code] = &g;
-                if (g.box[0] > 0)
-                {
+                if (g.box[0] > 0) {
                     // inside the font's own region of the shared image, the size the uvs promise
                     EXPECT_GE(g.uv[0], 0.f);
                     EXPECT_LE(g.uv[2] * pw, float(region.w) + 0.01f) << region.name << " " << g.code;
@@ -464,18 +474,15 @@ TEST(AssetFonts, EveryCharacterOfEveryLocaleHasAGlyph)
             }
             // DejaVu carries kerning: the pairs come along, between glyphs the font has
             EXPECT_FALSE(font.kerning.empty()) << region.name;
-            for (const fontfile::Kerning& k : font.kerning)
-            {
+            for (const fontfile::Kerning& k : font.kerning) {
                 EXPECT_TRUE(glyphs.count(k.key >> 16) && glyphs.count(k.key & 0xFFFF)) << std::hex << k.key;
                 EXPECT_NE(k.amount, 0.f);
             }
-            for (uint32_t c : needed)
-            {
+            for (uint32_t c : needed) {
                 auto it = glyphs.find(c);
                 ASSERT_NE(it, glyphs.end()) << locale << " " << region.name << " lacks U+" << std::hex << c;
                 EXPECT_GT(it->second->metrics[2], 0.f) << "advance of U+" << std::hex << c;
-                if (c != ' ' && c != 0x3000)
-                {
+                if (c != ' ' && c != 0x3000) {
                     EXPECT_GT(it->second->box[0], 0.f) << "empty picture for U+" << std::hex << c;
                 }
             }
@@ -483,28 +490,25 @@ TEST(AssetFonts, EveryCharacterOfEveryLocaleHasAGlyph)
     }
 }
 
-TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
-{
-    const uint32_t inventory[] = {0x9F4ECA07, 0x982806E0, 0x8A13F4BF, 0xBE259190, 0xF3D86D0E, 0xC12C3905, 0x4047554F, 0x12EED4E2,
-                                  0x02C843D5, 0x42E4B15E, 0xED1E75FE, 0x04E699AD, 0x7F415425, 0x8B2723C8, 0x6FE9EC95, 0xAB3B2348,
-                                  0xB88585DE, 0xD478E5B3, 0x41E480B0, 0x28346586, 0x13AF69B2, 0x26292219, 0xF81337E5, 0xF81337E4,
-                                  0x310FFCC1, 0xB5AE6946, 0xC35D7A3A, 0x267A8D5B, 0xA7BA08BB, 0xC7C70B3C, 0xF8B6C09C};
+TEST(AssetSounds, EveryEventResolvesToMediaThatExist) {
+    const uint32_t inventory[] = {
+        0x9F4ECA07, 0x982806E0, 0x8A13F4BF, 0xBE259190, 0xF3D86D0E, 0xC12C3905, 0x4047554F, 0x12EED4E2,
+        0x02C843D5, 0x42E4B15E, 0xED1E75FE, 0x04E699AD, 0x7F415425, 0x8B2723C8, 0x6FE9EC95, 0xAB3B2348,
+        0xB88585DE, 0xD478E5B3, 0x41E480B0, 0x28346586, 0x13AF69B2, 0x26292219, 0xF81337E5, 0xF81337E4,
+        0x310FFCC1, 0xB5AE6946, 0xC35D7A3A, 0x267A8D5B, 0xA7BA08BB, 0xC7C70B3C, 0xF8B6C09C};
     std::map<uint32_t, SoundBank::Event> events;
     std::set<uint32_t> played, looped;
-    for (uint32_t bankId : {0x50c63a23u, 0xf1cc1687u})
-    {
+    for (uint32_t bankId : {0x50c63a23u, 0xf1cc1687u}) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(ReadEntry("media/sound/" + std::to_string(bankId) + ".bnk", bytes)) << bankId;
         SoundBank::Bank bank;
         std::string error;
         ASSERT_TRUE(SoundBank::Parse(bytes.data(), bytes.size(), bank, error)) << error;
         EXPECT_EQ(bank.id, bankId);
-        for (const SoundBank::Event& e : bank.events)
-        {
+        for (const SoundBank::Event& e : bank.events) {
             EXPECT_TRUE(events.emplace(e.id, e).second) << std::hex << e.id << " in both banks";
             for (const SoundBank::Action& a : e.actions)
-                if (a.type == SoundBank::Play)
-                {
+                if (a.type == SoundBank::Play) {
                     played.insert(a.mediaId);
                     if (a.flags & SoundBank::Loop)
                         looped.insert(a.mediaId);
@@ -524,8 +528,7 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
     // the game must fall silent under the ad, not play over it.
     ASSERT_TRUE(events.count(0x02C843D5) && events.count(0x4047554F));
     bool stopsMusic = false;
-    for (const SoundBank::Action& a : events[0x02C843D5].actions)
-    {
+    for (const SoundBank::Action& a : events[0x02C843D5].actions) {
         EXPECT_NE(a.type, SoundBank::Play) << "a sound plays over the ad";
         stopsMusic = stopsMusic || (a.type == SoundBank::Stop && a.mediaId == 1001u);
     }
@@ -534,8 +537,7 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
     for (const SoundBank::Action& a : events[0x4047554F].actions)
         restartsMusic = restartsMusic || (a.type == SoundBank::Play && a.mediaId == 1001u);
     EXPECT_TRUE(restartsMusic);
-    for (uint32_t media : played)
-    {
+    for (uint32_t media : played) {
         std::vector<uint8_t> wav;
         ASSERT_TRUE(ReadEntry("media/sound/" + std::to_string(media) + ".wem", wav)) << media;
         SoundWav::Info info;
@@ -545,8 +547,7 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
         ASSERT_GT(info.frames, 0u);
         int peak = 0, steepest = 0, previous = 0;
         std::vector<int> samples(size_t(info.frames) * info.channels);
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
+        for (size_t i = 0; i < samples.size(); ++i) {
             int16_t s;
             std::memcpy(&s, wav.data() + info.dataOffset + i * 2, 2);
             samples[i] = s;
@@ -555,10 +556,10 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
                 steepest = std::max(steepest, std::abs(s - previous));
             previous = s;
         }
-        if (looped.count(media))
-        {
+        if (looped.count(media)) {
             // the wrap from the last sample to the first is no steeper than the sound itself
-            EXPECT_LE(std::abs(samples.front() - samples.back()), steepest) << media << " clicks when it loops";
+            EXPECT_LE(std::abs(samples.front() - samples.back()), steepest)
+                << media << " clicks when it loops";
         }
         // effects peak about -6 dBFS, the music well under them at about -14
         double dbfs = 20 * std::log10(peak / 32768.0);
@@ -567,49 +568,43 @@ TEST(AssetSounds, EveryEventResolvesToMediaThatExist)
     }
 }
 
-namespace
-{
+namespace {
 
 // A point of the ramp's surface at world x (y down) and the unit normal into the air:
 // lips at +-250 (y 150), walls down to y 178, arcs of radius 158 about (+-92, 178), floor 336.
-void RampSurface(double x, double& y, double& nx, double& ny)
-{
+void RampSurface(double x, double& y, double& nx, double& ny) {
     double ax = std::fabs(x);
     nx = 0;
     ny = -1;
     if (ax <= 92)
         y = 336;
-    else if (ax < 250)
-    {
+    else if (ax < 250) {
         double dx = ax - 92, dy = std::sqrt(158.0 * 158.0 - dx * dx);
         y = 178 + dy;
-        nx = -(x < 0 ? -dx : dx) / 158.0; // towards the arc's centre
+        nx = -(x < 0 ? -dx : dx) / 158.0;  // towards the arc's centre
         ny = -dy / 158.0;
-    }
-    else
+    } else
         y = 150;
 }
 
-void ExpectRampGeometry(const Rgba& img, int ox, int oy, int w, int h, const std::string& what)
-{
+void ExpectRampGeometry(const Rgba& img, int ox, int oy, int w, int h, const std::string& what) {
     ASSERT_EQ(w, 1024) << what;
     // anchored bottom-centre at world y 512: image row = world y - (512 - h)
-    for (double x : {-320.0, -240.0, -200.0, -150.0, -100.0, -40.0, 0.0, 60.0, 130.0, 180.0, 235.0, 300.0})
-    {
+    for (double x : {-320.0, -240.0, -200.0, -150.0, -100.0, -40.0, 0.0, 60.0, 130.0, 180.0, 235.0, 300.0}) {
         double y, nx, ny;
         RampSurface(x, y, nx, ny);
         auto alphaAt = [&](double d) {
-            return img.Alpha(ox + int(std::lround(x + nx * d + 512)), oy + int(std::lround(y + ny * d - (512 - h))));
+            return img.Alpha(ox + int(std::lround(x + nx * d + 512)),
+                             oy + int(std::lround(y + ny * d - (512 - h))));
         };
         EXPECT_EQ(alphaAt(9), 0) << what << " must be clear above the surface at x " << x;
         EXPECT_EQ(alphaAt(-9), 255) << what << " must be solid below the surface at x " << x;
     }
 }
 
-} // namespace
+}  // namespace
 
-TEST(AssetPictures, HalfPipesFollowTheRampExactly)
-{
+TEST(AssetPictures, HalfPipesFollowTheRampExactly) {
     std::string image;
     std::vector<AtlasSprite> sprites;
     ASSERT_TRUE(ReadAtlas("media/stadiumpack.xml", image, sprites));
@@ -621,8 +616,7 @@ TEST(AssetPictures, HalfPipesFollowTheRampExactly)
         if (s.name == "stadium_hp")
             ExpectRampGeometry(atlas, s.x, s.y, s.w, s.h, "stadium_hp");
     for (const Entry& e : ResourceDescription())
-        if (e.name == "skin_hp")
-        {
+        if (e.name == "skin_hp") {
             Rgba hp;
             ASSERT_TRUE(ReadEntry(Resolve(e.path, ""), png));
             ASSERT_TRUE(DecodePng(png, hp));
@@ -630,8 +624,7 @@ TEST(AssetPictures, HalfPipesFollowTheRampExactly)
         }
 }
 
-TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells)
-{
+TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells) {
     // The stadium picks a random cell 0..24 of a 7 x 4 sheet, anchored at the cell's bottom
     // and cut by one pixel at its top: an empty cell would leave a hole in the stands.
     std::string image;
@@ -640,18 +633,18 @@ TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells)
     std::vector<uint8_t> png;
     Rgba atlas;
     ASSERT_TRUE(ReadEntry("media/game/" + image, png) && DecodePng(png, atlas));
-    auto crowd = std::find_if(sprites.begin(), sprites.end(), [](const AtlasSprite& s) { return s.name == "crowd"; });
+    auto crowd =
+        std::find_if(sprites.begin(), sprites.end(), [](const AtlasSprite& s) { return s.name == "crowd"; });
     ASSERT_NE(crowd, sprites.end());
     ASSERT_EQ(crowd->w % 7, 0);
     ASSERT_EQ(crowd->h % 4, 0);
     const int cw = crowd->w / 7, ch = crowd->h / 4;
-    for (int cell = 0; cell < 25; ++cell)
-    {
-        int x0 = crowd->x + (cell % 7) * cw, y0 = crowd->y + (cell / 7) * ch, opaque = 0, lowest = -1, topRow = 0;
+    for (int cell = 0; cell < 25; ++cell) {
+        int x0 = crowd->x + (cell % 7) * cw, y0 = crowd->y + (cell / 7) * ch, opaque = 0, lowest = -1,
+            topRow = 0;
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x)
-                if (atlas.Alpha(x0 + x, y0 + y) > 128)
-                {
+                if (atlas.Alpha(x0 + x, y0 + y) > 128) {
                     ++opaque;
                     lowest = y;
                     topRow += y == 0;
@@ -662,47 +655,41 @@ TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells)
     }
 }
 
-TEST(AssetPictures, SkaterSheetsHaveFifteenPosesOnTheContactPoint)
-{
+TEST(AssetPictures, SkaterSheetsHaveFifteenPosesOnTheContactPoint) {
     std::vector<std::string> sheets;
     for (const Entry& e : ResourceDescription())
         if (e.name == "skin_skater" || e.name == "stadium_skater")
             sheets.push_back(e.path);
     ASSERT_GE(sheets.size(), 6u);
-    for (const std::string& path : sheets)
-    {
+    for (const std::string& path : sheets) {
         std::vector<uint8_t> png;
         Rgba img;
         ASSERT_TRUE(ReadEntry(Resolve(path, ""), png) && DecodePng(png, img)) << path;
-        for (int f = 0; f < 16; ++f)
-        {
+        for (int f = 0; f < 16; ++f) {
             int cx = (f % 8) * 122, cy = (f / 8) * 108, opaque = 0, lowest = -1, left = 122, right = -1;
             for (int y = 0; y < 108; ++y)
                 for (int x = 0; x < 122; ++x)
-                    if (img.Alpha(cx + x, cy + y) > 128)
-                    {
+                    if (img.Alpha(cx + x, cy + y) > 128) {
                         ++opaque;
                         lowest = y;
                         left = std::min(left, x);
                         right = std::max(right, x);
                     }
-            if (f == 15)
-            {
+            if (f == 15) {
                 EXPECT_EQ(opaque, 0) << path << ": the sixteenth cell is unused";
                 continue;
             }
             EXPECT_GT(opaque, 300) << path << " frame " << f;
-            if (f <= 7 || f == 14)
-            {
+            if (f <= 7 || f == 14) {
                 EXPECT_GE(lowest, 102) << path << " frame " << f << ": wheels stand on the cell's bottom";
-                EXPECT_TRUE(left < 61 && right > 61) << path << " frame " << f << ": centred on the contact point";
+                EXPECT_TRUE(left < 61 && right > 61)
+                    << path << " frame " << f << ": centred on the contact point";
             }
         }
     }
 }
 
-TEST(AssetPictures, PeopleSheetHasFortyFiveTypesOfTwoFrames)
-{
+TEST(AssetPictures, PeopleSheetHasFortyFiveTypesOfTwoFrames) {
     const std::vector<Entry> description = ResourceDescription();
     const Entry* people = FindEntry(description, "people");
     ASSERT_NE(people, nullptr);
@@ -713,8 +700,7 @@ TEST(AssetPictures, PeopleSheetHasFortyFiveTypesOfTwoFrames)
     XmlNode* game = doc->FindNode(L"Resources/Game");
     ASSERT_NE(game, nullptr);
     int w = 0, h = 0, framesX = 0, frames = 0;
-    for (i32 i = 0; i < game->GetChildCount(); ++i)
-    {
+    for (i32 i = 0; i < game->GetChildCount(); ++i) {
         XmlNode* r = game->GetChild(i);
         if (Narrow(r->GetAttribute(L"name")) != "people")
             continue;
@@ -725,8 +711,7 @@ TEST(AssetPictures, PeopleSheetHasFortyFiveTypesOfTwoFrames)
     }
     ASSERT_EQ(frames, 90);
     ASSERT_GT(framesX, 1);
-    for (int f = 0; f < frames; ++f)
-    {
+    for (int f = 0; f < frames; ++f) {
         int cx = (f % framesX) * w, cy = (f / framesX) * h, opaque = 0;
         ASSERT_LE(cx + w, img.w);
         ASSERT_LE(cy + h, img.h);
@@ -737,12 +722,12 @@ TEST(AssetPictures, PeopleSheetHasFortyFiveTypesOfTwoFrames)
     }
 }
 
-TEST(AssetPack, ASecondBuildGivesTheSameBytes)
-{
+TEST(AssetPack, ASecondBuildGivesTheSameBytes) {
     std::string work = BinaryDir() + "/assets/determinism";
     std::string pack = work + "/media_ios.pack";
     std::filesystem::remove_all(work);
-    std::string command = "sh '" + BinaryDir() + "/assets/make_assets.sh' '" + work + "' '" + pack + "' > '" + work + ".log' 2>&1";
+    std::string command = "sh '" + BinaryDir() + "/assets/make_assets.sh' '" + work + "' '" + pack + "' > '" +
+                          work + ".log' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "see " << work << ".log";
     auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -754,14 +739,13 @@ TEST(AssetPack, ASecondBuildGivesTheSameBytes)
     std::filesystem::remove_all(work);
 }
 
-TEST(FontFileFormat, RoundTripsAndRefusesShortOrInflatedData)
-{
+TEST(FontFileFormat, RoundTripsAndRefusesShortOrInflatedData) {
     fontfile::Font f;
     f.sizeA = f.sizeB = 21;
     f.ascent = 20;
     f.descent = -6;
     fontfile::Glyph g;
-    g.code = 0x30C6; // katakana: 16-bit codes
+    g.code = 0x30C6;  // katakana: 16-bit codes
     g.box[0] = 12;
     g.metrics[2] = 21;
     f.glyphs = {g, g};
@@ -776,28 +760,28 @@ TEST(FontFileFormat, RoundTripsAndRefusesShortOrInflatedData)
     EXPECT_EQ(back.kerning.at(0).key, uint32_t('A' << 16 | 'V'));
     EXPECT_FLOAT_EQ(back.kerning.at(0).amount, -1.5f);
 
-    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 9); // kerning table cut short
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 9);  // kerning table cut short
     EXPECT_FALSE(fontfile::Read(cut, back, &error));
     std::vector<uint8_t> inflated = bytes;
-    inflated[12] = 200; // glyph count beyond the data
+    inflated[12] = 200;  // glyph count beyond the data
     EXPECT_FALSE(fontfile::Read(inflated, back, &error));
     std::vector<uint8_t> zeroSize = bytes;
     zeroSize[4] = zeroSize[5] = zeroSize[6] = zeroSize[7] = 0;
     EXPECT_FALSE(fontfile::Read(zeroSize, back, &error));
 }
 
-TEST(FontBuildTool, FailsTheBuildForACharacterNoFaceHas)
-{
+TEST(FontBuildTool, FailsTheBuildForACharacterNoFaceHas) {
     const std::string dir = BinaryDir() + "/assets/fontbuild_refusal";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
         std::ofstream chars(dir + "/chars.txt", std::ios::binary);
-        chars << "Ok \xEE\x80\x80"; // U+E000, a private-use code no shipped face draws
+        chars << "Ok \xEE\x80\x80";  // U+E000, a private-use code no shipped face draws
     }
     const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const std::string command = "'" + BinaryDir() + "/tools/fontbuild/fontbuild' --chars '" + dir + "/chars.txt' --image '" + dir +
-                                "/f.png' --atlas '" + dir + "/f.xml' --psg-dir '" + dir + "' t:21:2:1:0:" + face + " > '" + dir +
+    const std::string command = "'" + BinaryDir() + "/tools/fontbuild/fontbuild' --chars '" + dir +
+                                "/chars.txt' --image '" + dir + "/f.png' --atlas '" + dir +
+                                "/f.xml' --psg-dir '" + dir + "' t:21:2:1:0:" + face + " > '" + dir +
                                 "/log.txt' 2>&1";
     EXPECT_NE(std::system(command.c_str()), 0);
     std::ifstream log(dir + "/log.txt");

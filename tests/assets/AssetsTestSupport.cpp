@@ -8,17 +8,21 @@
 #include <cstring>
 #include <mutex>
 
-namespace assettest
-{
+namespace assettest {
 
 const char* const kLocales[5] = {"english", "french", "german", "spanish", "japanese"};
 
-std::string BinaryDir() { return TESSAM_BINARY_DIR; }
-std::string PackPath() { return BinaryDir() + "/media/media_ios.pack"; }
-std::string BundleDir() { return BinaryDir() + "/assets/bundle"; }
+std::string BinaryDir() {
+    return TESSAM_BINARY_DIR;
+}
+std::string PackPath() {
+    return BinaryDir() + "/media/media_ios.pack";
+}
+std::string BundleDir() {
+    return BinaryDir() + "/assets/bundle";
+}
 
-FilePackStream& Pack()
-{
+FilePackStream& Pack() {
     static FilePackStream* pack = [] {
         auto* p = new FilePackStream();
         u8 key[PackKey::kMaxKeyLength];
@@ -30,8 +34,7 @@ FilePackStream& Pack()
     return *pack;
 }
 
-bool ReadEntry(const std::string& path, std::vector<uint8_t>& out)
-{
+bool ReadEntry(const std::string& path, std::vector<uint8_t>& out) {
     FilePackStream& pack = Pack();
     IIOStream* s = pack.CreateStream(FilePath(path.c_str()), 1);
     if (!s)
@@ -42,10 +45,11 @@ bool ReadEntry(const std::string& path, std::vector<uint8_t>& out)
     return got == out.size();
 }
 
-bool HasEntry(const std::string& path) { return Pack().Exists(FilePath(path.c_str())); }
+bool HasEntry(const std::string& path) {
+    return Pack().Exists(FilePath(path.c_str()));
+}
 
-std::string Resolve(const std::string& resourcePath, const std::string& locale)
-{
+std::string Resolve(const std::string& resourcePath, const std::string& locale) {
     std::string lower = Lower(resourcePath);
     if (!locale.empty() && HasEntry("media/locale/" + locale + "/" + lower))
         return "media/locale/" + locale + "/" + lower;
@@ -54,8 +58,7 @@ std::string Resolve(const std::string& resourcePath, const std::string& locale)
     return "";
 }
 
-std::unique_ptr<XmlDocument> LoadXml(const std::string& path)
-{
+std::unique_ptr<XmlDocument> LoadXml(const std::string& path) {
     FilePackStream& pack = Pack();
     IIOStream* s = pack.CreateStream(FilePath(path.c_str()), 1);
     if (!s)
@@ -68,8 +71,7 @@ std::unique_ptr<XmlDocument> LoadXml(const std::string& path)
     return doc;
 }
 
-bool ParseXmlBytes(const u8* data, i32 size, XmlDocument& doc)
-{
+bool ParseXmlBytes(const u8* data, i32 size, XmlDocument& doc) {
     MemoryStream stream(FilePath(""), size > 0 ? size : 1, 0, StreamModeReadWrite);
     if (size > 0 && stream.Write(data, static_cast<u32>(size)) != static_cast<u32>(size))
         return false;
@@ -78,21 +80,16 @@ bool ParseXmlBytes(const u8* data, i32 size, XmlDocument& doc)
     return doc.GetRoot() != nullptr;
 }
 
-std::string Narrow(const wchar_t* text)
-{
+std::string Narrow(const wchar_t* text) {
     std::string out;
-    for (; text && *text; ++text)
-    {
+    for (; text && *text; ++text) {
         uint32_t cp = static_cast<uint32_t>(*text);
         if (cp < 0x80)
             out += static_cast<char>(cp);
-        else if (cp < 0x800)
-        {
+        else if (cp < 0x800) {
             out += static_cast<char>(0xC0 | (cp >> 6));
             out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else
-        {
+        } else {
             out += static_cast<char>(0xE0 | (cp >> 12));
             out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (cp & 0x3F));
@@ -101,28 +98,26 @@ std::string Narrow(const wchar_t* text)
     return out;
 }
 
-std::wstring Wide(const std::string& s)
-{
+std::wstring Wide(const std::string& s) {
     std::wstring out;
     for (char c : s)
         out += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return out;
 }
 
-std::string Lower(std::string s)
-{
+std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-bool DecodePng(const std::vector<uint8_t>& bytes, Rgba& out)
-{
-    static std::mutex soilLock; // SOIL's decoder is not thread-safe
+bool DecodePng(const std::vector<uint8_t>& bytes, Rgba& out) {
+    static std::mutex soilLock;  // SOIL's decoder is not thread-safe
     std::lock_guard<std::mutex> hold(soilLock);
     int w = 0, h = 0, channels = 0;
-    unsigned char* px = SOIL_load_image_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, SOIL_LOAD_RGBA);
+    unsigned char* px = SOIL_load_image_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h,
+                                                    &channels, SOIL_LOAD_RGBA);
     if (!px)
         return false;
     out.w = w;
@@ -132,4 +127,4 @@ bool DecodePng(const std::vector<uint8_t>& bytes, Rgba& out)
     return true;
 }
 
-} // namespace assettest
+}  // namespace assettest

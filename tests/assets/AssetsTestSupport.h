@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace assettest
-{
+namespace assettest {
 
 std::string BinaryDir();
 std::string PackPath();
@@ -41,14 +40,13 @@ std::string Narrow(const wchar_t* text);
 std::wstring Wide(const std::string& ascii);
 std::string Lower(std::string s);
 
-struct Rgba
-{
+struct Rgba {
     int w = 0, h = 0;
-    std::vector<uint8_t> px; // r g b a
+    std::vector<uint8_t> px;  // r g b a
     uint8_t Alpha(int x, int y) const { return px[(size_t(y) * w + x) * 4 + 3]; }
 };
 bool DecodePng(const std::vector<uint8_t>& bytes, Rgba& out);
 
 extern const char* const kLocales[5];
 
-} // namespace assettest
+}  // namespace assettest

@@ -11,39 +11,34 @@
 #include <string>
 #include <vector>
 
-namespace assets
-{
+namespace assets {
 
 // ---- palette (one look for the whole game) ----
-struct Rgb
-{
+struct Rgb {
     double r, g, b;
 };
 Rgb Hex(uint32_t rgb);
-namespace pal
-{
-extern const Rgb kInk;        // outlines #1B1530
-extern const Rgb kSkyTop;     // #120B2E
-extern const Rgb kSkyLow;     // #3A1C6B
-extern const Rgb kStands;     // darker violet
-extern const Rgb kSpot;       // #FFD36E
-extern const Rgb kMagenta;    // #FF3E9A
-extern const Rgb kRamp;       // #C9D6EA
-extern const Rgb kLip;        // #5B6B8C
-extern const Rgb kCoin;       // #FFC83D
-extern const Rgb kCyan;       // #2EC4F1
-extern const Rgb kLime;       // #8BE04E
-extern const Rgb kPanel;      // #24193F
+namespace pal {
+extern const Rgb kInk;      // outlines #1B1530
+extern const Rgb kSkyTop;   // #120B2E
+extern const Rgb kSkyLow;   // #3A1C6B
+extern const Rgb kStands;   // darker violet
+extern const Rgb kSpot;     // #FFD36E
+extern const Rgb kMagenta;  // #FF3E9A
+extern const Rgb kRamp;     // #C9D6EA
+extern const Rgb kLip;      // #5B6B8C
+extern const Rgb kCoin;     // #FFC83D
+extern const Rgb kCyan;     // #2EC4F1
+extern const Rgb kLime;     // #8BE04E
+extern const Rgb kPanel;    // #24193F
 extern const Rgb kWhite;
-} // namespace pal
+}  // namespace pal
 
 // ---- deterministic random numbers ----
-class Rng
-{
+class Rng {
 public:
     explicit Rng(uint32_t seed) : m_state(seed ? seed : 1u) {}
-    uint32_t Next()
-    {
+    uint32_t Next() {
         m_state ^= m_state << 13;
         m_state ^= m_state >> 17;
         m_state ^= m_state << 5;
@@ -57,8 +52,7 @@ private:
 };
 
 // ---- drawing ----
-struct Image
-{
+struct Image {
     cairo_surface_t* surface = nullptr;
     int w = 0, h = 0;
     Image() = default;
@@ -68,7 +62,7 @@ struct Image
     Image(Image&& o) noexcept;
     Image& operator=(Image&& o) noexcept;
     ~Image();
-    cairo_t* Context() const; // caller destroys
+    cairo_t* Context() const;  // caller destroys
 };
 
 void SetColor(cairo_t* cr, const Rgb& c, double a = 1.0);
@@ -77,37 +71,47 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void FillVertical(cairo_t* cr, double y0, double y1, const Rgb& top, const Rgb& bottom, bool preserve = true);
 void Outline(cairo_t* cr, double width = 3.5);
 Rgb Mix(const Rgb& a, const Rgb& b, double t);
-Rgb Shade(const Rgb& c, double f); // f < 1 darker, > 1 lighter
+Rgb Shade(const Rgb& c, double f);  // f < 1 darker, > 1 lighter
 void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, double alpha);
 // count thin triangles from (cx, cy) outwards, evenly round the circle, as one path.
 void RaysPath(cairo_t* cr, double cx, double cy, int count, double halfWidth, double length);
 // A small half-pipe in side view, as a closed path: decks from left and right at y = top,
 // walls of height wall, quarter arcs of the radius, a flat floor of floorWidth, closed down
 // to y = bottom. Centred between left and right.
-void MiniRampPath(cairo_t* cr, double left, double right, double top, double wall, double radius, double floorWidth,
-                  double bottom);
+void MiniRampPath(cairo_t* cr, double left, double right, double top, double wall, double radius,
+                  double floorWidth, double bottom);
 
 // Icon pictograms, white, drawn in a box centred at (cx, cy) of size s.
-enum class Icon
-{
-    Play, Trophy, ThumbsUp, Speaker, SpeakerOff, Share, Back, Chart, People, Controller, Check, Cross, Video, Plus, Coin
+enum class Icon {
+    Play,
+    Trophy,
+    ThumbsUp,
+    Speaker,
+    SpeakerOff,
+    Share,
+    Back,
+    Chart,
+    People,
+    Controller,
+    Check,
+    Cross,
+    Video,
+    Plus,
+    Coin
 };
 void DrawIcon(cairo_t* cr, Icon icon, double cx, double cy, double s, const Rgb& color);
 
 // ---- atlases ----
-struct Sprite
-{
+struct Sprite {
     std::string name;
     Image image;
 };
-struct Placed
-{
+struct Placed {
     std::string name;
     int x, y, w, h;
 };
-struct Atlas
-{
-    std::string imageName; // e.g. "ui.png"
+struct Atlas {
+    std::string imageName;  // e.g. "ui.png"
     int width = 0, height = 0;
     std::vector<Placed> placed;
     const Placed* Find(const std::string& name) const;
@@ -121,8 +125,7 @@ void WriteText(const std::string& path, const std::string& text);
 void MakeDirs(const std::string& path);
 
 // ---- generators ----
-struct SkinInfo
-{
+struct SkinInfo {
     std::string name, res, sex, theme;
     int cash = 0;
 };
@@ -148,11 +151,11 @@ constexpr int kSkaterCellW = 122, kSkaterCellH = 108, kSkaterFrames = 15, kSkate
 // People sheet: 45 types x 2 frames.
 constexpr int kPeopleCellW = 32, kPeopleCellH = 40, kPeopleFrames = 90, kPeopleColumns = 16;
 // Ramp geometry in the half-pipe image (anchored bottom-centre at world y = 512, 1024 x 512).
-constexpr double kLipX = 250, kLipY = 150, kWallBottomY = 178, kArcRadius = 158, kArcCentreX = 92, kFloorY = 336;
+constexpr double kLipX = 250, kLipY = 150, kWallBottomY = 178, kArcRadius = 158, kArcCentreX = 92,
+                 kFloorY = 336;
 
 // Text tables: locale -> ordered (key, text).
-struct TextTable
-{
+struct TextTable {
     std::string locale;
     std::vector<std::pair<std::string, std::string>> entries;
 };
@@ -164,4 +167,4 @@ std::string XmlEscape(const std::string& s);
 // each bank's description text (bank_<id>.txt) in the work folder.
 void WriteSounds(const std::string& soundDir, const std::string& workDir);
 
-} // namespace assets
+}  // namespace assets

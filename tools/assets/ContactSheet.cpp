@@ -14,15 +14,12 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 // The value of name="..." inside one element's text.
-bool Attr(const std::string& element, const std::string& name, std::string& out)
-{
+bool Attr(const std::string& element, const std::string& name, std::string& out) {
     const std::string key = name + "=\"";
-    for (size_t p = element.find(key); p != std::string::npos; p = element.find(key, p + 1))
-    {
+    for (size_t p = element.find(key); p != std::string::npos; p = element.find(key, p + 1)) {
         if (p > 0 && element[p - 1] != ' ' && element[p - 1] != '\t' && element[p - 1] != '\n')
             continue;
         size_t v = p + key.size(), q = element.find('"', v);
@@ -34,32 +31,29 @@ bool Attr(const std::string& element, const std::string& name, std::string& out)
     return false;
 }
 
-struct AtlasEntry
-{
+struct AtlasEntry {
     std::string n;
     int x, y, w, h;
 };
 
 // Every element of an atlas description that has n, x, y, w and h.
-std::vector<AtlasEntry> AtlasEntries(const std::string& xml)
-{
+std::vector<AtlasEntry> AtlasEntries(const std::string& xml) {
     std::vector<AtlasEntry> out;
-    for (size_t open = xml.find('<'); open != std::string::npos; open = xml.find('<', open + 1))
-    {
+    for (size_t open = xml.find('<'); open != std::string::npos; open = xml.find('<', open + 1)) {
         size_t close = xml.find('>', open);
         if (close == std::string::npos)
             break;
         const std::string element = xml.substr(open, close - open);
         std::string n, x, y, w, h;
-        if (Attr(element, "n", n) && Attr(element, "x", x) && Attr(element, "y", y) && Attr(element, "w", w) &&
-            Attr(element, "h", h))
-            out.push_back({n, std::atoi(x.c_str()), std::atoi(y.c_str()), std::atoi(w.c_str()), std::atoi(h.c_str())});
+        if (Attr(element, "n", n) && Attr(element, "x", x) && Attr(element, "y", y) &&
+            Attr(element, "w", w) && Attr(element, "h", h))
+            out.push_back(
+                {n, std::atoi(x.c_str()), std::atoi(y.c_str()), std::atoi(w.c_str()), std::atoi(h.c_str())});
     }
     return out;
 }
 
-bool ImagePath(const std::string& xml, std::string& out)
-{
+bool ImagePath(const std::string& xml, std::string& out) {
     size_t at = xml.find("imagePath=");
     if (at == std::string::npos)
         return false;
@@ -69,15 +63,13 @@ bool ImagePath(const std::string& xml, std::string& out)
     return Attr(xml.substr(open, close - open), "imagePath", out);
 }
 
-struct Tile
-{
+struct Tile {
     std::string label;
-    cairo_surface_t* source; // not owned
-    int x, y, w, h;          // region of the source
+    cairo_surface_t* source;  // not owned
+    int x, y, w, h;           // region of the source
 };
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -85,12 +77,12 @@ std::string ReadAll(const std::string& path)
 // A portrait screen (576 x 1024 world units) as the round shows it: backdrop, crowds,
 // skaters on the ramp and the half-pipe front layer, so the pieces can be judged together.
 cairo_surface_t* Mock(const std::string& media, const std::string& res, cairo_surface_t* stadium,
-                      const std::map<std::string, std::vector<int>>& rects, cairo_surface_t* people)
-{
+                      const std::map<std::string, std::vector<int>>& rects, cairo_surface_t* people) {
     const int W = 576, H = 1024;
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     cairo_t* cr = cairo_create(out);
-    auto blit = [&](cairo_surface_t* src, int sx, int sy, int sw, int sh, double dx, double dy, double scale) {
+    auto blit = [&](cairo_surface_t* src, int sx, int sy, int sw, int sh, double dx, double dy,
+                    double scale) {
         cairo_save(cr);
         cairo_translate(cr, dx, dy);
         cairo_scale(cr, scale, scale);
@@ -109,52 +101,47 @@ cairo_surface_t* Mock(const std::string& media, const std::string& res, cairo_su
         return s;
     };
     bool isStadium = res == "skin12";
-    cairo_surface_t* skater = png(isStadium ? media + "/game/stadium_skater.png" : media + "/skins/" + res + "/skater.png");
-    if (isStadium)
-    {
+    cairo_surface_t* skater =
+        png(isStadium ? media + "/game/stadium_skater.png" : media + "/skins/" + res + "/skater.png");
+    if (isStadium) {
         auto bg = rects.at("stadium_bg");
         blit(stadium, bg[0], bg[1], bg[2], bg[3], toX(-bg[2] / 2.0), toY(-bg[3] / 2.0), 1);
         auto c = rects.at("crowd");
         int cw = c[2] / 7, ch = c[3] / 4, n = 0;
         for (int k = 0; k < 8; ++k)
-            for (int i = 0; i < 20; ++i, ++n)
-            {
+            for (int i = 0; i < 20; ++i, ++n) {
                 int cell = (n * 7 + k * 3) % 25;
                 double x = 30 * i + (k % 2 ? -23 : 0) + cw / 4.0 - 15 * 20, y = 39 * k - 109;
-                blit(stadium, c[0] + (cell % 7) * cw, c[1] + (cell / 7) * ch + 1, cw, ch - 1, toX(x - cw / 2.0), toY(y - ch + 1), 1);
+                blit(stadium, c[0] + (cell % 7) * cw, c[1] + (cell / 7) * ch + 1, cw, ch - 1,
+                     toX(x - cw / 2.0), toY(y - ch + 1), 1);
             }
-    }
-    else
-    {
+    } else {
         cairo_surface_t* bg = png(media + "/skins/" + res + "/bg.png");
         blit(bg, 0, 0, 1024, 1024, toX(-512), toY(-512), 1);
     }
     // back crowd (types 25-44, scale 0.8) in the bowl, behind the skater
     for (int r = 0; r < 3; ++r)
-        for (int i = 0; i < 12; ++i)
-        {
+        for (int i = 0; i < 12; ++i) {
             int type = 25 + (i * 7 + r * 3) % 20, f = type * 2 + (i % 2);
-            blit(people, (f % 16) * 32, (f / 16) * 40, 32, 40, toX(28 * (i + 0.5 * (r % 2)) - 160 - 12.8), toY(258 + 16 * r - 16), 0.8);
+            blit(people, (f % 16) * 32, (f / 16) * 40, 32, 40, toX(28 * (i + 0.5 * (r % 2)) - 160 - 12.8),
+                 toY(258 + 16 * r - 16), 0.8);
         }
     // skaters: one riding the floor (frame 0), one in the air over the left wall (frame 4)
     blit(skater, 0, 0, 122, 108, toX(-61 * 1.1 + 40), toY(336 - 108 * 1.1), 1.1);
     blit(skater, 4 * 122, 0, 122, 108, toX(-200 - 61 * 1.1), toY(40 - 108 * 1.1), 1.1);
-    if (isStadium)
-    {
+    if (isStadium) {
         auto hp = rects.at("stadium_hp");
         blit(stadium, hp[0], hp[1], hp[2], hp[3], toX(-512), toY(512 - hp[3]), 1);
-    }
-    else
-    {
+    } else {
         cairo_surface_t* hp = png(media + "/skins/" + res + "/hp.png");
         blit(hp, 0, 0, 1024, 512, toX(-512), toY(0), 1);
     }
     // front crowd (types 0-24) on the ramp's front face
     for (int r = 0; r < 5; ++r)
-        for (int i = 0; i < 18; ++i)
-        {
+        for (int i = 0; i < 18; ++i) {
             int type = (i * 11 + r * 5) % 25, f = type * 2 + ((i + r) % 2);
-            blit(people, (f % 16) * 32, (f / 16) * 40, 32, 40, toX(28 * (i + 0.5 * (r % 2)) - 252 - 16), toY(374 + 20 * r - 20), 1);
+            blit(people, (f % 16) * 32, (f / 16) * 40, 32, 40, toX(28 * (i + 0.5 * (r % 2)) - 252 - 16),
+                 toY(374 + 20 * r - 20), 1);
         }
     cairo_destroy(cr);
     for (cairo_surface_t* s : owned)
@@ -162,12 +149,10 @@ cairo_surface_t* Mock(const std::string& media, const std::string& res, cairo_su
     return out;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 3 && argc != 4)
-    {
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: contactsheet <bundle-folder> <out.png> [mock-folder]\n");
         return 2;
     }
@@ -178,8 +163,7 @@ int main(int argc, char** argv)
         if (it != images.end())
             return it->second;
         cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
-        {
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
             std::fprintf(stderr, "contactsheet: cannot read %s\n", path.c_str());
             std::exit(1);
         }
@@ -188,17 +172,16 @@ int main(int argc, char** argv)
     };
 
     std::vector<Tile> tiles;
-    struct Desc
-    {
+    struct Desc {
         std::string xml, folder, prefix;
     };
-    std::vector<Desc> descs = {{media + "/uipack.xml", media + "/game/", ""},
-                               {media + "/skinpack.xml", media + "/game/", ""},
-                               {media + "/stadiumpack.xml", media + "/game/", ""},
-                               {media + "/fontpack.xml", media + "/fonts/", ""},
-                               {media + "/locale/japanese/fontpack.xml", media + "/locale/japanese/fonts/", "japanese "}};
-    for (const Desc& d : descs)
-    {
+    std::vector<Desc> descs = {
+        {media + "/uipack.xml", media + "/game/", ""},
+        {media + "/skinpack.xml", media + "/game/", ""},
+        {media + "/stadiumpack.xml", media + "/game/", ""},
+        {media + "/fontpack.xml", media + "/fonts/", ""},
+        {media + "/locale/japanese/fontpack.xml", media + "/locale/japanese/fonts/", "japanese "}};
+    for (const Desc& d : descs) {
         if (!fs::exists(d.xml))
             continue;
         std::string xml = ReadAll(d.xml);
@@ -210,26 +193,25 @@ int main(int argc, char** argv)
             tiles.push_back({d.prefix + e.n, src, e.x, e.y, e.w, e.h});
     }
     std::vector<std::string> loose;
-    for (const auto& e : fs::recursive_directory_iterator(media))
-    {
+    for (const auto& e : fs::recursive_directory_iterator(media)) {
         std::string p = e.path().string();
         if (e.is_regular_file() && e.path().extension() == ".png" && p.find("/fonts/") == std::string::npos &&
-            e.path().filename() != "ui.png" && e.path().filename() != "skins.png" && e.path().filename() != "stadium.png")
+            e.path().filename() != "ui.png" && e.path().filename() != "skins.png" &&
+            e.path().filename() != "stadium.png")
             loose.push_back(p);
     }
     std::sort(loose.begin(), loose.end());
-    for (const std::string& p : loose)
-    {
+    for (const std::string& p : loose) {
         cairo_surface_t* s = load(p);
-        tiles.push_back({fs::relative(p, media).string(), s, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+        tiles.push_back({fs::relative(p, media).string(), s, 0, 0, cairo_image_surface_get_width(s),
+                         cairo_image_surface_get_height(s)});
     }
 
     {
         std::string image;
         std::map<std::string, std::vector<int>> rects;
         std::string xml = ReadAll(media + "/stadiumpack.xml");
-        if (ImagePath(xml, image))
-        {
+        if (ImagePath(xml, image)) {
             cairo_surface_t* stadium = load(media + "/game/" + image);
             for (const AtlasEntry& e : AtlasEntries(xml))
                 rects[e.n.substr(0, e.n.find('.'))] = {e.x, e.y, e.w, e.h};
@@ -239,12 +221,12 @@ int main(int argc, char** argv)
                 skins.push_back(e.path().filename().string());
             std::sort(skins.begin(), skins.end());
             skins.push_back("skin12");
-            for (const std::string& res : skins)
-            {
+            for (const std::string& res : skins) {
                 cairo_surface_t* mock = Mock(media, res, stadium, rects, people);
                 images["mock:" + res] = mock;
-                if (argc == 4) // each round mock-up also full size
-                    cairo_surface_write_to_png(mock, (std::string(argv[3]) + "/round_" + res + ".png").c_str());
+                if (argc == 4)  // each round mock-up also full size
+                    cairo_surface_write_to_png(mock,
+                                               (std::string(argv[3]) + "/round_" + res + ".png").c_str());
                 tiles.push_back({"round " + res, mock, 0, 0, 576, 1024});
             }
         }
@@ -257,14 +239,12 @@ int main(int argc, char** argv)
     cairo_t* measure = cairo_create(measureSurface);
     cairo_select_font_face(measure, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(measure, fontSize);
-    struct Spot
-    {
+    struct Spot {
         double x, y, scale;
     };
     std::vector<Spot> spots;
     double x = pad, y = pad, rowH = 0;
-    for (const Tile& t : tiles)
-    {
+    for (const Tile& t : tiles) {
         bool font = t.label.find("text") != std::string::npos;
         bool mock = t.label.rfind("round ", 0) == 0;
         double limit = font ? 1150 : mock ? 560 : box;
@@ -273,8 +253,7 @@ int main(int argc, char** argv)
         cairo_text_extents_t label;
         cairo_text_extents(measure, t.label.c_str(), &label);
         double cellW = std::max({w, label.x_advance, 40.0});
-        if (x + cellW + pad > sheetW)
-        {
+        if (x + cellW + pad > sheetW) {
             x = pad;
             y += rowH + pad;
             rowH = 0;
@@ -290,8 +269,7 @@ int main(int argc, char** argv)
     cairo_t* cr = cairo_create(out);
     // checker of two mid tones so white, dark and transparent parts all show
     for (int cy = 0; cy < sheetH; cy += 16)
-        for (int cx = 0; cx < sheetW; cx += 16)
-        {
+        for (int cx = 0; cx < sheetW; cx += 16) {
             bool dark = ((cx + cy) / 16) % 2;
             cairo_set_source_rgb(cr, dark ? 0.42 : 0.5, dark ? 0.45 : 0.53, dark ? 0.48 : 0.56);
             cairo_rectangle(cr, cx, cy, 16, 16);
@@ -299,8 +277,7 @@ int main(int argc, char** argv)
         }
     cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, fontSize);
-    for (size_t i = 0; i < tiles.size(); ++i)
-    {
+    for (size_t i = 0; i < tiles.size(); ++i) {
         const Tile& t = tiles[i];
         const Spot& s = spots[i];
         cairo_save(cr);
@@ -327,8 +304,7 @@ int main(int argc, char** argv)
     // the labels' font look-up keeps caches until told otherwise
     cairo_debug_reset_static_data();
     FcFini();
-    if (st != CAIRO_STATUS_SUCCESS)
-    {
+    if (st != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "contactsheet: cannot write %s\n", argv[2]);
         return 1;
     }

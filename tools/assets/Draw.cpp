@@ -9,16 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-namespace assets
-{
+namespace assets {
 
-Rgb Hex(uint32_t rgb)
-{
+Rgb Hex(uint32_t rgb) {
     return {((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0};
 }
 
-namespace pal
-{
+namespace pal {
 const Rgb kInk = Hex(0x1B1530);
 const Rgb kSkyTop = Hex(0x120B2E);
 const Rgb kSkyLow = Hex(0x3A1C6B);
@@ -32,10 +29,9 @@ const Rgb kCyan = Hex(0x2EC4F1);
 const Rgb kLime = Hex(0x8BE04E);
 const Rgb kPanel = Hex(0x24193F);
 const Rgb kWhite = Hex(0xFFFFFF);
-} // namespace pal
+}  // namespace pal
 
-Image::Image(int width, int height) : w(width), h(height)
-{
+Image::Image(int width, int height) : w(width), h(height) {
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -43,12 +39,12 @@ Image::Image(int width, int height) : w(width), h(height)
     cairo_destroy(cr);
 }
 
-Image::Image(Image&& o) noexcept : surface(o.surface), w(o.w), h(o.h) { o.surface = nullptr; }
+Image::Image(Image&& o) noexcept : surface(o.surface), w(o.w), h(o.h) {
+    o.surface = nullptr;
+}
 
-Image& Image::operator=(Image&& o) noexcept
-{
-    if (this != &o)
-    {
+Image& Image::operator=(Image&& o) noexcept {
+    if (this != &o) {
         if (surface)
             cairo_surface_destroy(surface);
         surface = o.surface;
@@ -59,14 +55,12 @@ Image& Image::operator=(Image&& o) noexcept
     return *this;
 }
 
-Image::~Image()
-{
+Image::~Image() {
     if (surface)
         cairo_surface_destroy(surface);
 }
 
-cairo_t* Image::Context() const
-{
+cairo_t* Image::Context() const {
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -74,10 +68,11 @@ cairo_t* Image::Context() const
     return cr;
 }
 
-void SetColor(cairo_t* cr, const Rgb& c, double a) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
+void SetColor(cairo_t* cr, const Rgb& c, double a) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
+}
 
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min(r, std::min(w, h) / 2);
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
@@ -87,18 +82,18 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
-Rgb Mix(const Rgb& a, const Rgb& b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(const Rgb& a, const Rgb& b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
-Rgb Shade(const Rgb& c, double f)
-{
+Rgb Shade(const Rgb& c, double f) {
     if (f <= 1)
         return {c.r * f, c.g * f, c.b * f};
     double t = std::min(1.0, f - 1);
     return Mix(c, pal::kWhite, t);
 }
 
-void FillVertical(cairo_t* cr, double y0, double y1, const Rgb& top, const Rgb& bottom, bool preserve)
-{
+void FillVertical(cairo_t* cr, double y0, double y1, const Rgb& top, const Rgb& bottom, bool preserve) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
     cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
     cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
@@ -110,15 +105,13 @@ void FillVertical(cairo_t* cr, double y0, double y1, const Rgb& top, const Rgb& 
     cairo_pattern_destroy(p);
 }
 
-void Outline(cairo_t* cr, double width)
-{
+void Outline(cairo_t* cr, double width) {
     SetColor(cr, pal::kInk);
     cairo_set_line_width(cr, width);
     cairo_stroke(cr);
 }
 
-void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, double alpha)
-{
+void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, double alpha) {
     cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius);
     cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, alpha);
     cairo_pattern_add_color_stop_rgba(p, 0.45, c.r, c.g, c.b, alpha * 0.55);
@@ -129,24 +122,21 @@ void SoftDisc(cairo_t* cr, double cx, double cy, double radius, const Rgb& c, do
     cairo_pattern_destroy(p);
 }
 
-void RaysPath(cairo_t* cr, double cx, double cy, int count, double halfWidth, double length)
-{
+void RaysPath(cairo_t* cr, double cx, double cy, int count, double halfWidth, double length) {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         cairo_rotate(cr, 2 * M_PI / count);
         cairo_move_to(cr, 0, 0);
         cairo_line_to(cr, -halfWidth, -length);
         cairo_line_to(cr, halfWidth, -length);
         cairo_close_path(cr);
     }
-    cairo_restore(cr); // the path stays in the coordinates it was made in
+    cairo_restore(cr);  // the path stays in the coordinates it was made in
 }
 
-void MiniRampPath(cairo_t* cr, double left, double right, double top, double wall, double radius, double floorWidth,
-                  double bottom)
-{
+void MiniRampPath(cairo_t* cr, double left, double right, double top, double wall, double radius,
+                  double floorWidth, double bottom) {
     const double floorLeft = (left + right - floorWidth) / 2, floorRight = floorLeft + floorWidth;
     const double wallY = top + wall;
     cairo_move_to(cr, left, top);
@@ -162,14 +152,11 @@ void MiniRampPath(cairo_t* cr, double left, double right, double top, double wal
     cairo_close_path(cr);
 }
 
-namespace
-{
+namespace {
 
-void Star(cairo_t* cr, double cx, double cy, double r0, double r1, int points, double rot)
-{
+void Star(cairo_t* cr, double cx, double cy, double r0, double r1, int points, double rot) {
     cairo_new_sub_path(cr);
-    for (int i = 0; i < points * 2; ++i)
-    {
+    for (int i = 0; i < points * 2; ++i) {
         double a = rot + i * M_PI / points;
         double r = (i % 2) ? r1 : r0;
         double x = cx + r * std::sin(a), y = cy - r * std::cos(a);
@@ -181,8 +168,7 @@ void Star(cairo_t* cr, double cx, double cy, double r0, double r1, int points, d
     cairo_close_path(cr);
 }
 
-void Person(cairo_t* cr, double cx, double cy, double s)
-{
+void Person(cairo_t* cr, double cx, double cy, double s) {
     cairo_arc(cr, cx, cy - s * 0.22, s * 0.17, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_new_sub_path(cr);
@@ -191,228 +177,224 @@ void Person(cairo_t* cr, double cx, double cy, double s)
     cairo_fill(cr);
 }
 
-} // namespace
+}  // namespace
 
-void DrawIcon(cairo_t* cr, Icon icon, double cx, double cy, double s, const Rgb& color)
-{
+void DrawIcon(cairo_t* cr, Icon icon, double cx, double cy, double s, const Rgb& color) {
     cairo_save(cr);
     SetColor(cr, color);
     cairo_set_line_width(cr, s * 0.12);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     double h = s / 2;
-    switch (icon)
-    {
-    case Icon::Play:
-        cairo_move_to(cr, cx - h * 0.55, cy - h * 0.75);
-        cairo_line_to(cr, cx + h * 0.8, cy);
-        cairo_line_to(cr, cx - h * 0.55, cy + h * 0.75);
-        cairo_close_path(cr);
-        cairo_fill_preserve(cr);
-        cairo_set_line_width(cr, s * 0.08);
-        cairo_stroke(cr);
-        break;
-    case Icon::Trophy:
-        cairo_move_to(cr, cx - h * 0.6, cy - h * 0.7);
-        cairo_line_to(cr, cx + h * 0.6, cy - h * 0.7);
-        cairo_curve_to(cr, cx + h * 0.6, cy + h * 0.1, cx + h * 0.2, cy + h * 0.25, cx, cy + h * 0.25);
-        cairo_curve_to(cr, cx - h * 0.2, cy + h * 0.25, cx - h * 0.6, cy + h * 0.1, cx - h * 0.6, cy - h * 0.7);
-        cairo_fill(cr);
-        cairo_rectangle(cr, cx - h * 0.1, cy + h * 0.2, h * 0.2, h * 0.35);
-        cairo_fill(cr);
-        RoundedRect(cr, cx - h * 0.45, cy + h * 0.5, h * 0.9, h * 0.25, h * 0.06);
-        cairo_fill(cr);
-        cairo_set_line_width(cr, s * 0.07);
-        cairo_arc(cr, cx - h * 0.6, cy - h * 0.35, h * 0.25, M_PI / 2, 3 * M_PI / 2);
-        cairo_stroke(cr);
-        cairo_arc_negative(cr, cx + h * 0.6, cy - h * 0.35, h * 0.25, M_PI / 2, -M_PI / 2);
-        cairo_stroke(cr);
-        break;
-    case Icon::ThumbsUp:
-        RoundedRect(cr, cx - h * 0.75, cy - h * 0.1, h * 0.3, h * 0.8, h * 0.06);
-        cairo_fill(cr);
-        cairo_move_to(cr, cx - h * 0.35, cy - h * 0.1);
-        cairo_line_to(cr, cx - h * 0.05, cy - h * 0.55);
-        cairo_line_to(cr, cx + h * 0.0, cy - h * 0.85);
-        cairo_curve_to(cr, cx + h * 0.25, cy - h * 0.85, cx + h * 0.25, cy - h * 0.5, cx + h * 0.15, cy - h * 0.2);
-        cairo_line_to(cr, cx + h * 0.6, cy - h * 0.2);
-        cairo_curve_to(cr, cx + h * 0.85, cy - h * 0.2, cx + h * 0.85, cy + h * 0.1, cx + h * 0.65, cy + h * 0.15);
-        cairo_curve_to(cr, cx + h * 0.8, cy + h * 0.3, cx + h * 0.7, cy + h * 0.5, cx + h * 0.55, cy + h * 0.5);
-        cairo_curve_to(cr, cx + h * 0.6, cy + h * 0.7, cx + h * 0.5, cy + h * 0.72, cx + h * 0.4, cy + h * 0.72);
-        cairo_line_to(cr, cx - h * 0.35, cy + h * 0.72);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case Icon::Speaker:
-    case Icon::SpeakerOff:
-        cairo_move_to(cr, cx - h * 0.75, cy - h * 0.25);
-        cairo_line_to(cr, cx - h * 0.4, cy - h * 0.25);
-        cairo_line_to(cr, cx + h * 0.05, cy - h * 0.65);
-        cairo_line_to(cr, cx + h * 0.05, cy + h * 0.65);
-        cairo_line_to(cr, cx - h * 0.4, cy + h * 0.25);
-        cairo_line_to(cr, cx - h * 0.75, cy + h * 0.25);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        cairo_set_line_width(cr, s * 0.08);
-        if (icon == Icon::Speaker)
-        {
-            cairo_arc(cr, cx + h * 0.1, cy, h * 0.35, -M_PI / 4, M_PI / 4);
+    switch (icon) {
+        case Icon::Play:
+            cairo_move_to(cr, cx - h * 0.55, cy - h * 0.75);
+            cairo_line_to(cr, cx + h * 0.8, cy);
+            cairo_line_to(cr, cx - h * 0.55, cy + h * 0.75);
+            cairo_close_path(cr);
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, s * 0.08);
             cairo_stroke(cr);
-            cairo_arc(cr, cx + h * 0.1, cy, h * 0.65, -M_PI / 4, M_PI / 4);
-            cairo_stroke(cr);
-        }
-        else
-        {
-            cairo_move_to(cr, cx + h * 0.3, cy - h * 0.3);
-            cairo_line_to(cr, cx + h * 0.8, cy + h * 0.3);
-            cairo_move_to(cr, cx + h * 0.8, cy - h * 0.3);
-            cairo_line_to(cr, cx + h * 0.3, cy + h * 0.3);
-            cairo_stroke(cr);
-        }
-        break;
-    case Icon::Share:
-        cairo_move_to(cr, cx - h * 0.6, cy + h * 0.0);
-        cairo_line_to(cr, cx - h * 0.6, cy + h * 0.7);
-        cairo_line_to(cr, cx + h * 0.6, cy + h * 0.7);
-        cairo_line_to(cr, cx + h * 0.6, cy + h * 0.0);
-        cairo_stroke(cr);
-        cairo_move_to(cr, cx, cy + h * 0.35);
-        cairo_line_to(cr, cx, cy - h * 0.75);
-        cairo_stroke(cr);
-        cairo_move_to(cr, cx - h * 0.35, cy - h * 0.4);
-        cairo_line_to(cr, cx, cy - h * 0.78);
-        cairo_line_to(cr, cx + h * 0.35, cy - h * 0.4);
-        cairo_stroke(cr);
-        break;
-    case Icon::Back:
-        cairo_move_to(cr, cx + h * 0.6, cy);
-        cairo_line_to(cr, cx - h * 0.55, cy);
-        cairo_stroke(cr);
-        cairo_move_to(cr, cx - h * 0.1, cy - h * 0.5);
-        cairo_line_to(cr, cx - h * 0.6, cy);
-        cairo_line_to(cr, cx - h * 0.1, cy + h * 0.5);
-        cairo_stroke(cr);
-        break;
-    case Icon::Chart:
-        for (int i = 0; i < 3; ++i)
-        {
-            double bh = h * (0.5 + 0.45 * i);
-            RoundedRect(cr, cx - h * 0.75 + i * h * 0.55, cy + h * 0.7 - bh, h * 0.38, bh, h * 0.06);
+            break;
+        case Icon::Trophy:
+            cairo_move_to(cr, cx - h * 0.6, cy - h * 0.7);
+            cairo_line_to(cr, cx + h * 0.6, cy - h * 0.7);
+            cairo_curve_to(cr, cx + h * 0.6, cy + h * 0.1, cx + h * 0.2, cy + h * 0.25, cx, cy + h * 0.25);
+            cairo_curve_to(cr, cx - h * 0.2, cy + h * 0.25, cx - h * 0.6, cy + h * 0.1, cx - h * 0.6,
+                           cy - h * 0.7);
             cairo_fill(cr);
-        }
-        break;
-    case Icon::People:
-        Person(cr, cx - h * 0.35, cy, h * 1.0);
-        Person(cr, cx + h * 0.35, cy, h * 1.0);
-        break;
-    case Icon::Controller:
-        RoundedRect(cr, cx - h * 0.85, cy - h * 0.42, h * 1.7, h * 0.84, h * 0.36);
-        cairo_fill(cr);
-        // grips
-        cairo_arc(cr, cx - h * 0.55, cy + h * 0.35, h * 0.28, 0, 2 * M_PI);
-        cairo_arc(cr, cx + h * 0.55, cy + h * 0.35, h * 0.28, 0, 2 * M_PI);
-        cairo_fill(cr);
-        SetColor(cr, pal::kInk, 0.85);
-        cairo_rectangle(cr, cx - h * 0.66, cy - h * 0.06, h * 0.36, h * 0.12);
-        cairo_rectangle(cr, cx - h * 0.54, cy - h * 0.18, h * 0.12, h * 0.36);
-        cairo_fill(cr);
-        cairo_arc(cr, cx + h * 0.38, cy - h * 0.1, h * 0.09, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_arc(cr, cx + h * 0.58, cy + h * 0.1, h * 0.09, 0, 2 * M_PI);
-        cairo_fill(cr);
-        break;
-    case Icon::Check:
-        cairo_move_to(cr, cx - h * 0.6, cy);
-        cairo_line_to(cr, cx - h * 0.15, cy + h * 0.45);
-        cairo_line_to(cr, cx + h * 0.65, cy - h * 0.45);
-        cairo_stroke(cr);
-        break;
-    case Icon::Cross:
-        cairo_move_to(cr, cx - h * 0.5, cy - h * 0.5);
-        cairo_line_to(cr, cx + h * 0.5, cy + h * 0.5);
-        cairo_move_to(cr, cx + h * 0.5, cy - h * 0.5);
-        cairo_line_to(cr, cx - h * 0.5, cy + h * 0.5);
-        cairo_stroke(cr);
-        break;
-    case Icon::Video:
-        RoundedRect(cr, cx - h * 0.8, cy - h * 0.5, h * 1.1, h * 1.0, h * 0.15);
-        cairo_fill(cr);
-        cairo_move_to(cr, cx + h * 0.35, cy - h * 0.1);
-        cairo_line_to(cr, cx + h * 0.8, cy - h * 0.45);
-        cairo_line_to(cr, cx + h * 0.8, cy + h * 0.45);
-        cairo_line_to(cr, cx + h * 0.35, cy + h * 0.1);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case Icon::Plus:
-        cairo_move_to(cr, cx - h * 0.55, cy);
-        cairo_line_to(cr, cx + h * 0.55, cy);
-        cairo_move_to(cr, cx, cy - h * 0.55);
-        cairo_line_to(cr, cx, cy + h * 0.55);
-        cairo_stroke(cr);
-        break;
-    case Icon::Coin:
-        cairo_arc(cr, cx, cy, h * 0.85, 0, 2 * M_PI);
-        SetColor(cr, pal::kCoin);
-        cairo_fill_preserve(cr);
-        Outline(cr, s * 0.07);
-        cairo_arc(cr, cx, cy, h * 0.55, 0, 2 * M_PI);
-        SetColor(cr, Shade(pal::kCoin, 0.8));
-        cairo_set_line_width(cr, s * 0.06);
-        cairo_stroke(cr);
-        Star(cr, cx, cy, h * 0.32, h * 0.14, 5, 0);
-        SetColor(cr, Shade(pal::kCoin, 1.35));
-        cairo_fill(cr);
-        SoftDisc(cr, cx - h * 0.35, cy - h * 0.4, h * 0.3, pal::kWhite, 0.9);
-        break;
+            cairo_rectangle(cr, cx - h * 0.1, cy + h * 0.2, h * 0.2, h * 0.35);
+            cairo_fill(cr);
+            RoundedRect(cr, cx - h * 0.45, cy + h * 0.5, h * 0.9, h * 0.25, h * 0.06);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, s * 0.07);
+            cairo_arc(cr, cx - h * 0.6, cy - h * 0.35, h * 0.25, M_PI / 2, 3 * M_PI / 2);
+            cairo_stroke(cr);
+            cairo_arc_negative(cr, cx + h * 0.6, cy - h * 0.35, h * 0.25, M_PI / 2, -M_PI / 2);
+            cairo_stroke(cr);
+            break;
+        case Icon::ThumbsUp:
+            RoundedRect(cr, cx - h * 0.75, cy - h * 0.1, h * 0.3, h * 0.8, h * 0.06);
+            cairo_fill(cr);
+            cairo_move_to(cr, cx - h * 0.35, cy - h * 0.1);
+            cairo_line_to(cr, cx - h * 0.05, cy - h * 0.55);
+            cairo_line_to(cr, cx + h * 0.0, cy - h * 0.85);
+            cairo_curve_to(cr, cx + h * 0.25, cy - h * 0.85, cx + h * 0.25, cy - h * 0.5, cx + h * 0.15,
+                           cy - h * 0.2);
+            cairo_line_to(cr, cx + h * 0.6, cy - h * 0.2);
+            cairo_curve_to(cr, cx + h * 0.85, cy - h * 0.2, cx + h * 0.85, cy + h * 0.1, cx + h * 0.65,
+                           cy + h * 0.15);
+            cairo_curve_to(cr, cx + h * 0.8, cy + h * 0.3, cx + h * 0.7, cy + h * 0.5, cx + h * 0.55,
+                           cy + h * 0.5);
+            cairo_curve_to(cr, cx + h * 0.6, cy + h * 0.7, cx + h * 0.5, cy + h * 0.72, cx + h * 0.4,
+                           cy + h * 0.72);
+            cairo_line_to(cr, cx - h * 0.35, cy + h * 0.72);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Icon::Speaker:
+        case Icon::SpeakerOff:
+            cairo_move_to(cr, cx - h * 0.75, cy - h * 0.25);
+            cairo_line_to(cr, cx - h * 0.4, cy - h * 0.25);
+            cairo_line_to(cr, cx + h * 0.05, cy - h * 0.65);
+            cairo_line_to(cr, cx + h * 0.05, cy + h * 0.65);
+            cairo_line_to(cr, cx - h * 0.4, cy + h * 0.25);
+            cairo_line_to(cr, cx - h * 0.75, cy + h * 0.25);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, s * 0.08);
+            if (icon == Icon::Speaker) {
+                cairo_arc(cr, cx + h * 0.1, cy, h * 0.35, -M_PI / 4, M_PI / 4);
+                cairo_stroke(cr);
+                cairo_arc(cr, cx + h * 0.1, cy, h * 0.65, -M_PI / 4, M_PI / 4);
+                cairo_stroke(cr);
+            } else {
+                cairo_move_to(cr, cx + h * 0.3, cy - h * 0.3);
+                cairo_line_to(cr, cx + h * 0.8, cy + h * 0.3);
+                cairo_move_to(cr, cx + h * 0.8, cy - h * 0.3);
+                cairo_line_to(cr, cx + h * 0.3, cy + h * 0.3);
+                cairo_stroke(cr);
+            }
+            break;
+        case Icon::Share:
+            cairo_move_to(cr, cx - h * 0.6, cy + h * 0.0);
+            cairo_line_to(cr, cx - h * 0.6, cy + h * 0.7);
+            cairo_line_to(cr, cx + h * 0.6, cy + h * 0.7);
+            cairo_line_to(cr, cx + h * 0.6, cy + h * 0.0);
+            cairo_stroke(cr);
+            cairo_move_to(cr, cx, cy + h * 0.35);
+            cairo_line_to(cr, cx, cy - h * 0.75);
+            cairo_stroke(cr);
+            cairo_move_to(cr, cx - h * 0.35, cy - h * 0.4);
+            cairo_line_to(cr, cx, cy - h * 0.78);
+            cairo_line_to(cr, cx + h * 0.35, cy - h * 0.4);
+            cairo_stroke(cr);
+            break;
+        case Icon::Back:
+            cairo_move_to(cr, cx + h * 0.6, cy);
+            cairo_line_to(cr, cx - h * 0.55, cy);
+            cairo_stroke(cr);
+            cairo_move_to(cr, cx - h * 0.1, cy - h * 0.5);
+            cairo_line_to(cr, cx - h * 0.6, cy);
+            cairo_line_to(cr, cx - h * 0.1, cy + h * 0.5);
+            cairo_stroke(cr);
+            break;
+        case Icon::Chart:
+            for (int i = 0; i < 3; ++i) {
+                double bh = h * (0.5 + 0.45 * i);
+                RoundedRect(cr, cx - h * 0.75 + i * h * 0.55, cy + h * 0.7 - bh, h * 0.38, bh, h * 0.06);
+                cairo_fill(cr);
+            }
+            break;
+        case Icon::People:
+            Person(cr, cx - h * 0.35, cy, h * 1.0);
+            Person(cr, cx + h * 0.35, cy, h * 1.0);
+            break;
+        case Icon::Controller:
+            RoundedRect(cr, cx - h * 0.85, cy - h * 0.42, h * 1.7, h * 0.84, h * 0.36);
+            cairo_fill(cr);
+            // grips
+            cairo_arc(cr, cx - h * 0.55, cy + h * 0.35, h * 0.28, 0, 2 * M_PI);
+            cairo_arc(cr, cx + h * 0.55, cy + h * 0.35, h * 0.28, 0, 2 * M_PI);
+            cairo_fill(cr);
+            SetColor(cr, pal::kInk, 0.85);
+            cairo_rectangle(cr, cx - h * 0.66, cy - h * 0.06, h * 0.36, h * 0.12);
+            cairo_rectangle(cr, cx - h * 0.54, cy - h * 0.18, h * 0.12, h * 0.36);
+            cairo_fill(cr);
+            cairo_arc(cr, cx + h * 0.38, cy - h * 0.1, h * 0.09, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_arc(cr, cx + h * 0.58, cy + h * 0.1, h * 0.09, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case Icon::Check:
+            cairo_move_to(cr, cx - h * 0.6, cy);
+            cairo_line_to(cr, cx - h * 0.15, cy + h * 0.45);
+            cairo_line_to(cr, cx + h * 0.65, cy - h * 0.45);
+            cairo_stroke(cr);
+            break;
+        case Icon::Cross:
+            cairo_move_to(cr, cx - h * 0.5, cy - h * 0.5);
+            cairo_line_to(cr, cx + h * 0.5, cy + h * 0.5);
+            cairo_move_to(cr, cx + h * 0.5, cy - h * 0.5);
+            cairo_line_to(cr, cx - h * 0.5, cy + h * 0.5);
+            cairo_stroke(cr);
+            break;
+        case Icon::Video:
+            RoundedRect(cr, cx - h * 0.8, cy - h * 0.5, h * 1.1, h * 1.0, h * 0.15);
+            cairo_fill(cr);
+            cairo_move_to(cr, cx + h * 0.35, cy - h * 0.1);
+            cairo_line_to(cr, cx + h * 0.8, cy - h * 0.45);
+            cairo_line_to(cr, cx + h * 0.8, cy + h * 0.45);
+            cairo_line_to(cr, cx + h * 0.35, cy + h * 0.1);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Icon::Plus:
+            cairo_move_to(cr, cx - h * 0.55, cy);
+            cairo_line_to(cr, cx + h * 0.55, cy);
+            cairo_move_to(cr, cx, cy - h * 0.55);
+            cairo_line_to(cr, cx, cy + h * 0.55);
+            cairo_stroke(cr);
+            break;
+        case Icon::Coin:
+            cairo_arc(cr, cx, cy, h * 0.85, 0, 2 * M_PI);
+            SetColor(cr, pal::kCoin);
+            cairo_fill_preserve(cr);
+            Outline(cr, s * 0.07);
+            cairo_arc(cr, cx, cy, h * 0.55, 0, 2 * M_PI);
+            SetColor(cr, Shade(pal::kCoin, 0.8));
+            cairo_set_line_width(cr, s * 0.06);
+            cairo_stroke(cr);
+            Star(cr, cx, cy, h * 0.32, h * 0.14, 5, 0);
+            SetColor(cr, Shade(pal::kCoin, 1.35));
+            cairo_fill(cr);
+            SoftDisc(cr, cx - h * 0.35, cy - h * 0.4, h * 0.3, pal::kWhite, 0.9);
+            break;
     }
     cairo_restore(cr);
 }
 
-const Placed* Atlas::Find(const std::string& name) const
-{
+const Placed* Atlas::Find(const std::string& name) const {
     for (const Placed& p : placed)
         if (p.name == name)
             return &p;
     return nullptr;
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void MakeDirs(const std::string& path) {
+    std::filesystem::create_directories(path);
+}
 
-void WriteText(const std::string& path, const std::string& text)
-{
+void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path());
     std::ofstream out(path, std::ios::binary);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
-    {
+    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
         std::exit(1);
     }
 }
 
-void WritePng(const Image& img, const std::string& path)
-{
+void WritePng(const Image& img, const std::string& path) {
     std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path());
     cairo_surface_flush(img.surface);
-    if (cairo_surface_write_to_png(img.surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
-    {
+    if (cairo_surface_write_to_png(img.surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
         std::exit(1);
     }
 }
 
 Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, const std::string& pngPath,
-                 const std::string& xmlPath, const std::string& rootName)
-{
+                 const std::string& xmlPath, const std::string& rootName) {
     constexpr int gap = 2;
     std::vector<size_t> order(sprites.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sprites[a].image.h > sprites[b].image.h; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sprites[a].image.h > sprites[b].image.h; });
     int widest = 0;
     for (const Sprite& s : sprites)
         widest = std::max(widest, s.image.w);
@@ -421,11 +403,9 @@ Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, con
         // gaps between sprites only, so a full-size sprite still fits its power of two
         placed.clear();
         int x = 0, y = 0, shelf = 0;
-        for (size_t i : order)
-        {
+        for (size_t i : order) {
             const Sprite& s = sprites[i];
-            if (x > 0 && x + s.image.w > width)
-            {
+            if (x > 0 && x + s.image.w > width) {
                 x = 0;
                 y += shelf + gap;
                 shelf = 0;
@@ -442,8 +422,7 @@ Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, con
     Atlas atlas;
     atlas.imageName = imageName;
     long bestArea = 0;
-    for (int width = 64; width <= 4096; width *= 2)
-    {
+    for (int width = 64; width <= 4096; width *= 2) {
         if (width < widest)
             continue;
         std::vector<Placed> placed;
@@ -452,8 +431,7 @@ Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, con
             continue;
         long a = long(width) * height;
         bool squarer = std::abs(width - height) < std::abs(atlas.width - atlas.height);
-        if (bestArea == 0 || a < bestArea || (a == bestArea && squarer))
-        {
+        if (bestArea == 0 || a < bestArea || (a == bestArea && squarer)) {
             bestArea = a;
             atlas.width = width;
             atlas.height = height;
@@ -462,8 +440,7 @@ Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, con
     }
     Image out(atlas.width, atlas.height);
     cairo_t* cr = out.Context();
-    for (size_t k = 0; k < order.size(); ++k)
-    {
+    for (size_t k = 0; k < order.size(); ++k) {
         const Sprite& s = sprites[order[k]];
         const Placed& p = atlas.placed[k];
         cairo_set_source_surface(cr, s.image.surface, p.x, p.y);
@@ -473,33 +450,39 @@ Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, con
     WritePng(out, pngPath);
     // The description lists sprites in the order they were drawn (stable, readable).
     std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" << rootName << " imagePath=\"" << imageName << "\">\n";
-    for (const Sprite& s : sprites)
-    {
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" << rootName << " imagePath=\"" << imageName
+        << "\">\n";
+    for (const Sprite& s : sprites) {
         const Placed* p = atlas.Find(s.name);
-        xml << "  <Sprite n=\"" << s.name << ".png\" x=\"" << p->x << "\" y=\"" << p->y << "\" w=\"" << p->w << "\" h=\"" << p->h
-            << "\"/>\n";
+        xml << "  <Sprite n=\"" << s.name << ".png\" x=\"" << p->x << "\" y=\"" << p->y << "\" w=\"" << p->w
+            << "\" h=\"" << p->h << "\"/>\n";
     }
     xml << "</" << rootName << ">\n";
     WriteText(xmlPath, xml.str());
     return atlas;
 }
 
-std::string XmlEscape(const std::string& s)
-{
+std::string XmlEscape(const std::string& s) {
     std::string out;
-    for (char c : s)
-    {
-        switch (c)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-} // namespace assets
+}  // namespace assets

@@ -14,15 +14,12 @@
 
 using namespace assets;
 
-namespace
-{
+namespace {
 
 const char* const kLocales[] = {"english", "french", "german", "spanish", "japanese"};
 
-void AppendUtf8Chars(const std::string& text, std::set<uint32_t>& out)
-{
-    for (size_t i = 0; i < text.size();)
-    {
+void AppendUtf8Chars(const std::string& text, std::set<uint32_t>& out) {
+    for (size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         uint32_t cp = c;
         int len = 1;
@@ -35,25 +32,20 @@ void AppendUtf8Chars(const std::string& text, std::set<uint32_t>& out)
         for (int k = 1; k < len && i + k < text.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += len;
-        if (cp != '|') // crowd lines are split at '|', which is never shown
+        if (cp != '|')  // crowd lines are split at '|', which is never shown
             out.insert(cp);
     }
 }
 
-std::string Utf8(const std::set<uint32_t>& chars)
-{
+std::string Utf8(const std::set<uint32_t>& chars) {
     std::string s;
-    for (uint32_t cp : chars)
-    {
+    for (uint32_t cp : chars) {
         if (cp < 0x80)
             s += static_cast<char>(cp);
-        else if (cp < 0x800)
-        {
+        else if (cp < 0x800) {
             s += static_cast<char>(0xC0 | (cp >> 6));
             s += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else
-        {
+        } else {
             s += static_cast<char>(0xE0 | (cp >> 12));
             s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
             s += static_cast<char>(0x80 | (cp & 0x3F));
@@ -62,8 +54,7 @@ std::string Utf8(const std::set<uint32_t>& chars)
     return s + "\n";
 }
 
-std::string ResourcesXml(const std::vector<SkinInfo>& skins)
-{
+std::string ResourcesXml(const std::vector<SkinInfo>& skins) {
     std::ostringstream x;
     x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Resources>\n";
     x << "  <Startup>\n"
@@ -78,42 +69,44 @@ std::string ResourcesXml(const std::vector<SkinInfo>& skins)
          "  </LoadXML>\n";
     // Multi-frame sprites are explicit animations (atlas entries are single frames).
     x << "  <UI>\n"
-         "    <Resource type=\"animation\" name=\"tutorial_hand\" path=\"game/tutorial_hand.png\" w=\"58\" h=\"96\" frames=\"2\" "
+         "    <Resource type=\"animation\" name=\"tutorial_hand\" path=\"game/tutorial_hand.png\" w=\"58\" "
+         "h=\"96\" frames=\"2\" "
          "framesX=\"2\"/>\n"
-         "    <Resource type=\"animation\" name=\"friend_skin_icons\" path=\"game/friend_skin_icons.png\" w=\"64\" h=\"64\" frames=\""
+         "    <Resource type=\"animation\" name=\"friend_skin_icons\" path=\"game/friend_skin_icons.png\" "
+         "w=\"64\" h=\"64\" frames=\""
       << skins.size() << "\" framesX=\"" << skins.size() << "\"/>\n"
       << "  </UI>\n";
     x << "  <Menu>\n  </Menu>\n";
     x << "  <Game>\n"
          "    <Resource type=\"animation\" name=\"people\" path=\"game/people.png\" w=\""
-      << kPeopleCellW << "\" h=\"" << kPeopleCellH << "\" frames=\"" << kPeopleFrames << "\" framesX=\"" << kPeopleColumns
+      << kPeopleCellW << "\" h=\"" << kPeopleCellH << "\" frames=\"" << kPeopleFrames << "\" framesX=\""
+      << kPeopleColumns
       << "\"/>\n"
          "    <Resource type=\"animation\" name=\"stadium_skater\" path=\"game/stadium_skater.png\" w=\""
-      << kSkaterCellW << "\" h=\"" << kSkaterCellH << "\" frames=\"" << kSkaterFrames << "\" framesX=\"" << kSkaterColumns
+      << kSkaterCellW << "\" h=\"" << kSkaterCellH << "\" frames=\"" << kSkaterFrames << "\" framesX=\""
+      << kSkaterColumns
       << "\"/>\n"
          "  </Game>\n";
     x << "  <Skins>\n";
-    for (const SkinInfo& s : skins)
-    {
+    for (const SkinInfo& s : skins) {
         if (s.res == "skin12")
-            continue; // the stadium skin uses the stadium pictures, always loaded
+            continue;  // the stadium skin uses the stadium pictures, always loaded
         x << "    <" << s.res << ">\n"
           << "      <Resource type=\"animation\" name=\"skin_bg\" path=\"skins/" << s.res << "/bg.png\"/>\n"
           << "      <Resource type=\"animation\" name=\"skin_hp\" path=\"skins/" << s.res << "/hp.png\"/>\n"
-          << "      <Resource type=\"animation\" name=\"skin_skater\" path=\"skins/" << s.res << "/skater.png\" w=\"" << kSkaterCellW
-          << "\" h=\"" << kSkaterCellH << "\" frames=\"" << kSkaterFrames << "\" framesX=\"" << kSkaterColumns << "\"/>\n"
+          << "      <Resource type=\"animation\" name=\"skin_skater\" path=\"skins/" << s.res
+          << "/skater.png\" w=\"" << kSkaterCellW << "\" h=\"" << kSkaterCellH << "\" frames=\""
+          << kSkaterFrames << "\" framesX=\"" << kSkaterColumns << "\"/>\n"
           << "    </" << s.res << ">\n";
     }
     x << "  </Skins>\n</Resources>\n";
     return x.str();
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 4)
-    {
+int main(int argc, char** argv) {
+    if (argc != 4) {
         std::fprintf(stderr, "usage: assetgen <data-folder> <bundle-folder> <work-folder>\n");
         return 2;
     }
@@ -133,10 +126,10 @@ int main(int argc, char** argv)
         latin.insert(c);
     for (uint32_t c = 0xA0; c <= 0xFF; ++c)
         latin.insert(c);
-    for (uint32_t c : {0x152u, 0x153u, 0x20ACu, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2026u, 0x2013u, 0x2014u, 0x2022u})
+    for (uint32_t c :
+         {0x152u, 0x153u, 0x20ACu, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2026u, 0x2013u, 0x2014u, 0x2022u})
         latin.insert(c);
-    for (const char* loc : kLocales)
-    {
+    for (const char* loc : kLocales) {
         TextTable t = ReadTextTable(data + "/" + loc + ".txt", loc);
         std::string xml = SettingsXml(skins, t);
         WriteText(media + "/locale/" + loc + "/settings.xml", xml);
@@ -170,12 +163,10 @@ int main(int argc, char** argv)
     WritePng(DrawTutorialHand(), media + "/game/tutorial_hand.png");
     WritePng(DrawFriendSkinIcons(skins, 64), media + "/game/friend_skin_icons.png");
     WritePng(DrawLoadingPicture(), media + "/game/loading.png");
-    for (const SkinInfo& s : skins)
-    {
+    for (const SkinInfo& s : skins) {
         if (s.res == "skin12")
             WritePng(DrawSkaterSheet(s), media + "/game/stadium_skater.png");
-        else
-        {
+        else {
             WritePng(DrawBackdrop(s.theme), media + "/skins/" + s.res + "/bg.png");
             WritePng(DrawHalfPipe(s.theme), media + "/skins/" + s.res + "/hp.png");
             WritePng(DrawSkaterSheet(s), media + "/skins/" + s.res + "/skater.png");

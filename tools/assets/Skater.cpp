@@ -9,21 +9,17 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace assets
-{
+namespace assets {
 
-namespace
-{
+namespace {
 
-struct P
-{
+struct P {
     double x, y;
 };
 
-struct Pose
-{
+struct Pose {
     P head, neck, hip;
-    P kneeF, footF, kneeB, footB; // front (left, leading) and back leg
+    P kneeF, footF, kneeB, footB;  // front (left, leading) and back leg
     P elbowF, handF, elbowB, handB;
     bool board;
     P boardAt;
@@ -31,30 +27,31 @@ struct Pose
     double spin;  // whole-figure rotation about the hips (radians)
 };
 
-struct SkinLook
-{
+struct SkinLook {
     Rgb shirt, helmet, deck, trousers, skin, shoes;
     bool female;
 };
 
-SkinLook LookFor(const SkinInfo& s, int index)
-{
-    static const uint32_t shirts[] = {0xFF3E9A, 0x2EC4F1, 0x8BE04E, 0xFF8A3D, 0xFFD36E, 0x9A7CFF, 0x3DDBB0, 0xFF5A5A};
-    static const uint32_t helmets[] = {0x2EC4F1, 0xFFD36E, 0xFF3E9A, 0xFFFFFF, 0x8BE04E, 0x2EC4F1, 0xFF8A3D, 0xFFD36E};
-    static const uint32_t decks[] = {0x8BE04E, 0xFF3E9A, 0xFFD36E, 0x2EC4F1, 0xFF3E9A, 0x8BE04E, 0x9A7CFF, 0xFF3E9A};
-    static const uint32_t skins[] = {0xF2C9A0, 0xA86B45, 0xD9A074, 0xF5D9B8, 0x6E4128, 0xD9A074, 0xF2C9A0, 0xA86B45};
+SkinLook LookFor(const SkinInfo& s, int index) {
+    static const uint32_t shirts[] = {0xFF3E9A, 0x2EC4F1, 0x8BE04E, 0xFF8A3D,
+                                      0xFFD36E, 0x9A7CFF, 0x3DDBB0, 0xFF5A5A};
+    static const uint32_t helmets[] = {0x2EC4F1, 0xFFD36E, 0xFF3E9A, 0xFFFFFF,
+                                       0x8BE04E, 0x2EC4F1, 0xFF8A3D, 0xFFD36E};
+    static const uint32_t decks[] = {0x8BE04E, 0xFF3E9A, 0xFFD36E, 0x2EC4F1,
+                                     0xFF3E9A, 0x8BE04E, 0x9A7CFF, 0xFF3E9A};
+    static const uint32_t skins[] = {0xF2C9A0, 0xA86B45, 0xD9A074, 0xF5D9B8,
+                                     0x6E4128, 0xD9A074, 0xF2C9A0, 0xA86B45};
     int k = index % 8;
-    return {Hex(shirts[k]), Hex(helmets[k]), Hex(decks[k]), Hex(0x2B2345), Hex(skins[k]), Hex(0xF4F4F8), s.sex == "female"};
+    return {Hex(shirts[k]), Hex(helmets[k]), Hex(decks[k]),    Hex(0x2B2345),
+            Hex(skins[k]),  Hex(0xF4F4F8),   s.sex == "female"};
 }
 
-P Rot(P p, P c, double a)
-{
+P Rot(P p, P c, double a) {
     double s = std::sin(a), co = std::cos(a);
     return {c.x + (p.x - c.x) * co - (p.y - c.y) * s, c.y + (p.x - c.x) * s + (p.y - c.y) * co};
 }
 
-void Limb(cairo_t* cr, P a, P b, P c, double width, const Rgb& col)
-{
+void Limb(cairo_t* cr, P a, P b, P c, double width, const Rgb& col) {
     cairo_move_to(cr, a.x, a.y);
     cairo_line_to(cr, b.x, b.y);
     cairo_line_to(cr, c.x, c.y);
@@ -69,13 +66,11 @@ void Limb(cairo_t* cr, P a, P b, P c, double width, const Rgb& col)
     cairo_stroke(cr);
 }
 
-void Board(cairo_t* cr, P at, double angle, const SkinLook& look)
-{
+void Board(cairo_t* cr, P at, double angle, const SkinLook& look) {
     cairo_save(cr);
     cairo_translate(cr, at.x, at.y);
     cairo_rotate(cr, angle);
-    for (int i = -1; i <= 1; i += 2)
-    {
+    for (int i = -1; i <= 1; i += 2) {
         cairo_arc(cr, i * 18, 6, 4.2, 0, 2 * M_PI);
         SetColor(cr, pal::kSpot);
         cairo_fill_preserve(cr);
@@ -92,13 +87,12 @@ void Board(cairo_t* cr, P at, double angle, const SkinLook& look)
     cairo_restore(cr);
 }
 
-void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look)
-{
+void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look) {
     Pose p = pose;
-    if (p.spin != 0)
-    {
+    if (p.spin != 0) {
         P c = p.hip;
-        for (P* q : {&p.head, &p.neck, &p.kneeF, &p.footF, &p.kneeB, &p.footB, &p.elbowF, &p.handF, &p.elbowB, &p.handB})
+        for (P* q : {&p.head, &p.neck, &p.kneeF, &p.footF, &p.kneeB, &p.footB, &p.elbowF, &p.handF, &p.elbowB,
+                     &p.handB})
             *q = Rot(*q, c, p.spin);
     }
     // back arm and leg (shaded)
@@ -111,8 +105,7 @@ void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look)
         Board(cr, p.boardAt, p.boardAngle, look);
     Limb(cr, p.hip, p.kneeF, p.footF, 8.5, look.trousers);
     // shoes
-    for (P f : {p.footF})
-    {
+    for (P f : {p.footF}) {
         cairo_save(cr);
         cairo_translate(cr, f.x - 2, f.y);
         RoundedRect(cr, -6, -4, 13, 7, 3);
@@ -142,11 +135,11 @@ void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look)
     cairo_fill(cr);
     cairo_restore(cr);
     // head with helmet
-    if (look.female)
-    {
+    if (look.female) {
         // ponytail trailing behind (to +x)
         cairo_move_to(cr, p.head.x + 6, p.head.y - 2);
-        cairo_curve_to(cr, p.head.x + 16, p.head.y - 4, p.head.x + 20, p.head.y + 6, p.head.x + 17, p.head.y + 12);
+        cairo_curve_to(cr, p.head.x + 16, p.head.y - 4, p.head.x + 20, p.head.y + 6, p.head.x + 17,
+                       p.head.y + 12);
         SetColor(cr, pal::kInk);
         cairo_set_line_width(cr, 8);
         cairo_stroke_preserve(cr);
@@ -178,87 +171,97 @@ void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look)
 }
 
 // Pose table in cell coordinates (contact at (61, 108)).
-Pose MakePose(int frame)
-{
+Pose MakePose(int frame) {
     const P board{61, 97.5};
     Pose r{};
     r.board = true;
     r.boardAt = board;
-    switch (frame)
-    {
-    case 0:
-    case 1:
-    {
-        double b = frame ? 2 : 0;
-        r = {{55, 26 + b}, {58, 42 + b}, {63, 72 + b}, {47, 82 + b}, {44, 94}, {78, 84 + b}, {80, 94},
-             {45, 54 + b}, {34, 64 + b}, {74, 56 + b}, {88, 62 + b}, true, board, 0, 0};
-        break;
-    }
-    case 2: // climbing: leaning into the wall, deeper knees
-        r = {{48, 34}, {53, 48}, {64, 75}, {46, 82}, {42, 94}, {80, 84}, {82, 94},
-             {40, 56}, {30, 48}, {70, 60}, {84, 70}, true, board, 0, 0};
-        break;
-    case 3: // take-off crouch
-        r = {{54, 44}, {58, 57}, {66, 80}, {46, 84}, {43, 94}, {84, 86}, {81, 94},
-             {44, 66}, {38, 80}, {76, 68}, {86, 80}, true, board, 0, 0};
-        break;
-    case 4: // tucked, grabbing the board
-        r = {{50, 40}, {56, 52}, {66, 72}, {46, 70}, {44, 88}, {82, 72}, {80, 88},
-             {44, 62}, {50, 88}, {72, 64}, {70, 86}, true, {61, 95}, 0, 0};
-        break;
-    case 5: // landing, arms wide
-        r = {{55, 24}, {58, 40}, {62, 70}, {46, 81}, {43, 94}, {77, 82}, {80, 94},
-             {40, 38}, {22, 30}, {76, 38}, {96, 28}, true, board, 0, 0};
-        break;
-    case 6: // landed, arms out
-        r = {{56, 23}, {58, 39}, {62, 69}, {48, 81}, {44, 94}, {76, 82}, {80, 94},
-             {42, 44}, {24, 44}, {74, 44}, {94, 42}, true, board, 0, 0};
-        break;
-    case 7: // landed, arms coming down
-        r = {{56, 24}, {58, 40}, {62, 70}, {48, 81}, {44, 94}, {76, 82}, {80, 94},
-             {44, 52}, {32, 60}, {72, 52}, {86, 58}, true, board, 0, 0};
-        break;
-    case 8:
-    case 9:
-    case 10: // bail: flailing and tipping over backwards, board gone
-    {
-        double k = frame - 8;
-        r = {{55, 30}, {58, 45}, {62, 72}, {48, 80}, {38, 90}, {76, 84}, {86, 92},
-             {42, 36 - k * 4}, {30, 24}, {76, 36}, {92, 26 + k * 6}, false, board, 0, 0.45 + 0.45 * k};
-        for (P* q : {&r.hip, &r.head, &r.neck, &r.kneeF, &r.footF, &r.kneeB, &r.footB, &r.elbowF, &r.handF, &r.elbowB, &r.handB})
-        {
-            q->y += k * 8;
-            q->x -= k * 9;
+    switch (frame) {
+        case 0:
+        case 1: {
+            double b = frame ? 2 : 0;
+            r = {{55, 26 + b},
+                 {58, 42 + b},
+                 {63, 72 + b},
+                 {47, 82 + b},
+                 {44, 94},
+                 {78, 84 + b},
+                 {80, 94},
+                 {45, 54 + b},
+                 {34, 64 + b},
+                 {74, 56 + b},
+                 {88, 62 + b},
+                 true,
+                 board,
+                 0,
+                 0};
+            break;
         }
-        break;
-    }
-    case 11: // fallen flat
-    case 12:
-    {
-        double lift = frame == 12 ? -6 : 0;
-        r = {{96, 92 + lift}, {82, 95}, {54, 99}, {38, 92}, {20, 101}, {40, 100}, {22, 104},
-             {76, 88}, {70, 80}, {84, 102}, {98, 104}, false, board, 0, 0};
-        break;
-    }
-    case 13: // knocked down, sitting back
-        r = {{80, 62}, {74, 76}, {60, 98}, {42, 86}, {26, 100}, {46, 92}, {30, 104},
-             {84, 88}, {92, 102}, {70, 90}, {80, 104}, false, board, 0, 0};
-        break;
-    default:
-        break;
+        case 2:  // climbing: leaning into the wall, deeper knees
+            r = {{48, 34}, {53, 48}, {64, 75}, {46, 82}, {42, 94}, {80, 84}, {82, 94}, {40, 56},
+                 {30, 48}, {70, 60}, {84, 70}, true,     board,    0,        0};
+            break;
+        case 3:  // take-off crouch
+            r = {{54, 44}, {58, 57}, {66, 80}, {46, 84}, {43, 94}, {84, 86}, {81, 94}, {44, 66},
+                 {38, 80}, {76, 68}, {86, 80}, true,     board,    0,        0};
+            break;
+        case 4:  // tucked, grabbing the board
+            r = {{50, 40}, {56, 52}, {66, 72}, {46, 70}, {44, 88}, {82, 72}, {80, 88}, {44, 62},
+                 {50, 88}, {72, 64}, {70, 86}, true,     {61, 95}, 0,        0};
+            break;
+        case 5:  // landing, arms wide
+            r = {{55, 24}, {58, 40}, {62, 70}, {46, 81}, {43, 94}, {77, 82}, {80, 94}, {40, 38},
+                 {22, 30}, {76, 38}, {96, 28}, true,     board,    0,        0};
+            break;
+        case 6:  // landed, arms out
+            r = {{56, 23}, {58, 39}, {62, 69}, {48, 81}, {44, 94}, {76, 82}, {80, 94}, {42, 44},
+                 {24, 44}, {74, 44}, {94, 42}, true,     board,    0,        0};
+            break;
+        case 7:  // landed, arms coming down
+            r = {{56, 24}, {58, 40}, {62, 70}, {48, 81}, {44, 94}, {76, 82}, {80, 94}, {44, 52},
+                 {32, 60}, {72, 52}, {86, 58}, true,     board,    0,        0};
+            break;
+        case 8:
+        case 9:
+        case 10:  // bail: flailing and tipping over backwards, board gone
+        {
+            double k = frame - 8;
+            r = {{55, 30},         {58, 45}, {62, 72}, {48, 80},         {38, 90}, {76, 84}, {86, 92},
+                 {42, 36 - k * 4}, {30, 24}, {76, 36}, {92, 26 + k * 6}, false,    board,    0,
+                 0.45 + 0.45 * k};
+            for (P* q : {&r.hip, &r.head, &r.neck, &r.kneeF, &r.footF, &r.kneeB, &r.footB, &r.elbowF,
+                         &r.handF, &r.elbowB, &r.handB}) {
+                q->y += k * 8;
+                q->x -= k * 9;
+            }
+            break;
+        }
+        case 11:  // fallen flat
+        case 12: {
+            double lift = frame == 12 ? -6 : 0;
+            r = {{96, 92 + lift}, {82, 95},  {54, 99},  {38, 92}, {20, 101}, {40, 100}, {22, 104}, {76, 88},
+                 {70, 80},        {84, 102}, {98, 104}, false,    board,     0,         0};
+            break;
+        }
+        case 13:  // knocked down, sitting back
+            r = {{80, 62},  {74, 76}, {60, 98},  {42, 86}, {26, 100}, {46, 92}, {30, 104}, {84, 88},
+                 {92, 102}, {70, 90}, {80, 104}, false,    board,     0,        0};
+            break;
+        default:
+            break;
     }
     return r;
 }
 
-} // namespace
+}  // namespace
 
-namespace
-{
-int SkinIndex(const SkinInfo& skin) { return skin.res.rfind("skin", 0) == 0 ? std::atoi(skin.res.c_str() + 4) : 0; }
-} // namespace
+namespace {
+int SkinIndex(const SkinInfo& skin) {
+    return skin.res.rfind("skin", 0) == 0 ? std::atoi(skin.res.c_str() + 4) : 0;
+}
+}  // namespace
 
-void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame)
-{
+void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame) {
     SkinLook look = LookFor(skin, SkinIndex(skin));
     if (frame == 14)
         Board(cr, {61, 97.5}, 0, look);
@@ -266,8 +269,7 @@ void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame)
         Figure(cr, MakePose(frame), look);
 }
 
-void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale)
-{
+void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale) {
     const SkinInfo hero{"", "skin0", "male", "dusk", 0};
     cairo_save(cr);
     cairo_translate(cr, x, y);
@@ -278,13 +280,11 @@ void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale)
     cairo_restore(cr);
 }
 
-Image DrawSkaterSheet(const SkinInfo& skin)
-{
+Image DrawSkaterSheet(const SkinInfo& skin) {
     SkinLook look = LookFor(skin, SkinIndex(skin));
-    Image img(1024, 256); // 8 x 2 cells of 122 x 108 in a power-of-two image
+    Image img(1024, 256);  // 8 x 2 cells of 122 x 108 in a power-of-two image
     cairo_t* cr = img.Context();
-    for (int f = 0; f < kSkaterFrames; ++f)
-    {
+    for (int f = 0; f < kSkaterFrames; ++f) {
         cairo_save(cr);
         cairo_translate(cr, (f % kSkaterColumns) * kSkaterCellW, (f / kSkaterColumns) * kSkaterCellH);
         cairo_rectangle(cr, 0, 0, kSkaterCellW, kSkaterCellH);
@@ -299,19 +299,16 @@ Image DrawSkaterSheet(const SkinInfo& skin)
     return img;
 }
 
-std::vector<Sprite> DrawSkinPackSprites(const std::vector<SkinInfo>& skins)
-{
+std::vector<Sprite> DrawSkinPackSprites(const std::vector<SkinInfo>& skins) {
     // location<i>: two 140 x 140 cards side by side: available, locked.
     std::vector<Sprite> out;
-    for (size_t i = 0; i < skins.size(); ++i)
-    {
+    for (size_t i = 0; i < skins.size(); ++i) {
         const SkinInfo& s = skins[i];
         Image card(280, 140);
         cairo_t* cr = card.Context();
         Image bg = DrawBackdrop(s.theme);
         Image sheet = DrawSkaterSheet(s);
-        for (int f = 0; f < 2; ++f)
-        {
+        for (int f = 0; f < 2; ++f) {
             double ox = f * 140;
             cairo_save(cr);
             RoundedRect(cr, ox + 6, 6, 128, 128, 30);
@@ -325,12 +322,11 @@ std::vector<Sprite> DrawSkinPackSprites(const std::vector<SkinInfo>& skins)
             cairo_save(cr);
             cairo_translate(cr, ox + 70 - 61 * 1.1, 128 - 108 * 1.1 + 2);
             cairo_scale(cr, 1.1, 1.1);
-            cairo_set_source_surface(cr, sheet.surface, -5 * kSkaterCellW, 0); // frame 5, arms wide
+            cairo_set_source_surface(cr, sheet.surface, -5 * kSkaterCellW, 0);  // frame 5, arms wide
             cairo_rectangle(cr, 0, 0, kSkaterCellW, kSkaterCellH);
             cairo_fill(cr);
             cairo_restore(cr);
-            if (f == 1)
-            {
+            if (f == 1) {
                 cairo_rectangle(cr, ox, 0, 140, 140);
                 SetColor(cr, pal::kInk, 0.62);
                 cairo_fill(cr);
@@ -360,15 +356,13 @@ std::vector<Sprite> DrawSkinPackSprites(const std::vector<SkinInfo>& skins)
     return out;
 }
 
-Image DrawFriendSkinIcons(const std::vector<SkinInfo>& skins, int cell)
-{
+Image DrawFriendSkinIcons(const std::vector<SkinInfo>& skins, int cell) {
     int width = 64;
     while (width < cell * static_cast<int>(skins.size()))
         width *= 2;
     Image img(width, cell);
     cairo_t* cr = img.Context();
-    for (size_t i = 0; i < skins.size(); ++i)
-    {
+    for (size_t i = 0; i < skins.size(); ++i) {
         SkinLook look = LookFor(skins[i], static_cast<int>(i));
         double ox = cell * static_cast<double>(i), c = cell / 2.0;
         RoundedRect(cr, ox + 3, 3, cell - 6, cell - 6, cell / 4.0);
@@ -389,4 +383,4 @@ Image DrawFriendSkinIcons(const std::vector<SkinInfo>& skins, int cell)
     return img;
 }
 
-} // namespace assets
+}  // namespace assets

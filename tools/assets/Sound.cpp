@@ -15,11 +15,9 @@
 #include <memory>
 #include <sstream>
 
-namespace assets
-{
+namespace assets {
 
-namespace
-{
+namespace {
 
 constexpr int kRate = 44100;
 constexpr double kEffectsPeak = 0.5;  // -6 dBFS
@@ -27,11 +25,12 @@ constexpr double kMusicPeak = 0.2;    // -14 dBFS
 
 using Buffer = std::vector<double>;
 
-Buffer Silence(double seconds) { return Buffer(static_cast<size_t>(seconds * kRate), 0.0); }
+Buffer Silence(double seconds) {
+    return Buffer(static_cast<size_t>(seconds * kRate), 0.0);
+}
 
 // Deterministic white noise.
-class Noise
-{
+class Noise {
 public:
     explicit Noise(uint32_t seed) : m_rng(seed) {}
     double Next() { return m_rng.Float() * 2.0 - 1.0; }
@@ -41,11 +40,9 @@ private:
 };
 
 // RBJ biquad band-pass (constant peak gain) and low-pass.
-struct Biquad
-{
+struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    static Biquad BandPass(double f, double q)
-    {
+    static Biquad BandPass(double f, double q) {
         double w = 2 * M_PI * f / kRate, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
         Biquad b;
         b.b0 = alpha / a0;
@@ -55,8 +52,7 @@ struct Biquad
         b.a2 = (1 - alpha) / a0;
         return b;
     }
-    static Biquad LowPass(double f, double q)
-    {
+    static Biquad LowPass(double f, double q) {
         double w = 2 * M_PI * f / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
         Biquad b;
         b.b0 = (1 - c) / 2 / a0;
@@ -66,8 +62,7 @@ struct Biquad
         b.a2 = (1 - alpha) / a0;
         return b;
     }
-    static Biquad HighPass(double f, double q)
-    {
+    static Biquad HighPass(double f, double q) {
         double w = 2 * M_PI * f / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
         Biquad b;
         b.b0 = (1 + c) / 2 / a0;
@@ -77,8 +72,7 @@ struct Biquad
         b.a2 = (1 - alpha) / a0;
         return b;
     }
-    double Run(double x)
-    {
+    double Run(double x) {
         double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
@@ -88,8 +82,7 @@ struct Biquad
     }
 };
 
-double Env(double t, double attack, double decay)
-{
+double Env(double t, double attack, double decay) {
     if (t < 0)
         return 0;
     if (t < attack)
@@ -97,8 +90,7 @@ double Env(double t, double attack, double decay)
     return std::exp(-(t - attack) / decay);
 }
 
-void Normalize(Buffer& b, double peak)
-{
+void Normalize(Buffer& b, double peak) {
     double m = 0;
     for (double s : b)
         m = std::max(m, std::fabs(s));
@@ -108,19 +100,16 @@ void Normalize(Buffer& b, double peak)
 }
 
 // Short fades at both ends so no effect starts or stops with a click.
-void Fade(Buffer& b, double seconds = 0.004)
-{
+void Fade(Buffer& b, double seconds = 0.004) {
     size_t n = std::min(b.size() / 2, static_cast<size_t>(seconds * kRate));
-    for (size_t i = 0; i < n; ++i)
-    {
+    for (size_t i = 0; i < n; ++i) {
         double g = double(i) / n;
         b[i] *= g;
         b[b.size() - 1 - i] *= g;
     }
 }
 
-void Mix(Buffer& into, const Buffer& add, double at, double gain)
-{
+void Mix(Buffer& into, const Buffer& add, double at, double gain) {
     size_t off = static_cast<size_t>(at * kRate);
     if (into.size() < off + add.size())
         into.resize(off + add.size(), 0.0);
@@ -130,12 +119,10 @@ void Mix(Buffer& into, const Buffer& add, double at, double gain)
 
 // ---- effects ----
 
-Buffer Click(double freq, uint32_t seed)
-{
+Buffer Click(double freq, uint32_t seed) {
     Buffer b = Silence(0.06);
     Noise n(seed);
-    for (size_t i = 0; i < b.size(); ++i)
-    {
+    for (size_t i = 0; i < b.size(); ++i) {
         double t = double(i) / kRate;
         b[i] = std::sin(2 * M_PI * freq * t) * Env(t, 0.001, 0.012) + n.Next() * 0.3 * Env(t, 0.0005, 0.004);
     }
@@ -143,37 +130,32 @@ Buffer Click(double freq, uint32_t seed)
 }
 
 // Board roll: low-passed noise with a gentle wheel rumble; the loop's ends are blended.
-Buffer Roll()
-{
+Buffer Roll() {
     const double seconds = 1.0;
     size_t len = static_cast<size_t>(seconds * kRate), blend = kRate / 10;
     Buffer raw(len + blend);
     Noise n(11);
     Biquad lp = Biquad::LowPass(900, 0.8), lp2 = Biquad::LowPass(300, 0.7);
-    for (size_t i = 0; i < raw.size(); ++i)
-    {
+    for (size_t i = 0; i < raw.size(); ++i) {
         double t = double(i) / kRate;
         raw[i] = lp.Run(n.Next()) * 0.8 + lp2.Run(n.Next()) * 1.2 + std::sin(2 * M_PI * 55 * t) * 0.08;
     }
     Buffer b(len);
     for (size_t i = 0; i < len; ++i)
         b[i] = raw[i];
-    for (size_t i = 0; i < blend; ++i)
-    {
+    for (size_t i = 0; i < blend; ++i) {
         double g = double(i) / blend;
-        b[i] = raw[i] * g + raw[len + i] * (1 - g); // the tail flows into the head
+        b[i] = raw[i] * g + raw[len + i] * (1 - g);  // the tail flows into the head
     }
     return b;
 }
 
-Buffer Thud(double freq, double noiseAmount, uint32_t seed, double length = 0.35)
-{
+Buffer Thud(double freq, double noiseAmount, uint32_t seed, double length = 0.35) {
     Buffer b = Silence(length);
     Noise n(seed);
     Biquad lp = Biquad::LowPass(1200, 0.7);
     double phase = 0;
-    for (size_t i = 0; i < b.size(); ++i)
-    {
+    for (size_t i = 0; i < b.size(); ++i) {
         double t = double(i) / kRate;
         double f = freq * (1 + 1.5 * std::exp(-t / 0.02));
         phase += 2 * M_PI * f / kRate;
@@ -182,13 +164,11 @@ Buffer Thud(double freq, double noiseAmount, uint32_t seed, double length = 0.35
     return b;
 }
 
-Buffer Coin()
-{
+Buffer Coin() {
     Buffer b = Silence(0.32);
-    for (size_t i = 0; i < b.size(); ++i)
-    {
+    for (size_t i = 0; i < b.size(); ++i) {
         double t = double(i) / kRate;
-        double f = t < 0.07 ? 1318.5 : 1975.5; // E6 then B6
+        double f = t < 0.07 ? 1318.5 : 1975.5;  // E6 then B6
         double local = t < 0.07 ? t : t - 0.07;
         double e = Env(local, 0.002, t < 0.07 ? 0.05 : 0.09);
         b[i] = (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t)) * e;
@@ -196,22 +176,18 @@ Buffer Coin()
     return b;
 }
 
-Buffer Whoosh(double seconds, double f0, double f1, uint32_t seed)
-{
+Buffer Whoosh(double seconds, double f0, double f1, uint32_t seed) {
     Buffer b = Silence(seconds);
     Noise n(seed);
-    for (size_t i = 0; i < b.size(); ++i)
-    {
+    for (size_t i = 0; i < b.size(); ++i) {
         double u = double(i) / kRate / seconds;
         b[i] = n.Next() * std::sin(M_PI * u) * std::sin(M_PI * u);
     }
     // sweep: re-filter with a moving band, block by block
     Buffer out(b.size());
     Biquad f = Biquad::BandPass(f0, 1.5);
-    for (size_t i = 0; i < b.size(); ++i)
-    {
-        if (i % 256 == 0)
-        {
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i % 256 == 0) {
             double u = double(i) / b.size();
             Biquad g = Biquad::BandPass(f0 + (f1 - f0) * u, 1.5);
             g.x1 = f.x1, g.x2 = f.x2, g.y1 = f.y1, g.y2 = f.y2;
@@ -222,19 +198,16 @@ Buffer Whoosh(double seconds, double f0, double f1, uint32_t seed)
     return out;
 }
 
-Buffer Clatter(uint32_t seed, int hits, double spread)
-{
+Buffer Clatter(uint32_t seed, int hits, double spread) {
     Buffer b = Silence(spread + 0.25);
     Rng r(seed);
-    for (int k = 0; k < hits; ++k)
-    {
+    for (int k = 0; k < hits; ++k) {
         double at = k == 0 ? 0 : r.Range(0.02, spread);
         Noise n(seed * 31 + k);
         Biquad bp = Biquad::BandPass(r.Range(1500, 4500), 3.0);
         double freq = r.Range(300, 900);
         Buffer hit = Silence(0.12);
-        for (size_t i = 0; i < hit.size(); ++i)
-        {
+        for (size_t i = 0; i < hit.size(); ++i) {
             double t = double(i) / kRate;
             hit[i] = (bp.Run(n.Next()) * 2.0 + std::sin(2 * M_PI * freq * t) * 0.4) * Env(t, 0.0008, 0.025);
         }
@@ -243,18 +216,16 @@ Buffer Clatter(uint32_t seed, int hits, double spread)
     return b;
 }
 
-Buffer Chime(double base, int notes)
-{
+Buffer Chime(double base, int notes) {
     Buffer b = Silence(0.12 * notes + 0.4);
     const double ratios[] = {1.0, 1.25, 1.5, 2.0};
-    for (int k = 0; k < notes; ++k)
-    {
+    for (int k = 0; k < notes; ++k) {
         double f = base * ratios[k % 4];
         Buffer note = Silence(0.5);
-        for (size_t i = 0; i < note.size(); ++i)
-        {
+        for (size_t i = 0; i < note.size(); ++i) {
             double t = double(i) / kRate;
-            note[i] = (std::sin(2 * M_PI * f * t) + 0.25 * std::sin(2 * M_PI * f * 3 * t)) * Env(t, 0.003, 0.12);
+            note[i] =
+                (std::sin(2 * M_PI * f * t) + 0.25 * std::sin(2 * M_PI * f * 3 * t)) * Env(t, 0.003, 0.12);
         }
         Mix(b, note, 0.09 * k, 1.0);
     }
@@ -262,20 +233,17 @@ Buffer Chime(double base, int notes)
 }
 
 // Crowd: many band-passed noise "voices" swelling in and out, plus claps.
-Buffer Cheer(int voices, double seconds, uint32_t seed, bool groan)
-{
+Buffer Cheer(int voices, double seconds, uint32_t seed, bool groan) {
     Buffer b = Silence(seconds);
     Rng r(seed);
-    for (int v = 0; v < voices; ++v)
-    {
+    for (int v = 0; v < voices; ++v) {
         Noise n(seed * 101 + v);
         double centre = groan ? r.Range(250, 700) : r.Range(700, 2400);
         Biquad bp = Biquad::BandPass(centre, r.Range(2.0, 5.0));
         double start = r.Range(0, seconds * 0.35), len = r.Range(seconds * 0.4, seconds - start);
         double vib = r.Range(4, 7);
         Buffer voice = Silence(len);
-        for (size_t i = 0; i < voice.size(); ++i)
-        {
+        for (size_t i = 0; i < voice.size(); ++i) {
             double t = double(i) / kRate, u = t / len;
             double swell = std::sin(M_PI * u);
             if (groan)
@@ -285,8 +253,7 @@ Buffer Cheer(int voices, double seconds, uint32_t seed, bool groan)
         Mix(b, voice, start, 1.0);
     }
     int claps = groan ? voices / 2 : voices;
-    for (int c = 0; c < claps; ++c)
-    {
+    for (int c = 0; c < claps; ++c) {
         Noise n(seed * 7 + c);
         Biquad bp = Biquad::BandPass(r.Range(1200, 2600), 1.5);
         Buffer clap = Silence(0.03);
@@ -299,20 +266,19 @@ Buffer Cheer(int voices, double seconds, uint32_t seed, bool groan)
 }
 
 // A vocal-like exclamation: a pulse train through two formant filters with a pitch sweep.
-Buffer Voice(double f0Start, double f0End, double formant1, double formant2, double seconds, uint32_t seed)
-{
+Buffer Voice(double f0Start, double f0End, double formant1, double formant2, double seconds, uint32_t seed) {
     Buffer b = Silence(seconds);
-    Biquad a = Biquad::BandPass(formant1, 6), c = Biquad::BandPass(formant2, 8), d = Biquad::BandPass(formant1 * 3.1, 10);
+    Biquad a = Biquad::BandPass(formant1, 6), c = Biquad::BandPass(formant2, 8),
+           d = Biquad::BandPass(formant1 * 3.1, 10);
     Noise n(seed);
     double phase = 0;
-    for (size_t i = 0; i < b.size(); ++i)
-    {
+    for (size_t i = 0; i < b.size(); ++i) {
         double t = double(i) / kRate, u = t / seconds;
         double f0 = f0Start + (f0End - f0Start) * u + 6 * std::sin(2 * M_PI * 5.5 * t);
         phase += f0 / kRate;
         if (phase >= 1)
             phase -= 1;
-        double pulse = (phase < 0.5 ? phase * 2 : 2 - phase * 2) * 2 - 1; // soft triangle source
+        double pulse = (phase < 0.5 ? phase * 2 : 2 - phase * 2) * 2 - 1;  // soft triangle source
         double src = pulse + n.Next() * 0.05;
         double env = std::min(1.0, t / 0.02) * std::pow(1 - u, 0.6);
         b[i] = (a.Run(src) * 1.0 + c.Run(src) * 0.6 + d.Run(src) * 0.25) * env;
@@ -322,33 +288,32 @@ Buffer Voice(double f0Start, double f0End, double formant1, double formant2, dou
 
 // ---- music: 8 bars at 120 bpm (16 s), A minor: Am F C G twice; loops without a click ----
 
-double NoteFreq(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double NoteFreq(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
-Buffer Music()
-{
+Buffer Music() {
     const double beat = 0.5, bar = 2.0, seconds = 16.0;
     size_t len = static_cast<size_t>(seconds * kRate);
     Buffer b(len, 0.0);
-    const int roots[8] = {45, 41, 48, 43, 45, 41, 48, 43}; // A2 F2 C3 G2
+    const int roots[8] = {45, 41, 48, 43, 45, 41, 48, 43};  // A2 F2 C3 G2
     const int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
     auto add = [&](double at, double dur, const std::function<double(double)>& voice, double gain) {
         size_t s = static_cast<size_t>(at * kRate), n = static_cast<size_t>(dur * kRate);
-        for (size_t i = 0; i < n && s + i < len; ++i)
-        {
+        for (size_t i = 0; i < n && s + i < len; ++i) {
             double t = double(i) / kRate;
-            double rel = std::min(1.0, (dur - t) / 0.02); // every note ends at zero
+            double rel = std::min(1.0, (dur - t) / 0.02);  // every note ends at zero
             b[s + i] += voice(t) * gain * rel;
         }
     };
-    for (int m = 0; m < 8; ++m)
-    {
+    for (int m = 0; m < 8; ++m) {
         double t0 = m * bar;
         // bass: eighth notes on the root, octave jump on the off-beat of beat 4
-        for (int e = 0; e < 8; ++e)
-        {
+        for (int e = 0; e < 8; ++e) {
             int note = roots[m] + ((e == 7) ? 12 : 0);
             double f = NoteFreq(note);
-            add(t0 + e * beat / 2, beat / 2 * 0.9,
+            add(
+                t0 + e * beat / 2, beat / 2 * 0.9,
                 [f](double t) {
                     double s = 0;
                     for (int h = 1; h <= 5; ++h)
@@ -360,38 +325,41 @@ Buffer Music()
         // chords: soft pad on beats 1 and 3
         const int* ch = chords[m % 4];
         for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 3; ++k)
-            {
+            for (int k = 0; k < 3; ++k) {
                 double f = NoteFreq(ch[k]);
-                add(t0 + half * bar / 2, bar / 2 * 0.95,
+                add(
+                    t0 + half * bar / 2, bar / 2 * 0.95,
                     [f](double t) {
-                        return (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t * 1.002)) * std::min(1.0, t / 0.06) *
-                               std::exp(-t / 1.2);
+                        return (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t * 1.002)) *
+                               std::min(1.0, t / 0.06) * std::exp(-t / 1.2);
                     },
                     0.12);
             }
         // drums
-        for (int q = 0; q < 4; ++q)
-        {
+        for (int q = 0; q < 4; ++q) {
             double tb = t0 + q * beat;
             if (q % 2 == 0)
-                add(tb, 0.3,
+                add(
+                    tb, 0.3,
                     [](double t) {
                         double f = 50 * (1 + 2.5 * std::exp(-t / 0.015));
                         return std::sin(2 * M_PI * f * t) * Env(t, 0.001, 0.08);
                     },
                     0.8);
-            else
-            {
+            else {
                 auto noise = std::make_shared<Noise>(static_cast<uint32_t>(m * 8 + q + 1));
                 auto bp = std::make_shared<Biquad>(Biquad::BandPass(1800, 0.8));
-                add(tb, 0.2, [noise, bp](double t) { return bp->Run(noise->Next()) * 2.5 * Env(t, 0.001, 0.05); }, 0.6);
+                add(
+                    tb, 0.2,
+                    [noise, bp](double t) { return bp->Run(noise->Next()) * 2.5 * Env(t, 0.001, 0.05); },
+                    0.6);
             }
-            for (int hh = 0; hh < 2; ++hh)
-            {
+            for (int hh = 0; hh < 2; ++hh) {
                 auto noise = std::make_shared<Noise>(static_cast<uint32_t>(1000 + m * 16 + q * 2 + hh));
                 auto hp = std::make_shared<Biquad>(Biquad::HighPass(7000, 0.7));
-                add(tb + hh * beat / 2, 0.06, [noise, hp](double t) { return hp->Run(noise->Next()) * Env(t, 0.0005, 0.015); },
+                add(
+                    tb + hh * beat / 2, 0.06,
+                    [noise, hp](double t) { return hp->Run(noise->Next()) * Env(t, 0.0005, 0.015); },
                     hh ? 0.25 : 0.35);
             }
         }
@@ -399,61 +367,68 @@ Buffer Music()
     return b;
 }
 
-std::vector<i16> Pcm16(const Buffer& b)
-{
+std::vector<i16> Pcm16(const Buffer& b) {
     std::vector<i16> out(b.size());
     for (size_t i = 0; i < b.size(); ++i)
         out[i] = static_cast<i16>(std::lround(std::clamp(b[i], -1.0, 1.0) * 32767.0));
     return out;
 }
 
-struct Event
-{
+struct Event {
     u32 id;
     const char* what;
     std::vector<SoundBank::Action> actions;
 };
 
-[[noreturn]] void Fail(const std::string& what)
-{
+[[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "assetgen: %s\n", what.c_str());
     std::exit(1);
 }
 
 // The bank through the sound kit's own writer, and the same events as a description text
 // that the soundbank command reads.
-void WriteBank(const std::string& soundDir, const std::string& workDir, u32 bankId, const std::vector<Event>& events,
-               const std::map<u32, std::string>& mediaNames)
-{
+void WriteBank(const std::string& soundDir, const std::string& workDir, u32 bankId,
+               const std::vector<Event>& events, const std::map<u32, std::string>& mediaNames) {
     SoundBankWriter::Writer writer(bankId);
     std::string error;
     std::ostringstream table;
     table << "# Generated by assetgen: this bank as the soundbank command reads it.\nbank " << bankId << "\n";
-    for (const Event& e : events)
-    {
+    for (const Event& e : events) {
         if (!writer.AddEvent(e.id, e.actions, error))
             Fail(error);
         char id[16];
         std::snprintf(id, sizeof id, "0x%08X", e.id);
         table << "# " << e.what << "\nevent " << id;
         const char* sep = " ";
-        for (const SoundBank::Action& a : e.actions)
-        {
+        for (const SoundBank::Action& a : e.actions) {
             table << sep;
             sep = "; ";
             const char* bus = a.bus == SoundBank::kBusMusic ? "music" : "effects";
-            switch (a.type)
-            {
-            case SoundBank::Play:
-                table << "play " << a.mediaId << " " << bus << " " << a.volume << ((a.flags & SoundBank::Loop) ? " loop" : "");
-                break;
-            case SoundBank::Stop: table << "stop " << a.mediaId; break;
-            case SoundBank::StopAll: table << "stopall"; break;
-            case SoundBank::PauseAll: table << "pauseall"; break;
-            case SoundBank::ResumeAll: table << "resumeall"; break;
-            case SoundBank::MuteBus: table << "mute " << bus; break;
-            case SoundBank::UnmuteBus: table << "unmute " << bus; break;
-            default: Fail("unknown action");
+            switch (a.type) {
+                case SoundBank::Play:
+                    table << "play " << a.mediaId << " " << bus << " " << a.volume
+                          << ((a.flags & SoundBank::Loop) ? " loop" : "");
+                    break;
+                case SoundBank::Stop:
+                    table << "stop " << a.mediaId;
+                    break;
+                case SoundBank::StopAll:
+                    table << "stopall";
+                    break;
+                case SoundBank::PauseAll:
+                    table << "pauseall";
+                    break;
+                case SoundBank::ResumeAll:
+                    table << "resumeall";
+                    break;
+                case SoundBank::MuteBus:
+                    table << "mute " << bus;
+                    break;
+                case SoundBank::UnmuteBus:
+                    table << "unmute " << bus;
+                    break;
+                default:
+                    Fail("unknown action");
             }
         }
         table << "\n";
@@ -466,12 +441,10 @@ void WriteBank(const std::string& soundDir, const std::string& workDir, u32 bank
     WriteText(workDir + "/bank_" + std::to_string(bankId) + ".txt", table.str());
 }
 
-} // namespace
+}  // namespace
 
-void WriteSounds(const std::string& soundDir, const std::string& workDir)
-{
-    struct Media
-    {
+void WriteSounds(const std::string& soundDir, const std::string& workDir) {
+    struct Media {
         uint32_t id;
         const char* name;
         Buffer data;
@@ -490,13 +463,16 @@ void WriteSounds(const std::string& soundDir, const std::string& workDir)
     const double cheerLen[4] = {1.2, 1.8, 2.5, 3.2};
     const int cheerVoices[4] = {6, 12, 24, 40};
     const double cheerLevel[4] = {0.55, 0.7, 0.85, 1.0};
-    static const char* cheerNames[4] = {"cheer, small crowd", "cheer, medium crowd", "cheer, large crowd", "cheer, huge crowd"};
-    static const char* fallNames[4] = {"fall reaction, small crowd", "fall reaction, medium crowd", "fall reaction, large crowd",
-                                       "fall reaction, huge crowd"};
+    static const char* cheerNames[4] = {"cheer, small crowd", "cheer, medium crowd", "cheer, large crowd",
+                                        "cheer, huge crowd"};
+    static const char* fallNames[4] = {"fall reaction, small crowd", "fall reaction, medium crowd",
+                                       "fall reaction, large crowd", "fall reaction, huge crowd"};
     for (int k = 0; k < 4; ++k)
-        media.push_back({1010u + k, cheerNames[k], Cheer(cheerVoices[k], cheerLen[k], 40 + k, false), kEffectsPeak * cheerLevel[k]});
+        media.push_back({1010u + k, cheerNames[k], Cheer(cheerVoices[k], cheerLen[k], 40 + k, false),
+                         kEffectsPeak * cheerLevel[k]});
     for (int k = 0; k < 4; ++k)
-        media.push_back({1014u + k, fallNames[k], Cheer(cheerVoices[k], cheerLen[k] * 0.9, 50 + k, true), kEffectsPeak * cheerLevel[k]});
+        media.push_back({1014u + k, fallNames[k], Cheer(cheerVoices[k], cheerLen[k] * 0.9, 50 + k, true),
+                         kEffectsPeak * cheerLevel[k]});
     media.push_back({1018, "bad tap voice, male", Voice(150, 110, 450, 1900, 0.32, 18), kEffectsPeak});
     media.push_back({1019, "bad tap voice, female", Voice(280, 220, 500, 2300, 0.32, 19), kEffectsPeak});
     media.push_back({1020, "hit voice, male", Voice(140, 90, 500, 900, 0.4, 20), kEffectsPeak});
@@ -510,13 +486,13 @@ void WriteSounds(const std::string& soundDir, const std::string& workDir)
     }
     media.push_back({1025, "round start sting", Whoosh(0.5, 300, 3000, 26), kEffectsPeak * 0.7});
 
-    for (Media& m : media)
-    {
+    for (Media& m : media) {
         Normalize(m.data, m.peak);
         if (m.id != 1001 && m.id != 1004)
             Fade(m.data);
         std::string error;
-        if (!SoundBankWriter::WriteWav(soundDir + "/" + std::to_string(m.id) + ".wem", Pcm16(m.data), 1, kRate, error))
+        if (!SoundBankWriter::WriteWav(soundDir + "/" + std::to_string(m.id) + ".wem", Pcm16(m.data), 1,
+                                       kRate, error))
             Fail(error);
     }
 
@@ -570,4 +546,4 @@ void WriteSounds(const std::string& soundDir, const std::string& workDir)
     WriteBank(soundDir, workDir, 4056684167u, round, names);
 }
 
-} // namespace assets
+}  // namespace assets

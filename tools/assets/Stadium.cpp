@@ -9,49 +9,54 @@
 
 #include <cmath>
 
-namespace assets
-{
+namespace assets {
 
-namespace
-{
+namespace {
 
-struct Theme
-{
+struct Theme {
     Rgb skyTop, skyLow, horizon, ground, accent, rampTop, rampLow, lip;
     bool stadium, stars, snow;
 };
 
-Theme GetTheme(const std::string& name)
-{
-    Theme t{pal::kSkyTop, pal::kSkyLow, Hex(0x5B2A8C), pal::kStands, pal::kMagenta, pal::kRamp, Shade(pal::kRamp, 0.72), pal::kLip,
-            false, true, false};
+Theme GetTheme(const std::string& name) {
+    Theme t{pal::kSkyTop,
+            pal::kSkyLow,
+            Hex(0x5B2A8C),
+            pal::kStands,
+            pal::kMagenta,
+            pal::kRamp,
+            Shade(pal::kRamp, 0.72),
+            pal::kLip,
+            false,
+            true,
+            false};
     if (name == "stadium")
         t.stadium = true;
     else if (name == "dusk")
-        t.skyTop = Hex(0x1E1248), t.skyLow = Hex(0xC8507A), t.horizon = Hex(0xFF9E6B), t.ground = Hex(0x3A2160);
+        t.skyTop = Hex(0x1E1248), t.skyLow = Hex(0xC8507A), t.horizon = Hex(0xFF9E6B),
+        t.ground = Hex(0x3A2160);
     else if (name == "beach")
-        t.skyTop = Hex(0x2A1B5E), t.skyLow = Hex(0xFF7E79), t.horizon = Hex(0xFFD36E), t.ground = Hex(0xE9B77A),
-        t.accent = Hex(0x2EC4F1), t.stars = false;
+        t.skyTop = Hex(0x2A1B5E), t.skyLow = Hex(0xFF7E79), t.horizon = Hex(0xFFD36E),
+        t.ground = Hex(0xE9B77A), t.accent = Hex(0x2EC4F1), t.stars = false;
     else if (name == "city")
-        t.skyTop = Hex(0x0E0A26), t.skyLow = Hex(0x2B2A6B), t.horizon = Hex(0x4A3C8F), t.ground = Hex(0x231A45),
-        t.accent = Hex(0xFFD36E);
+        t.skyTop = Hex(0x0E0A26), t.skyLow = Hex(0x2B2A6B), t.horizon = Hex(0x4A3C8F),
+        t.ground = Hex(0x231A45), t.accent = Hex(0xFFD36E);
     else if (name == "snow")
-        t.skyTop = Hex(0x14204A), t.skyLow = Hex(0x5E7AC0), t.horizon = Hex(0xBFD3F2), t.ground = Hex(0xE8F0FF),
-        t.accent = Hex(0x2EC4F1), t.snow = true, t.rampTop = Hex(0xB0C4E6);
+        t.skyTop = Hex(0x14204A), t.skyLow = Hex(0x5E7AC0), t.horizon = Hex(0xBFD3F2),
+        t.ground = Hex(0xE8F0FF), t.accent = Hex(0x2EC4F1), t.snow = true, t.rampTop = Hex(0xB0C4E6);
     else if (name == "neon")
-        t.skyTop = Hex(0x0B0620), t.skyLow = Hex(0x240F4A), t.horizon = Hex(0x3A1C6B), t.ground = Hex(0x180C33),
-        t.accent = Hex(0x8BE04E), t.stars = false;
+        t.skyTop = Hex(0x0B0620), t.skyLow = Hex(0x240F4A), t.horizon = Hex(0x3A1C6B),
+        t.ground = Hex(0x180C33), t.accent = Hex(0x8BE04E), t.stars = false;
     else if (name == "canyon")
-        t.skyTop = Hex(0x24124A), t.skyLow = Hex(0xE0704A), t.horizon = Hex(0xFFB45E), t.ground = Hex(0x8C3B2E),
-        t.accent = Hex(0xFFD36E);
+        t.skyTop = Hex(0x24124A), t.skyLow = Hex(0xE0704A), t.horizon = Hex(0xFFB45E),
+        t.ground = Hex(0x8C3B2E), t.accent = Hex(0xFFD36E);
     else if (name == "harbour")
-        t.skyTop = Hex(0x0F1640), t.skyLow = Hex(0x35508E), t.horizon = Hex(0x6C8CC8), t.ground = Hex(0x1B2A5A),
-        t.accent = Hex(0xFF3E9A);
+        t.skyTop = Hex(0x0F1640), t.skyLow = Hex(0x35508E), t.horizon = Hex(0x6C8CC8),
+        t.ground = Hex(0x1B2A5A), t.accent = Hex(0xFF3E9A);
     return t;
 }
 
-void Sky(cairo_t* cr, const Theme& t, double horizonY)
-{
+void Sky(cairo_t* cr, const Theme& t, double horizonY) {
     cairo_rectangle(cr, 0, 0, 1024, 1024);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, horizonY);
     cairo_pattern_add_color_stop_rgb(p, 0, t.skyTop.r, t.skyTop.g, t.skyTop.b);
@@ -60,11 +65,9 @@ void Sky(cairo_t* cr, const Theme& t, double horizonY)
     cairo_set_source(cr, p);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
-    if (t.stars)
-    {
+    if (t.stars) {
         Rng rng(77);
-        for (int i = 0; i < 90; ++i)
-        {
+        for (int i = 0; i < 90; ++i) {
             double x = rng.Range(0, 1024), y = rng.Range(0, horizonY * 0.7), r = rng.Range(0.8, 2.2);
             SetColor(cr, pal::kWhite, rng.Range(0.35, 0.9));
             cairo_arc(cr, x, y, r, 0, 2 * M_PI);
@@ -74,22 +77,19 @@ void Sky(cairo_t* cr, const Theme& t, double horizonY)
 }
 
 // Light rig across the top: a truss with ten lamps at x = -338 + 76k (image x + 512).
-void LightRig(cairo_t* cr, double y)
-{
+void LightRig(cairo_t* cr, double y) {
     cairo_rectangle(cr, -10, y - 14, 1044, 16);
     FillVertical(cr, y - 14, y + 2, Hex(0x4A3A78), Hex(0x2A1F4A));
     Outline(cr, 3);
     SetColor(cr, Hex(0x4A3A78));
     cairo_set_line_width(cr, 3);
-    for (double x = 0; x < 1024; x += 24)
-    {
+    for (double x = 0; x < 1024; x += 24) {
         cairo_move_to(cr, x, y - 14);
         cairo_line_to(cr, x + 12, y + 2);
         cairo_line_to(cr, x + 24, y - 14);
     }
     cairo_stroke(cr);
-    for (int k = 0; k < 10; ++k)
-    {
+    for (int k = 0; k < 10; ++k) {
         double x = 512 - 338 + 76 * k;
         SoftDisc(cr, x, y + 8, 46, pal::kSpot, 0.45);
         RoundedRect(cr, x - 13, y - 6, 26, 20, 6);
@@ -102,8 +102,7 @@ void LightRig(cairo_t* cr, double y)
 }
 
 // Tiered stands: bands every 39 units, rows at world y = 39k - 109 (image y + 512).
-void Stands(cairo_t* cr, const Rgb& base, const Rgb& accent)
-{
+void Stands(cairo_t* cr, const Rgb& base, const Rgb& accent) {
     double top = 512 - 150;
     cairo_move_to(cr, -10, top + 30);
     cairo_curve_to(cr, 300, top - 10, 724, top - 10, 1034, top + 30);
@@ -112,8 +111,7 @@ void Stands(cairo_t* cr, const Rgb& base, const Rgb& accent)
     cairo_close_path(cr);
     FillVertical(cr, top, 700, Shade(base, 0.8), Shade(base, 1.2));
     Outline(cr, 4);
-    for (int k = 0; k < 8; ++k)
-    {
+    for (int k = 0; k < 8; ++k) {
         double y = 512 + 39 * k - 109;
         cairo_rectangle(cr, -10, y - 2, 1044, 6);
         SetColor(cr, Shade(base, 0.6 + 0.05 * k));
@@ -126,20 +124,17 @@ void Stands(cairo_t* cr, const Rgb& base, const Rgb& accent)
     cairo_rectangle(cr, -10, 680, 1044, 22);
     FillVertical(cr, 680, 702, Shade(accent, 1.1), Shade(accent, 0.7));
     Outline(cr, 3);
-    for (int i = 0; i < 22; ++i)
-    {
+    for (int i = 0; i < 22; ++i) {
         cairo_arc(cr, 24 + i * 48, 691, 4, 0, 2 * M_PI);
         SetColor(cr, pal::kWhite, 0.7);
         cairo_fill(cr);
     }
 }
 
-void CityRoofs(cairo_t* cr, const Theme& t)
-{
+void CityRoofs(cairo_t* cr, const Theme& t) {
     Rng rng(5);
     double x = -20;
-    while (x < 1040)
-    {
+    while (x < 1040) {
         double w = rng.Range(60, 140), h = rng.Range(160, 420);
         double y = 700 - h;
         cairo_rectangle(cr, x, y, w, h + 330);
@@ -147,8 +142,7 @@ void CityRoofs(cairo_t* cr, const Theme& t)
         Outline(cr, 3);
         for (double wy = y + 18; wy < 680; wy += 28)
             for (double wx = x + 12; wx < x + w - 16; wx += 22)
-                if (rng.Float() < 0.45)
-                {
+                if (rng.Float() < 0.45) {
                     cairo_rectangle(cr, wx, wy, 10, 14);
                     SetColor(cr, pal::kSpot, rng.Range(0.5, 0.95));
                     cairo_fill(cr);
@@ -157,8 +151,7 @@ void CityRoofs(cairo_t* cr, const Theme& t)
     }
 }
 
-void Hills(cairo_t* cr, const Theme& t, double baseY, double amp, uint32_t seed, const Rgb& c)
-{
+void Hills(cairo_t* cr, const Theme& t, double baseY, double amp, uint32_t seed, const Rgb& c) {
     Rng rng(seed);
     cairo_move_to(cr, -10, 1034);
     cairo_line_to(cr, -10, baseY);
@@ -171,21 +164,18 @@ void Hills(cairo_t* cr, const Theme& t, double baseY, double amp, uint32_t seed,
     (void)t;
 }
 
-void Sun(cairo_t* cr, double x, double y, double r, const Rgb& c)
-{
+void Sun(cairo_t* cr, double x, double y, double r, const Rgb& c) {
     SoftDisc(cr, x, y, r * 2.4, c, 0.5);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
     FillVertical(cr, y - r, y + r, Shade(c, 1.3), c);
     cairo_new_path(cr);
 }
 
-void Sea(cairo_t* cr, double y, const Rgb& top, const Rgb& low)
-{
+void Sea(cairo_t* cr, double y, const Rgb& top, const Rgb& low) {
     cairo_rectangle(cr, 0, y, 1024, 1024 - y);
     FillVertical(cr, y, 1024, top, low, false);
     Rng rng(9);
-    for (int i = 0; i < 40; ++i)
-    {
+    for (int i = 0; i < 40; ++i) {
         double sx = rng.Range(0, 1024), sy = rng.Range(y + 6, 760), w = rng.Range(20, 80);
         cairo_move_to(cr, sx, sy);
         cairo_line_to(cr, sx + w, sy);
@@ -195,26 +185,22 @@ void Sea(cairo_t* cr, double y, const Rgb& top, const Rgb& low)
     }
 }
 
-void NeonGrid(cairo_t* cr, const Theme& t)
-{
+void NeonGrid(cairo_t* cr, const Theme& t) {
     double hy = 560;
     cairo_rectangle(cr, 0, hy, 1024, 464);
     FillVertical(cr, hy, 1024, t.ground, Shade(t.ground, 0.6), false);
     SetColor(cr, pal::kMagenta, 0.7);
     cairo_set_line_width(cr, 2.5);
-    for (int i = -12; i <= 12; ++i)
-    {
+    for (int i = -12; i <= 12; ++i) {
         cairo_move_to(cr, 512 + i * 20, hy);
         cairo_line_to(cr, 512 + i * 140, 1024);
     }
-    for (double y = hy, step = 10; y < 1024; y += step, step *= 1.35)
-    {
+    for (double y = hy, step = 10; y < 1024; y += step, step *= 1.35) {
         cairo_move_to(cr, 0, y);
         cairo_line_to(cr, 1024, y);
     }
     cairo_stroke(cr);
-    for (int k = 0; k < 6; ++k)
-    {
+    for (int k = 0; k < 6; ++k) {
         RoundedRect(cr, 80 + k * 150, 200 + (k % 2) * 60, 90, 200, 14);
         SetColor(cr, k % 2 ? pal::kCyan : pal::kLime, 0.85);
         cairo_set_line_width(cr, 6);
@@ -222,10 +208,8 @@ void NeonGrid(cairo_t* cr, const Theme& t)
     }
 }
 
-void Boats(cairo_t* cr)
-{
-    for (int k = 0; k < 4; ++k)
-    {
+void Boats(cairo_t* cr) {
+    for (int k = 0; k < 4; ++k) {
         double x = 120 + k * 240, y = 610 + (k % 2) * 20;
         cairo_move_to(cr, x - 60, y);
         cairo_line_to(cr, x + 60, y);
@@ -245,11 +229,9 @@ void Boats(cairo_t* cr)
     }
 }
 
-void Snowflakes(cairo_t* cr)
-{
+void Snowflakes(cairo_t* cr) {
     Rng rng(21);
-    for (int i = 0; i < 160; ++i)
-    {
+    for (int i = 0; i < 160; ++i) {
         SetColor(cr, pal::kWhite, rng.Range(0.4, 0.95));
         cairo_arc(cr, rng.Range(0, 1024), rng.Range(0, 1024), rng.Range(1.5, 4), 0, 2 * M_PI);
         cairo_fill(cr);
@@ -257,8 +239,7 @@ void Snowflakes(cairo_t* cr)
 }
 
 // The ramp's surface line in half-pipe image coordinates (x from 0, y from world y 0).
-void RampSurfacePath(cairo_t* cr, double inset)
-{
+void RampSurfacePath(cairo_t* cr, double inset) {
     const double cx = 512;
     cairo_move_to(cr, -20, kLipY + inset);
     cairo_line_to(cr, cx - kLipX - inset * 0, kLipY + inset);
@@ -270,19 +251,16 @@ void RampSurfacePath(cairo_t* cr, double inset)
     cairo_line_to(cr, 1044, kLipY + inset);
 }
 
-} // namespace
+}  // namespace
 
-Image DrawBackdrop(const std::string& themeName)
-{
+Image DrawBackdrop(const std::string& themeName) {
     Theme t = GetTheme(themeName);
     Image img(1024, 1024);
     cairo_t* cr = img.Context();
-    if (t.stadium)
-    {
+    if (t.stadium) {
         Sky(cr, t, 360);
         // roof arches
-        for (int i = 0; i < 2; ++i)
-        {
+        for (int i = 0; i < 2; ++i) {
             cairo_arc(cr, 512, 900 + i * 30, 760 - i * 20, M_PI * 1.08, M_PI * 1.92);
             SetColor(cr, Hex(0x4A3A78), 0.8);
             cairo_set_line_width(cr, 10);
@@ -290,8 +268,7 @@ Image DrawBackdrop(const std::string& themeName)
         }
         LightRig(cr, 140);
         // two big screens hung under the rig, inside the narrowest visible width
-        for (int side = -1; side <= 1; side += 2)
-        {
+        for (int side = -1; side <= 1; side += 2) {
             double x = 512 + side * 150 - 85, y = 220;
             cairo_move_to(cr, x + 30, 150);
             cairo_line_to(cr, x + 30, y);
@@ -314,8 +291,7 @@ Image DrawBackdrop(const std::string& themeName)
             cairo_set_line_width(cr, 6);
             cairo_stroke(cr);
             SoftDisc(cr, x + 85, y + 40, 26, side < 0 ? pal::kMagenta : pal::kSpot, 0.9);
-            for (double sx = x + 10; sx < x + 160; sx += 4)
-            {
+            for (double sx = x + 10; sx < x + 160; sx += 4) {
                 cairo_move_to(cr, sx, y + 10);
                 cairo_line_to(cr, sx, y + 90);
             }
@@ -330,26 +306,20 @@ Image DrawBackdrop(const std::string& themeName)
         FillVertical(cr, 700, 1024, Hex(0x2E1F57), Hex(0x1B1236), false);
         for (int i = 0; i < 10; ++i)
             SoftDisc(cr, 512 - 338 + 76 * i, 760, 70, pal::kSpot, 0.12);
-    }
-    else
-    {
+    } else {
         double horizon = themeName == "city" ? 640 : 600;
         Sky(cr, t, horizon);
-        if (themeName == "dusk")
-        {
+        if (themeName == "dusk") {
             Sun(cr, 700, 470, 90, Hex(0xFF9E6B));
             Hills(cr, t, 560, 120, 3, Hex(0x4A2A78));
             Hills(cr, t, 660, 80, 4, t.ground);
-        }
-        else if (themeName == "beach")
-        {
+        } else if (themeName == "beach") {
             Sun(cr, 300, 440, 110, pal::kSpot);
             Sea(cr, 580, Hex(0x3C6FC0), Hex(0x213F86));
             cairo_rectangle(cr, 0, 720, 1024, 304);
             FillVertical(cr, 720, 1024, t.ground, Shade(t.ground, 0.75), false);
             // palms
-            for (int k = 0; k < 2; ++k)
-            {
+            for (int k = 0; k < 2; ++k) {
                 double x = k ? 770 : 250, y = 740;
                 cairo_move_to(cr, x, y);
                 cairo_curve_to(cr, x + 10, y - 120, x - 10, y - 220, x + (k ? -30 : 30), y - 300);
@@ -359,13 +329,13 @@ Image DrawBackdrop(const std::string& themeName)
                 SetColor(cr, pal::kInk);
                 cairo_set_line_width(cr, 3);
                 cairo_stroke(cr);
-                for (int l = 0; l < 5; ++l)
-                {
+                for (int l = 0; l < 5; ++l) {
                     double a = -M_PI / 2 + (l - 2) * 0.55;
                     double tx = x + (k ? -30 : 30), ty = y - 300;
                     cairo_move_to(cr, tx, ty);
-                    cairo_curve_to(cr, tx + 80 * std::cos(a - 0.3), ty + 80 * std::sin(a - 0.3), tx + 130 * std::cos(a),
-                                   ty + 130 * std::sin(a) + 40, tx + 150 * std::cos(a), ty + 150 * std::sin(a) + 70);
+                    cairo_curve_to(cr, tx + 80 * std::cos(a - 0.3), ty + 80 * std::sin(a - 0.3),
+                                   tx + 130 * std::cos(a), ty + 130 * std::sin(a) + 40,
+                                   tx + 150 * std::cos(a), ty + 150 * std::sin(a) + 70);
                     SetColor(cr, Hex(0x2E8C5A));
                     cairo_set_line_width(cr, 16);
                     cairo_stroke_preserve(cr);
@@ -374,22 +344,17 @@ Image DrawBackdrop(const std::string& themeName)
                     cairo_stroke(cr);
                 }
             }
-        }
-        else if (themeName == "city")
-        {
+        } else if (themeName == "city") {
             cairo_arc(cr, 780, 220, 60, 0, 2 * M_PI);
             SetColor(cr, Hex(0xF4ECD0));
             cairo_fill(cr);
             CityRoofs(cr, t);
             cairo_rectangle(cr, 0, 700, 1024, 324);
             FillVertical(cr, 700, 1024, Hex(0x2C2450), Hex(0x161029), false);
-        }
-        else if (themeName == "snow")
-        {
+        } else if (themeName == "snow") {
             Hills(cr, t, 520, 220, 11, Hex(0x8FA6D8));
             Hills(cr, t, 640, 120, 12, t.ground);
-            for (int k = 0; k < 9; ++k)
-            {
+            for (int k = 0; k < 9; ++k) {
                 double x = 40 + k * 120, y = 700 + (k % 3) * 12;
                 cairo_move_to(cr, x, y - 110);
                 cairo_line_to(cr, x + 40, y);
@@ -399,17 +364,13 @@ Image DrawBackdrop(const std::string& themeName)
                 Outline(cr, 3);
             }
             Snowflakes(cr);
-        }
-        else if (themeName == "neon")
+        } else if (themeName == "neon")
             NeonGrid(cr, t);
-        else if (themeName == "canyon")
-        {
+        else if (themeName == "canyon") {
             Sun(cr, 512, 420, 120, pal::kSpot);
             Hills(cr, t, 560, 260, 31, Hex(0xB04E3A));
             Hills(cr, t, 690, 140, 32, t.ground);
-        }
-        else if (themeName == "harbour")
-        {
+        } else if (themeName == "harbour") {
             cairo_arc(cr, 250, 200, 50, 0, 2 * M_PI);
             SetColor(cr, Hex(0xF4ECD0));
             cairo_fill(cr);
@@ -421,8 +382,7 @@ Image DrawBackdrop(const std::string& themeName)
     return img;
 }
 
-Image DrawHalfPipe(const std::string& themeName)
-{
+Image DrawHalfPipe(const std::string& themeName) {
     Theme t = GetTheme(themeName);
     Image img(1024, 512);
     cairo_t* cr = img.Context();
@@ -442,13 +402,11 @@ Image DrawHalfPipe(const std::string& themeName)
     cairo_clip(cr);
     SetColor(cr, Shade(t.rampLow, 0.8), 0.35);
     cairo_set_line_width(cr, 2);
-    for (int i = 1; i < 8; ++i)
-    {
+    for (int i = 1; i < 8; ++i) {
         RampSurfacePath(cr, i * 22.0);
         cairo_stroke(cr);
     }
-    for (double x = 8; x < 1024; x += 46)
-    {
+    for (double x = 8; x < 1024; x += 46) {
         cairo_move_to(cr, x, 0);
         cairo_line_to(cr, x, 512);
     }
@@ -470,8 +428,7 @@ Image DrawHalfPipe(const std::string& themeName)
     SetColor(cr, Shade(t.rampTop, 1.2));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    for (int side = -1; side <= 1; side += 2)
-    {
+    for (int side = -1; side <= 1; side += 2) {
         // coping bars at the lips
         double x = 512 + side * kLipX;
         cairo_rectangle(cr, x - (side < 0 ? 10 : 0), kLipY - 3, 10, 10);
@@ -488,8 +445,7 @@ Image DrawHalfPipe(const std::string& themeName)
     return img;
 }
 
-std::vector<Sprite> DrawStadiumSprites()
-{
+std::vector<Sprite> DrawStadiumSprites() {
     std::vector<Sprite> out;
     out.push_back({"stadium_bg", DrawBackdrop("stadium")});
     out.push_back({"stadium_hp", DrawHalfPipe("stadium")});
@@ -498,16 +454,15 @@ std::vector<Sprite> DrawStadiumSprites()
         Image img(224, 176);
         cairo_t* cr = img.Context();
         Rng rng(3);
-        const Rgb shirts[] = {pal::kCyan, pal::kLime, pal::kMagenta, pal::kSpot, Hex(0xFF8A3D), Hex(0x9A7CFF), pal::kWhite};
+        const Rgb shirts[] = {pal::kCyan,    pal::kLime,    pal::kMagenta, pal::kSpot,
+                              Hex(0xFF8A3D), Hex(0x9A7CFF), pal::kWhite};
         const Rgb skins[] = {Hex(0xF2C9A0), Hex(0xD9A074), Hex(0xA86B45), Hex(0x6E4128), Hex(0xF5D9B8)};
-        for (int c = 0; c < 25; ++c)
-        {
+        for (int c = 0; c < 25; ++c) {
             double ox = (c % 7) * 32 + 16, oy = (c / 7) * 44;
             Rgb shirt = Shade(shirts[c % 7], 0.6);
             Rgb skin = Shade(skins[(c * 3) % 5], 0.7);
             bool armsUp = (c % 3) == 0;
-            if (armsUp)
-            {
+            if (armsUp) {
                 cairo_move_to(cr, ox - 8, oy + 26);
                 cairo_line_to(cr, ox - 12, oy + 12);
                 cairo_move_to(cr, ox + 8, oy + 26);
@@ -525,8 +480,7 @@ std::vector<Sprite> DrawStadiumSprites()
             SetColor(cr, skin);
             cairo_fill_preserve(cr);
             Outline(cr, 2);
-            if (rng.Float() < 0.5)
-            {
+            if (rng.Float() < 0.5) {
                 cairo_arc(cr, ox, oy + 13, 7.5, M_PI, 2 * M_PI);
                 SetColor(cr, Shade(shirts[(c + 3) % 7], 0.6));
                 cairo_fill(cr);
@@ -574,40 +528,35 @@ std::vector<Sprite> DrawStadiumSprites()
     return out;
 }
 
-Image DrawPeopleSheet()
-{
+Image DrawPeopleSheet() {
     // 45 types x 2 frames (arms down, arms up); types 25-44 are the back crowd: darker.
     const int cols = kPeopleColumns, cw = kPeopleCellW, ch = kPeopleCellH;
-    Image img(512, 256); // 16 x 6 cells
+    Image img(512, 256);  // 16 x 6 cells
     cairo_t* cr = img.Context();
-    const Rgb shirts[] = {pal::kCyan, pal::kLime, pal::kMagenta, pal::kSpot, Hex(0xFF8A3D), Hex(0x9A7CFF), pal::kWhite, Hex(0x3DDBB0)};
+    const Rgb shirts[] = {pal::kCyan,    pal::kLime,    pal::kMagenta, pal::kSpot,
+                          Hex(0xFF8A3D), Hex(0x9A7CFF), pal::kWhite,   Hex(0x3DDBB0)};
     const Rgb skins[] = {Hex(0xF2C9A0), Hex(0xD9A074), Hex(0xA86B45), Hex(0x6E4128), Hex(0xF5D9B8)};
     const Rgb hair[] = {Hex(0x2A1A10), Hex(0x7A4A20), Hex(0xE8C070), Hex(0x101010), Hex(0xB03A2A)};
-    for (int type = 0; type < 45; ++type)
-    {
+    for (int type = 0; type < 45; ++type) {
         bool back = type >= 25;
         double dim = back ? 0.72 : 1.0;
         Rgb shirt = Shade(shirts[(type * 5) % 8], dim);
         Rgb skin = Shade(skins[(type * 7) % 5], dim);
         Rgb hairC = Shade(hair[(type * 3) % 5], dim);
         bool cap = (type % 4) == 1;
-        for (int f = 0; f < 2; ++f)
-        {
+        for (int f = 0; f < 2; ++f) {
             int frame = type * 2 + f;
             double ox = (frame % cols) * cw + cw / 2.0, oy = (frame / cols) * ch;
             double bob = f ? -2 : 0;
             // arms
             cairo_set_line_width(cr, 4);
             SetColor(cr, skin);
-            if (f)
-            {
+            if (f) {
                 cairo_move_to(cr, ox - 7, oy + 24 + bob);
                 cairo_line_to(cr, ox - 12, oy + 8 + bob);
                 cairo_move_to(cr, ox + 7, oy + 24 + bob);
                 cairo_line_to(cr, ox + 12, oy + 8 + bob);
-            }
-            else
-            {
+            } else {
                 cairo_move_to(cr, ox - 8, oy + 24);
                 cairo_line_to(cr, ox - 11, oy + 34);
                 cairo_move_to(cr, ox + 8, oy + 24);
@@ -627,9 +576,8 @@ Image DrawPeopleSheet()
             cairo_arc(cr, ox, oy + 12 + bob, 7, M_PI * 1.05, M_PI * 1.95);
             SetColor(cr, cap ? Shade(shirts[(type + 2) % 8], dim) : hairC);
             cairo_fill(cr);
-            if (f)
-            {
-                cairo_arc(cr, ox, oy + 15 + bob, 2.2, 0, 2 * M_PI); // cheering mouth
+            if (f) {
+                cairo_arc(cr, ox, oy + 15 + bob, 2.2, 0, 2 * M_PI);  // cheering mouth
                 SetColor(cr, pal::kInk);
                 cairo_fill(cr);
             }
@@ -639,8 +587,7 @@ Image DrawPeopleSheet()
     return img;
 }
 
-Image DrawLoadingPicture()
-{
+Image DrawLoadingPicture() {
     Image img(1024, 1024);
     cairo_t* cr = img.Context();
     cairo_rectangle(cr, 0, 0, 1024, 1024);
@@ -666,4 +613,4 @@ Image DrawLoadingPicture()
     return img;
 }
 
-} // namespace assets
+}  // namespace assets

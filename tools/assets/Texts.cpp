@@ -7,27 +7,22 @@
 #include <set>
 #include <sstream>
 
-namespace assets
-{
+namespace assets {
 
-namespace
-{
+namespace {
 
-[[noreturn]] void Fail(const std::string& msg)
-{
+[[noreturn]] void Fail(const std::string& msg) {
     std::fprintf(stderr, "assetgen: %s\n", msg.c_str());
     std::exit(1);
 }
 
-std::vector<std::string> Lines(const std::string& path)
-{
+std::vector<std::string> Lines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         Fail("cannot read " + path);
     std::vector<std::string> out;
     std::string line;
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
@@ -37,8 +32,7 @@ std::vector<std::string> Lines(const std::string& path)
     return out;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep)
-{
+std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::stringstream ss(s);
     std::string part;
@@ -47,13 +41,11 @@ std::vector<std::string> Split(const std::string& s, char sep)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<SkinInfo> ReadSkins(const std::string& path)
-{
+std::vector<SkinInfo> ReadSkins(const std::string& path) {
     std::vector<SkinInfo> skins;
-    for (const std::string& line : Lines(path))
-    {
+    for (const std::string& line : Lines(path)) {
         std::vector<std::string> f = Split(line, '|');
         if (f.size() != 5)
             Fail(path + ": a skin needs name|res|cash|sex|theme: " + line);
@@ -75,13 +67,11 @@ std::vector<SkinInfo> ReadSkins(const std::string& path)
     return skins;
 }
 
-TextTable ReadTextTable(const std::string& path, const std::string& locale)
-{
+TextTable ReadTextTable(const std::string& path, const std::string& locale) {
     TextTable t;
     t.locale = locale;
     std::set<std::string> seen;
-    for (const std::string& line : Lines(path))
-    {
+    for (const std::string& line : Lines(path)) {
         size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0)
             Fail(path + ": expected Key=Text: " + line);
@@ -93,15 +83,13 @@ TextTable ReadTextTable(const std::string& path, const std::string& locale)
     return t;
 }
 
-std::string SettingsXml(const std::vector<SkinInfo>& skins, const TextTable& table)
-{
+std::string SettingsXml(const std::vector<SkinInfo>& skins, const TextTable& table) {
     std::ostringstream x;
     x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n  <Skins>\n";
-    for (size_t i = 0; i < skins.size(); ++i)
-    {
+    for (size_t i = 0; i < skins.size(); ++i) {
         const SkinInfo& s = skins[i];
-        x << "    <Skin name=\"" << XmlEscape(s.name) << "\" res=\"" << s.res << "\" cash=\"" << s.cash << "\" icon=\"" << i
-          << "\" sex=\"" << s.sex << "\"/>\n";
+        x << "    <Skin name=\"" << XmlEscape(s.name) << "\" res=\"" << s.res << "\" cash=\"" << s.cash
+          << "\" icon=\"" << i << "\" sex=\"" << s.sex << "\"/>\n";
     }
     x << "  </Skins>\n  <Strings>\n";
     for (const auto& [key, text] : table.entries)
@@ -110,4 +98,4 @@ std::string SettingsXml(const std::vector<SkinInfo>& skins, const TextTable& tab
     return x.str();
 }
 
-} // namespace assets
+}  // namespace assets

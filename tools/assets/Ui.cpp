@@ -4,17 +4,16 @@
 
 #include <cmath>
 
-namespace assets
-{
+namespace assets {
 
-namespace
-{
+namespace {
 
-double ButtonLip(double h) { return std::max(4.0, h * 0.08); }
+double ButtonLip(double h) {
+    return std::max(4.0, h * 0.08);
+}
 
 // A rounded, lit button body with a darker base lip; y0 is the top of the face.
-void ButtonBody(cairo_t* cr, double x, double y, double w, double h, const Rgb& base, bool dim)
-{
+void ButtonBody(cairo_t* cr, double x, double y, double w, double h, const Rgb& base, bool dim) {
     Rgb c = dim ? Shade(base, 0.62) : base;
     double r = h / 4;
     double lip = ButtonLip(h);
@@ -40,14 +39,13 @@ void ButtonBody(cairo_t* cr, double x, double y, double w, double h, const Rgb& 
 }
 
 // A button body at x with its pictogram centred on the face; dim buttons get a greyer pictogram.
-void ButtonWithIcon(cairo_t* cr, double x, double w, double h, const Rgb& base, bool dim, Icon icon)
-{
+void ButtonWithIcon(cairo_t* cr, double x, double w, double h, const Rgb& base, bool dim, Icon icon) {
     ButtonBody(cr, x, 0, w, h, base, dim);
-    DrawIcon(cr, icon, x + w / 2.0, (h - ButtonLip(h)) / 2.0, std::min(w, h) * 0.55, dim ? Shade(pal::kWhite, 0.7) : pal::kWhite);
+    DrawIcon(cr, icon, x + w / 2.0, (h - ButtonLip(h)) / 2.0, std::min(w, h) * 0.55,
+             dim ? Shade(pal::kWhite, 0.7) : pal::kWhite);
 }
 
-Sprite IconButton(const std::string& name, int w, int h, const Rgb& colour, Icon icon)
-{
+Sprite IconButton(const std::string& name, int w, int h, const Rgb& colour, Icon icon) {
     Sprite s{name, Image(w, h)};
     cairo_t* cr = s.image.Context();
     ButtonWithIcon(cr, 0, w, h, colour, false, icon);
@@ -56,9 +54,8 @@ Sprite IconButton(const std::string& name, int w, int h, const Rgb& colour, Icon
 }
 
 // Two frames side by side: normal, then selected/pressed/off.
-Sprite TwoFrameButton(const std::string& name, int fw, int h, const Rgb& colour, const Rgb& selected, Icon icon0, Icon icon1,
-                      bool secondDim)
-{
+Sprite TwoFrameButton(const std::string& name, int fw, int h, const Rgb& colour, const Rgb& selected,
+                      Icon icon0, Icon icon1, bool secondDim) {
     Sprite s{name, Image(fw * 2, h)};
     cairo_t* cr = s.image.Context();
     ButtonWithIcon(cr, 0, fw, h, colour, false, icon0);
@@ -67,14 +64,14 @@ Sprite TwoFrameButton(const std::string& name, int fw, int h, const Rgb& colour,
     return s;
 }
 
-Sprite Panel(const std::string& name, int w, int h, double inset, double radius, const Rgb& fill, double alpha,
-             const Rgb& rim)
-{
+Sprite Panel(const std::string& name, int w, int h, double inset, double radius, const Rgb& fill,
+             double alpha, const Rgb& rim) {
     Sprite s{name, Image(w, h)};
     cairo_t* cr = s.image.Context();
     RoundedRect(cr, inset, inset, w - 2 * inset, h - 2 * inset, radius);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, inset, 0, h - inset);
-    cairo_pattern_add_color_stop_rgba(p, 0, Shade(fill, 1.25).r, Shade(fill, 1.25).g, Shade(fill, 1.25).b, alpha);
+    cairo_pattern_add_color_stop_rgba(p, 0, Shade(fill, 1.25).r, Shade(fill, 1.25).g, Shade(fill, 1.25).b,
+                                      alpha);
     cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, alpha);
     cairo_set_source(cr, p);
     cairo_fill_preserve(cr);
@@ -89,8 +86,7 @@ Sprite Panel(const std::string& name, int w, int h, double inset, double radius,
     return s;
 }
 
-Sprite SoftParticle(const std::string& name, int size, const Rgb& c, double hardness)
-{
+Sprite SoftParticle(const std::string& name, int size, const Rgb& c, double hardness) {
     Sprite s{name, Image(size, size)};
     cairo_t* cr = s.image.Context();
     double r = size / 2.0;
@@ -105,8 +101,7 @@ Sprite SoftParticle(const std::string& name, int size, const Rgb& c, double hard
     return s;
 }
 
-Sprite Logo()
-{
+Sprite Logo() {
     // An emblem, no lettering: a badge with the half-pipe, a flying board and sparkles.
     const int w = 440, h = 240;
     Sprite s{"logo", Image(w, h)};
@@ -148,13 +143,11 @@ Sprite Logo()
     return s;
 }
 
-Sprite TagNew()
-{
+Sprite TagNew() {
     Sprite s{"tag_new", Image(84, 84)};
     cairo_t* cr = s.image.Context();
     cairo_new_sub_path(cr);
-    for (int i = 0; i < 24; ++i)
-    {
+    for (int i = 0; i < 24; ++i) {
         double a = i * M_PI / 12;
         double r = (i % 2) ? 30 : 39;
         double x = 42 + r * std::sin(a), y = 42 - r * std::cos(a);
@@ -171,8 +164,7 @@ Sprite TagNew()
     return s;
 }
 
-Sprite SelectingCircle()
-{
+Sprite SelectingCircle() {
     Sprite s{"selecting_circle", Image(176, 176)};
     cairo_t* cr = s.image.Context();
     cairo_arc(cr, 88, 88, 80, 0, 2 * M_PI);
@@ -183,8 +175,7 @@ Sprite SelectingCircle()
     SetColor(cr, pal::kLime);
     cairo_set_line_width(cr, 8);
     cairo_stroke(cr);
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         double a = i * M_PI / 2 + M_PI / 4;
         SoftDisc(cr, 88 + 80 * std::cos(a), 88 + 80 * std::sin(a), 12, pal::kWhite, 0.9);
     }
@@ -192,8 +183,7 @@ Sprite SelectingCircle()
     return s;
 }
 
-Sprite PersonIcon(const std::string& name, const Rgb& back)
-{
+Sprite PersonIcon(const std::string& name, const Rgb& back) {
     Sprite s{name, Image(96, 96)};
     cairo_t* cr = s.image.Context();
     RoundedRect(cr, 4, 4, 88, 88, 22);
@@ -212,8 +202,7 @@ Sprite PersonIcon(const std::string& name, const Rgb& back)
     return s;
 }
 
-Sprite NetworkLogo()
-{
+Sprite NetworkLogo() {
     // Generic "network" emblem: linked nodes in a rounded square.
     Sprite s{"network_logo", Image(160, 160)};
     cairo_t* cr = s.image.Context();
@@ -224,14 +213,12 @@ Sprite NetworkLogo()
     SetColor(cr, pal::kWhite);
     cairo_set_line_width(cr, 7);
     for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j)
-        {
+        for (int j = i + 1; j < 4; ++j) {
             cairo_move_to(cr, pts[i][0], pts[i][1]);
             cairo_line_to(cr, pts[j][0], pts[j][1]);
         }
     cairo_stroke(cr);
-    for (auto& p : pts)
-    {
+    for (auto& p : pts) {
         cairo_arc(cr, p[0], p[1], 14, 0, 2 * M_PI);
         SetColor(cr, pal::kWhite);
         cairo_fill_preserve(cr);
@@ -241,8 +228,7 @@ Sprite NetworkLogo()
     return s;
 }
 
-Sprite GifFrame()
-{
+Sprite GifFrame() {
     const int size = 320;
     Sprite s{"gif_frame", Image(size, size)};
     cairo_t* cr = s.image.Context();
@@ -258,8 +244,7 @@ Sprite GifFrame()
     return s;
 }
 
-Sprite Spacer()
-{
+Sprite Spacer() {
     Sprite s{"spacer", Image(420, 6)};
     cairo_t* cr = s.image.Context();
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 420, 0);
@@ -274,19 +259,16 @@ Sprite Spacer()
     return s;
 }
 
-Sprite ScrollBar()
-{
+Sprite ScrollBar() {
     // Left half: the track; right half: the thumb. Each a capsule cut into three rows of 32:
     // rounded top cap, straight middle (stretched by the game), rounded bottom cap.
     Sprite s{"scroll_bar", Image(32, 96)};
     cairo_t* cr = s.image.Context();
-    for (int half = 0; half < 2; ++half)
-    {
+    for (int half = 0; half < 2; ++half) {
         RoundedRect(cr, half * 16 + 3, 1, 10, 94, 5);
         if (half)
             FillVertical(cr, 0, 96, Shade(pal::kCyan, 1.2), pal::kCyan, false);
-        else
-        {
+        else {
             SetColor(cr, pal::kInk, 0.55);
             cairo_fill(cr);
         }
@@ -295,8 +277,7 @@ Sprite ScrollBar()
     return s;
 }
 
-Sprite Exclaim()
-{
+Sprite Exclaim() {
     Sprite s{"exclaim", Image(56, 72)};
     cairo_t* cr = s.image.Context();
     RoundedRect(cr, 4, 4, 48, 48, 16);
@@ -315,8 +296,7 @@ Sprite Exclaim()
     return s;
 }
 
-Sprite LoadingPip()
-{
+Sprite LoadingPip() {
     Sprite s{"loading_pip", Image(24, 24)};
     cairo_t* cr = s.image.Context();
     cairo_arc(cr, 12, 12, 10, 0, 2 * M_PI);
@@ -326,8 +306,7 @@ Sprite LoadingPip()
     return s;
 }
 
-Sprite Spark()
-{
+Sprite Spark() {
     Sprite s{"spark_particle", Image(24, 24)};
     cairo_t* cr = s.image.Context();
     cairo_pattern_t* p = cairo_pattern_create_radial(12, 12, 0, 12, 12, 12);
@@ -341,8 +320,7 @@ Sprite Spark()
     return s;
 }
 
-Sprite FrameShadow()
-{
+Sprite FrameShadow() {
     // Two frames stacked: 0 the shadow edge, 1 the list frame.
     Sprite s{"friend_list_frame_shadow", Image(64, 64)};
     cairo_t* cr = s.image.Context();
@@ -360,8 +338,7 @@ Sprite FrameShadow()
     return s;
 }
 
-Sprite Tile(const std::string& name, const Rgb& c)
-{
+Sprite Tile(const std::string& name, const Rgb& c) {
     Sprite s{name, Image(32, 32)};
     cairo_t* cr = s.image.Context();
     cairo_rectangle(cr, 0, 0, 32, 32);
@@ -373,8 +350,7 @@ Sprite Tile(const std::string& name, const Rgb& c)
     return s;
 }
 
-Sprite WideButton(const std::string& name, const Rgb& colour, Icon a, Icon b)
-{
+Sprite WideButton(const std::string& name, const Rgb& colour, Icon a, Icon b) {
     const int w = 320, h = 96;
     Sprite s{name, Image(w, h)};
     cairo_t* cr = s.image.Context();
@@ -385,10 +361,9 @@ Sprite WideButton(const std::string& name, const Rgb& colour, Icon a, Icon b)
     return s;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<Sprite> DrawUiSprites()
-{
+std::vector<Sprite> DrawUiSprites() {
     std::vector<Sprite> out;
     out.push_back(Logo());
     {
@@ -405,17 +380,20 @@ std::vector<Sprite> DrawUiSprites()
     out.push_back(IconButton("leaderboard_button", 112, 112, pal::kCyan, Icon::Trophy));
     out.push_back(IconButton("rate_button", 112, 112, pal::kCyan, Icon::ThumbsUp));
     out.push_back(IconButton("thumbsup_button", 112, 112, pal::kMagenta, Icon::People));
-    out.push_back(TwoFrameButton("sound_button", 112, 112, pal::kCyan, pal::kCyan, Icon::Speaker, Icon::SpeakerOff, true));
+    out.push_back(TwoFrameButton("sound_button", 112, 112, pal::kCyan, pal::kCyan, Icon::Speaker,
+                                 Icon::SpeakerOff, true));
     out.push_back(IconButton("back_button", 104, 104, pal::kCyan, Icon::Back));
     out.push_back(Panel("unlock_bg", 520, 440, 6, 48, pal::kPanel, 0.94, pal::kSpot));
     out.push_back(IconButton("ok_button", 168, 100, pal::kLime, Icon::Check));
     out.push_back(IconButton("yes_button", 168, 100, pal::kLime, Icon::Check));
     out.push_back(IconButton("no_button", 168, 100, pal::kMagenta, Icon::Cross));
     out.push_back(IconButton("play_video_button", 208, 120, pal::kLime, Icon::Video));
-    out.push_back(TwoFrameButton("stats_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::Chart, Icon::Chart, false));
-    out.push_back(TwoFrameButton("facebook_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::People, Icon::People, false));
-    out.push_back(
-        TwoFrameButton("game_center_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::Controller, Icon::Controller, false));
+    out.push_back(TwoFrameButton("stats_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::Chart,
+                                 Icon::Chart, false));
+    out.push_back(TwoFrameButton("facebook_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::People,
+                                 Icon::People, false));
+    out.push_back(TwoFrameButton("game_center_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime,
+                                 Icon::Controller, Icon::Controller, false));
     {
         Sprite bg{"gamecenter_bg", Image(256, 256)};
         cairo_t* cr = bg.image.Context();
@@ -448,16 +426,13 @@ std::vector<Sprite> DrawUiSprites()
     return out;
 }
 
-Image DrawTutorialHand()
-{
+Image DrawTutorialHand() {
     // Two frames of 58 x 96 from the top-left: pointing, pressing (with a tap ring).
     Image img(128, 128);
     cairo_t* cr = img.Context();
-    for (int f = 0; f < 2; ++f)
-    {
+    for (int f = 0; f < 2; ++f) {
         double ox = f * 58, dy = f ? 8 : 0;
-        if (f)
-        {
+        if (f) {
             cairo_arc(cr, ox + 22, 14, 11, 0, 2 * M_PI);
             SetColor(cr, pal::kLime);
             cairo_set_line_width(cr, 4);
@@ -474,8 +449,7 @@ Image DrawTutorialHand()
         SetColor(cr, pal::kWhite);
         cairo_fill_preserve(cr);
         Outline(cr, 3.5);
-        for (int k = 0; k < 3; ++k)
-        {
+        for (int k = 0; k < 3; ++k) {
             RoundedRect(cr, ox + 29 + k * 7.5, 38 + dy, 8, 16, 4);
             SetColor(cr, Shade(pal::kWhite, 0.92));
             cairo_fill_preserve(cr);
@@ -490,4 +464,4 @@ Image DrawTutorialHand()
     return img;
 }
 
-} // namespace assets
+}  // namespace assets

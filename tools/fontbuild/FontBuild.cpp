@@ -28,14 +28,12 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kGap = 2;
 constexpr uint8_t kOutlineR = 0x1B, kOutlineG = 0x15, kOutlineB = 0x30;
 
-struct FontSpec
-{
+struct FontSpec {
     std::string name;
     int pixels = 0;
     int outline = 0;
@@ -44,22 +42,19 @@ struct FontSpec
     std::vector<std::string> faces;
 };
 
-struct Bitmap
-{
+struct Bitmap {
     int w = 0, h = 0;
-    std::vector<uint8_t> rgba; // premultiplied, r g b a
+    std::vector<uint8_t> rgba;  // premultiplied, r g b a
 };
 
-struct RenderedGlyph
-{
+struct RenderedGlyph {
     uint32_t code = 0;
     Bitmap bmp;
     int xOffset = 0, yOffset = 0, advance = 0;
-    int x = 0, y = 0; // place in the font's region
+    int x = 0, y = 0;  // place in the font's region
 };
 
-struct BuiltFont
-{
+struct BuiltFont {
     FontSpec spec;
     std::vector<RenderedGlyph> glyphs;
     fontfile::Font file;
@@ -67,32 +62,26 @@ struct BuiltFont
     int atlasX = 0, atlasY = 0;
 };
 
-[[noreturn]] void Die(const std::string& msg)
-{
+[[noreturn]] void Die(const std::string& msg) {
     std::fprintf(stderr, "fontbuild: %s\n", msg.c_str());
     std::exit(1);
 }
 
-std::vector<std::string> Split(const std::string& s, char sep)
-{
+std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::string cur;
-    for (char c : s)
-    {
-        if (c == sep)
-        {
+    for (char c : s) {
+        if (c == sep) {
             out.push_back(cur);
             cur.clear();
-        }
-        else
+        } else
             cur += c;
     }
     out.push_back(cur);
     return out;
 }
 
-FontSpec ParseSpec(const std::string& text)
-{
+FontSpec ParseSpec(const std::string& text) {
     std::vector<std::string> parts = Split(text, ':');
     if (parts.size() < 6)
         Die("a font argument is NAME:PIXELS:OUTLINE:SHADOW:EMBOLDEN:FACE[:FALLBACK...]: " + text);
@@ -103,20 +92,19 @@ FontSpec ParseSpec(const std::string& text)
     s.shadow = std::atoi(parts[3].c_str());
     s.embolden = parts[4] == "1";
     s.faces.assign(parts.begin() + 5, parts.end());
-    if (s.name.empty() || s.pixels < 4 || s.pixels > 256 || s.outline < 0 || s.outline > 16 || s.shadow < 0 || s.shadow > 16)
+    if (s.name.empty() || s.pixels < 4 || s.pixels > 256 || s.outline < 0 || s.outline > 16 || s.shadow < 0 ||
+        s.shadow > 16)
         Die("bad font argument: " + text);
     return s;
 }
 
-std::set<uint32_t> ReadChars(const std::string& path)
-{
+std::set<uint32_t> ReadChars(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         Die("cannot read " + path);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::set<uint32_t> chars;
-    for (size_t i = 0; i < bytes.size();)
-    {
+    for (size_t i = 0; i < bytes.size();) {
         uint8_t c = static_cast<uint8_t>(bytes[i]);
         uint32_t cp;
         int len;
@@ -132,8 +120,7 @@ std::set<uint32_t> ReadChars(const std::string& path)
             Die(path + ": not UTF-8");
         if (i + len > bytes.size())
             Die(path + ": truncated UTF-8");
-        for (int k = 1; k < len; ++k)
-        {
+        for (int k = 1; k < len; ++k) {
             uint8_t cc = static_cast<uint8_t>(bytes[i + k]);
             if ((cc & 0xC0) != 0x80)
                 Die(path + ": not UTF-8");
@@ -151,8 +138,7 @@ std::set<uint32_t> ReadChars(const std::string& path)
     return chars;
 }
 
-int PowerOfTwo(int v)
-{
+int PowerOfTwo(int v) {
     int p = 2;
     while (p < v)
         p *= 2;
@@ -160,29 +146,25 @@ int PowerOfTwo(int v)
 }
 
 // White fill over a dark outline over a soft shadow, premultiplied.
-Bitmap Compose(const std::vector<float>& cover, int bw, int bh, int outline, int shadow, int pad)
-{
+Bitmap Compose(const std::vector<float>& cover, int bw, int bh, int outline, int shadow, int pad) {
     Bitmap b;
     b.w = bw + 2 * pad;
     b.h = bh + 2 * pad;
-    std::vector<float> fill(size_t(b.w) * b.h, 0.f), edge(size_t(b.w) * b.h, 0.f), shade(size_t(b.w) * b.h, 0.f);
+    std::vector<float> fill(size_t(b.w) * b.h, 0.f), edge(size_t(b.w) * b.h, 0.f),
+        shade(size_t(b.w) * b.h, 0.f);
     for (int y = 0; y < bh; ++y)
         for (int x = 0; x < bw; ++x)
             fill[size_t(y + pad) * b.w + (x + pad)] = cover[size_t(y) * bw + x];
-    if (outline > 0)
-    {
+    if (outline > 0) {
         float radius = outline + 0.5f;
         for (int y = 0; y < b.h; ++y)
-            for (int x = 0; x < b.w; ++x)
-            {
+            for (int x = 0; x < b.w; ++x) {
                 float best = 0.f;
-                for (int dy = -outline - 1; dy <= outline + 1; ++dy)
-                {
+                for (int dy = -outline - 1; dy <= outline + 1; ++dy) {
                     int sy = y + dy;
                     if (sy < 0 || sy >= b.h)
                         continue;
-                    for (int dx = -outline - 1; dx <= outline + 1; ++dx)
-                    {
+                    for (int dx = -outline - 1; dx <= outline + 1; ++dx) {
                         int sx = x + dx;
                         if (sx < 0 || sx >= b.w)
                             continue;
@@ -192,26 +174,23 @@ Bitmap Compose(const std::vector<float>& cover, int bw, int bh, int outline, int
                 }
                 edge[size_t(y) * b.w + x] = best;
             }
-    }
-    else
+    } else
         edge = fill;
     if (shadow > 0)
         for (int y = 0; y < b.h; ++y)
-            for (int x = 0; x < b.w; ++x)
-            {
+            for (int x = 0; x < b.w; ++x) {
                 int sy = y - shadow, sx = x - shadow / 2;
                 if (sy >= 0 && sx >= 0)
                     shade[size_t(y) * b.w + x] = edge[size_t(sy) * b.w + sx] * 0.55f;
             }
     b.rgba.resize(size_t(b.w) * b.h * 4);
-    for (size_t i = 0; i < size_t(b.w) * b.h; ++i)
-    {
+    for (size_t i = 0; i < size_t(b.w) * b.h; ++i) {
         float f = fill[i];
         float o = outline > 0 ? edge[i] : 0.f;
         float s = shade[i];
-        float aOut = o + (1.f - o) * s;            // outline over shadow (both dark)
-        float a = f + (1.f - f) * aOut;            // white fill on top
-        float darkShare = (1.f - f) * aOut;        // premultiplied dark contribution
+        float aOut = o + (1.f - o) * s;      // outline over shadow (both dark)
+        float a = f + (1.f - f) * aOut;      // white fill on top
+        float darkShare = (1.f - f) * aOut;  // premultiplied dark contribution
         float r = f * 255.f + darkShare * kOutlineR;
         float g = f * 255.f + darkShare * kOutlineG;
         float bl = f * 255.f + darkShare * kOutlineB;
@@ -223,13 +202,10 @@ Bitmap Compose(const std::vector<float>& cover, int bw, int bh, int outline, int
     return b;
 }
 
-class FaceSet
-{
+class FaceSet {
 public:
-    FaceSet(FT_Library lib, const FontSpec& spec)
-    {
-        for (const std::string& path : spec.faces)
-        {
+    FaceSet(FT_Library lib, const FontSpec& spec) {
+        for (const std::string& path : spec.faces) {
             FT_Face face = nullptr;
             if (FT_New_Face(lib, path.c_str(), 0, &face) != 0)
                 Die("cannot open face " + path);
@@ -238,15 +214,13 @@ public:
             m_faces.push_back(face);
         }
     }
-    ~FaceSet()
-    {
+    ~FaceSet() {
         for (FT_Face f : m_faces)
             FT_Done_Face(f);
     }
     FT_Face Primary() const { return m_faces.front(); }
     // Index of the first face holding the character, -1 when none does.
-    int Find(uint32_t cp) const
-    {
+    int Find(uint32_t cp) const {
         for (size_t i = 0; i < m_faces.size(); ++i)
             if (FT_Get_Char_Index(m_faces[i], cp) != 0)
                 return static_cast<int>(i);
@@ -258,16 +232,17 @@ private:
     std::vector<FT_Face> m_faces;
 };
 
-RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t cp)
-{
+RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t cp) {
     int which = faces.Find(cp);
     bool space = cp == ' ' || cp == 0xA0 || cp == 0x3000;
     if (which < 0)
-        Die("no face has character U+" + [&] {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04X", cp);
-            return std::string(buf);
-        }() + " for font " + spec.name);
+        Die("no face has character U+" +
+            [&] {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04X", cp);
+                return std::string(buf);
+            }() +
+            " for font " + spec.name);
     FT_Face face = faces.Face(which);
     FT_UInt index = FT_Get_Char_Index(face, cp);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
@@ -283,7 +258,7 @@ RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t c
     int pad = spec.outline + spec.shadow + 1;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + spec.outline;
     if (space || slot->bitmap.width == 0 || slot->bitmap.rows == 0)
-        return g; // advance only
+        return g;  // advance only
     int bw = static_cast<int>(slot->bitmap.width), bh = static_cast<int>(slot->bitmap.rows);
     std::vector<float> cover(size_t(bw) * bh);
     for (int y = 0; y < bh; ++y)
@@ -296,8 +271,7 @@ RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t c
 }
 
 // Shelf packing, tallest first; returns the used size.
-void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH)
-{
+void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH) {
     std::vector<size_t> order(glyphs.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -308,13 +282,11 @@ void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH)
     });
     int x = kGap, y = kGap, shelf = 0;
     usedW = 0;
-    for (size_t i : order)
-    {
+    for (size_t i : order) {
         RenderedGlyph& g = glyphs[i];
         if (g.bmp.w == 0)
             continue;
-        if (x + g.bmp.w + kGap > width)
-        {
+        if (x + g.bmp.w + kGap > width) {
             x = kGap;
             y += shelf + kGap;
             shelf = 0;
@@ -328,8 +300,7 @@ void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH)
     usedH = y + shelf + kGap;
 }
 
-BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_t>& chars)
-{
+BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_t>& chars) {
     BuiltFont font;
     font.spec = spec;
     FaceSet faces(lib, spec);
@@ -339,8 +310,7 @@ BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_
     // Narrowest power-of-two width that keeps the region roughly square.
     int width = 128;
     int usedW = 0, usedH = 0;
-    for (;; width *= 2)
-    {
+    for (;; width *= 2) {
         Pack(font.glyphs, width, usedW, usedH);
         if (usedH <= width || width >= 4096)
             break;
@@ -365,15 +335,14 @@ BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_
     f.originY = 0.f;
     FT_Fixed yScale = primary->size->metrics.y_scale;
     f.underlineOffset = static_cast<float>(FT_MulFix(primary->underline_position, yScale)) / 64.f;
-    f.underlineThickness = std::max(1.f, std::round(static_cast<float>(FT_MulFix(primary->underline_thickness, yScale)) / 64.f));
+    f.underlineThickness =
+        std::max(1.f, std::round(static_cast<float>(FT_MulFix(primary->underline_thickness, yScale)) / 64.f));
     f.justifyThreshold = 0.75f;
-    for (const RenderedGlyph& g : font.glyphs)
-    {
+    for (const RenderedGlyph& g : font.glyphs) {
         fontfile::Glyph rec;
         rec.code = static_cast<uint16_t>(g.code);
         rec.extra = 0;
-        if (g.bmp.w > 0)
-        {
+        if (g.bmp.w > 0) {
             rec.uv[0] = g.x / pw;
             rec.uv[1] = g.y / ph;
             rec.uv[2] = (g.x + g.bmp.w) / pw;
@@ -387,15 +356,13 @@ BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_
         f.glyphs.push_back(rec);
     }
     // Kerning from the primary face only (pairs where both glyphs come from it).
-    if (FT_HAS_KERNING(primary))
-    {
+    if (FT_HAS_KERNING(primary)) {
         std::vector<std::pair<uint32_t, FT_UInt>> own;
         for (uint32_t cp : chars)
             if (FT_UInt idx = FT_Get_Char_Index(primary, cp))
                 own.emplace_back(cp, idx);
         for (const auto& a : own)
-            for (const auto& b : own)
-            {
+            for (const auto& b : own) {
                 FT_Vector k;
                 if (FT_Get_Kerning(primary, a.second, b.second, FT_KERNING_DEFAULT, &k) == 0 && k.x != 0)
                     f.kerning.push_back({(a.first << 16) | b.first, static_cast<float>(k.x) / 64.f});
@@ -404,21 +371,18 @@ BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_
     return font;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
+void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         Die("cannot write " + path);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string charsPath, imagePath, atlasPath, psgDir, imageName = "fonts.png";
     std::vector<FontSpec> specs;
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
             if (i + 1 >= argc)
@@ -441,7 +405,8 @@ int main(int argc, char** argv)
             specs.push_back(ParseSpec(a));
     }
     if (charsPath.empty() || imagePath.empty() || atlasPath.empty() || psgDir.empty() || specs.empty())
-        Die("usage: fontbuild --chars FILE --image PNG --atlas XML --psg-dir DIR [--image-name NAME] SPEC...");
+        Die("usage: fontbuild --chars FILE --image PNG --atlas XML --psg-dir DIR [--image-name NAME] "
+            "SPEC...");
 
     std::set<uint32_t> chars = ReadChars(charsPath);
     FT_Library lib;
@@ -455,8 +420,7 @@ int main(int argc, char** argv)
 
     // Fonts stacked top to bottom in one image with power-of-two sides.
     int totalW = 0, totalH = 0;
-    for (BuiltFont& f : fonts)
-    {
+    for (BuiltFont& f : fonts) {
         f.atlasX = 0;
         f.atlasY = totalH;
         totalH += f.regionH;
@@ -472,11 +436,12 @@ int main(int argc, char** argv)
     for (const BuiltFont& f : fonts)
         for (const RenderedGlyph& g : f.glyphs)
             for (int y = 0; y < g.bmp.h; ++y)
-                for (int x = 0; x < g.bmp.w; ++x)
-                {
+                for (int x = 0; x < g.bmp.w; ++x) {
                     const uint8_t* s = &g.bmp.rgba[(size_t(y) * g.bmp.w + x) * 4];
-                    uint32_t argb = (uint32_t(s[3]) << 24) | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2];
-                    uint8_t* d = pixels + size_t(f.atlasY + g.y + y) * stride + size_t(f.atlasX + g.x + x) * 4;
+                    uint32_t argb =
+                        (uint32_t(s[3]) << 24) | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2];
+                    uint8_t* d =
+                        pixels + size_t(f.atlasY + g.y + y) * stride + size_t(f.atlasX + g.x + x) * 4;
                     std::memcpy(d, &argb, 4);
                 }
     cairo_surface_mark_dirty(surface);
@@ -486,14 +451,13 @@ int main(int argc, char** argv)
 
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Fonts imagePath=\"" << imageName << "\">\n";
-    for (const BuiltFont& f : fonts)
-    {
+    for (const BuiltFont& f : fonts) {
         std::vector<uint8_t> psg = fontfile::Write(f.file);
         WriteFile(psgDir + "/" + f.spec.name + ".psg", std::string(psg.begin(), psg.end()));
-        xml << "  <Font n=\"" << f.spec.name << "\" x=\"" << f.atlasX << "\" y=\"" << f.atlasY << "\" w=\"" << f.regionW
-            << "\" h=\"" << f.regionH << "\"/>\n";
-        std::printf("fontbuild: %s %zu glyphs, %zu kerning pairs, region %dx%d\n", f.spec.name.c_str(), f.glyphs.size(),
-                    f.file.kerning.size(), f.regionW, f.regionH);
+        xml << "  <Font n=\"" << f.spec.name << "\" x=\"" << f.atlasX << "\" y=\"" << f.atlasY << "\" w=\""
+            << f.regionW << "\" h=\"" << f.regionH << "\"/>\n";
+        std::printf("fontbuild: %s %zu glyphs, %zu kerning pairs, region %dx%d\n", f.spec.name.c_str(),
+                    f.glyphs.size(), f.file.kerning.size(), f.regionW, f.regionH);
     }
     xml << "</Fonts>\n";
     WriteFile(atlasPath, xml.str());

@@ -2,47 +2,42 @@
 
 #include <cstring>
 
-namespace fontfile
-{
+namespace fontfile {
 
-namespace
-{
+namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutI32(std::vector<uint8_t>& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)); }
+void PutI32(std::vector<uint8_t>& out, int32_t v) {
+    PutU32(out, static_cast<uint32_t>(v));
+}
 
-void PutF32(std::vector<uint8_t>& out, float f)
-{
+void PutF32(std::vector<uint8_t>& out, float f) {
     uint32_t v;
     std::memcpy(&v, &f, 4);
     PutU32(out, v);
 }
 
-uint32_t GetU32(const uint8_t* p)
-{
+uint32_t GetU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-float GetF32(const uint8_t* p)
-{
+float GetF32(const uint8_t* p) {
     uint32_t v = GetU32(p);
     float f;
     std::memcpy(&f, &v, 4);
     return f;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<uint8_t> Write(const Font& font)
-{
+std::vector<uint8_t> Write(const Font& font) {
     std::vector<uint8_t> out;
     out.reserve(kHeaderSize + font.glyphs.size() * kGlyphSize + 4 + font.kerning.size() * 8);
-    PutU32(out, 0x31475350); // "PSG1"; the reader skips this word
+    PutU32(out, 0x31475350);  // "PSG1"; the reader skips this word
     PutI32(out, font.sizeA);
     PutI32(out, font.sizeB);
     PutI32(out, static_cast<int32_t>(font.glyphs.size()));
@@ -57,8 +52,7 @@ std::vector<uint8_t> Write(const Font& font)
     PutF32(out, font.underlineOffset);
     PutF32(out, font.underlineThickness);
     PutF32(out, font.justifyThreshold);
-    for (const Glyph& g : font.glyphs)
-    {
+    for (const Glyph& g : font.glyphs) {
         out.push_back(static_cast<uint8_t>(g.code));
         out.push_back(static_cast<uint8_t>(g.code >> 8));
         out.push_back(0);
@@ -72,16 +66,14 @@ std::vector<uint8_t> Write(const Font& font)
             PutF32(out, f);
     }
     PutU32(out, static_cast<uint32_t>(font.kerning.size()));
-    for (const Kerning& k : font.kerning)
-    {
+    for (const Kerning& k : font.kerning) {
         PutU32(out, k.key);
         PutF32(out, k.amount);
     }
     return out;
 }
 
-bool Read(const std::vector<uint8_t>& data, Font& font, std::string* error)
-{
+bool Read(const std::vector<uint8_t>& data, Font& font, std::string* error) {
     auto fail = [error](const char* what) {
         if (error)
             *error = what;
@@ -98,19 +90,19 @@ bool Read(const std::vector<uint8_t>& data, Font& font, std::string* error)
         return fail("size fields below 1");
     if (count < 0 || static_cast<uint64_t>(count) * kGlyphSize > data.size() - kHeaderSize)
         return fail("glyph count larger than the data");
-    float* fields[] = {&font.ascent,  &font.descent, &font.lineAdvance,     &font.charSpacing,        &font.lineSpacing,
-                       &font.originX, &font.originY, &font.underlineOffset, &font.underlineThickness, &font.justifyThreshold};
+    float* fields[] = {&font.ascent,          &font.descent,         &font.lineAdvance,
+                       &font.charSpacing,     &font.lineSpacing,     &font.originX,
+                       &font.originY,         &font.underlineOffset, &font.underlineThickness,
+                       &font.justifyThreshold};
     for (int i = 0; i < 10; ++i)
         *fields[i] = GetF32(p + 20 + 4 * i);
     size_t at = kHeaderSize;
     font.glyphs.resize(static_cast<size_t>(count));
-    for (Glyph& g : font.glyphs)
-    {
+    for (Glyph& g : font.glyphs) {
         const uint8_t* r = p + at;
         g.code = static_cast<uint16_t>(r[0] | (r[1] << 8));
         g.extra = static_cast<int32_t>(GetU32(r + 4));
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             g.uv[i] = GetF32(r + 8 + 4 * i);
             g.box[i] = GetF32(r + 24 + 4 * i);
             g.metrics[i] = GetF32(r + 40 + 4 * i);
@@ -124,8 +116,7 @@ bool Read(const std::vector<uint8_t>& data, Font& font, std::string* error)
     if (static_cast<uint64_t>(pairs) * 8 > data.size() - at)
         return fail("kerning count larger than the data");
     font.kerning.resize(pairs);
-    for (Kerning& k : font.kerning)
-    {
+    for (Kerning& k : font.kerning) {
         k.key = GetU32(p + at);
         k.amount = GetF32(p + at + 4);
         at += 8;
@@ -135,4 +126,4 @@ bool Read(const std::vector<uint8_t>& data, Font& font, std::string* error)
     return true;
 }
 
-} // namespace fontfile
+}  // namespace fontfile

@@ -7,26 +7,22 @@
 #include <string>
 #include <vector>
 
-namespace fontfile
-{
+namespace fontfile {
 
-struct Glyph
-{
+struct Glyph {
     uint16_t code = 0;
     int32_t extra = 0;
-    float uv[4] = {0, 0, 0, 0};      // uMin, vMin, uMax, vMax
-    float box[4] = {0, 0, 0, 0};     // width, height, xOffset, yOffset (y grows downwards)
-    float metrics[4] = {0, 0, 0, 0}; // [2] is the advance
+    float uv[4] = {0, 0, 0, 0};       // uMin, vMin, uMax, vMax
+    float box[4] = {0, 0, 0, 0};      // width, height, xOffset, yOffset (y grows downwards)
+    float metrics[4] = {0, 0, 0, 0};  // [2] is the advance
 };
 
-struct Kerning
-{
-    uint32_t key = 0; // (first << 16) | second
+struct Kerning {
+    uint32_t key = 0;  // (first << 16) | second
     float amount = 0;
 };
 
-struct Font
-{
+struct Font {
     int32_t sizeA = 1;
     int32_t sizeB = 1;
     float ascent = 0;
@@ -51,4 +47,4 @@ std::vector<uint8_t> Write(const Font& font);
 // Strict reader: every count is checked against the data; false with a message otherwise.
 bool Read(const std::vector<uint8_t>& data, Font& font, std::string* error);
 
-} // namespace fontfile
+}  // namespace fontfile

@@ -8,10 +8,13 @@ namespace {
 
 void Put(Array<u8>& out, const void* data, u32 bytes) {
     const u8* p = static_cast<const u8*>(data);
-    for (u32 i = 0; i < bytes; ++i) out.Add(p[i]);
+    for (u32 i = 0; i < bytes; ++i)
+        out.Add(p[i]);
 }
 
-void PutU32(Array<u8>& out, u32 v) { Put(out, &v, 4); }
+void PutU32(Array<u8>& out, u32 v) {
+    Put(out, &v, 4);
+}
 
 void PutName(Array<u8>& out, const CString<wchar_t>& name) {
     PutU32(out, static_cast<u32>(name.GetLength()));

@@ -18,36 +18,32 @@
 
 namespace fs = std::filesystem;
 
-static int Usage()
-{
-    fprintf(stderr, "usage: packtool build <folder> <pack> | list <pack> | extract <pack> <folder> | verify <pack>\n");
+static int Usage() {
+    fprintf(
+        stderr,
+        "usage: packtool build <folder> <pack> | list <pack> | extract <pack> <folder> | verify <pack>\n");
     return 2;
 }
 
-static int Error(const std::string& message)
-{
+static int Error(const std::string& message) {
     fprintf(stderr, "packtool: %s\n", message.c_str());
     return 1;
 }
 
-static bool GetKey(std::vector<u8>& key)
-{
+static bool GetKey(std::vector<u8>& key) {
     key.resize(PackKey::kMaxKeyLength);
     i32 length = PackKey::Build(key.data(), (i32)key.size());
     key.resize(length > 0 ? (size_t)length : 0);
     return length > 0;
 }
 
-static bool OpenPack(FilePackStream& pack, const char* path, std::string& error)
-{
+static bool OpenPack(FilePackStream& pack, const char* path, std::string& error) {
     std::vector<u8> key;
-    if (!GetKey(key))
-    {
+    if (!GetKey(key)) {
         error = std::string(PackKey::kEnvironmentName) + " is not a hex key";
         return false;
     }
-    if (!pack.Open(FilePath(path), key.data(), (i32)key.size()))
-    {
+    if (!pack.Open(FilePath(path), key.data(), (i32)key.size())) {
         error = pack.GetLastError();
         return false;
     }
@@ -55,8 +51,7 @@ static bool OpenPack(FilePackStream& pack, const char* path, std::string& error)
 }
 
 // Stored names come from the pack: refuse any that would land outside the target folder.
-static bool SafeRelativePath(const char* name, std::string& out)
-{
+static bool SafeRelativePath(const char* name, std::string& out) {
     std::string path = name;
     for (char& c : path)
         if (c == '\\')
@@ -64,8 +59,7 @@ static bool SafeRelativePath(const char* name, std::string& out)
     if (path.empty() || path[0] == '/')
         return false;
     fs::path p(path);
-    for (const fs::path& part : p)
-    {
+    for (const fs::path& part : p) {
         std::string s = part.string();
         if (s == ".." || s == "." || s.empty() || s.find(':') != std::string::npos)
             return false;
@@ -74,8 +68,7 @@ static bool SafeRelativePath(const char* name, std::string& out)
     return true;
 }
 
-static int Build(const char* folder, const char* packPath)
-{
+static int Build(const char* folder, const char* packPath) {
     std::vector<u8> key;
     if (!GetKey(key))
         return Error(std::string(PackKey::kEnvironmentName) + " is not a hex key");
@@ -91,14 +84,12 @@ static int Build(const char* folder, const char* packPath)
     return 0;
 }
 
-static int List(const char* packPath)
-{
+static int List(const char* packPath) {
     FilePackStream pack;
     std::string error;
     if (!OpenPack(pack, packPath, error))
         return Error(error);
-    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n))
-    {
+    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
         const PackEntry& e = pack.GetEntry(n);
         printf("%s\t%u\t%u\n", e.name, e.size, e.storedSize);
     }
@@ -106,15 +97,13 @@ static int List(const char* packPath)
     return 0;
 }
 
-static int Verify(const char* packPath, const char* extractTo)
-{
+static int Verify(const char* packPath, const char* extractTo) {
     FilePackStream pack;
     std::string error;
     if (!OpenPack(pack, packPath, error))
         return Error(error);
     int entries = 0;
-    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n))
-    {
+    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
         const PackEntry& e = pack.GetEntry(n);
         std::string relative;
         if (extractTo && !SafeRelativePath(e.name, relative))
@@ -122,8 +111,7 @@ static int Verify(const char* packPath, const char* extractTo)
         IIOStream* stream = pack.CreateStream(FilePath(e.name), StreamModeRead);
         if (stream == nullptr)
             return Error(pack.GetLastError());
-        if (extractTo)
-        {
+        if (extractTo) {
             fs::path target = fs::path(extractTo) / relative;
             std::error_code ec;
             fs::create_directories(target.parent_path(), ec);
@@ -133,8 +121,7 @@ static int Verify(const char* packPath, const char* extractTo)
             bool ok = out && got == e.size && (e.size == 0 || fwrite(data.data(), 1, e.size, out) == e.size);
             if (out && fclose(out) != 0)
                 ok = false;
-            if (!ok)
-            {
+            if (!ok) {
                 pack.CloseStream(stream);
                 return Error("cannot write " + target.string());
             }
@@ -148,8 +135,7 @@ static int Verify(const char* packPath, const char* extractTo)
     return 0;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3)
         return Usage();
     std::string command = argv[1];

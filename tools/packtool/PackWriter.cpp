@@ -16,41 +16,37 @@
 
 namespace fs = std::filesystem;
 
-namespace PackWriter
-{
-static void PutU32(std::vector<u8>& out, size_t at, u32 v)
-{
+namespace PackWriter {
+static void PutU32(std::vector<u8>& out, size_t at, u32 v) {
     out[at + 0] = (u8)v;
     out[at + 1] = (u8)(v >> 8);
     out[at + 2] = (u8)(v >> 16);
     out[at + 3] = (u8)(v >> 24);
 }
 
-static void AppendU32(std::vector<u8>& out, u32 v)
-{
+static void AppendU32(std::vector<u8>& out, u32 v) {
     out.resize(out.size() + 4);
     PutU32(out, out.size() - 4, v);
 }
 
-std::string StoredName(const std::string& relative)
-{
+std::string StoredName(const std::string& relative) {
     std::string name = relative;
     std::replace(name.begin(), name.end(), '/', '\\');
     size_t first = name.find('\\');
     std::string head = name.substr(0, first);
     std::string lowerHead = head;
-    std::transform(lowerHead.begin(), lowerHead.end(), lowerHead.begin(), [](unsigned char c) { return (char)tolower(c); });
-    if (first != std::string::npos && lowerHead == "media")
-    {
+    std::transform(lowerHead.begin(), lowerHead.end(), lowerHead.begin(),
+                   [](unsigned char c) { return (char)tolower(c); });
+    if (first != std::string::npos && lowerHead == "media") {
         std::string below = name.substr(first);
-        std::transform(below.begin(), below.end(), below.begin(), [](unsigned char c) { return (char)tolower(c); });
+        std::transform(below.begin(), below.end(), below.begin(),
+                       [](unsigned char c) { return (char)tolower(c); });
         name = "media" + below;
     }
     return name;
 }
 
-static bool ReadWholeFile(const fs::path& path, std::vector<u8>& out)
-{
+static bool ReadWholeFile(const fs::path& path, std::vector<u8>& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -65,11 +61,10 @@ static bool ReadWholeFile(const fs::path& path, std::vector<u8>& out)
     return true;
 }
 
-bool CollectFolder(const std::string& folder, const std::string& exclude, std::vector<Source>& out, std::string& error)
-{
+bool CollectFolder(const std::string& folder, const std::string& exclude, std::vector<Source>& out,
+                   std::string& error) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-    {
+    if (!fs::is_directory(folder, ec)) {
         error = "not a folder: " + folder;
         return false;
     }
@@ -79,15 +74,12 @@ bool CollectFolder(const std::string& folder, const std::string& exclude, std::v
 
     out.clear();
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
-    if (ec)
-    {
+    if (ec) {
         error = "cannot read folder " + folder + ": " + ec.message();
         return false;
     }
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec))
-    {
-        if (ec)
-        {
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
             error = "cannot read folder " + folder + ": " + ec.message();
             return false;
         }
@@ -97,18 +89,15 @@ bool CollectFolder(const std::string& folder, const std::string& exclude, std::v
             continue;
         Source source;
         source.name = StoredName(it->path().lexically_relative(folder).generic_string());
-        if (!ReadWholeFile(it->path(), source.data))
-        {
+        if (!ReadWholeFile(it->path(), source.data)) {
             error = "cannot read " + it->path().string();
             return false;
         }
         out.push_back(std::move(source));
     }
     std::sort(out.begin(), out.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
-    for (size_t n = 1; n < out.size(); ++n)
-    {
-        if (out[n].name == out[n - 1].name)
-        {
+    for (size_t n = 1; n < out.size(); ++n) {
+        if (out[n].name == out[n - 1].name) {
             error = "two files give the entry name " + out[n].name;
             return false;
         }
@@ -116,16 +105,14 @@ bool CollectFolder(const std::string& folder, const std::string& exclude, std::v
     return true;
 }
 
-void EncipherEntry(std::vector<u8>& stored, const u8* key, i32 keyLength)
-{
+void EncipherEntry(std::vector<u8>& stored, const u8* key, i32 keyLength) {
     CipherState state;
     CipherKeySchedule(&state, key, keyLength, PackKey::EntryDiscard((u32)stored.size()));
     CipherXorKeystream(&state, stored.data(), (u32)stored.size());
 }
 
-std::vector<u8> Assemble(const std::vector<u8>& plainDirectory, u32 entryCount, const std::vector<u8>& dataArea,
-                         const u8* key, i32 keyLength, u32 level)
-{
+std::vector<u8> Assemble(const std::vector<u8>& plainDirectory, u32 entryCount,
+                         const std::vector<u8>& dataArea, const u8* key, i32 keyLength, u32 level) {
     std::vector<u8> pack(kHeaderSize, 0);
     memcpy(pack.data(), "SKARVO PACK 1\0\0\0", 16);
     PutU32(pack, 16, entryCount);
@@ -145,28 +132,25 @@ std::vector<u8> Assemble(const std::vector<u8>& plainDirectory, u32 entryCount, 
     return pack;
 }
 
-bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vector<u8>& out, std::string& error, int level)
-{
-    if (key == nullptr || keyLength < 1)
-    {
+bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vector<u8>& out,
+           std::string& error, int level) {
+    if (key == nullptr || keyLength < 1) {
         error = "no pack key";
         return false;
     }
     if (level < 0 || level > 9)
         level = 9;
-    std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
+    std::sort(sources.begin(), sources.end(),
+              [](const Source& a, const Source& b) { return a.name < b.name; });
 
     u64 directorySize = 0;
-    for (size_t n = 0; n < sources.size(); ++n)
-    {
+    for (size_t n = 0; n < sources.size(); ++n) {
         const std::string& name = sources[n].name;
-        if (name.empty() || name.find('\0') != std::string::npos)
-        {
+        if (name.empty() || name.find('\0') != std::string::npos) {
             error = "bad entry name";
             return false;
         }
-        if (n > 0 && name == sources[n - 1].name)
-        {
+        if (n > 0 && name == sources[n - 1].name) {
             error = "duplicate entry name " + name;
             return false;
         }
@@ -177,18 +161,16 @@ bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vecto
     u64 offset = kHeaderSize + directorySize;
     std::vector<u8> directory;
     directory.reserve((size_t)directorySize);
-    for (size_t n = 0; n < sources.size(); ++n)
-    {
+    for (size_t n = 0; n < sources.size(); ++n) {
         const Source& source = sources[n];
-        if (source.data.size() > 0xFFFFFFFFull)
-        {
+        if (source.data.size() > 0xFFFFFFFFull) {
             error = "entry too large: " + source.name;
             return false;
         }
         uLongf length = compressBound((uLong)source.data.size());
         stored[n].resize(length);
-        if (compress2(stored[n].data(), &length, source.data.data(), (uLong)source.data.size(), level) != Z_OK)
-        {
+        if (compress2(stored[n].data(), &length, source.data.data(), (uLong)source.data.size(), level) !=
+            Z_OK) {
             error = "cannot compress " + source.name;
             return false;
         }
@@ -202,8 +184,7 @@ bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vecto
         AppendU32(directory, (u32)source.data.size());
         AppendU32(directory, (u32)stored[n].size());
         offset += stored[n].size();
-        if (offset > 0xFFFFFFFFull)
-        {
+        if (offset > 0xFFFFFFFFull) {
             error = "pack larger than 4 GiB";
             return false;
         }
@@ -217,12 +198,10 @@ bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vecto
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<u8>& bytes, std::string& error)
-{
+bool WriteFileAtomically(const std::string& path, const std::vector<u8>& bytes, std::string& error) {
     std::string temp = path + ".tmp";
     FILE* file = fopen(temp.c_str(), "wb");
-    if (file == nullptr)
-    {
+    if (file == nullptr) {
         error = "cannot write " + temp + ": " + strerror(errno);
         return false;
     }
@@ -230,12 +209,11 @@ bool WriteFileAtomically(const std::string& path, const std::vector<u8>& bytes, 
     ok = fflush(file) == 0 && ok;
     ok = fsync(fileno(file)) == 0 && ok;
     ok = fclose(file) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0)
-    {
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         error = "cannot write " + path + ": " + strerror(errno);
         remove(temp.c_str());
         return false;
     }
     return true;
 }
-}
+}  // namespace PackWriter

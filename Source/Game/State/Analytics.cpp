@@ -5,23 +5,20 @@
 #include <cstdio>
 
 namespace {
-CString<char> Text(const char* format, long long a)
-{
+CString<char> Text(const char* format, long long a) {
     char buf[64];
     snprintf(buf, sizeof buf, format, a);
     return CString<char>(buf);
 }
 
-CString<char> Range(long long lo, long long hiPlusOne)
-{
+CString<char> Range(long long lo, long long hiPlusOne) {
     char buf[64];
     snprintf(buf, sizeof buf, "%lld-%lld", lo, hiPlusOne);
     return CString<char>(buf);
 }
-} // namespace
+}  // namespace
 
-CString<char> BucketText(i32 value, i32 min, i32 max, i32 width, i32 growth)
-{
+CString<char> BucketText(i32 value, i32 min, i32 max, i32 width, i32 growth) {
     if (value < min)
         return Text("<%lld", min);
     if (value > max)
@@ -56,8 +53,7 @@ CString<char> BucketText(i32 value, i32 min, i32 max, i32 width, i32 growth)
     }
 }
 
-CString<char> DurationText(u32 seconds)
-{
+CString<char> DurationText(u32 seconds) {
     CString<char> out;
     if (seconds >= 86400) {
         out = BucketText((i32)(seconds / 86400), 1, 30, 3, 0);
@@ -72,50 +68,42 @@ CString<char> DurationText(u32 seconds)
     return out;
 }
 
-void AddEventParamInt(ArrayFixed<EventParam>& list, const char* key, i32 value)
-{
+void AddEventParamInt(ArrayFixed<EventParam>& list, const char* key, i32 value) {
     char buf[16];
     snprintf(buf, sizeof buf, "%d", value);
     AddEventParam(list, key, buf);
 }
 
-void LogAnalyticsEvent(const char* name, const ArrayFixed<EventParam>& params, bool timed)
-{
+void LogAnalyticsEvent(const char* name, const ArrayFixed<EventParam>& params, bool timed) {
     FlurryLib::Instance()->LogEvent(name, params, timed);
 }
 
 namespace {
-void AddBucket(ArrayFixed<EventParam>& p, const char* key, i32 v, i32 min, i32 max, i32 width, i32 growth)
-{
+void AddBucket(ArrayFixed<EventParam>& p, const char* key, i32 v, i32 min, i32 max, i32 width, i32 growth) {
     AddEventParam(p, key, BucketText(v, min, max, width, growth).GetBuffer());
 }
 
-void AddDuration(ArrayFixed<EventParam>& p, const char* key, u32 seconds)
-{
+void AddDuration(ArrayFixed<EventParam>& p, const char* key, u32 seconds) {
     AddEventParam(p, key, DurationText(seconds).GetBuffer());
 }
 
 // Unsigned on purpose: a clock set back before the install reads as a very old install.
-void AddPlayTimes(ArrayFixed<EventParam>& p, u32 runTime, u32 installTime, u32 now)
-{
+void AddPlayTimes(ArrayFixed<EventParam>& p, u32 runTime, u32 installTime, u32 now) {
     AddDuration(p, "AppRunTime", runTime);
     AddDuration(p, "TimeFromInstall", now - installTime);
 }
 
-void AddSessionRounds(ArrayFixed<EventParam>& p, i32 sessionRounds)
-{
+void AddSessionRounds(ArrayFixed<EventParam>& p, i32 sessionRounds) {
     AddBucket(p, "SessionRoundCount", sessionRounds, 0, 100, 5, 0);
 }
 
-void AddCashBuckets(ArrayFixed<EventParam>& p, i32 roundCash, i32 videoCash)
-{
+void AddCashBuckets(ArrayFixed<EventParam>& p, i32 roundCash, i32 videoCash) {
     AddBucket(p, "GameCash", roundCash, 0, 50000, 500, 0);
     AddBucket(p, "RewardCash", videoCash, 250, 50000, 500, 0);
 }
-} // namespace
+}  // namespace
 
-void LogEventSuspend(i32 sessionRounds, bool facebookLogin, u32 runTime, u32 installTime, u32 now)
-{
+void LogEventSuspend(i32 sessionRounds, bool facebookLogin, u32 runTime, u32 installTime, u32 now) {
     ArrayFixed<EventParam> p;
     AddSessionRounds(p, sessionRounds);
     AddEventParam(p, "FacebookLogin", facebookLogin ? "true" : "false");
@@ -123,8 +111,7 @@ void LogEventSuspend(i32 sessionRounds, bool facebookLogin, u32 runTime, u32 ins
     LogAnalyticsEvent("Suspend", p, false);
 }
 
-void LogEventRateDialog(i32 button)
-{
+void LogEventRateDialog(i32 button) {
     static const char* kButtons[] = {"Never", "Rate", "Later"};
     ArrayFixed<EventParam> p;
     if (button >= 0 && button <= 2)
@@ -132,8 +119,7 @@ void LogEventRateDialog(i32 button)
     LogAnalyticsEvent("RateDialog", p, false);
 }
 
-void LogEventRewardVideoAttempt(i32 maxSkinIndex, i32 roundCash, i32 videoCash, bool adReady)
-{
+void LogEventRewardVideoAttempt(i32 maxSkinIndex, i32 roundCash, i32 videoCash, bool adReady) {
     ArrayFixed<EventParam> p;
     AddEventParamInt(p, "MaxVantorIndex", maxSkinIndex);
     AddCashBuckets(p, roundCash, videoCash);
@@ -141,8 +127,7 @@ void LogEventRewardVideoAttempt(i32 maxSkinIndex, i32 roundCash, i32 videoCash, 
     LogAnalyticsEvent("RewardVideoAttempt", p, false);
 }
 
-void LogEventFacebookAddFriend(i32 roundsPlayed, u32 runTime, u32 installTime, u32 now)
-{
+void LogEventFacebookAddFriend(i32 roundsPlayed, u32 runTime, u32 installTime, u32 now) {
     ArrayFixed<EventParam> p;
     AddBucket(p, "RoundCount", roundsPlayed, 0, 500, 50, 0);
     AddPlayTimes(p, runTime, installTime, now);
@@ -150,8 +135,7 @@ void LogEventFacebookAddFriend(i32 roundsPlayed, u32 runTime, u32 installTime, u
 }
 
 void LogEventUnlock(i32 skinIndex, u32 runTime, u32 installTime, u32 now, i32 roundsPlayed, i32 roundCash,
-                    i32 videoCash)
-{
+                    i32 videoCash) {
     char name[32];
     snprintf(name, sizeof name, "Unlock_%d", skinIndex);
     ArrayFixed<EventParam> p;
@@ -163,8 +147,7 @@ void LogEventUnlock(i32 skinIndex, u32 runTime, u32 installTime, u32 now, i32 ro
     LogAnalyticsEvent(name, p, false);
 }
 
-void LogEventRewardVideo(i32 cash, i32 roundCash, i32 videoCash, i32 sessionRounds, i32 maxSkinIndex)
-{
+void LogEventRewardVideo(i32 cash, i32 roundCash, i32 videoCash, i32 sessionRounds, i32 maxSkinIndex) {
     ArrayFixed<EventParam> p;
     AddBucket(p, "Cash", cash, 0, 50000, 1000, 0);
     AddCashBuckets(p, roundCash, videoCash);
@@ -173,16 +156,14 @@ void LogEventRewardVideo(i32 cash, i32 roundCash, i32 videoCash, i32 sessionRoun
     LogAnalyticsEvent("RewardVideo", p, false);
 }
 
-void LogEventFacebookFirstConnect(i32 roundsPlayed, u32 runTime, u32 installTime, u32 now)
-{
+void LogEventFacebookFirstConnect(i32 roundsPlayed, u32 runTime, u32 installTime, u32 now) {
     ArrayFixed<EventParam> p;
     AddBucket(p, "RoundCount", roundsPlayed, 1, 500, 10, 5);
     AddPlayTimes(p, runTime, installTime, now);
     LogAnalyticsEvent("FacebookFirstConnect", p, false);
 }
 
-void LogEventRoundStart(i32 sessionRounds, i32 skin)
-{
+void LogEventRoundStart(i32 sessionRounds, i32 skin) {
     ArrayFixed<EventParam> p;
     AddSessionRounds(p, sessionRounds);
     AddEventParamInt(p, "VantorIndex", skin);
@@ -190,11 +171,13 @@ void LogEventRoundStart(i32 sessionRounds, i32 skin)
 }
 
 void LogEventRoundComplete(i32 skin, f32 roundTime, i32 coins, i32 rampCount, i32 flips, i32 perfectCount,
-                           i32 perfectChain)
-{
+                           i32 perfectChain) {
     ArrayFixed<EventParam> p;
     AddEventParamInt(p, "VantorIndex", skin);
-    i32 seconds = roundTime != roundTime ? 0 : roundTime >= 2147483647.0f ? 2147483647 : roundTime <= -2147483647.0f ? -2147483647 : (i32)roundTime;
+    i32 seconds = roundTime != roundTime        ? 0
+                  : roundTime >= 2147483647.0f  ? 2147483647
+                  : roundTime <= -2147483647.0f ? -2147483647
+                                                : (i32)roundTime;
     AddBucket(p, "Time", seconds, 0, 200, 10, 0);
     AddBucket(p, "Cash", coins, 0, 1000, 50, 0);
     AddBucket(p, "RampCount", rampCount, 0, 50, 5, 0);
@@ -204,8 +187,8 @@ void LogEventRoundComplete(i32 skin, f32 roundTime, i32 coins, i32 rampCount, i3
     LogAnalyticsEvent("RoundComplete", p, false);
 }
 
-void LogEventShare(i32 score, i32 rampCount, i32 skin, i32 shareCountBefore, i32 sessionRounds, bool facebookLogin)
-{
+void LogEventShare(i32 score, i32 rampCount, i32 skin, i32 shareCountBefore, i32 sessionRounds,
+                   bool facebookLogin) {
     ArrayFixed<EventParam> p;
     AddBucket(p, "Score", score, 0, 1000, 50, 0);
     AddBucket(p, "RampCount", rampCount, 0, 50, 5, 0);

@@ -34,4 +34,5 @@ void LogEventFacebookFirstConnect(i32 roundsPlayed, u32 runTime, u32 installTime
 void LogEventRoundStart(i32 sessionRounds, i32 skin);
 void LogEventRoundComplete(i32 skin, f32 roundTime, i32 coins, i32 rampCount, i32 flips, i32 perfectCount,
                            i32 perfectChain);
-void LogEventShare(i32 score, i32 rampCount, i32 skin, i32 shareCountBefore, i32 sessionRounds, bool facebookLogin);
+void LogEventShare(i32 score, i32 rampCount, i32 skin, i32 shareCountBefore, i32 sessionRounds,
+                   bool facebookLogin);

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-class GLRecorder
-{
+class GLRecorder {
 public:
-  GLRecorder();   // starts recording
-  ~GLRecorder();  // puts the real table back
+    GLRecorder();   // starts recording
+    ~GLRecorder();  // puts the real table back
 
-  // Calls since the start (or the last Clear), each as "glName(arg,arg,...)";
-  // integers in decimal, floats with %g, pointers below 0x10000 (buffer offsets, null) as numbers, others as "p".
-  std::vector<std::string> Calls() const;
-  void Clear();
-  // Number of recorded calls whose name is `name` ("glBindTexture").
-  int Count(const char* name) const;
+    // Calls since the start (or the last Clear), each as "glName(arg,arg,...)";
+    // integers in decimal, floats with %g, pointers below 0x10000 (buffer offsets, null) as numbers, others
+    // as "p".
+    std::vector<std::string> Calls() const;
+    void Clear();
+    // Number of recorded calls whose name is `name` ("glBindTexture").
+    int Count(const char* name) const;
 
 private:
-  GLRecorder(const GLRecorder&) = delete;
-  GLRecorder& operator=(const GLRecorder&) = delete;
+    GLRecorder(const GLRecorder&) = delete;
+    GLRecorder& operator=(const GLRecorder&) = delete;
 };

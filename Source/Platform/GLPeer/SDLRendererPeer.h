@@ -6,10 +6,9 @@
 
 #include <string>
 
-struct PeerQuad
-{
-  float x, y, w, h;            // destination, pixels, y down
-  int srcX, srcY, srcW, srcH;  // atlas rectangle
+struct PeerQuad {
+    float x, y, w, h;            // destination, pixels, y down
+    int srcX, srcY, srcW, srcH;  // atlas rectangle
 };
 
 struct SDLRendererPeer;

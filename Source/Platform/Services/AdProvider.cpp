@@ -4,36 +4,30 @@
 
 namespace plat {
 
-std::string IAdProvider::BannerDimensions(const AdBannerView& b)
-{
+std::string IAdProvider::BannerDimensions(const AdBannerView& b) {
     char buf[128];
     snprintf(buf, sizeof buf, "%f %f %f %f", b.frame.x, b.frame.y, b.frame.w, b.frame.h);
     return buf;
 }
 
-void OfflineAdProvider::Start(const std::string&, int, IAdListener* listener)
-{
+void OfflineAdProvider::Start(const std::string&, int, IAdListener* listener) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_listener = listener;
 }
 
-bool OfflineAdProvider::IsAvailable(int, const std::string&)
-{
+bool OfflineAdProvider::IsAvailable(int, const std::string&) {
     return false;
 }
 
-void OfflineAdProvider::Fetch(int, const std::string&, Done done)
-{
+void OfflineAdProvider::Fetch(int, const std::string&, Done done) {
     m_queue.Post([done]() { done(false, "no fill (offline)"); });
 }
 
-void OfflineAdProvider::RequestBanner(const std::string&, BannerDone done)
-{
+void OfflineAdProvider::RequestBanner(const std::string&, BannerDone done) {
     m_queue.Post([done]() { done(nullptr, "no fill (offline)"); });
 }
 
-void OfflineAdProvider::Show(int, const std::string& tag, Done done)
-{
+void OfflineAdProvider::Show(int, const std::string& tag, Done done) {
     IAdListener* listener;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -49,14 +43,12 @@ void OfflineAdProvider::Show(int, const std::string& tag, Done done)
     });
 }
 
-void ScriptedAdProvider::HoldAnswers()
-{
+void ScriptedAdProvider::HoldAnswers() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_hold = true;
 }
 
-void ScriptedAdProvider::ReleaseAnswers()
-{
+void ScriptedAdProvider::ReleaseAnswers() {
     std::vector<std::function<void()>> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -67,8 +59,7 @@ void ScriptedAdProvider::ReleaseAnswers()
         m_queue.Post(std::move(job));
 }
 
-void ScriptedAdProvider::Answer(std::function<void()> job)
-{
+void ScriptedAdProvider::Answer(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_hold) {
@@ -79,35 +70,30 @@ void ScriptedAdProvider::Answer(std::function<void()> job)
     m_queue.Post(std::move(job));
 }
 
-void ScriptedAdProvider::SetScript(const std::string& tag, const Script& script)
-{
+void ScriptedAdProvider::SetScript(const std::string& tag, const Script& script) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_scripts[tag] = script;
 }
 
-ScriptedAdProvider::Script ScriptedAdProvider::ScriptFor(const std::string& tag) const
-{
+ScriptedAdProvider::Script ScriptedAdProvider::ScriptFor(const std::string& tag) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_scripts.find(tag);
     return it == m_scripts.end() ? Script() : it->second;
 }
 
-void ScriptedAdProvider::Start(const std::string& appKey, int, IAdListener* listener)
-{
+void ScriptedAdProvider::Start(const std::string& appKey, int, IAdListener* listener) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_listener = listener;
     m_key = appKey;
 }
 
-bool ScriptedAdProvider::IsAvailable(int, const std::string& tag)
-{
+bool ScriptedAdProvider::IsAvailable(int, const std::string& tag) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_ready.find(tag);
     return it != m_ready.end() && it->second;
 }
 
-void ScriptedAdProvider::Fetch(int, const std::string& tag, Done done)
-{
+void ScriptedAdProvider::Fetch(int, const std::string& tag, Done done) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fetches[tag]++;
@@ -122,8 +108,7 @@ void ScriptedAdProvider::Fetch(int, const std::string& tag, Done done)
     });
 }
 
-void ScriptedAdProvider::RequestBanner(const std::string& tag, BannerDone done)
-{
+void ScriptedAdProvider::RequestBanner(const std::string& tag, BannerDone done) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fetches[tag]++;
@@ -140,8 +125,7 @@ void ScriptedAdProvider::RequestBanner(const std::string& tag, BannerDone done)
     });
 }
 
-void ScriptedAdProvider::Show(int, const std::string& tag, Done done)
-{
+void ScriptedAdProvider::Show(int, const std::string& tag, Done done) {
     IAdListener* listener;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -173,22 +157,19 @@ void ScriptedAdProvider::Show(int, const std::string& tag, Done done)
     });
 }
 
-int ScriptedAdProvider::FetchCount(const std::string& tag) const
-{
+int ScriptedAdProvider::FetchCount(const std::string& tag) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_fetches.find(tag);
     return it == m_fetches.end() ? 0 : it->second;
 }
 
-int ScriptedAdProvider::ShowCount(const std::string& tag) const
-{
+int ScriptedAdProvider::ShowCount(const std::string& tag) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_shows.find(tag);
     return it == m_shows.end() ? 0 : it->second;
 }
 
-std::string ScriptedAdProvider::StartedKey() const
-{
+std::string ScriptedAdProvider::StartedKey() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_key;
 }
@@ -196,10 +177,9 @@ std::string ScriptedAdProvider::StartedKey() const
 namespace {
 std::mutex gMutex;
 IAdProvider* gProvider = nullptr;
-} // namespace
+}  // namespace
 
-IAdProvider* AdProvider_Shared()
-{
+IAdProvider* AdProvider_Shared() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gProvider) {
         static OfflineAdProvider* offline = new OfflineAdProvider;
@@ -208,10 +188,9 @@ IAdProvider* AdProvider_Shared()
     return gProvider;
 }
 
-void AdProvider_Set(IAdProvider* provider)
-{
+void AdProvider_Set(IAdProvider* provider) {
     std::lock_guard<std::mutex> lock(gMutex);
     gProvider = provider;
 }
 
-} // namespace plat
+}  // namespace plat

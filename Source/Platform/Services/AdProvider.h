@@ -106,4 +106,4 @@ private:
 IAdProvider* AdProvider_Shared();
 void AdProvider_Set(IAdProvider* provider);
 
-} // namespace plat
+}  // namespace plat

@@ -7,8 +7,7 @@ namespace plat {
 namespace {
 class LogResponder : public IAlertResponder {
 public:
-    int Choose(const AlertRequest& alert) override
-    {
+    int Choose(const AlertRequest& alert) override {
         SysLog("ALERT: %s: %s", alert.title.c_str(), alert.message.c_str());
         if (alert.buttons.empty())
             return 0;
@@ -24,23 +23,20 @@ struct State {
     unsigned serial = 0;
 };
 
-State& S()
-{
+State& S() {
     static State s;
     return s;
 }
 
 LogResponder gLogResponder;
-} // namespace
+}  // namespace
 
-void ScriptedAlertResponder::Press(int button)
-{
+void ScriptedAlertResponder::Press(int button) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_presses.push_back(button);
 }
 
-int ScriptedAlertResponder::Choose(const AlertRequest& alert)
-{
+int ScriptedAlertResponder::Choose(const AlertRequest& alert) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_shown.empty() || m_shown.back().serial != alert.serial)
         m_shown.push_back(alert);
@@ -51,33 +47,28 @@ int ScriptedAlertResponder::Choose(const AlertRequest& alert)
     return b;
 }
 
-std::vector<AlertRequest> ScriptedAlertResponder::Shown() const
-{
+std::vector<AlertRequest> ScriptedAlertResponder::Shown() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_shown;
 }
 
-void AlertService_Show(const AlertRequest& alert)
-{
+void AlertService_Show(const AlertRequest& alert) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().pending.push_back(alert);
     S().pending.back().serial = ++S().serial;
 }
 
-void AlertService_SetResponder(IAlertResponder* responder)
-{
+void AlertService_SetResponder(IAlertResponder* responder) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().responder = responder;
 }
 
-void AlertService_SetAnswerHandler(std::function<void(int, int)> handler)
-{
+void AlertService_SetAnswerHandler(std::function<void(int, int)> handler) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().handler = std::move(handler);
 }
 
-int AlertService_Pump()
-{
+int AlertService_Pump() {
     std::deque<AlertRequest> now;
     IAlertResponder* responder;
     std::function<void(int, int)> handler;
@@ -108,16 +99,14 @@ int AlertService_Pump()
     return answers;
 }
 
-size_t AlertService_Pending()
-{
+size_t AlertService_Pending() {
     std::lock_guard<std::mutex> lock(S().mutex);
     return S().pending.size();
 }
 
-void AlertService_Clear()
-{
+void AlertService_Clear() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().pending.clear();
 }
 
-} // namespace plat
+}  // namespace plat

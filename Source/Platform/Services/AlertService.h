@@ -19,7 +19,7 @@ struct AlertRequest {
     std::vector<std::string> buttons;
     int cancelIndex = -1;
     bool reportsAnswer = false;
-    unsigned serial = 0; // set by AlertService_Show
+    unsigned serial = 0;  // set by AlertService_Show
 };
 
 class IAlertResponder {
@@ -52,4 +52,4 @@ size_t AlertService_Pending();
 // Drops pending alerts (tests, shutdown).
 void AlertService_Clear();
 
-} // namespace plat
+}  // namespace plat

@@ -13,24 +13,33 @@
 
 namespace plat {
 
-std::string JsonQuote(const std::string& text)
-{
+std::string JsonQuote(const std::string& text) {
     std::string out = "\"";
     for (uint32_t cp : CodePointsFromUtf8(text)) {
         switch (cp) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029) {
-                char buf[8];
-                snprintf(buf, sizeof buf, "\\u%04x", cp);
-                out += buf;
-            } else {
-                AppendUtf8(out, cp);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029) {
+                    char buf[8];
+                    snprintf(buf, sizeof buf, "\\u%04x", cp);
+                    out += buf;
+                } else {
+                    AppendUtf8(out, cp);
+                }
         }
     }
     out += "\"";
@@ -38,16 +47,15 @@ std::string JsonQuote(const std::string& text)
 }
 
 namespace {
-std::string NowMs()
-{
+std::string NowMs() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
     return std::to_string((long long)ms);
 }
-} // namespace
+}  // namespace
 
-void JsonLinesAnalytics::Append(const std::string& line)
-{
+void JsonLinesAnalytics::Append(const std::string& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -70,13 +78,11 @@ void JsonLinesAnalytics::Append(const std::string& line)
     close(fd);
 }
 
-void JsonLinesAnalytics::StartSession()
-{
+void JsonLinesAnalytics::StartSession() {
     Append("{\"type\":\"session\",\"t\":" + NowMs() + "}");
 }
 
-void JsonLinesAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, bool timed)
-{
+void JsonLinesAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, bool timed) {
     std::string line = "{\"type\":\"event\",\"t\":" + NowMs() + ",\"name\":" + JsonQuote(name) +
                        ",\"timed\":" + (timed ? "true" : "false") + ",\"params\":{";
     for (size_t i = 0; i < params.size(); i++) {
@@ -88,22 +94,19 @@ void JsonLinesAnalytics::LogEvent(const std::string& name, const AnalyticsParams
     Append(line);
 }
 
-void JsonLinesAnalytics::LogError(const std::string& name, const std::string& message)
-{
+void JsonLinesAnalytics::LogError(const std::string& name, const std::string& message) {
     Append("{\"type\":\"error\",\"t\":" + NowMs() + ",\"name\":" + JsonQuote(name) +
            ",\"message\":" + JsonQuote(message) + "}");
 }
 
-void RecordingAnalytics::StartSession()
-{
+void RecordingAnalytics::StartSession() {
     std::lock_guard<std::mutex> lock(m_mutex);
     Record r;
     r.type = "session";
     m_records.push_back(r);
 }
 
-void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, bool timed)
-{
+void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, bool timed) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Record r;
     r.type = "event";
@@ -113,8 +116,7 @@ void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams
     m_records.push_back(r);
 }
 
-void RecordingAnalytics::LogError(const std::string& name, const std::string& message)
-{
+void RecordingAnalytics::LogError(const std::string& name, const std::string& message) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Record r;
     r.type = "error";
@@ -123,14 +125,12 @@ void RecordingAnalytics::LogError(const std::string& name, const std::string& me
     m_records.push_back(r);
 }
 
-std::vector<RecordingAnalytics::Record> RecordingAnalytics::Records() const
-{
+std::vector<RecordingAnalytics::Record> RecordingAnalytics::Records() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_records;
 }
 
-void RecordingAnalytics::Clear()
-{
+void RecordingAnalytics::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_records.clear();
 }
@@ -141,10 +141,9 @@ IAnalyticsSink* gSink = nullptr;
 std::unique_ptr<JsonLinesAnalytics> gDefault;
 // Earlier defaults stay alive: a caller on another thread may still hold one.
 std::vector<std::unique_ptr<JsonLinesAnalytics>> gRetired;
-} // namespace
+}  // namespace
 
-IAnalyticsSink* Analytics_Sink()
-{
+IAnalyticsSink* Analytics_Sink() {
     std::lock_guard<std::mutex> lock(gSinkMutex);
     if (gSink)
         return gSink;
@@ -158,10 +157,9 @@ IAnalyticsSink* Analytics_Sink()
     return gDefault.get();
 }
 
-void Analytics_SetSink(IAnalyticsSink* sink)
-{
+void Analytics_SetSink(IAnalyticsSink* sink) {
     std::lock_guard<std::mutex> lock(gSinkMutex);
     gSink = sink;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -38,7 +38,7 @@ private:
 class RecordingAnalytics : public IAnalyticsSink {
 public:
     struct Record {
-        std::string type; // "session", "event", "error"
+        std::string type;  // "session", "event", "error"
         std::string name;
         AnalyticsParams params;
         bool timed = false;
@@ -63,4 +63,4 @@ void Analytics_SetSink(IAnalyticsSink* sink);
 // JSON string literal of UTF-8 text (malformed bytes become U+FFFD).
 std::string JsonQuote(const std::string& text);
 
-} // namespace plat
+}  // namespace plat

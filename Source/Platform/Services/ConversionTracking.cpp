@@ -11,17 +11,15 @@ std::atomic<bool> gReported{false};
 }
 
 bool ConversionTracking_ReportLaunch(const std::string&, const std::string&, const std::string& value,
-                                     bool repeatable)
-{
+                                     bool repeatable) {
     if (!repeatable && gReported.exchange(true))
         return false;
     SysLog("CONVERSION: launch reported, value %s", value.c_str());
     return true;
 }
 
-void ConversionTracking_Reset()
-{
+void ConversionTracking_Reset() {
     gReported.store(false);
 }
 
-} // namespace plat
+}  // namespace plat

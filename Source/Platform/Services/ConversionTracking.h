@@ -12,4 +12,4 @@ bool ConversionTracking_ReportLaunch(const std::string& conversionId, const std:
 // Forgets that a report was made (tests).
 void ConversionTracking_Reset();
 
-} // namespace plat
+}  // namespace plat

@@ -18,8 +18,7 @@ std::string gOverride;
 
 // The shell changes the working directory to the bundle, so a relative folder is fixed
 // against the directory the game was started from.
-std::string Absolute(const std::string& path)
-{
+std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/')
         return path;
     char cwd[4096];
@@ -27,10 +26,9 @@ std::string Absolute(const std::string& path)
         return path;
     return std::string(cwd) + "/" + path;
 }
-} // namespace
+}  // namespace
 
-bool DataFolder_ParseArgs(int& argc, char** argv)
-{
+bool DataFolder_ParseArgs(int& argc, char** argv) {
     bool ok = true;
     int out = 1;
     for (int i = 1; i < argc; i++) {
@@ -67,15 +65,13 @@ bool DataFolder_ParseArgs(int& argc, char** argv)
     return ok;
 }
 
-void DataFolder_SetOverride(const std::string& path)
-{
+void DataFolder_SetOverride(const std::string& path) {
     std::string abs = Absolute(path);
     std::lock_guard<std::mutex> lock(gMutex);
     gOverride = abs;
 }
 
-std::string DataFolder_Path()
-{
+std::string DataFolder_Path() {
     {
         std::lock_guard<std::mutex> lock(gMutex);
         if (!gOverride.empty())
@@ -102,8 +98,7 @@ std::string DataFolder_Path()
     return h + "/.local/share/skarvo";
 }
 
-bool MakeDirs0700(const std::string& path, std::string* error)
-{
+bool MakeDirs0700(const std::string& path, std::string* error) {
     if (path.empty()) {
         if (error)
             *error = "empty folder path";
@@ -130,8 +125,7 @@ bool MakeDirs0700(const std::string& path, std::string* error)
     return true;
 }
 
-bool DataFolder_Ensure(std::string* error)
-{
+bool DataFolder_Ensure(std::string* error) {
     std::string msg;
     bool ok = MakeDirs0700(DataFolder_Path(), &msg);
     if (!ok) {
@@ -142,11 +136,10 @@ bool DataFolder_Ensure(std::string* error)
     return ok;
 }
 
-std::string DataFolder_File(const std::string& name)
-{
+std::string DataFolder_File(const std::string& name) {
     if (!DataFolder_Ensure())
         return std::string();
     return DataFolder_Path() + "/" + name;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -28,4 +28,4 @@ std::string DataFolder_File(const std::string& name);
 // Creates one folder path with mode 0700, parents included. True when it exists afterwards.
 bool MakeDirs0700(const std::string& path, std::string* error);
 
-} // namespace plat
+}  // namespace plat

@@ -13,13 +13,11 @@ LocalGameNetwork::LocalGameNetwork(std::string dbPath) : m_path(std::move(dbPath
 
 LocalGameNetwork::~LocalGameNetwork() {}
 
-std::string LocalGameNetwork::PlayerAlias() const
-{
+std::string LocalGameNetwork::PlayerAlias() const {
     return "Local Player";
 }
 
-void LocalGameNetwork::Authenticate(AuthHandler handler)
-{
+void LocalGameNetwork::Authenticate(AuthHandler handler) {
     m_queue.Post([this, handler]() {
         if (!m_authenticated.load() && m_needsView.load()) {
             handler(true);
@@ -30,27 +28,23 @@ void LocalGameNetwork::Authenticate(AuthHandler handler)
     });
 }
 
-void LocalGameNetwork::PresentSignInView()
-{
+void LocalGameNetwork::PresentSignInView() {
     m_authenticated.store(true);
 }
 
-void LocalGameNetwork::InjectReportFailure(const std::string& message, int count)
-{
+void LocalGameNetwork::InjectReportFailure(const std::string& message, int count) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (int i = 0; i < count; i++)
         m_failures.push_back(message);
 }
 
-SqliteDb* LocalGameNetwork::Db(std::string* error)
-{
+SqliteDb* LocalGameNetwork::Db(std::string* error) {
     if (!m_db)
         m_db.reset(SqliteDb::Open(m_path, error));
     return m_db.get();
 }
 
-void LocalGameNetwork::ReportScore(const std::string& category, long long score, ReportDone done)
-{
+void LocalGameNetwork::ReportScore(const std::string& category, long long score, ReportDone done) {
     m_queue.Post([this, category, score, done]() {
         int drop = m_drop.load();
         if (drop > 0 && m_drop.compare_exchange_strong(drop, drop - 1))
@@ -69,9 +63,10 @@ void LocalGameNetwork::ReportScore(const std::string& category, long long score,
             done(false, error);
             return;
         }
-        SqliteDb::Stmt s(*m_db, "INSERT INTO leaderboard(category, player, score, updated) VALUES(?1, ?2, ?3, ?4) "
-                                "ON CONFLICT(category, player) DO UPDATE SET score = max(score, excluded.score), "
-                                "updated = excluded.updated");
+        SqliteDb::Stmt s(*m_db,
+                         "INSERT INTO leaderboard(category, player, score, updated) VALUES(?1, ?2, ?3, ?4) "
+                         "ON CONFLICT(category, player) DO UPDATE SET score = max(score, excluded.score), "
+                         "updated = excluded.updated");
         s.Bind(1, category);
         s.Bind(2, PlayerAlias());
         s.Bind(3, score);
@@ -81,16 +76,16 @@ void LocalGameNetwork::ReportScore(const std::string& category, long long score,
     });
 }
 
-std::vector<LeaderboardEntry> LocalGameNetwork::TopScores(const std::string& category, int count)
-{
+std::vector<LeaderboardEntry> LocalGameNetwork::TopScores(const std::string& category, int count) {
     std::vector<LeaderboardEntry> out;
     m_queue.WaitIdle(2000);
     std::string error;
     std::unique_ptr<SqliteDb> db(SqliteDb::Open(m_path, &error));
     if (!db)
         return out;
-    SqliteDb::Stmt s(*db, "SELECT player, score FROM leaderboard WHERE category = ?1 ORDER BY score DESC, player "
-                          "LIMIT ?2");
+    SqliteDb::Stmt s(*db,
+                     "SELECT player, score FROM leaderboard WHERE category = ?1 ORDER BY score DESC, player "
+                     "LIMIT ?2");
     s.Bind(1, category);
     s.Bind(2, (long long)count);
     while (s.Step() == SQLITE_ROW)
@@ -102,10 +97,9 @@ namespace {
 std::mutex gSharedMutex;
 LocalGameNetwork* gShared = nullptr;
 std::vector<std::unique_ptr<LocalGameNetwork>> gRetired;
-} // namespace
+}  // namespace
 
-LocalGameNetwork* GameNetwork_Shared()
-{
+LocalGameNetwork* GameNetwork_Shared() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
     if (!gShared) {
         DataFolder_Ensure();
@@ -115,12 +109,11 @@ LocalGameNetwork* GameNetwork_Shared()
     return gShared;
 }
 
-void GameNetwork_Reset()
-{
+void GameNetwork_Reset() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
     if (gShared)
         gShared->WaitIdle(5000);
     gShared = nullptr;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -61,11 +61,11 @@ private:
     std::atomic<int> m_drop{0};
     std::mutex m_mutex;
     std::deque<std::string> m_failures;
-    std::unique_ptr<SqliteDb> m_db; // worker thread only
+    std::unique_ptr<SqliteDb> m_db;  // worker thread only
     WorkQueue m_queue;
 };
 
 LocalGameNetwork* GameNetwork_Shared();
 void GameNetwork_Reset();
 
-} // namespace plat
+}  // namespace plat

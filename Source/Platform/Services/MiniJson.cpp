@@ -6,8 +6,7 @@
 
 namespace plat {
 
-const JsonValue* JsonValue::Get(const std::string& key) const
-{
+const JsonValue* JsonValue::Get(const std::string& key) const {
     if (type != Object)
         return nullptr;
     for (const auto& m : members)
@@ -16,8 +15,7 @@ const JsonValue* JsonValue::Get(const std::string& key) const
     return nullptr;
 }
 
-std::string JsonValue::Str(const std::string& key, const std::string& fallback) const
-{
+std::string JsonValue::Str(const std::string& key, const std::string& fallback) const {
     const JsonValue* v = Get(key);
     if (v && (v->type == String || v->type == Number))
         return v->text;
@@ -30,19 +28,16 @@ struct Parser {
     size_t i = 0;
     std::string error;
 
-    void Ws()
-    {
+    void Ws() {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
             i++;
     }
-    bool Fail(const char* what)
-    {
+    bool Fail(const char* what) {
         if (error.empty())
             error = std::string(what) + " at byte " + std::to_string(i);
         return false;
     }
-    bool Hex4(unsigned* out)
-    {
+    bool Hex4(unsigned* out) {
         if (i + 4 > s.size())
             return Fail("short \\u escape");
         unsigned v = 0;
@@ -61,9 +56,8 @@ struct Parser {
         *out = v;
         return true;
     }
-    bool String(std::string* out)
-    {
-        i++; // opening quote
+    bool String(std::string* out) {
+        i++;  // opening quote
         while (true) {
             if (i >= s.size())
                 return Fail("unterminated string");
@@ -80,38 +74,53 @@ struct Parser {
                 return Fail("unterminated string");
             char e = s[i++];
             switch (e) {
-            case '"': *out += '"'; break;
-            case '\\': *out += '\\'; break;
-            case '/': *out += '/'; break;
-            case 'b': *out += '\b'; break;
-            case 'f': *out += '\f'; break;
-            case 'n': *out += '\n'; break;
-            case 'r': *out += '\r'; break;
-            case 't': *out += '\t'; break;
-            case 'u': {
-                unsigned cp = 0;
-                if (!Hex4(&cp))
-                    return false;
-                if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') {
-                    i += 2;
-                    unsigned lo = 0;
-                    if (!Hex4(&lo))
+                case '"':
+                    *out += '"';
+                    break;
+                case '\\':
+                    *out += '\\';
+                    break;
+                case '/':
+                    *out += '/';
+                    break;
+                case 'b':
+                    *out += '\b';
+                    break;
+                case 'f':
+                    *out += '\f';
+                    break;
+                case 'n':
+                    *out += '\n';
+                    break;
+                case 'r':
+                    *out += '\r';
+                    break;
+                case 't':
+                    *out += '\t';
+                    break;
+                case 'u': {
+                    unsigned cp = 0;
+                    if (!Hex4(&cp))
                         return false;
-                    if (lo >= 0xDC00 && lo <= 0xDFFF)
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    else
-                        cp = 0xFFFD;
+                    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') {
+                        i += 2;
+                        unsigned lo = 0;
+                        if (!Hex4(&lo))
+                            return false;
+                        if (lo >= 0xDC00 && lo <= 0xDFFF)
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                        else
+                            cp = 0xFFFD;
+                    }
+                    AppendUtf8(*out, cp);
+                    break;
                 }
-                AppendUtf8(*out, cp);
-                break;
-            }
-            default:
-                return Fail("bad escape");
+                default:
+                    return Fail("bad escape");
             }
         }
     }
-    bool Value(JsonValue* v, int depth)
-    {
+    bool Value(JsonValue* v, int depth) {
         if (depth > 64)
             return Fail("nesting too deep");
         Ws();
@@ -200,8 +209,8 @@ struct Parser {
         if (c == '-' || (c >= '0' && c <= '9')) {
             size_t start = i;
             i++;
-            while (i < s.size() && (isdigit((unsigned char)s[i]) || s[i] == '.' || s[i] == 'e' || s[i] == 'E' ||
-                                    s[i] == '+' || s[i] == '-'))
+            while (i < s.size() && (isdigit((unsigned char)s[i]) || s[i] == '.' || s[i] == 'e' ||
+                                    s[i] == 'E' || s[i] == '+' || s[i] == '-'))
                 i++;
             v->type = JsonValue::Number;
             v->text = s.substr(start, i - start);
@@ -210,10 +219,9 @@ struct Parser {
         return Fail("unexpected character");
     }
 };
-} // namespace
+}  // namespace
 
-bool JsonParse(const std::string& text, JsonValue* out, std::string* error)
-{
+bool JsonParse(const std::string& text, JsonValue* out, std::string* error) {
     Parser p{text, 0, std::string()};
     JsonValue v;
     bool ok = p.Value(&v, 0);
@@ -231,4 +239,4 @@ bool JsonParse(const std::string& text, JsonValue* out, std::string* error)
     return true;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -13,7 +13,7 @@ struct JsonValue {
     enum Type { Null, Bool, Number, String, Array, Object };
     Type type = Null;
     bool boolean = false;
-    std::string text; // String: the text; Number: the source digits
+    std::string text;  // String: the text; Number: the source digits
     std::vector<JsonValue> items;
     std::vector<JsonMember> members;
 
@@ -29,4 +29,4 @@ struct JsonMember {
 
 bool JsonParse(const std::string& text, JsonValue* out, std::string* error);
 
-} // namespace plat
+}  // namespace plat

@@ -10,16 +10,14 @@
 
 namespace plat {
 
-const StoredField* StoredObject::Find(const std::string& name) const
-{
+const StoredField* StoredObject::Find(const std::string& name) const {
     for (const StoredField& f : fields)
         if (f.name == name)
             return &f;
     return nullptr;
 }
 
-void StoredObject::AddDistinct(const std::string& name, const std::string& value)
-{
+void StoredObject::AddDistinct(const std::string& name, const std::string& value) {
     for (StoredField& f : fields) {
         if (f.name == name) {
             for (const std::string& v : f.values)
@@ -32,8 +30,7 @@ void StoredObject::AddDistinct(const std::string& name, const std::string& value
     fields.push_back(StoredField{name, {value}});
 }
 
-std::string NewObjectId()
-{
+std::string NewObjectId() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::mutex m;
     static std::mt19937_64 rng{std::random_device{}()};
@@ -48,15 +45,13 @@ ObjectStore::ObjectStore(std::string dbPath) : m_path(std::move(dbPath)) {}
 
 ObjectStore::~ObjectStore() {}
 
-void ObjectStore::InjectFailure(StoreOp op, const std::string& message, int count)
-{
+void ObjectStore::InjectFailure(StoreOp op, const std::string& message, int count) {
     std::lock_guard<std::mutex> lock(m_failMutex);
     for (int i = 0; i < count; i++)
         m_failures[(int)op].push_back(message);
 }
 
-bool ObjectStore::TakeFailure(StoreOp op, std::string* message)
-{
+bool ObjectStore::TakeFailure(StoreOp op, std::string* message) {
     std::lock_guard<std::mutex> lock(m_failMutex);
     auto it = m_failures.find((int)op);
     if (it == m_failures.end() || it->second.empty())
@@ -66,15 +61,13 @@ bool ObjectStore::TakeFailure(StoreOp op, std::string* message)
     return true;
 }
 
-SqliteDb* ObjectStore::Db(std::string* error)
-{
+SqliteDb* ObjectStore::Db(std::string* error) {
     if (!m_db)
         m_db.reset(SqliteDb::Open(m_path, error));
     return m_db.get();
 }
 
-bool ObjectStore::LoadFields(StoredObject& object, std::string* error)
-{
+bool ObjectStore::LoadFields(StoredObject& object, std::string* error) {
     SqliteDb::Stmt s(*m_db, "SELECT field, value FROM field_values WHERE object_id = ?1 ORDER BY rowid");
     if (!s.Ok()) {
         *error = m_db->LastError();
@@ -92,8 +85,7 @@ bool ObjectStore::LoadFields(StoredObject& object, std::string* error)
 }
 
 void ObjectStore::Query(const std::string& className, const std::string& keyField,
-                        const std::vector<std::string>& values, QueryDone done)
-{
+                        const std::vector<std::string>& values, QueryDone done) {
     m_queue.Post([this, className, keyField, values, done]() {
         std::vector<StoredObject> out;
         std::string error;
@@ -106,8 +98,9 @@ void ObjectStore::Query(const std::string& className, const std::string& keyFiel
         const size_t kChunk = 200;
         for (size_t start = 0; start < values.size() && error.empty(); start += kChunk) {
             size_t n = std::min(kChunk, values.size() - start);
-            std::string sql = "SELECT seq, id FROM objects o WHERE class = ?1 AND EXISTS (SELECT 1 FROM "
-                              "field_values v WHERE v.object_id = o.id AND v.field = ?2 AND v.value IN (";
+            std::string sql =
+                "SELECT seq, id FROM objects o WHERE class = ?1 AND EXISTS (SELECT 1 FROM "
+                "field_values v WHERE v.object_id = o.id AND v.field = ?2 AND v.value IN (";
             for (size_t i = 0; i < n; i++)
                 sql += i ? ",?" : "?";
             sql += "))";
@@ -141,12 +134,12 @@ void ObjectStore::Query(const std::string& className, const std::string& keyFiel
     });
 }
 
-bool ObjectStore::InsertFieldValues(const std::string& id, const StoredObject& object, std::string* error)
-{
+bool ObjectStore::InsertFieldValues(const std::string& id, const StoredObject& object, std::string* error) {
     // INSERT OR IGNORE: a text already in the field's list stays where it is.
     for (const StoredField& f : object.fields) {
         for (const std::string& v : f.values) {
-            SqliteDb::Stmt fv(*m_db, "INSERT OR IGNORE INTO field_values(object_id, field, value) VALUES(?1, ?2, ?3)");
+            SqliteDb::Stmt fv(
+                *m_db, "INSERT OR IGNORE INTO field_values(object_id, field, value) VALUES(?1, ?2, ?3)");
             fv.Bind(1, id);
             fv.Bind(2, f.name);
             fv.Bind(3, v);
@@ -159,8 +152,7 @@ bool ObjectStore::InsertFieldValues(const std::string& id, const StoredObject& o
     return true;
 }
 
-void ObjectStore::Create(const StoredObject& object, CreateDone done)
-{
+void ObjectStore::Create(const StoredObject& object, CreateDone done) {
     m_queue.Post([this, object, done]() {
         std::string error;
         if (TakeFailure(StoreOp::Create, &error) || !Db(&error)) {
@@ -185,8 +177,7 @@ void ObjectStore::Create(const StoredObject& object, CreateDone done)
     });
 }
 
-void ObjectStore::Fetch(const std::string& id, FetchDone done)
-{
+void ObjectStore::Fetch(const std::string& id, FetchDone done) {
     m_queue.Post([this, id, done]() {
         std::string error;
         StoredObject o;
@@ -213,8 +204,7 @@ void ObjectStore::Fetch(const std::string& id, FetchDone done)
     });
 }
 
-void ObjectStore::Save(const StoredObject& object, SaveDone done)
-{
+void ObjectStore::Save(const StoredObject& object, SaveDone done) {
     m_queue.Post([this, object, done]() {
         std::string error;
         if (TakeFailure(StoreOp::Save, &error) || !Db(&error)) {
@@ -238,8 +228,7 @@ void ObjectStore::Save(const StoredObject& object, SaveDone done)
     });
 }
 
-void ObjectStore::Delete(const std::string& id, DeleteDone done)
-{
+void ObjectStore::Delete(const std::string& id, DeleteDone done) {
     m_queue.Post([this, id, done]() {
         std::string error;
         if (TakeFailure(StoreOp::Delete, &error) || !Db(&error)) {
@@ -271,10 +260,9 @@ std::mutex gSharedMutex;
 ObjectStore* gShared = nullptr;
 // Replaced stores stay alive: a bridge job may still answer through one.
 std::vector<std::unique_ptr<ObjectStore>> gRetired;
-} // namespace
+}  // namespace
 
-ObjectStore* ObjectStore_Shared()
-{
+ObjectStore* ObjectStore_Shared() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
     if (!gShared) {
         DataFolder_Ensure();
@@ -284,12 +272,11 @@ ObjectStore* ObjectStore_Shared()
     return gShared;
 }
 
-void ObjectStore_Reset()
-{
+void ObjectStore_Reset() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
     if (gShared)
         gShared->WaitIdle(5000);
     gShared = nullptr;
 }
 
-} // namespace plat
+}  // namespace plat

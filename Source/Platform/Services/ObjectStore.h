@@ -47,8 +47,8 @@ public:
     typedef std::function<void(bool deleted, std::string error)> DeleteDone;
 
     // Objects of the class whose key field holds one of the values, oldest first.
-    void Query(const std::string& className, const std::string& keyField, const std::vector<std::string>& values,
-               QueryDone done);
+    void Query(const std::string& className, const std::string& keyField,
+               const std::vector<std::string>& values, QueryDone done);
     void Create(const StoredObject& object, CreateDone done);
     void Fetch(const std::string& id, FetchDone done);
     void Save(const StoredObject& object, SaveDone done);
@@ -67,10 +67,10 @@ private:
     bool InsertFieldValues(const std::string& id, const StoredObject& object, std::string* error);
 
     std::string m_path;
-    std::unique_ptr<SqliteDb> m_db; // worker thread only
+    std::unique_ptr<SqliteDb> m_db;  // worker thread only
     std::mutex m_failMutex;
     std::map<int, std::deque<std::string>> m_failures;
-    WorkQueue m_queue; // last: joined first on destruction
+    WorkQueue m_queue;  // last: joined first on destruction
 };
 
 // The process's store on <data>/skarvo.db, made at first use. ObjectStore_Reset forgets it
@@ -80,4 +80,4 @@ void ObjectStore_Reset();
 
 std::string NewObjectId();
 
-} // namespace plat
+}  // namespace plat

@@ -3,14 +3,12 @@
 namespace plat {
 
 namespace {
-bool IsScalar(uint32_t cp)
-{
+bool IsScalar(uint32_t cp) {
     return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 
 // Decodes one sequence at text[i]; returns its length, or 0 when malformed.
-size_t DecodeOne(const unsigned char* s, size_t n, uint32_t* cp)
-{
+size_t DecodeOne(const unsigned char* s, size_t n, uint32_t* cp) {
     unsigned char c = s[0];
     if (c < 0x80) {
         *cp = c;
@@ -39,10 +37,9 @@ size_t DecodeOne(const unsigned char* s, size_t n, uint32_t* cp)
     *cp = v;
     return len;
 }
-} // namespace
+}  // namespace
 
-void AppendUtf8(std::string& out, uint32_t cp)
-{
+void AppendUtf8(std::string& out, uint32_t cp) {
     if (!IsScalar(cp))
         cp = 0xFFFD;
     if (cp < 0x80) {
@@ -62,8 +59,7 @@ void AppendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-std::string Utf8FromUtf32LE(const void* bytes, size_t byteCount)
-{
+std::string Utf8FromUtf32LE(const void* bytes, size_t byteCount) {
     const unsigned char* b = (const unsigned char*)bytes;
     std::string out;
     if (!b)
@@ -76,8 +72,7 @@ std::string Utf8FromUtf32LE(const void* bytes, size_t byteCount)
     return out;
 }
 
-std::vector<uint32_t> CodePointsFromUtf8(const std::string& text)
-{
+std::vector<uint32_t> CodePointsFromUtf8(const std::string& text) {
     std::vector<uint32_t> out;
     const unsigned char* s = (const unsigned char*)text.data();
     size_t n = text.size();
@@ -95,8 +90,7 @@ std::vector<uint32_t> CodePointsFromUtf8(const std::string& text)
     return out;
 }
 
-bool IsValidUtf8(const char* text, size_t length)
-{
+bool IsValidUtf8(const char* text, size_t length) {
     const unsigned char* s = (const unsigned char*)text;
     for (size_t i = 0; i < length;) {
         uint32_t cp;
@@ -108,4 +102,4 @@ bool IsValidUtf8(const char* text, size_t length)
     return true;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -21,4 +21,4 @@ bool IsValidUtf8(const char* text, size_t length);
 
 void AppendUtf8(std::string& out, uint32_t cp);
 
-} // namespace plat
+}  // namespace plat

@@ -12,8 +12,7 @@ namespace plat {
 namespace {
 std::atomic<int> gMode{-1};
 
-int ModeFromEnv()
-{
+int ModeFromEnv() {
     const char* e = getenv("SKARVO_NETWORK");
     if (e && strcmp(e, "online") == 0)
         return (int)ReachMode::Online;
@@ -22,8 +21,7 @@ int ModeFromEnv()
     return (int)ReachMode::Auto;
 }
 
-bool AnyInterfaceUp()
-{
+bool AnyInterfaceUp() {
     struct ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
@@ -39,15 +37,13 @@ bool AnyInterfaceUp()
     freeifaddrs(list);
     return up;
 }
-} // namespace
+}  // namespace
 
-void Reachability_SetMode(ReachMode mode)
-{
+void Reachability_SetMode(ReachMode mode) {
     gMode.store((int)mode);
 }
 
-ReachMode Reachability_GetMode()
-{
+ReachMode Reachability_GetMode() {
     int m = gMode.load();
     if (m < 0) {
         int expected = -1;
@@ -57,16 +53,15 @@ ReachMode Reachability_GetMode()
     return (ReachMode)m;
 }
 
-bool Reachability_IsReachable()
-{
+bool Reachability_IsReachable() {
     switch (Reachability_GetMode()) {
-    case ReachMode::Online:
-        return true;
-    case ReachMode::Offline:
-        return false;
-    default:
-        return AnyInterfaceUp();
+        case ReachMode::Online:
+            return true;
+        case ReachMode::Offline:
+            return false;
+        default:
+            return AnyInterfaceUp();
     }
 }
 
-} // namespace plat
+}  // namespace plat

@@ -11,4 +11,4 @@ void Reachability_SetMode(ReachMode mode);
 ReachMode Reachability_GetMode();
 bool Reachability_IsReachable();
 
-} // namespace plat
+}  // namespace plat

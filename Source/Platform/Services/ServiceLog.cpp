@@ -7,21 +7,18 @@
 namespace plat {
 
 namespace {
-std::mutex& LogMutex()
-{
+std::mutex& LogMutex() {
     static std::mutex m;
     return m;
 }
-std::function<void(const std::string&)>& Capture()
-{
+std::function<void(const std::string&)>& Capture() {
     static std::function<void(const std::string&)> c;
     return c;
 }
 bool gQuiet = false;
-} // namespace
+}  // namespace
 
-void SysLog(const char* format, ...)
-{
+void SysLog(const char* format, ...) {
     char stackBuf[512];
     va_list args;
     va_start(args, format);
@@ -46,11 +43,10 @@ void SysLog(const char* format, ...)
         fprintf(stderr, "%s\n", line.c_str());
 }
 
-void SysLog_SetCapture(std::function<void(const std::string&)> capture, bool quiet)
-{
+void SysLog_SetCapture(std::function<void(const std::string&)> capture, bool quiet) {
     std::lock_guard<std::mutex> lock(LogMutex());
     Capture() = std::move(capture);
     gQuiet = quiet;
 }
 
-} // namespace plat
+}  // namespace plat

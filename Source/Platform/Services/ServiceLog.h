@@ -13,4 +13,4 @@ void SysLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // removes it. While a capture is installed, lines still go to stderr unless quiet is set.
 void SysLog_SetCapture(std::function<void(const std::string&)> capture, bool quiet = true);
 
-} // namespace plat
+}  // namespace plat

@@ -12,8 +12,7 @@
 namespace plat {
 
 namespace {
-bool WriteAll(int fd, const void* data, size_t size)
-{
+bool WriteAll(int fd, const void* data, size_t size) {
     const char* p = (const char*)data;
     while (size > 0) {
         ssize_t w = write(fd, p, size);
@@ -28,8 +27,7 @@ bool WriteAll(int fd, const void* data, size_t size)
 }
 
 // Creates <base>.<ext> exclusively and writes it whole; removes it on failure.
-bool WriteNew(const std::string& path, const void* data, size_t size, std::string* error)
-{
+bool WriteNew(const std::string& path, const void* data, size_t size, std::string* error) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = "cannot create " + path + ": " + strerror(errno);
@@ -43,10 +41,9 @@ bool WriteNew(const std::string& path, const void* data, size_t size, std::strin
     }
     return ok;
 }
-} // namespace
+}  // namespace
 
-ShareResult Share_Write(const std::string& text, const std::string& text2, const void* data, size_t size)
-{
+ShareResult Share_Write(const std::string& text, const std::string& text2, const void* data, size_t size) {
     ShareResult r;
     std::string folder = DataFolder_Path() + "/shared";
     if (!DataFolder_Ensure(&r.error) || !MakeDirs0700(folder, &r.error)) {
@@ -61,7 +58,8 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
     std::string base;
     for (int n = 1; n < 1000; n++) {
         std::string candidate = folder + "/skarvo-" + stamp + "-" + std::to_string(n);
-        if (access((candidate + ".gif").c_str(), F_OK) != 0 && access((candidate + ".txt").c_str(), F_OK) != 0) {
+        if (access((candidate + ".gif").c_str(), F_OK) != 0 &&
+            access((candidate + ".txt").c_str(), F_OK) != 0) {
             base = candidate;
             break;
         }
@@ -97,4 +95,4 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
     return r;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -9,11 +9,11 @@ namespace plat {
 
 struct ShareResult {
     bool ok = false;
-    std::string gifPath;  // empty when no data was given
-    std::string textPath; // empty when both texts were empty
+    std::string gifPath;   // empty when no data was given
+    std::string textPath;  // empty when both texts were empty
     std::string error;
 };
 
 ShareResult Share_Write(const std::string& text, const std::string& text2, const void* data, size_t size);
 
-} // namespace plat
+}  // namespace plat

@@ -10,22 +10,27 @@
 
 namespace plat {
 
-const char* Sntp_ResultText(SntpResult r)
-{
+const char* Sntp_ResultText(SntpResult r) {
     switch (r) {
-    case SntpResult::Ok: return "ok";
-    case SntpResult::ResolveFailed: return "name look-up failed";
-    case SntpResult::SocketFailed: return "no socket";
-    case SntpResult::ConnectFailed: return "connect failed";
-    case SntpResult::SendFailed: return "short send";
-    case SntpResult::ReceiveFailed: return "no answer";
-    case SntpResult::BadReply: return "answer of the wrong size";
+        case SntpResult::Ok:
+            return "ok";
+        case SntpResult::ResolveFailed:
+            return "name look-up failed";
+        case SntpResult::SocketFailed:
+            return "no socket";
+        case SntpResult::ConnectFailed:
+            return "connect failed";
+        case SntpResult::SendFailed:
+            return "short send";
+        case SntpResult::ReceiveFailed:
+            return "no answer";
+        case SntpResult::BadReply:
+            return "answer of the wrong size";
     }
     return "?";
 }
 
-SntpResult Sntp_Query(const SntpConfig& config, uint32_t* seconds)
-{
+SntpResult Sntp_Query(const SntpConfig& config, uint32_t* seconds) {
     struct addrinfo hints;
     memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
@@ -68,8 +73,9 @@ SntpResult Sntp_Query(const SntpConfig& config, uint32_t* seconds)
         return SntpResult::ReceiveFailed;
     if (n != (ssize_t)sizeof reply)
         return SntpResult::BadReply;
-    *seconds = ((uint32_t)reply[40] << 24) | ((uint32_t)reply[41] << 16) | ((uint32_t)reply[42] << 8) | reply[43];
+    *seconds =
+        ((uint32_t)reply[40] << 24) | ((uint32_t)reply[41] << 16) | ((uint32_t)reply[42] << 8) | reply[43];
     return SntpResult::Ok;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -19,4 +19,4 @@ enum class SntpResult { Ok, ResolveFailed, SocketFailed, ConnectFailed, SendFail
 SntpResult Sntp_Query(const SntpConfig& config, uint32_t* seconds);
 const char* Sntp_ResultText(SntpResult r);
 
-} // namespace plat
+}  // namespace plat

@@ -12,8 +12,7 @@
 
 namespace plat {
 
-bool ParseUserId(const std::string& text, unsigned long long* out)
-{
+bool ParseUserId(const std::string& text, unsigned long long* out) {
     if (text.empty() || text.size() > 20)
         return false;
     unsigned long long v = 0;
@@ -30,8 +29,7 @@ bool ParseUserId(const std::string& text, unsigned long long* out)
 }
 
 namespace {
-bool ReadFile(const std::string& path, std::string* out, int* err)
-{
+bool ReadFile(const std::string& path, std::string* out, int* err) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         *err = errno;
@@ -53,8 +51,7 @@ bool ReadFile(const std::string& path, std::string* out, int* err)
     return ok;
 }
 
-SocialUser UserFrom(const JsonValue& v)
-{
+SocialUser UserFrom(const JsonValue& v) {
     SocialUser u;
     u.id = v.Str("id");
     u.firstName = v.Str("first_name");
@@ -64,10 +61,9 @@ SocialUser UserFrom(const JsonValue& v)
     u.birthday = v.Str("birthday");
     return u;
 }
-} // namespace
+}  // namespace
 
-LocalSocialProvider::Config LocalSocialProvider::Load()
-{
+LocalSocialProvider::Config LocalSocialProvider::Load() {
     Config c;
     std::string path = DataFolder_Path() + "/social.json";
     struct stat st;
@@ -118,8 +114,7 @@ LocalSocialProvider::Config LocalSocialProvider::Load()
     return c;
 }
 
-void LocalSocialProvider::Post(std::function<void()> job)
-{
+void LocalSocialProvider::Post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_hold) {
@@ -130,8 +125,7 @@ void LocalSocialProvider::Post(std::function<void()> job)
     m_queue.Post(std::move(job));
 }
 
-void LocalSocialProvider::HoldAnswers(bool hold)
-{
+void LocalSocialProvider::HoldAnswers(bool hold) {
     std::vector<std::function<void()>> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -143,34 +137,29 @@ void LocalSocialProvider::HoldAnswers(bool hold)
         m_queue.Post(std::move(job));
 }
 
-bool LocalSocialProvider::HasActiveSession()
-{
+bool LocalSocialProvider::HasActiveSession() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_hasActive;
 }
 
-void LocalSocialProvider::CreateSession()
-{
+void LocalSocialProvider::CreateSession() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_hasActive = true;
     m_open = false;
 }
 
-bool LocalSocialProvider::IsSessionOpen()
-{
+bool LocalSocialProvider::IsSessionOpen() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_hasActive && m_open;
 }
 
-void LocalSocialProvider::CloseSession()
-{
+void LocalSocialProvider::CloseSession() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open = false;
     m_hasActive = false;
 }
 
-void LocalSocialProvider::OpenSession(bool, const std::vector<std::string>&, std::function<void(int)> done)
-{
+void LocalSocialProvider::OpenSession(bool, const std::vector<std::string>&, std::function<void(int)> done) {
     Post([this, done]() {
         Config c = Load();
         int state;
@@ -192,8 +181,7 @@ void LocalSocialProvider::OpenSession(bool, const std::vector<std::string>&, std
     });
 }
 
-void LocalSocialProvider::RequestMe(std::function<void(bool, SocialUser, std::string)> done)
-{
+void LocalSocialProvider::RequestMe(std::function<void(bool, SocialUser, std::string)> done) {
     Post([this, done]() {
         Config c;
         bool open;
@@ -211,8 +199,7 @@ void LocalSocialProvider::RequestMe(std::function<void(bool, SocialUser, std::st
     });
 }
 
-void LocalSocialProvider::RequestPermissions(std::function<void(bool, bool, std::string)> done)
-{
+void LocalSocialProvider::RequestPermissions(std::function<void(bool, bool, std::string)> done) {
     Post([this, done]() {
         bool publish, open;
         {
@@ -224,8 +211,7 @@ void LocalSocialProvider::RequestPermissions(std::function<void(bool, bool, std:
     });
 }
 
-void LocalSocialProvider::RequestFriends(std::function<void(std::vector<SocialUser>, std::string)> done)
-{
+void LocalSocialProvider::RequestFriends(std::function<void(std::vector<SocialUser>, std::string)> done) {
     Post([this, done]() {
         std::vector<SocialUser> friends;
         bool open;
@@ -242,8 +228,7 @@ void LocalSocialProvider::RequestFriends(std::function<void(std::vector<SocialUs
 }
 
 void LocalSocialProvider::PresentRequestDialog(const std::string&, const std::string& suggestions,
-                                               std::function<void(int, std::string)> done)
-{
+                                               std::function<void(int, std::string)> done) {
     std::string result;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -258,14 +243,12 @@ void LocalSocialProvider::PresentRequestDialog(const std::string&, const std::st
     });
 }
 
-std::string LocalSocialProvider::LastSuggestions()
-{
+std::string LocalSocialProvider::LastSuggestions() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastSuggestions;
 }
 
-int LocalSocialProvider::FetchSync(const std::string& address, std::vector<unsigned char>* data)
-{
+int LocalSocialProvider::FetchSync(const std::string& address, std::vector<unsigned char>* data) {
     std::string base = GraphBase() + "/";
     if (address.compare(0, base.size(), base) != 0)
         return 404;
@@ -300,10 +283,9 @@ namespace {
 std::mutex gMutex;
 ISocialProvider* gProvider = nullptr;
 std::mutex gDecodeMutex;
-} // namespace
+}  // namespace
 
-ISocialProvider* SocialProvider_Shared()
-{
+ISocialProvider* SocialProvider_Shared() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gProvider) {
         static LocalSocialProvider* local = new LocalSocialProvider;
@@ -312,15 +294,13 @@ ISocialProvider* SocialProvider_Shared()
     return gProvider;
 }
 
-void SocialProvider_Set(ISocialProvider* provider)
-{
+void SocialProvider_Set(ISocialProvider* provider) {
     std::lock_guard<std::mutex> lock(gMutex);
     gProvider = provider;
 }
 
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
-                       std::string* error)
-{
+                       std::string* error) {
     if (!data || size == 0 || size > (64u << 20) || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
         *error = "no picture data";
         return false;
@@ -369,4 +349,4 @@ bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std
     return true;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -30,7 +30,7 @@ enum SocialSessionState {
 };
 
 struct SocialUser {
-    std::string id; // unsigned 64-bit decimal text
+    std::string id;  // unsigned 64-bit decimal text
     std::string firstName, middleName, lastName, email, birthday;
 };
 
@@ -46,7 +46,8 @@ public:
                              std::function<void(int state)> done) = 0;
     virtual void RequestMe(std::function<void(bool ok, SocialUser user, std::string error)> done) = 0;
     virtual void RequestPermissions(std::function<void(bool ok, bool publish, std::string error)> done) = 0;
-    virtual void RequestFriends(std::function<void(std::vector<SocialUser> friends, std::string error)> done) = 0;
+    virtual void RequestFriends(
+        std::function<void(std::vector<SocialUser> friends, std::string error)> done) = 0;
     // result: 0 sent, 1 cancelled (error non-empty on failure).
     virtual void PresentRequestDialog(const std::string& message, const std::string& suggestions,
                                       std::function<void(int result, std::string error)> done) = 0;
@@ -65,7 +66,8 @@ public:
                      std::function<void(int state)> done) override;
     void RequestMe(std::function<void(bool ok, SocialUser user, std::string error)> done) override;
     void RequestPermissions(std::function<void(bool ok, bool publish, std::string error)> done) override;
-    void RequestFriends(std::function<void(std::vector<SocialUser> friends, std::string error)> done) override;
+    void RequestFriends(
+        std::function<void(std::vector<SocialUser> friends, std::string error)> done) override;
     void PresentRequestDialog(const std::string& message, const std::string& suggestions,
                               std::function<void(int result, std::string error)> done) override;
     std::string GraphBase() override { return "local-social://graph"; }
@@ -104,11 +106,11 @@ private:
 bool ParseUserId(const std::string& text, unsigned long long* out);
 
 ISocialProvider* SocialProvider_Shared();
-void SocialProvider_Set(ISocialProvider* provider); // not owned; null = the local provider
+void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the local provider
 
 // Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
 // channel, alpha premultiplied. Decoding is serialised (the decoder is not thread-safe).
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
 
-} // namespace plat
+}  // namespace plat

@@ -29,19 +29,17 @@ const char* kSchema =
     "  updated INTEGER NOT NULL,"
     "  PRIMARY KEY(category, player));";
 
-bool IsDamage(int code)
-{
+bool IsDamage(int code) {
     int primary = code & 0xFF;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 // Opens and checks; returns the sqlite code of the first failure (SQLITE_OK when usable).
-int TryOpen(const std::string& path, sqlite3** out, std::string* error)
-{
+int TryOpen(const std::string& path, sqlite3** out, std::string* error) {
     *out = nullptr;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         *error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -83,10 +81,9 @@ int TryOpen(const std::string& path, sqlite3** out, std::string* error)
     *out = db;
     return SQLITE_OK;
 }
-} // namespace
+}  // namespace
 
-SqliteDb* SqliteDb::Open(const std::string& path, std::string* error)
-{
+SqliteDb* SqliteDb::Open(const std::string& path, std::string* error) {
     std::string msg;
     sqlite3* db = nullptr;
     int rc = TryOpen(path, &db, &msg);
@@ -114,13 +111,11 @@ SqliteDb* SqliteDb::Open(const std::string& path, std::string* error)
     return new SqliteDb(db);
 }
 
-SqliteDb::~SqliteDb()
-{
+SqliteDb::~SqliteDb() {
     sqlite3_close(m_db);
 }
 
-bool SqliteDb::Exec(const char* sql, std::string* error)
-{
+bool SqliteDb::Exec(const char* sql, std::string* error) {
     char* msg = nullptr;
     int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
     if (rc != SQLITE_OK && error)
@@ -129,49 +124,41 @@ bool SqliteDb::Exec(const char* sql, std::string* error)
     return rc == SQLITE_OK;
 }
 
-std::string SqliteDb::LastError() const
-{
+std::string SqliteDb::LastError() const {
     return sqlite3_errmsg(m_db);
 }
 
-SqliteDb::Stmt::Stmt(SqliteDb& db, const char* sql)
-{
+SqliteDb::Stmt::Stmt(SqliteDb& db, const char* sql) {
     if (sqlite3_prepare_v2(db.Handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
 }
 
-SqliteDb::Stmt::~Stmt()
-{
+SqliteDb::Stmt::~Stmt() {
     sqlite3_finalize(m_stmt);
 }
 
-void SqliteDb::Stmt::Bind(int index, const std::string& text)
-{
+void SqliteDb::Stmt::Bind(int index, const std::string& text) {
     sqlite3_bind_text(m_stmt, index, text.data(), (int)text.size(), SQLITE_TRANSIENT);
 }
 
-void SqliteDb::Stmt::Bind(int index, long long value)
-{
+void SqliteDb::Stmt::Bind(int index, long long value) {
     sqlite3_bind_int64(m_stmt, index, value);
 }
 
-int SqliteDb::Stmt::Step()
-{
+int SqliteDb::Stmt::Step() {
     return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
 }
 
-std::string SqliteDb::Stmt::Text(int column) const
-{
+std::string SqliteDb::Stmt::Text(int column) const {
     const unsigned char* t = sqlite3_column_text(m_stmt, column);
     int n = sqlite3_column_bytes(m_stmt, column);
     return t ? std::string((const char*)t, (size_t)n) : std::string();
 }
 
-long long SqliteDb::Stmt::Int(int column) const
-{
+long long SqliteDb::Stmt::Int(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }
 
-} // namespace plat
+}  // namespace plat

@@ -29,7 +29,7 @@ public:
         bool Ok() const { return m_stmt != nullptr; }
         void Bind(int index, const std::string& text);
         void Bind(int index, long long value);
-        int Step(); // SQLITE_ROW, SQLITE_DONE or an error code
+        int Step();  // SQLITE_ROW, SQLITE_DONE or an error code
         std::string Text(int column) const;
         long long Int(int column) const;
 
@@ -42,4 +42,4 @@ private:
     sqlite3* m_db;
 };
 
-} // namespace plat
+}  // namespace plat

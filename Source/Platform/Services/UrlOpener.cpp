@@ -18,15 +18,13 @@ namespace {
 std::mutex gMutex;
 std::string gProgram = "xdg-open";
 
-bool StartsWithNoCase(const std::string& s, const char* prefix)
-{
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
     size_t n = strlen(prefix);
     return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
 }
-} // namespace
+}  // namespace
 
-bool IsOpenableUrl(const std::string& url)
-{
+bool IsOpenableUrl(const std::string& url) {
     size_t hostStart;
     if (StartsWithNoCase(url, "http://"))
         hostStart = 7;
@@ -42,14 +40,12 @@ bool IsOpenableUrl(const std::string& url)
     return true;
 }
 
-void UrlOpener_SetProgram(const std::string& program)
-{
+void UrlOpener_SetProgram(const std::string& program) {
     std::lock_guard<std::mutex> lock(gMutex);
     gProgram = program.empty() ? "xdg-open" : program;
 }
 
-OpenUrlResult OpenUrl(const std::string& url)
-{
+OpenUrlResult OpenUrl(const std::string& url) {
     if (!Reachability_IsReachable())
         return OpenUrlResult::Offline;
     if (!IsOpenableUrl(url)) {
@@ -78,4 +74,4 @@ OpenUrlResult OpenUrl(const std::string& url)
     return OpenUrlResult::Opened;
 }
 
-} // namespace plat
+}  // namespace plat

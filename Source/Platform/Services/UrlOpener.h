@@ -15,4 +15,4 @@ bool IsOpenableUrl(const std::string& url);
 // point it at a script of their own. Empty restores "xdg-open".
 void UrlOpener_SetProgram(const std::string& program);
 
-} // namespace plat
+}  // namespace plat

@@ -16,8 +16,7 @@ std::mutex gMutex;
 bool gLoaded = false;
 std::map<std::string, std::string> gValues;
 
-std::string Escape(const std::string& s)
-{
+std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         if (c == '\\')
@@ -32,8 +31,7 @@ std::string Escape(const std::string& s)
     return out;
 }
 
-std::string Unescape(const std::string& s)
-{
+std::string Unescape(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); i++) {
         if (s[i] == '\\' && i + 1 < s.size()) {
@@ -46,8 +44,7 @@ std::string Unescape(const std::string& s)
     return out;
 }
 
-void LoadLocked()
-{
+void LoadLocked() {
     if (gLoaded)
         return;
     gLoaded = true;
@@ -74,8 +71,7 @@ void LoadLocked()
     fclose(f);
 }
 
-bool ValidKey(const std::string& key)
-{
+bool ValidKey(const std::string& key) {
     if (key.empty())
         return false;
     for (char c : key)
@@ -83,18 +79,16 @@ bool ValidKey(const std::string& key)
             return false;
     return true;
 }
-} // namespace
+}  // namespace
 
-std::string UserDefaults_Get(const std::string& key, const std::string& fallback)
-{
+std::string UserDefaults_Get(const std::string& key, const std::string& fallback) {
     std::lock_guard<std::mutex> lock(gMutex);
     LoadLocked();
     auto it = gValues.find(key);
     return it == gValues.end() ? fallback : it->second;
 }
 
-bool UserDefaults_Set(const std::string& key, const std::string& value)
-{
+bool UserDefaults_Set(const std::string& key, const std::string& value) {
     if (!ValidKey(key))
         return false;
     std::lock_guard<std::mutex> lock(gMutex);
@@ -103,8 +97,7 @@ bool UserDefaults_Set(const std::string& key, const std::string& value)
     return true;
 }
 
-bool UserDefaults_Synchronize()
-{
+bool UserDefaults_Synchronize() {
     std::lock_guard<std::mutex> lock(gMutex);
     LoadLocked();
     std::string path = DataFolder_File("userdefaults.txt");
@@ -136,11 +129,10 @@ bool UserDefaults_Synchronize()
     return true;
 }
 
-void UserDefaults_Reset()
-{
+void UserDefaults_Reset() {
     std::lock_guard<std::mutex> lock(gMutex);
     gLoaded = false;
     gValues.clear();
 }
 
-} // namespace plat
+}  // namespace plat

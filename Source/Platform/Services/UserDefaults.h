@@ -13,4 +13,4 @@ bool UserDefaults_Synchronize();
 // Forgets the in-memory copy (the next call reads the file again); for a new data folder.
 void UserDefaults_Reset();
 
-} // namespace plat
+}  // namespace plat

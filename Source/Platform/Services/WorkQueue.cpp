@@ -6,8 +6,7 @@ namespace plat {
 
 WorkQueue::WorkQueue() : m_thread([this]() { Run(); }) {}
 
-WorkQueue::~WorkQueue()
-{
+WorkQueue::~WorkQueue() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -22,8 +21,7 @@ WorkQueue::~WorkQueue()
     }
 }
 
-void WorkQueue::Post(std::function<void()> job)
-{
+void WorkQueue::Post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stop)
@@ -33,15 +31,13 @@ void WorkQueue::Post(std::function<void()> job)
     m_wake.notify_one();
 }
 
-bool WorkQueue::WaitIdle(int timeoutMs)
-{
+bool WorkQueue::WaitIdle(int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [this]() { return m_jobs.empty() && !m_busy; });
 }
 
-void WorkQueue::Run()
-{
+void WorkQueue::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this]() { return m_stop || !m_jobs.empty(); });
@@ -62,4 +58,4 @@ void WorkQueue::Run()
     m_idle.notify_all();
 }
 
-} // namespace plat
+}  // namespace plat

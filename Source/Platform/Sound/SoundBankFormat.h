@@ -30,63 +30,57 @@
 #include <string>
 #include <vector>
 
-namespace SoundBank
-{
-    constexpr u8 kMagic[4] = {'S', 'K', 'B', 'K'};
-    constexpr u32 kVersion = 1;
-    constexpr u32 kHeaderSize = 20;
-    constexpr u32 kEventSize = 12;
-    constexpr u32 kActionSize = 12;
-    constexpr u32 kMaxEvents = 65536;
-    constexpr u32 kMaxActions = 65536;
-    constexpr u32 kMaxBus = 15;
-    constexpr f32 kMaxVolume = 4.0f;
+namespace SoundBank {
+constexpr u8 kMagic[4] = {'S', 'K', 'B', 'K'};
+constexpr u32 kVersion = 1;
+constexpr u32 kHeaderSize = 20;
+constexpr u32 kEventSize = 12;
+constexpr u32 kActionSize = 12;
+constexpr u32 kMaxEvents = 65536;
+constexpr u32 kMaxActions = 65536;
+constexpr u32 kMaxBus = 15;
+constexpr f32 kMaxVolume = 4.0f;
 
-    // Buses the game's two sound options switch.
-    constexpr u32 kBusMusic = 1;
-    constexpr u32 kBusEffects = 2;
+// Buses the game's two sound options switch.
+constexpr u32 kBusMusic = 1;
+constexpr u32 kBusEffects = 2;
 
-    enum ActionType : u8
-    {
-        Play = 1,
-        Stop = 2,
-        StopAll = 3,
-        PauseAll = 4,
-        ResumeAll = 5,
-        MuteBus = 6,
-        UnmuteBus = 7,
-    };
+enum ActionType : u8 {
+    Play = 1,
+    Stop = 2,
+    StopAll = 3,
+    PauseAll = 4,
+    ResumeAll = 5,
+    MuteBus = 6,
+    UnmuteBus = 7,
+};
 
-    enum ActionFlags : u8
-    {
-        Loop = 1,
-        LanguageSpecific = 2,
-        KnownFlags = Loop | LanguageSpecific,
-    };
+enum ActionFlags : u8 {
+    Loop = 1,
+    LanguageSpecific = 2,
+    KnownFlags = Loop | LanguageSpecific,
+};
 
-    struct Action
-    {
-        u8 type = 0;
-        u8 bus = 0;
-        u8 flags = 0;
-        u32 mediaId = 0;
-        f32 volume = 1.0f;
-    };
+struct Action {
+    u8 type = 0;
+    u8 bus = 0;
+    u8 flags = 0;
+    u32 mediaId = 0;
+    f32 volume = 1.0f;
+};
 
-    struct Event
-    {
-        u32 id = 0;
-        std::vector<Action> actions;
-    };
+struct Event {
+    u32 id = 0;
+    std::vector<Action> actions;
+};
 
-    struct Bank
-    {
-        u32 id = 0;
-        std::vector<Event> events;
-    };
+struct Bank {
+    u32 id = 0;
+    std::vector<Event> events;
+};
 
-    // Parses and checks a whole bank. On failure returns false with a one-line reason in error.
-    bool Parse(const u8* data, size_t size, Bank& out, std::string& error);
+// Parses and checks a whole bank. On failure returns false with a one-line reason in error.
+bool Parse(const u8* data, size_t size, Bank& out, std::string& error);
 
-    const char* ActionName(u8 type);
-}
+const char* ActionName(u8 type);
+}  // namespace SoundBank

@@ -19,144 +19,127 @@
 
 using namespace SoundKitDetail;
 
-namespace
-{
-    struct LoadedEvent
+namespace {
+struct LoadedEvent {
+    u32 bankId;
+    std::vector<SoundBank::Action> actions;
+};
+
+struct PendingEvent {
+    u32 eventId;
+    u32 gameObject;
+    u32 playingId;
+};
+
+struct Codec {
+    AK::CodecFactory fileSource;
+    AK::CodecFactory bankSource;
+};
+
+struct Engine {
+    // Guards everything but the mixer, the output and the capture.
+    std::mutex mutex;
+    bool initialised = false;
+    bool suspended = false;
+    bool renderFailureLogged = false;
+    AK::InitSettings settings;
+    std::set<u32> banks;
+    std::unordered_map<u32, LoadedEvent> events;
+    std::unordered_map<u32, Media*> media;
+    std::unordered_map<u32, std::string> gameObjects;
+    std::map<std::pair<u32, u32>, Codec> codecs;
+    std::vector<PendingEvent> pending;
+    u32 nextPlayingId = 1;
+    u64 renders = 0;
+    std::unique_ptr<Output> output;
+
+    // The output's thread takes this one alone.
+    std::mutex mixerMutex;
+    std::unique_ptr<Mixer> mixer;
+
+    std::mutex captureMutex;
+    std::vector<i16> capture;  // ring of stereo samples
+    size_t captureStart = 0;
+    size_t captureCount = 0;
+
+    std::atomic<u64> framesMixed{0};
+};
+
+Engine& TheEngine() {
+    static Engine engine;
+    return engine;
+}
+
+// Bank loads run one at a time (the device serves one file at a time anyway).
+std::mutex g_loadMutex;
+
+void RenderBlockFromOutput(void* user, i16* out, u32 frames) {
+    Engine& engine = *static_cast<Engine*>(user);
     {
-        u32 bankId;
-        std::vector<SoundBank::Action> actions;
-    };
-
-    struct PendingEvent
-    {
-        u32 eventId;
-        u32 gameObject;
-        u32 playingId;
-    };
-
-    struct Codec
-    {
-        AK::CodecFactory fileSource;
-        AK::CodecFactory bankSource;
-    };
-
-    struct Engine
-    {
-        // Guards everything but the mixer, the output and the capture.
-        std::mutex mutex;
-        bool initialised = false;
-        bool suspended = false;
-        bool renderFailureLogged = false;
-        AK::InitSettings settings;
-        std::set<u32> banks;
-        std::unordered_map<u32, LoadedEvent> events;
-        std::unordered_map<u32, Media*> media;
-        std::unordered_map<u32, std::string> gameObjects;
-        std::map<std::pair<u32, u32>, Codec> codecs;
-        std::vector<PendingEvent> pending;
-        u32 nextPlayingId = 1;
-        u64 renders = 0;
-        std::unique_ptr<Output> output;
-
-        // The output's thread takes this one alone.
-        std::mutex mixerMutex;
-        std::unique_ptr<Mixer> mixer;
-
-        std::mutex captureMutex;
-        std::vector<i16> capture; // ring of stereo samples
-        size_t captureStart = 0;
-        size_t captureCount = 0;
-
-        std::atomic<u64> framesMixed{0};
-    };
-
-    Engine& TheEngine()
-    {
-        static Engine engine;
-        return engine;
+        std::lock_guard<std::mutex> lock(engine.mixerMutex);
+        if (engine.mixer != nullptr)
+            engine.mixer->Mix(out, frames);
+        else
+            std::memset(out, 0, size_t(frames) * 4);
     }
+    engine.framesMixed += frames;
 
-    // Bank loads run one at a time (the device serves one file at a time anyway).
-    std::mutex g_loadMutex;
-
-    void RenderBlockFromOutput(void* user, i16* out, u32 frames)
-    {
-        Engine& engine = *static_cast<Engine*>(user);
-        {
-            std::lock_guard<std::mutex> lock(engine.mixerMutex);
-            if (engine.mixer != nullptr)
-                engine.mixer->Mix(out, frames);
-            else
-                std::memset(out, 0, size_t(frames) * 4);
-        }
-        engine.framesMixed += frames;
-
-        std::lock_guard<std::mutex> lock(engine.captureMutex);
-        const size_t capacity = engine.capture.size();
-        if (capacity == 0)
-            return;
-        for (size_t i = 0; i < size_t(frames) * 2; ++i)
-        {
-            size_t at = (engine.captureStart + engine.captureCount) % capacity;
-            engine.capture[at] = out[i];
-            if (engine.captureCount < capacity)
-                ++engine.captureCount;
-            else
-                engine.captureStart = (engine.captureStart + 1) % capacity;
-        }
+    std::lock_guard<std::mutex> lock(engine.captureMutex);
+    const size_t capacity = engine.capture.size();
+    if (capacity == 0)
+        return;
+    for (size_t i = 0; i < size_t(frames) * 2; ++i) {
+        size_t at = (engine.captureStart + engine.captureCount) % capacity;
+        engine.capture[at] = out[i];
+        if (engine.captureCount < capacity)
+            ++engine.captureCount;
+        else
+            engine.captureStart = (engine.captureStart + 1) % capacity;
     }
+}
 
-    void FreeMedia(Media* media)
-    {
-        if (media == nullptr)
-            return;
-        KitFree(media->samples);
-        delete media;
+void FreeMedia(Media* media) {
+    if (media == nullptr)
+        return;
+    KitFree(media->samples);
+    delete media;
+}
+
+// Decodes a media file into kit memory at the output rate; null (and a reason) on failure.
+Media* DecodeMedia(u32 mediaId, const KitBuffer& file, u32 outRate, std::string& error) {
+    SoundWav::Info info;
+    if (!SoundWav::Parse(file.Data(), file.Size(), info, error))
+        return nullptr;
+    u64 frames = SoundWav::ConvertedFrames(info, outRate);
+    if (frames > SoundWav::kMaxFrames) {
+        error = "media too long";
+        return nullptr;
     }
-
-    // Decodes a media file into kit memory at the output rate; null (and a reason) on failure.
-    Media* DecodeMedia(u32 mediaId, const KitBuffer& file, u32 outRate, std::string& error)
-    {
-        SoundWav::Info info;
-        if (!SoundWav::Parse(file.Data(), file.Size(), info, error))
-            return nullptr;
-        u64 frames = SoundWav::ConvertedFrames(info, outRate);
-        if (frames > SoundWav::kMaxFrames)
-        {
-            error = "media too long";
-            return nullptr;
-        }
-        i16* samples = static_cast<i16*>(KitAlloc(size_t(frames) * info.channels * sizeof(i16)));
-        if (samples == nullptr)
-        {
-            error = "out of kit memory";
-            return nullptr;
-        }
-        SoundWav::Convert(file.Data(), info, outRate, samples);
-        Media* media = new Media();
-        media->id = mediaId;
-        media->channels = info.channels;
-        media->frames = u32(frames);
-        media->samples = samples;
-        return media;
+    i16* samples = static_cast<i16*>(KitAlloc(size_t(frames) * info.channels * sizeof(i16)));
+    if (samples == nullptr) {
+        error = "out of kit memory";
+        return nullptr;
     }
+    SoundWav::Convert(file.Data(), info, outRate, samples);
+    Media* media = new Media();
+    media->id = mediaId;
+    media->channels = info.channels;
+    media->frames = u32(frames);
+    media->samples = samples;
+    return media;
+}
 
-    void ApplyEvent(Engine& engine, const PendingEvent& posted)
-    {
-        auto it = engine.events.find(posted.eventId);
-        if (it == engine.events.end())
-            return; // checked when posted; the bank cannot go away before Term
-        for (const SoundBank::Action& action : it->second.actions)
-        {
-            switch (action.type)
-            {
-            case SoundBank::Play:
-            {
+void ApplyEvent(Engine& engine, const PendingEvent& posted) {
+    auto it = engine.events.find(posted.eventId);
+    if (it == engine.events.end())
+        return;  // checked when posted; the bank cannot go away before Term
+    for (const SoundBank::Action& action : it->second.actions) {
+        switch (action.type) {
+            case SoundBank::Play: {
                 auto found = engine.media.find(action.mediaId);
-                if (found == engine.media.end())
-                {
-                    LogError("event " + std::to_string(posted.eventId) + ": media " + std::to_string(action.mediaId) +
-                             " is not loaded");
+                if (found == engine.media.end()) {
+                    LogError("event " + std::to_string(posted.eventId) + ": media " +
+                             std::to_string(action.mediaId) + " is not loaded");
                     break;
                 }
                 if (!engine.mixer->Play(found->second, action.bus, action.volume,
@@ -164,91 +147,99 @@ namespace
                     LogError("event " + std::to_string(posted.eventId) + ": no free voice");
                 break;
             }
-            case SoundBank::Stop: engine.mixer->StopMedia(action.mediaId); break;
-            case SoundBank::StopAll: engine.mixer->StopAll(); break;
-            case SoundBank::PauseAll: engine.mixer->PauseAll(); break;
-            case SoundBank::ResumeAll: engine.mixer->ResumeAll(); break;
-            case SoundBank::MuteBus: engine.mixer->SetBusMuted(action.bus, true); break;
-            case SoundBank::UnmuteBus: engine.mixer->SetBusMuted(action.bus, false); break;
-            default: break;
-            }
+            case SoundBank::Stop:
+                engine.mixer->StopMedia(action.mediaId);
+                break;
+            case SoundBank::StopAll:
+                engine.mixer->StopAll();
+                break;
+            case SoundBank::PauseAll:
+                engine.mixer->PauseAll();
+                break;
+            case SoundBank::ResumeAll:
+                engine.mixer->ResumeAll();
+                break;
+            case SoundBank::MuteBus:
+                engine.mixer->SetBusMuted(action.bus, true);
+                break;
+            case SoundBank::UnmuteBus:
+                engine.mixer->SetBusMuted(action.bus, false);
+                break;
+            default:
+                break;
         }
     }
-
-    // Under engine.mutex.
-    void ApplyPending(Engine& engine)
-    {
-        std::lock_guard<std::mutex> lock(engine.mixerMutex);
-        for (const PendingEvent& posted : engine.pending)
-            ApplyEvent(engine, posted);
-        engine.pending.clear();
-    }
-
-    bool ValidSettings(const AK::InitSettings& settings)
-    {
-        return settings.maxVoices >= 1 && settings.maxVoices <= 1024 && settings.sampleRate >= SoundWav::kMinRate &&
-               settings.sampleRate <= SoundWav::kMaxRate && settings.bufferFrames >= 64 &&
-               settings.bufferFrames <= 8192 && settings.captureSeconds >= 0.0f && settings.captureSeconds <= 600.0f;
-    }
 }
 
-namespace AK
-{
-    // Our media are PCM WAV only: no Vorbis or AAC decoder is part of this kit.
-    void* CreateVorbisFileSource() { return nullptr; }
-    void* CreateVorbisBankSource() { return nullptr; }
-    void* CreateAacFileSource() { return nullptr; }
-    void* CreateAacBankSource() { return nullptr; }
+// Under engine.mutex.
+void ApplyPending(Engine& engine) {
+    std::lock_guard<std::mutex> lock(engine.mixerMutex);
+    for (const PendingEvent& posted : engine.pending)
+        ApplyEvent(engine, posted);
+    engine.pending.clear();
 }
 
-namespace
-{
-    std::mutex g_defaultsMutex;
-    AK::InitSettings g_defaultInit;
-    AK::PlatformInitSettings g_defaultPlatform;
+bool ValidSettings(const AK::InitSettings& settings) {
+    return settings.maxVoices >= 1 && settings.maxVoices <= 1024 &&
+           settings.sampleRate >= SoundWav::kMinRate && settings.sampleRate <= SoundWav::kMaxRate &&
+           settings.bufferFrames >= 64 && settings.bufferFrames <= 8192 && settings.captureSeconds >= 0.0f &&
+           settings.captureSeconds <= 600.0f;
 }
+}  // namespace
 
-void SoundKitGetDefaultInitSettings(AK::InitSettings& out)
-{
+namespace AK {
+// Our media are PCM WAV only: no Vorbis or AAC decoder is part of this kit.
+void* CreateVorbisFileSource() {
+    return nullptr;
+}
+void* CreateVorbisBankSource() {
+    return nullptr;
+}
+void* CreateAacFileSource() {
+    return nullptr;
+}
+void* CreateAacBankSource() {
+    return nullptr;
+}
+}  // namespace AK
+
+namespace {
+std::mutex g_defaultsMutex;
+AK::InitSettings g_defaultInit;
+AK::PlatformInitSettings g_defaultPlatform;
+}  // namespace
+
+void SoundKitGetDefaultInitSettings(AK::InitSettings& out) {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
     out = g_defaultInit;
 }
 
-void SoundKitGetDefaultPlatformInitSettings(AK::PlatformInitSettings& out)
-{
+void SoundKitGetDefaultPlatformInitSettings(AK::PlatformInitSettings& out) {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
     out = g_defaultPlatform;
 }
 
-void SoundKitSetDefaultSettings(const AK::InitSettings& init, const AK::PlatformInitSettings& platform)
-{
+void SoundKitSetDefaultSettings(const AK::InitSettings& init, const AK::PlatformInitSettings& platform) {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
     g_defaultInit = init;
     g_defaultPlatform = platform;
 }
 
-AK::Result SoundKitInit(const AK::InitSettings& settings, const AK::PlatformInitSettings& platform)
-{
+AK::Result SoundKitInit(const AK::InitSettings& settings, const AK::PlatformInitSettings& platform) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     AK::Result result = AK::Success;
-    if (engine.initialised)
-    {
+    if (engine.initialised) {
         LogError("init: already running");
         result = AK::Fail;
-    }
-    else if (!SoundKitIsMemoryInitialized() || SoundKitGetStreamManager() == nullptr)
-    {
+    } else if (!SoundKitIsMemoryInitialized() || SoundKitGetStreamManager() == nullptr) {
         LogError("init: needs the memory manager and the stream manager");
         result = AK::Fail;
-    }
-    else if (!ValidSettings(settings))
-    {
+    } else if (!ValidSettings(settings)) {
         LogError("init: settings out of range");
         result = AK::InvalidParameter;
     }
-    if (result != AK::Success)
-    {
+    if (result != AK::Success) {
         Trace(SoundKitTraceKind::Init, 0, 0, 0, result, engine.renders);
         return result;
     }
@@ -266,15 +257,14 @@ AK::Result SoundKitInit(const AK::InitSettings& settings, const AK::PlatformInit
 
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     bool wantDevice = platform.output == AK::OutputKind::Device ||
-                      (platform.output == AK::OutputKind::Auto && !(driver != nullptr && std::strcmp(driver, "dummy") == 0));
-    if (wantDevice)
-    {
+                      (platform.output == AK::OutputKind::Auto &&
+                       !(driver != nullptr && std::strcmp(driver, "dummy") == 0));
+    if (wantDevice) {
         std::string error;
-        engine.output = OpenDeviceOutput(settings.sampleRate, settings.bufferFrames, RenderBlockFromOutput, &engine, error);
-        if (engine.output == nullptr)
-        {
-            if (platform.output == AK::OutputKind::Device)
-            {
+        engine.output = OpenDeviceOutput(settings.sampleRate, settings.bufferFrames, RenderBlockFromOutput,
+                                         &engine, error);
+        if (engine.output == nullptr) {
+            if (platform.output == AK::OutputKind::Device) {
                 LogError("init: " + error);
                 std::lock_guard<std::mutex> mixerLock(engine.mixerMutex);
                 engine.mixer.reset();
@@ -285,7 +275,8 @@ AK::Result SoundKitInit(const AK::InitSettings& settings, const AK::PlatformInit
         }
     }
     if (engine.output == nullptr)
-        engine.output = OpenNullOutput(settings.sampleRate, settings.bufferFrames, RenderBlockFromOutput, &engine);
+        engine.output =
+            OpenNullOutput(settings.sampleRate, settings.bufferFrames, RenderBlockFromOutput, &engine);
 
     engine.settings = settings;
     engine.initialised = true;
@@ -293,20 +284,19 @@ AK::Result SoundKitInit(const AK::InitSettings& settings, const AK::PlatformInit
     engine.renderFailureLogged = false;
     engine.nextPlayingId = 1;
     engine.renders = 0;
-    LogInfo("running on the " + engine.output->Name() + " output at " + std::to_string(settings.sampleRate) + " Hz");
+    LogInfo("running on the " + engine.output->Name() + " output at " + std::to_string(settings.sampleRate) +
+            " Hz");
     Trace(SoundKitTraceKind::Init, 0, 0, 0, AK::Success, engine.renders);
     return AK::Success;
 }
 
-bool SoundKitIsInitialized()
-{
+bool SoundKitIsInitialized() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     return engine.initialised;
 }
 
-void SoundKitTerm()
-{
+void SoundKitTerm() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     if (!engine.initialised)
@@ -336,17 +326,15 @@ void SoundKitTerm()
     Trace(SoundKitTraceKind::Term, 0, 0, 0, AK::Success, engine.renders);
 }
 
-AK::Result SoundKitRegisterCodec(u32 companyId, u32 codecId, AK::CodecFactory fileSource, AK::CodecFactory bankSource)
-{
+AK::Result SoundKitRegisterCodec(u32 companyId, u32 codecId, AK::CodecFactory fileSource,
+                                 AK::CodecFactory bankSource) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     AK::Result result = AK::Success;
-    if (!engine.initialised)
-    {
+    if (!engine.initialised) {
         LogError("codec " + std::to_string(codecId) + ": kit not running");
         result = AK::Fail;
-    }
-    else if (fileSource == nullptr || bankSource == nullptr)
+    } else if (fileSource == nullptr || bankSource == nullptr)
         result = AK::InvalidParameter;
     else
         engine.codecs[{companyId, codecId}] = Codec{fileSource, bankSource};
@@ -354,27 +342,22 @@ AK::Result SoundKitRegisterCodec(u32 companyId, u32 codecId, AK::CodecFactory fi
     return result;
 }
 
-AK::Result SoundKitLoadBank(u32 bankId, i32 memPoolId)
-{
+AK::Result SoundKitLoadBank(u32 bankId, i32 memPoolId) {
     Engine& engine = TheEngine();
     u32 rate = 0;
     {
         std::lock_guard<std::mutex> lock(engine.mutex);
         AK::Result result = AK::Success;
-        if (!engine.initialised)
-        {
+        if (!engine.initialised) {
             LogError("bank " + std::to_string(bankId) + ": kit not running");
             result = AK::Fail;
-        }
-        else if (memPoolId != AK::DefaultPoolId && (memPoolId < 0 || u32(memPoolId) >= SoundKitMemoryPoolCount()))
-        {
+        } else if (memPoolId != AK::DefaultPoolId &&
+                   (memPoolId < 0 || u32(memPoolId) >= SoundKitMemoryPoolCount())) {
             LogError("bank " + std::to_string(bankId) + ": no memory pool " + std::to_string(memPoolId));
             result = AK::InvalidParameter;
-        }
-        else if (engine.banks.count(bankId) != 0)
-            result = AK::Success; // already loaded: nothing to do
-        if (result != AK::Success || engine.banks.count(bankId) != 0)
-        {
+        } else if (engine.banks.count(bankId) != 0)
+            result = AK::Success;  // already loaded: nothing to do
+        if (result != AK::Success || engine.banks.count(bankId) != 0) {
             Trace(SoundKitTraceKind::Bank, bankId, 0, 0, result, engine.renders);
             return result;
         }
@@ -410,11 +393,11 @@ AK::Result SoundKitLoadBank(u32 bankId, i32 memPoolId)
         for (const SoundBank::Event& event : bank.events)
             for (const SoundBank::Action& action : event.actions)
                 if (action.type == SoundBank::Play && engine.media.count(action.mediaId) == 0)
-                    wanted[action.mediaId] = wanted[action.mediaId] || (action.flags & SoundBank::LanguageSpecific) != 0;
+                    wanted[action.mediaId] =
+                        wanted[action.mediaId] || (action.flags & SoundBank::LanguageSpecific) != 0;
     }
     std::vector<Media*> decoded;
-    for (const auto& entry : wanted)
-    {
+    for (const auto& entry : wanted) {
         AK::FileSystemFlags mediaFlags;
         mediaFlags.companyId = 0;
         mediaFlags.codecId = AK::CodecPcm;
@@ -425,14 +408,14 @@ AK::Result SoundKitLoadBank(u32 bankId, i32 memPoolId)
             media = DecodeMedia(entry.first, mediaFile, rate, error);
         // A bad media file silences the actions that play it, not the whole bank.
         if (media == nullptr)
-            LogError("bank " + std::to_string(bankId) + ": media " + std::to_string(entry.first) + ": " + error);
+            LogError("bank " + std::to_string(bankId) + ": media " + std::to_string(entry.first) + ": " +
+                     error);
         else
             decoded.push_back(media);
     }
 
     std::lock_guard<std::mutex> lock(engine.mutex);
-    if (!engine.initialised)
-    {
+    if (!engine.initialised) {
         for (Media* media : decoded)
             FreeMedia(media);
         Trace(SoundKitTraceKind::Bank, bankId, 0, 0, AK::Fail, engine.renders);
@@ -440,13 +423,12 @@ AK::Result SoundKitLoadBank(u32 bankId, i32 memPoolId)
     }
     for (Media* media : decoded)
         engine.media[media->id] = media;
-    for (SoundBank::Event& event : bank.events)
-    {
+    for (SoundBank::Event& event : bank.events) {
         auto existing = engine.events.find(event.id);
-        if (existing != engine.events.end())
-        {
-            LogError("bank " + std::to_string(bankId) + ": event " + std::to_string(event.id) + " already comes from bank " +
-                     std::to_string(existing->second.bankId) + "; keeping the first");
+        if (existing != engine.events.end()) {
+            LogError("bank " + std::to_string(bankId) + ": event " + std::to_string(event.id) +
+                     " already comes from bank " + std::to_string(existing->second.bankId) +
+                     "; keeping the first");
             continue;
         }
         engine.events[event.id] = LoadedEvent{bankId, std::move(event.actions)};
@@ -456,8 +438,7 @@ AK::Result SoundKitLoadBank(u32 bankId, i32 memPoolId)
     return AK::Success;
 }
 
-AK::Result SoundKitRegisterGameObject(u32 gameObject, const char* name, u32)
-{
+AK::Result SoundKitRegisterGameObject(u32 gameObject, const char* name, u32) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     if (!engine.initialised)
@@ -468,8 +449,7 @@ AK::Result SoundKitRegisterGameObject(u32 gameObject, const char* name, u32)
     return AK::Success;
 }
 
-AK::Result SoundKitUnregisterGameObject(u32 gameObject)
-{
+AK::Result SoundKitUnregisterGameObject(u32 gameObject) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     if (!engine.initialised)
@@ -478,8 +458,7 @@ AK::Result SoundKitUnregisterGameObject(u32 gameObject)
 }
 
 u32 SoundKitPostEvent(u32 eventId, u32 gameObject, u32 flags, AK::EventCallback callback, void*,
-                      u32 externalSourceCount, void*, u32 playingId)
-{
+                      u32 externalSourceCount, void*, u32 playingId) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     std::string problem;
@@ -489,17 +468,16 @@ u32 SoundKitPostEvent(u32 eventId, u32 gameObject, u32 flags, AK::EventCallback 
         problem = "game object " + std::to_string(gameObject) + " is not registered";
     else if (engine.events.count(eventId) == 0)
         problem = "unknown event";
-    if (!problem.empty())
-    {
+    if (!problem.empty()) {
         LogError("event " + std::to_string(eventId) + ": " + problem);
         Trace(SoundKitTraceKind::Event, eventId, gameObject, AK::InvalidPlayingId, AK::Fail, engine.renders);
         return AK::InvalidPlayingId;
     }
     if ((flags != 0 && callback != nullptr) || externalSourceCount != 0)
-        LogInfo("event " + std::to_string(eventId) + ": callbacks and external sources are not supported; ignored");
+        LogInfo("event " + std::to_string(eventId) +
+                ": callbacks and external sources are not supported; ignored");
     u32 id = playingId;
-    if (id == AK::InvalidPlayingId)
-    {
+    if (id == AK::InvalidPlayingId) {
         id = engine.nextPlayingId++;
         if (engine.nextPlayingId == AK::InvalidPlayingId)
             engine.nextPlayingId = 1;
@@ -509,12 +487,10 @@ u32 SoundKitPostEvent(u32 eventId, u32 gameObject, u32 flags, AK::EventCallback 
     return id;
 }
 
-AK::Result SoundKitRenderAudio()
-{
+AK::Result SoundKitRenderAudio() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
-    if (!engine.initialised)
-    {
+    if (!engine.initialised) {
         // Called every frame: say it once.
         if (!engine.renderFailureLogged)
             LogError("render: kit not running");
@@ -528,12 +504,10 @@ AK::Result SoundKitRenderAudio()
     return AK::Success;
 }
 
-AK::Result SoundKitSuspend(bool renderAnyway)
-{
+AK::Result SoundKitSuspend(bool renderAnyway) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
-    if (!engine.initialised)
-    {
+    if (!engine.initialised) {
         LogError("suspend: kit not running");
         Trace(SoundKitTraceKind::Suspend, 0, 0, 0, AK::Fail, engine.renders);
         return AK::Fail;
@@ -547,12 +521,10 @@ AK::Result SoundKitSuspend(bool renderAnyway)
     return AK::Success;
 }
 
-AK::Result SoundKitWakeupFromSuspend()
-{
+AK::Result SoundKitWakeupFromSuspend() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
-    if (!engine.initialised)
-    {
+    if (!engine.initialised) {
         LogError("wake-up: kit not running");
         Trace(SoundKitTraceKind::Wakeup, 0, 0, 0, AK::Fail, engine.renders);
         return AK::Fail;
@@ -563,52 +535,47 @@ AK::Result SoundKitWakeupFromSuspend()
     return AK::Success;
 }
 
-std::string SoundKitOutputName()
-{
+std::string SoundKitOutputName() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     return engine.output != nullptr ? engine.output->Name() : std::string();
 }
 
-u32 SoundKitOutputRate()
-{
+u32 SoundKitOutputRate() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     return engine.output != nullptr ? engine.output->Rate() : 0;
 }
 
-u64 SoundKitFramesMixed() { return TheEngine().framesMixed; }
+u64 SoundKitFramesMixed() {
+    return TheEngine().framesMixed;
+}
 
-u32 SoundKitActiveVoices()
-{
+u32 SoundKitActiveVoices() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mixerMutex);
     return engine.mixer != nullptr ? engine.mixer->ActiveVoices() : 0;
 }
 
-bool SoundKitIsBusMuted(u32 bus)
-{
+bool SoundKitIsBusMuted(u32 bus) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mixerMutex);
     return engine.mixer != nullptr && engine.mixer->IsBusMuted(bus);
 }
 
-bool SoundKitIsBankLoaded(u32 bankId)
-{
+bool SoundKitIsBankLoaded(u32 bankId) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     return engine.banks.count(bankId) != 0;
 }
 
-bool SoundKitIsGameObjectRegistered(u32 gameObject)
-{
+bool SoundKitIsGameObjectRegistered(u32 gameObject) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mutex);
     return engine.gameObjects.count(gameObject) != 0;
 }
 
-size_t SoundKitCaptureRead(i16* out, size_t maxFrames)
-{
+size_t SoundKitCaptureRead(i16* out, size_t maxFrames) {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.captureMutex);
     const size_t capacity = engine.capture.size();

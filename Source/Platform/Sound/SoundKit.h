@@ -18,158 +18,142 @@
 #include <string>
 #include <vector>
 
-namespace AK
-{
-    typedef i32 Result;
-    constexpr Result Success = 1;
-    constexpr Result Fail = 2;
-    constexpr Result InvalidParameter = 31;
+namespace AK {
+typedef i32 Result;
+constexpr Result Success = 1;
+constexpr Result Fail = 2;
+constexpr Result InvalidParameter = 31;
 
-    constexpr u32 InvalidDeviceId = 0xFFFFFFFFu;
-    constexpr u32 InvalidPlayingId = 0;
-    constexpr i32 DefaultPoolId = -1;
+constexpr u32 InvalidDeviceId = 0xFFFFFFFFu;
+constexpr u32 InvalidPlayingId = 0;
+constexpr i32 DefaultPoolId = -1;
 
-    // Open modes.
-    constexpr u32 OpenRead = 0;
-    constexpr u32 OpenWrite = 1;
-    constexpr u32 OpenWriteOverwrite = 2;
-    constexpr u32 OpenReadWrite = 3;
+// Open modes.
+constexpr u32 OpenRead = 0;
+constexpr u32 OpenWrite = 1;
+constexpr u32 OpenWriteOverwrite = 2;
+constexpr u32 OpenReadWrite = 3;
 
-    // Codec ids in file-system flags: 0 marks a sound bank; our media are PCM.
-    constexpr u32 CodecBank = 0;
-    constexpr u32 CodecPcm = 1;
+// Codec ids in file-system flags: 0 marks a sound bank; our media are PCM.
+constexpr u32 CodecBank = 0;
+constexpr u32 CodecPcm = 1;
 
-    constexpr u32 SchedulerBlocking = 1;
+constexpr u32 SchedulerBlocking = 1;
 
-    struct FileDesc
-    {
-        i64 size = 0;
-        u32 sector = 0;
-        u32 customParamSize = 0;
-        void* customParam = nullptr;
-        void* handle = nullptr;
-        u32 deviceId = InvalidDeviceId;
-    };
+struct FileDesc {
+    i64 size = 0;
+    u32 sector = 0;
+    u32 customParamSize = 0;
+    void* customParam = nullptr;
+    void* handle = nullptr;
+    u32 deviceId = InvalidDeviceId;
+};
 
-    struct FileSystemFlags
-    {
-        u32 companyId = 0;
-        u32 codecId = 0;
-        u32 customParamSize = 0;
-        void* customParam = nullptr;
-        bool languageSpecific = false;
-    };
+struct FileSystemFlags {
+    u32 companyId = 0;
+    u32 codecId = 0;
+    u32 customParamSize = 0;
+    void* customParam = nullptr;
+    bool languageSpecific = false;
+};
 
-    struct Transfer
-    {
-        u64 position = 0;
-        u32 bufferSize = 0;
-        u32 requestedSize = 0;
-    };
+struct Transfer {
+    u64 position = 0;
+    u32 bufferSize = 0;
+    u32 requestedSize = 0;
+};
 
-    struct IoHeuristics
-    {
-        f32 deadline = 0.0f;
-        i32 priority = 50;
-    };
+struct IoHeuristics {
+    f32 deadline = 0.0f;
+    i32 priority = 50;
+};
 
-    struct DeviceDesc
-    {
-        u32 deviceId = InvalidDeviceId;
-        bool canRead = false;
-        bool canWrite = false;
-        char name[64] = {};
-        u32 nameSize = 0;
-    };
+struct DeviceDesc {
+    u32 deviceId = InvalidDeviceId;
+    bool canRead = false;
+    bool canWrite = false;
+    char name[64] = {};
+    u32 nameSize = 0;
+};
 
-    struct MemSettings
-    {
-        u32 numPools = 0;
-    };
+struct MemSettings {
+    u32 numPools = 0;
+};
 
-    struct StreamMgrSettings
-    {
-        u32 maxFileNameLength = 260;
-    };
+struct StreamMgrSettings {
+    u32 maxFileNameLength = 260;
+};
 
-    struct DeviceSettings
-    {
-        u32 schedulerType = SchedulerBlocking;
-        u32 granularity = 32 * 1024; // bytes per read request
-        bool useStreamCache = false; // keep decoded media for the kit's lifetime
-    };
+struct DeviceSettings {
+    u32 schedulerType = SchedulerBlocking;
+    u32 granularity = 32 * 1024;  // bytes per read request
+    bool useStreamCache = false;  // keep decoded media for the kit's lifetime
+};
 
-    enum class OutputKind
-    {
-        Auto,   // SDL audio device, or the null output when there is none
-        Device, // SDL audio device only (Init fails without one)
-        Null,   // null output: same timing, no device
-    };
+enum class OutputKind {
+    Auto,    // SDL audio device, or the null output when there is none
+    Device,  // SDL audio device only (Init fails without one)
+    Null,    // null output: same timing, no device
+};
 
-    struct InitSettings
-    {
-        u32 maxVoices = 64;
-        u32 sampleRate = 48000;
-        u32 bufferFrames = 1024;
-        f32 captureSeconds = 0.0f; // >0: keep the mixed output for SoundKitCaptureRead
-    };
+struct InitSettings {
+    u32 maxVoices = 64;
+    u32 sampleRate = 48000;
+    u32 bufferFrames = 1024;
+    f32 captureSeconds = 0.0f;  // >0: keep the mixed output for SoundKitCaptureRead
+};
 
-    struct PlatformInitSettings
-    {
-        u32 audioCategory = 0;
-        u32 audioCategoryOptions = 0;
-        OutputKind output = OutputKind::Auto;
-    };
+struct PlatformInitSettings {
+    u32 audioCategory = 0;
+    u32 audioCategoryOptions = 0;
+    OutputKind output = OutputKind::Auto;
+};
 
-    // Codec plug-in factories. Our media are PCM WAV; other codecs can be registered but the kit
-    // decodes nothing else.
-    typedef void* (*CodecFactory)();
-    void* CreateVorbisFileSource();
-    void* CreateVorbisBankSource();
-    void* CreateAacFileSource();
-    void* CreateAacBankSource();
+// Codec plug-in factories. Our media are PCM WAV; other codecs can be registered but the kit
+// decodes nothing else.
+typedef void* (*CodecFactory)();
+void* CreateVorbisFileSource();
+void* CreateVorbisBankSource();
+void* CreateAacFileSource();
+void* CreateAacBankSource();
 
-    typedef void (*EventCallback)(u32 callbackType, void* info);
+typedef void (*EventCallback)(u32 callbackType, void* info);
 
-    // The kit's allocation hooks: the game defines them (see the memory manager).
-    void* AllocHook(size_t size);
-    void FreeHook(void* pointer);
+// The kit's allocation hooks: the game defines them (see the memory manager).
+void* AllocHook(size_t size);
+void FreeHook(void* pointer);
 
-    namespace StreamMgr
-    {
-        class IAkFileLocationResolver
-        {
-        public:
-            virtual ~IAkFileLocationResolver() {}
-            virtual Result Open(const char* fileName, u32 openMode, FileSystemFlags* flags, bool& syncOpen,
-                                FileDesc& out) = 0;
-            virtual Result OpenById(u32 fileId, u32 openMode, FileSystemFlags* flags, bool& syncOpen,
-                                    FileDesc& out) = 0;
-        };
+namespace StreamMgr {
+class IAkFileLocationResolver {
+public:
+    virtual ~IAkFileLocationResolver() {}
+    virtual Result Open(const char* fileName, u32 openMode, FileSystemFlags* flags, bool& syncOpen,
+                        FileDesc& out) = 0;
+    virtual Result OpenById(u32 fileId, u32 openMode, FileSystemFlags* flags, bool& syncOpen,
+                            FileDesc& out) = 0;
+};
 
-        class IAkIOHookBlocking
-        {
-        public:
-            virtual ~IAkIOHookBlocking() {}
-            virtual Result Close(FileDesc& desc) = 0;
-            virtual u32 GetBlockSize(FileDesc& desc) = 0;
-            virtual void GetDeviceDesc(DeviceDesc& out) = 0;
-            virtual u32 GetDeviceData() = 0;
-            virtual Result Read(FileDesc& desc, const IoHeuristics& heuristics, void* buffer, Transfer& transfer) = 0;
-            virtual Result Write(FileDesc& desc, const IoHeuristics& heuristics, const void* buffer,
-                                 Transfer& transfer) = 0;
-        };
-    }
+class IAkIOHookBlocking {
+public:
+    virtual ~IAkIOHookBlocking() {}
+    virtual Result Close(FileDesc& desc) = 0;
+    virtual u32 GetBlockSize(FileDesc& desc) = 0;
+    virtual void GetDeviceDesc(DeviceDesc& out) = 0;
+    virtual u32 GetDeviceData() = 0;
+    virtual Result Read(FileDesc& desc, const IoHeuristics& heuristics, void* buffer, Transfer& transfer) = 0;
+    virtual Result Write(FileDesc& desc, const IoHeuristics& heuristics, const void* buffer,
+                         Transfer& transfer) = 0;
+};
+}  // namespace StreamMgr
 
-    class IStreamMgr
-    {
-    public:
-        virtual void Destroy() = 0;
+class IStreamMgr {
+public:
+    virtual void Destroy() = 0;
 
-    protected:
-        virtual ~IStreamMgr() {}
-    };
-}
+protected:
+    virtual ~IStreamMgr() {}
+};
+}  // namespace AK
 
 // Memory manager.
 AK::Result SoundKitInitMemory(const AK::MemSettings& settings);
@@ -211,8 +195,7 @@ AK::Result SoundKitSuspend(bool renderAnyway);
 AK::Result SoundKitWakeupFromSuspend();
 
 // What the kit did, for tests and end-to-end checks.
-enum class SoundKitTraceKind
-{
+enum class SoundKitTraceKind {
     Init,
     Term,
     Codec,
@@ -223,15 +206,14 @@ enum class SoundKitTraceKind
     Wakeup,
 };
 
-struct SoundKitTraceEntry
-{
+struct SoundKitTraceEntry {
     SoundKitTraceKind kind;
-    u32 id;         // bank id, event id or codec id
-    u32 gameObject; // events: the game object; codecs: the company id
-    u32 playingId;  // events: 0 when the post failed
-    i32 result;     // the call's result
-    u64 render;     // renders done before this entry
-    f64 time;       // seconds on the kit's monotonic clock
+    u32 id;          // bank id, event id or codec id
+    u32 gameObject;  // events: the game object; codecs: the company id
+    u32 playingId;   // events: 0 when the post failed
+    i32 result;      // the call's result
+    u64 render;      // renders done before this entry
+    f64 time;        // seconds on the kit's monotonic clock
 };
 
 // With SKARVO_SOUND_TRACE set to a path, every entry is also appended there as a line:
@@ -246,7 +228,7 @@ void SoundKitLogError(const char* text);
 const char* SoundKitTraceKindName(SoundKitTraceKind kind);
 
 // Output inspection.
-std::string SoundKitOutputName(); // "null", "sdl:<driver>", or "" when not initialised
+std::string SoundKitOutputName();  // "null", "sdl:<driver>", or "" when not initialised
 u32 SoundKitOutputRate();
 u64 SoundKitFramesMixed();
 u32 SoundKitActiveVoices();

@@ -7,21 +7,19 @@
 #include <memory>
 #include <string>
 
-namespace SoundKitDetail
-{
-    // Called from the output's thread for every block of stereo 16-bit frames.
-    typedef void (*RenderBlock)(void* user, i16* out, u32 frames);
+namespace SoundKitDetail {
+// Called from the output's thread for every block of stereo 16-bit frames.
+typedef void (*RenderBlock)(void* user, i16* out, u32 frames);
 
-    class Output
-    {
-    public:
-        virtual ~Output() {}
-        virtual void Pause(bool paused) = 0;
-        virtual std::string Name() const = 0;
-        virtual u32 Rate() const = 0;
-    };
+class Output {
+public:
+    virtual ~Output() {}
+    virtual void Pause(bool paused) = 0;
+    virtual std::string Name() const = 0;
+    virtual u32 Rate() const = 0;
+};
 
-    std::unique_ptr<Output> OpenDeviceOutput(u32 rate, u32 bufferFrames, RenderBlock render, void* user,
-                                             std::string& error);
-    std::unique_ptr<Output> OpenNullOutput(u32 rate, u32 bufferFrames, RenderBlock render, void* user);
-}
+std::unique_ptr<Output> OpenDeviceOutput(u32 rate, u32 bufferFrames, RenderBlock render, void* user,
+                                         std::string& error);
+std::unique_ptr<Output> OpenNullOutput(u32 rate, u32 bufferFrames, RenderBlock render, void* user);
+}  // namespace SoundKitDetail

@@ -7,46 +7,44 @@
 #include "Tessam/Surface.h"
 #include "Tessam/Types.h"
 
-struct DISPLAYMODE
-{
-  DISPLAYMODE();
+struct DISPLAYMODE {
+    DISPLAYMODE();
 
-  u32 Adapter;
-  u32 Width;
-  u32 Height;
-  PIXELFORMAT Format;
-  u32 BackBufferCount;
-  u32 MultiSampleType;
-  u32 SwapEffect;
-  bool Windowed;
-  bool EnableAutoDepthStencil;
-  PIXELFORMAT AutoDepthStencilFormat;
-  u32 DepthBits;
-  u32 StencilBits;
-  u32 Flags;
-  u32 FullScreen_RefreshRateInHz;
-  u32 FullScreen_PresentationInterval;
-  bool ProgressiveScan;
-  f32 AspectRatio;
-  i32 Hardware;
+    u32 Adapter;
+    u32 Width;
+    u32 Height;
+    PIXELFORMAT Format;
+    u32 BackBufferCount;
+    u32 MultiSampleType;
+    u32 SwapEffect;
+    bool Windowed;
+    bool EnableAutoDepthStencil;
+    PIXELFORMAT AutoDepthStencilFormat;
+    u32 DepthBits;
+    u32 StencilBits;
+    u32 Flags;
+    u32 FullScreen_RefreshRateInHz;
+    u32 FullScreen_PresentationInterval;
+    bool ProgressiveScan;
+    f32 AspectRatio;
+    i32 Hardware;
 };
 
-class Canvas
-{
+class Canvas {
 public:
-  virtual ~Canvas() {}
-  virtual bool BeginScene() = 0;
-  virtual void EndScene() = 0;
-  virtual bool Present() = 0;
-  virtual void Clear(u32 red, u32 green, u32 blue) = 0;
-  virtual void ClearDepth(f32 depth) = 0;
-  virtual void SetDisplayMode(const DISPLAYMODE* mode) = 0;
-  virtual void Reserved8() = 0;
-  virtual void Reserved9() = 0;
-  virtual void Reserved10() = 0;
-  // True when the calling thread now has the loader context.
-  virtual bool BeginThreadContext() { return false; }
-  virtual void EndThreadContext() {}
+    virtual ~Canvas() {}
+    virtual bool BeginScene() = 0;
+    virtual void EndScene() = 0;
+    virtual bool Present() = 0;
+    virtual void Clear(u32 red, u32 green, u32 blue) = 0;
+    virtual void ClearDepth(f32 depth) = 0;
+    virtual void SetDisplayMode(const DISPLAYMODE* mode) = 0;
+    virtual void Reserved8() = 0;
+    virtual void Reserved9() = 0;
+    virtual void Reserved10() = 0;
+    // True when the calling thread now has the loader context.
+    virtual bool BeginThreadContext() { return false; }
+    virtual void EndThreadContext() {}
 };
 
 // The global canvas: the CanvasGL while it exists, else null.

@@ -5,14 +5,13 @@
 #include "Tessam/Resources/Resource.h"
 #include "Tessam/Types.h"
 
-class ITexture : public IResource
-{
+class ITexture : public IResource {
 public:
-  explicit ITexture(const char* name, const char* secondName = nullptr) : IResource(name, secondName) {}
-  ~ITexture() override {}
+    explicit ITexture(const char* name, const char* secondName = nullptr) : IResource(name, secondName) {}
+    ~ITexture() override {}
 
-  virtual u32 GetWidth() const = 0;
-  virtual u32 GetHeight() const = 0;
-  // Copies the pixels to the caller's buffer; nothing for a GL texture.
-  virtual void CopyPixels(u32 reserved, i32 bufferSize, void* out) = 0;
+    virtual u32 GetWidth() const = 0;
+    virtual u32 GetHeight() const = 0;
+    // Copies the pixels to the caller's buffer; nothing for a GL texture.
+    virtual void CopyPixels(u32 reserved, i32 bufferSize, void* out) = 0;
 };

@@ -14,77 +14,74 @@ class ITexture;
 class VertexBuffer;
 class IndexBuffer;
 
-class Renderable
-{
+class Renderable {
 public:
-  virtual ~Renderable() {}
-  virtual void Draw(Renderer* renderer) = 0;
+    virtual ~Renderable() {}
+    virtual void Draw(Renderer* renderer) = 0;
 };
 
-struct RenderBatch
-{
-  RenderBatch();
+struct RenderBatch {
+    RenderBatch();
 
-  VertexBuffer* vb;
-  IndexBuffer* ib;
-  ITexture* textures[8];
-  Transform transforms[3];
-  i32 primitiveType;
-  i32 depthMode;
-  i32 shader;
-  i32 minVertex;
-  i32 vertexCount;
-  i32 startIndex;
-  i32 indexCount;
-  i32 primitiveCount;
+    VertexBuffer* vb;
+    IndexBuffer* ib;
+    ITexture* textures[8];
+    Transform transforms[3];
+    i32 primitiveType;
+    i32 depthMode;
+    i32 shader;
+    i32 minVertex;
+    i32 vertexCount;
+    i32 startIndex;
+    i32 indexCount;
+    i32 primitiveCount;
 };
 
-class Renderer
-{
+class Renderer {
 public:
-  explicit Renderer(i32 maxIndices);
-  virtual ~Renderer();
+    explicit Renderer(i32 maxIndices);
+    virtual ~Renderer();
 
-  void SetVertexBuffer(VertexBuffer* vb);
-  void SetTexture(i32 stage, ITexture* texture);
-  void SetShader(i32 id);
-  void SetDepthTest(i32 mode);
-  void SetTransform(i32 kind, const Transform& matrix);
-  const Transform& GetTransform(i32 kind) const;
+    void SetVertexBuffer(VertexBuffer* vb);
+    void SetTexture(i32 stage, ITexture* texture);
+    void SetShader(i32 id);
+    void SetDepthTest(i32 mode);
+    void SetTransform(i32 kind, const Transform& matrix);
+    const Transform& GetTransform(i32 kind) const;
 
-  void DrawIndexed(i32 baseVertex, const u32* indices, i32 triangleCount);
-  void DrawStrip(i32 firstVertex, i32 triangleCount);
-  void Flush();
+    void DrawIndexed(i32 baseVertex, const u32* indices, i32 triangleCount);
+    void DrawStrip(i32 firstVertex, i32 triangleCount);
+    void Flush();
 
-  // For tests and statistics.
-  i32 GetBatchCount() const { return batches.GetCount(); }
-  const LinkedList<RenderBatch>& GetBatches() const { return batches; }
-  i32 GetMaxIndices() const { return maxIndices; }
-  IndexBuffer* GetIndexBuffer16() const { return indices16; }
-  IndexBuffer* GetIndexBuffer32() const { return indices32; }
-  // Draws dropped since construction because a frame's indices overran the buffer.
-  i32 GetDroppedDraws() const { return droppedDraws; }
+    // For tests and statistics.
+    i32 GetBatchCount() const { return batches.GetCount(); }
+    const LinkedList<RenderBatch>& GetBatches() const { return batches; }
+    i32 GetMaxIndices() const { return maxIndices; }
+    IndexBuffer* GetIndexBuffer16() const { return indices16; }
+    IndexBuffer* GetIndexBuffer32() const { return indices32; }
+    // Draws dropped since construction because a frame's indices overran the buffer.
+    i32 GetDroppedDraws() const { return droppedDraws; }
 
 private:
-  Renderer(const Renderer&) = delete;
-  Renderer& operator=(const Renderer&) = delete;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
-  bool BeginBatch();
-  // Room for n more indices in the current batch's buffer; false drops the draw.
-  bool Reserve(i32 n);
-  void WriteIndex(u32 value);
+    bool BeginBatch();
+    // Room for n more indices in the current batch's buffer; false drops the draw.
+    bool Reserve(i32 n);
+    void WriteIndex(u32 value);
 
-  LinkedList<RenderBatch> batches;
-  RenderBatch* current;
-  RenderBatch pending;
-  IndexBuffer* indices16;
-  IndexBuffer* indices32;
-  i32 cursor16;
-  i32 cursor32;
-  void* indexData;
-  i32* cursor;
-  i32 elementSize;
-  bool transformChanged;
-  i32 maxIndices;
-  i32 droppedDraws;
+    LinkedList<RenderBatch> batches;
+    RenderBatch* current;
+    RenderBatch pending;
+    IndexBuffer* indices16;
+    IndexBuffer* indices32;
+    i32 cursor16;
+    i32 cursor32;
+    void* indexData;
+    i32* cursor;
+    i32 elementSize;
+    bool transformChanged;
+    i32 maxIndices;
+    i32 droppedDraws;
 };

@@ -13,27 +13,24 @@ class ITexture;
 class IIOStream;
 struct PIXELFORMAT;
 
-class TextureMaker : public IResourceMaker
-{
+class TextureMaker : public IResourceMaker {
 public:
-  IResource* Make(ResourceParams* params, IIOStream* stream) override;
-  virtual ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) = 0;
-  virtual void GetTextureFormat(PIXELFORMAT* format) = 0;
-  virtual ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) = 0;
+    IResource* Make(ResourceParams* params, IIOStream* stream) override;
+    virtual ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) = 0;
+    virtual void GetTextureFormat(PIXELFORMAT* format) = 0;
+    virtual ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) = 0;
 };
 
-class SurfaceMaker : public IResourceMaker
-{
+class SurfaceMaker : public IResourceMaker {
 public:
-  virtual bool LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) = 0;
+    virtual bool LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) = 0;
 };
 
 // Decoded-image stream codes.
-enum
-{
-  DECODED_ALPHA8 = 1,
-  DECODED_RGB24 = 3,
-  DECODED_BGRA32 = 4,
+enum {
+    DECODED_ALPHA8 = 1,
+    DECODED_RGB24 = 3,
+    DECODED_BGRA32 = 4,
 };
 
 // Reads height rows of width pixels of the decoded-image stream into the

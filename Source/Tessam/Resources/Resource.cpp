@@ -2,14 +2,19 @@
 
 IResource::IResource(const char* name, const char* secondName) {
     m_name = name;
-    if (secondName) m_secondName = secondName;
+    if (secondName)
+        m_secondName = secondName;
 }
 
 IResource::~IResource() {}
 
-const char* IResource::GetName() const { return m_name.c_str(); }
+const char* IResource::GetName() const {
+    return m_name.c_str();
+}
 
-const char* IResource::GetSecondName() const { return m_secondName.c_str(); }
+const char* IResource::GetSecondName() const {
+    return m_secondName.c_str();
+}
 
 void DefaultCallback::Progress(i32 percent, const char* text) {
     (void)percent;

@@ -10,12 +10,17 @@ namespace {
 constexpr i32 kResourceBuckets = 1024;
 constexpr i32 kMakerBuckets = 16;
 
-u64 AddressKey(const IResource* resource) { return static_cast<u64>(reinterpret_cast<uintptr_t>(resource)); }
+u64 AddressKey(const IResource* resource) {
+    return static_cast<u64>(reinterpret_cast<uintptr_t>(resource));
+}
 
 }  // namespace
 
 ResourceLoader::ResourceLoader()
-    : m_resources(kResourceBuckets), m_listNodes(kResourceBuckets), m_makers(kMakerBuckets), m_pGraphicsHook(nullptr) {}
+    : m_resources(kResourceBuckets),
+      m_listNodes(kResourceBuckets),
+      m_makers(kMakerBuckets),
+      m_pGraphicsHook(nullptr) {}
 
 ResourceLoader::~ResourceLoader() {
     try {
@@ -27,8 +32,8 @@ ResourceLoader::~ResourceLoader() {
     // Tasks still listed belong to threads that may still run: leaking them beats freeing
     // what a thread is using.
     if (m_tasks.GetCount() > 0)
-        DebugPrint("%s (%s:%d)", "ResourceLoader::~ResourceLoader > Loading threads not cleaned up", kSourceFile,
-                   kLineDestructor);
+        DebugPrint("%s (%s:%d)", "ResourceLoader::~ResourceLoader > Loading threads not cleaned up",
+                   kSourceFile, kLineDestructor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -36,14 +41,16 @@ ResourceLoader::~ResourceLoader() {
 
 void ResourceLoader::SetPackKey(const Array<u8>& key) {
     ScopedLock lock(m_lock);
-    if (&key == &m_packKey) return;
+    if (&key == &m_packKey)
+        return;
     m_packKey = key;
 }
 
 void ResourceLoader::SetPackKey(const u8* key, i32 length) {
     ScopedLock lock(m_lock);
     m_packKey.RemoveAll();
-    for (i32 i = 0; key && i < length; ++i) m_packKey.Add(key[i]);
+    for (i32 i = 0; key && i < length; ++i)
+        m_packKey.Add(key[i]);
 }
 
 void ResourceLoader::RegisterMaker(const char* type, IResourceMaker* maker) {
@@ -68,7 +75,9 @@ void ResourceLoader::SetBasePath(const char* path) {
     m_basePath = path;
 }
 
-void ResourceLoader::SetGraphicsHook(IResourceGraphicsHook* hook) { m_pGraphicsHook.store(hook, std::memory_order_release); }
+void ResourceLoader::SetGraphicsHook(IResourceGraphicsHook* hook) {
+    m_pGraphicsHook.store(hook, std::memory_order_release);
+}
 
 CString<char> ResourceLoader::GetPackPath() {
     ScopedLock lock(m_lock);
@@ -87,23 +96,28 @@ IResourceMaker* ResourceLoader::FindMaker(const char* type) {
 }
 
 IResource* ResourceLoader::FindResource(const char* name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     ScopedLock lock(m_lock);
     i32 h = m_resources.Find(name);
     return h == -1 ? nullptr : m_resources.Get(h);
 }
 
 IResource* ResourceLoader::FindResource(const wchar_t* name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     CString<char> narrow;
     ToNarrowString(CString<wchar_t>(name), narrow);
     return FindResource(narrow.c_str());
 }
 
-bool ResourceLoader::IsLoaded(const char* name) { return FindResource(name) != nullptr; }
+bool ResourceLoader::IsLoaded(const char* name) {
+    return FindResource(name) != nullptr;
+}
 
 void ResourceLoader::AddResource(IResource* resource) {
-    if (!resource) return;
+    if (!resource)
+        return;
     ScopedLock lock(m_lock);
     const char* name = resource->GetName();
     if (m_resources.Find(name) != -1)
@@ -122,14 +136,16 @@ i32 ResourceLoader::GetResourceCount() {
 // Unloading
 
 void ResourceLoader::DeleteResource(IResource* resource) {
-    if (IResourceGraphicsHook* hook = GetGraphicsHook()) hook->ForgetResource(resource);
+    if (IResourceGraphicsHook* hook = GetGraphicsHook())
+        hook->ForgetResource(resource);
     delete resource;
 }
 
 void ResourceLoader::UnloadLocked(IResource* resource) {
     // Membership by address first: a pointer that is not ours is never dereferenced.
     i32 h = m_listNodes.Find(AddressKey(resource));
-    if (h == -1) return;
+    if (h == -1)
+        return;
     i32 node = m_listNodes.Get(h);
     m_listNodes.Remove(h);
     m_resources.RemoveKey(resource->GetName());
@@ -138,7 +154,8 @@ void ResourceLoader::UnloadLocked(IResource* resource) {
 }
 
 void ResourceLoader::UnloadResource(IResource* resource) {
-    if (!resource) return;
+    if (!resource)
+        return;
     ScopedLock lock(m_lock);
     UnloadLocked(resource);
 }
@@ -149,7 +166,8 @@ void ResourceLoader::UnloadResources(const ResourceScript& script) {
         CString<char> name;
         ToNarrowString(script.Get(i).GetName(), name);
         i32 h = m_resources.Find(name.c_str());
-        if (h != -1) UnloadLocked(m_resources.Get(h));
+        if (h != -1)
+            UnloadLocked(m_resources.Get(h));
     }
 }
 
@@ -190,7 +208,8 @@ void ResourceLoader::LoadResources(const ResourceScript& script, i32 mode, ILoad
             m_tasks.Remove(node);
             task->m_pCallback->Error("LoadResourceMain : the loading thread could not be started");
             task->m_pCallback->Progress(100, kLoadingComplete);
-            if (!callback) DebugPrint("%s", task->m_ownCallback.GetErrors());
+            if (!callback)
+                DebugPrint("%s", task->m_ownCallback.GetErrors());
             delete task;
         }
         return;
@@ -206,10 +225,12 @@ void ResourceLoader::LoadResources(const ResourceScript& script, i32 mode, ILoad
     // and this one only waits for its turn until that task is done.
     RunTask(task);
     bool failed = !callback && task->m_ownCallback.GetErrorCount() > 0;
-    if (failed) DebugPrint("%s", task->m_ownCallback.GetErrors());
+    if (failed)
+        DebugPrint("%s", task->m_ownCallback.GetErrors());
     delete task;
     ReapFinishedTasks();
-    if (failed) ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
+    if (failed)
+        ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
 }
 
 void ResourceLoader::ReapFinishedTasks() {
@@ -234,7 +255,8 @@ void ResourceLoader::FinalizeLoading() {
     Array<u32> threads;
     {
         ScopedLock lock(m_lock);
-        for (i32 i = m_tasks.GetHead(); i != -1; i = m_tasks.Next(i)) threads.Add(m_tasks[i]->m_thread);
+        for (i32 i = m_tasks.GetHead(); i != -1; i = m_tasks.Next(i))
+            threads.Add(m_tasks[i]->m_thread);
     }
     // Not under the lock: the tasks being waited for take it.
     for (i32 t = 0; t < threads.GetCount(); ++t) {
@@ -243,13 +265,15 @@ void ResourceLoader::FinalizeLoading() {
             if (!Thread_GetExitCode(threads[t], &code))
                 ThrowException(kSourceFile, kLineExitCode, "%s",
                                "ResourceLoader::FinalizeLoading > GetThreadExitCode returned an error");
-            if (code != kThreadStillActive) break;
+            if (code != kThreadStillActive)
+                break;
             Time_SleepMs(1);  // a nap, not a bare yield: the wait can last a whole load
         }
     }
     ReapFinishedTasks();
     if (GetTaskCount() > 0)
-        ThrowException(kSourceFile, kLineNotCleaned, "%s", "ResourceLoader::FinalizeLoading > Loading threads not cleaned up");
+        ThrowException(kSourceFile, kLineNotCleaned, "%s",
+                       "ResourceLoader::FinalizeLoading > Loading threads not cleaned up");
 }
 
 i32 ResourceLoader::GetTaskCount() {

@@ -27,7 +27,12 @@ class ResourceLoader;
 
 struct LoadParams {
     LoadParams()
-        : m_pLoader(nullptr), m_pCallback(nullptr), m_threadNumber(0), m_thread(0), m_bThreaded(false), m_ticket(0) {}
+        : m_pLoader(nullptr),
+          m_pCallback(nullptr),
+          m_threadNumber(0),
+          m_thread(0),
+          m_bThreaded(false),
+          m_ticket(0) {}
 
     ResourceLoader* m_pLoader;
 
@@ -54,7 +59,7 @@ public:
     void SetPackKey(const Array<u8>& key);
     void SetPackKey(const u8* key, i32 length);
     void RegisterMaker(const char* type, IResourceMaker* maker);  // not owned
-    void SetPackPath(const char* path);                          // empty: no packed file
+    void SetPackPath(const char* path);                           // empty: no packed file
     void SetMediaFolder(const char* folder);
     void SetBasePath(const char* path);  // the locale folder tried first; empty: none
     void SetGraphicsHook(IResourceGraphicsHook* hook);
@@ -96,8 +101,8 @@ private:
     friend void* LoadResourceMain(void* arg);
 
     void RunTask(LoadParams* task);
-    void MakeEntry(ILoadCallback* callback, ResourceParams& entry, i32 index, i32 count, IIOStreamCreator* pack,
-                   IIOStreamCreator* files);
+    void MakeEntry(ILoadCallback* callback, ResourceParams& entry, i32 index, i32 count,
+                   IIOStreamCreator* pack, IIOStreamCreator* files);
     bool IsLoaded(const char* name);
     void DeleteResource(IResource* resource);
     void UnloadLocked(IResource* resource);
@@ -105,7 +110,7 @@ private:
     CString<char> GetPackPath();
 
     HashMap<const char*, IResource*> m_resources;  // keys are the resources' own name texts
-    HashMap<u64, i32> m_listNodes;                  // resource address -> node in m_resourceList
+    HashMap<u64, i32> m_listNodes;                 // resource address -> node in m_resourceList
     HashMap<CString<char>, IResourceMaker*> m_makers;
     LinkedList<IResource*> m_resourceList;  // load order
     LinkedList<LoadParams*> m_tasks;

@@ -11,9 +11,11 @@ namespace {
 // what the process's working directory would have been made; the process's own is not touched.
 FilePath InEngineDirectory(const FilePath& path) {
     const char* current = Dir_GetCurrent();
-    if (!current || current[0] == 0 || path.path.IsEmpty() || path.path[0] == '/') return path;
+    if (!current || current[0] == 0 || path.path.IsEmpty() || path.path[0] == '/')
+        return path;
     CString<char> full(current);
-    if (full[full.GetLength() - 1] != '/') full.AppendChar('/');
+    if (full[full.GetLength() - 1] != '/')
+        full.AppendChar('/');
     full.Append(path.path);
     return FilePath(full.c_str());
 }
@@ -21,13 +23,17 @@ FilePath InEngineDirectory(const FilePath& path) {
 }  // namespace
 
 bool IsSafeResourcePath(const char* path) {
-    if (!path) return true;
-    if (path[0] == '/' || path[0] == '\\') return false;
+    if (!path)
+        return true;
+    if (path[0] == '/' || path[0] == '\\')
+        return false;
     const char* start = path;
     for (const char* p = path;; ++p) {
         if (*p == '/' || *p == '\\' || *p == 0) {
-            if (p - start == 2 && start[0] == '.' && start[1] == '.') return false;
-            if (*p == 0) break;
+            if (p - start == 2 && start[0] == '.' && start[1] == '.')
+                return false;
+            if (*p == 0)
+                break;
             start = p + 1;
         }
     }
@@ -35,16 +41,19 @@ bool IsSafeResourcePath(const char* path) {
 }
 
 void ResourceLoader::ApplyBasePath(FilePath& path) {
-    if (m_basePath.IsEmpty()) return;
+    if (m_basePath.IsEmpty())
+        return;
     CString<char> joined(m_basePath);
     joined.AppendChar('/');
     joined.Append(path.path);
     path = FilePath(joined.c_str());
 }
 
-IIOStreamCreator* ResourceLoader::ResolvePath(IIOStreamCreator* pack, IIOStreamCreator* files, FilePath& path) {
+IIOStreamCreator* ResourceLoader::ResolvePath(IIOStreamCreator* pack, IIOStreamCreator* files,
+                                              FilePath& path) {
     ScopedLock lock(m_lock);
-    if (!IsSafeResourcePath(path.path.c_str())) return nullptr;
+    if (!IsSafeResourcePath(path.path.c_str()))
+        return nullptr;
 
     CString<char> text(path.path);
     text.ToLower();
@@ -58,7 +67,8 @@ IIOStreamCreator* ResourceLoader::ResolvePath(IIOStreamCreator* pack, IIOStreamC
     CString<char> media(m_mediaFolder);
     media.TrimLeft();
     media.TrimRight();
-    if (!media.IsEmpty() && media[media.GetLength() - 1] != '/') media.AppendChar('/');
+    if (!media.IsEmpty() && media[media.GetLength() - 1] != '/')
+        media.AppendChar('/');
     CString<char> folder(media);
     folder.Append(plain.folder);
     plain.SetFolder(folder.c_str());

@@ -34,7 +34,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_serving == ticket) {
             ++m_serving;
-            for (i32 i; (i = m_abandoned.Find(m_serving)) != -1; ++m_serving) m_abandoned.RemoveAt(i);
+            for (i32 i; (i = m_abandoned.Find(m_serving)) != -1; ++m_serving)
+                m_abandoned.RemoveAt(i);
         } else {
             m_abandoned.Add(ticket);
         }
@@ -61,7 +62,8 @@ thread_local i32 tTurnsHeld = 0;
 class TaskTurn {
 public:
     explicit TaskTurn(u64 ticket) : m_ticket(ticket) {
-        if (tTurnsHeld == 0) Tasks().WaitTurn(m_ticket);
+        if (tTurnsHeld == 0)
+            Tasks().WaitTurn(m_ticket);
         ++tTurnsHeld;
     }
     ~TaskTurn() {
@@ -108,20 +110,25 @@ void ReportSafely(ILoadCallback* callback, const char* error) {
 
 }  // namespace
 
-u64 TakeTaskTicket() { return Tasks().Take(); }
+u64 TakeTaskTicket() {
+    return Tasks().Take();
+}
 
 void AbandonTaskTicket(u64 ticket) {
-    if (ticket != 0) Tasks().Done(ticket);
+    if (ticket != 0)
+        Tasks().Done(ticket);
 }
 
 void* LoadResourceMain(void* arg) {
     LoadParams* task = static_cast<LoadParams*>(arg);
-    if (task && task->m_pLoader) task->m_pLoader->RunTask(task);
+    if (task && task->m_pLoader)
+        task->m_pLoader->RunTask(task);
     return nullptr;
 }
 
 void ResourceLoader::RunTask(LoadParams* task) {
-    if (task->m_ticket == 0) task->m_ticket = TakeTaskTicket();
+    if (task->m_ticket == 0)
+        task->m_ticket = TakeTaskTicket();
     TaskTurn turn(task->m_ticket);
     // The process's working directory is left alone: relative paths are resolved against the
     // engine's current directory instead (ResolvePath).
@@ -134,9 +141,14 @@ void ResourceLoader::RunTask(LoadParams* task) {
             return;
         }
         IResourceGraphicsHook* hook = task->m_bThreaded ? GetGraphicsHook() : nullptr;
-        if (hook) hook->BeginThreadContext();
-        CleanupScope endContext([hook] { if (hook) hook->EndThreadContext(); },
-                                "LoadResourceMain : ending the loading context failed");
+        if (hook)
+            hook->BeginThreadContext();
+        CleanupScope endContext(
+            [hook] {
+                if (hook)
+                    hook->EndThreadContext();
+            },
+            "LoadResourceMain : ending the loading context failed");
 
         FilePackStream pack;
         FileStream files;
@@ -150,7 +162,8 @@ void ResourceLoader::RunTask(LoadParams* task) {
                 where = FilePath(full.c_str());
             }
             if (!pack.Open(where, task->m_key.GetData(), task->m_key.GetCount())) {
-                DebugPrint("LoadResourceMain : packed file <%s> did not open: %s", packPath.c_str(), pack.GetLastError());
+                DebugPrint("LoadResourceMain : packed file <%s> did not open: %s", packPath.c_str(),
+                           pack.GetLastError());
                 callback->Error(packPath.c_str());
             }
         }
@@ -192,7 +205,8 @@ void ResourceLoader::MakeEntry(ILoadCallback* callback, ResourceParams& entry, i
     text.Format("Loading %s", name.c_str());
     callback->Progress(index * 100 / count, text.c_str());
 
-    if (IsLoaded(name.c_str())) return;
+    if (IsLoaded(name.c_str()))
+        return;
 
     IIOStreamCreator* creator = nullptr;
     IIOStream* stream = nullptr;
@@ -204,13 +218,19 @@ void ResourceLoader::MakeEntry(ILoadCallback* callback, ResourceParams& entry, i
         }
         FilePath where(path.c_str());
         creator = ResolvePath(pack, files, where);
-        if (creator) stream = creator->CreateStream(where, StreamModeRead);
+        if (creator)
+            stream = creator->CreateStream(where, StreamModeRead);
     }
-    CleanupScope closeStream([creator, stream] { if (creator && stream) creator->CloseStream(stream); },
-                             "LoadResourceMain : closing a stream failed");
+    CleanupScope closeStream(
+        [creator, stream] {
+            if (creator && stream)
+                creator->CloseStream(stream);
+        },
+        "LoadResourceMain : closing a stream failed");
 
     IResourceMaker* maker = FindMaker(type.c_str());
-    if (!maker) return;
+    if (!maker)
+        return;
     IResource* made = maker->Make(&entry, stream);
     if (!made) {
         callback->Failed(name.c_str());

@@ -1,15 +1,18 @@
 #include "Tessam/Resources/ResourceParams.h"
 
 ResourceParams::ResourceParams(const ResourceParams& other) : m_name(other.m_name), m_type(other.m_type) {
-    for (i32 i = 0; i < other.GetCount(); ++i) AddParam(other.m_keys[i], other.m_values[i]);
+    for (i32 i = 0; i < other.GetCount(); ++i)
+        AddParam(other.m_keys[i], other.m_values[i]);
 }
 
 ResourceParams& ResourceParams::operator=(const ResourceParams& other) {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     Clear();
     m_name = other.m_name;
     m_type = other.m_type;
-    for (i32 i = 0; i < other.GetCount(); ++i) AddParam(other.m_keys[i], other.m_values[i]);
+    for (i32 i = 0; i < other.GetCount(); ++i)
+        AddParam(other.m_keys[i], other.m_values[i]);
     return *this;
 }
 
@@ -24,7 +27,8 @@ void ResourceParams::AddParam(const CString<wchar_t>& key, const CString<wchar_t
 
 CString<wchar_t> ResourceParams::GetValue(const CString<wchar_t>& key) const {
     for (i32 i = 0; i < m_keys.GetCount(); ++i)
-        if (m_keys[i] == key) return m_values[i];
+        if (m_keys[i] == key)
+            return m_values[i];
     return CString<wchar_t>();
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 class Ads : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         kit()->Reset();
         AdHostView host;
@@ -20,8 +19,7 @@ protected:
         host.h = 480;
         kit()->Initialize(host, "0123456789abcdef0123456789abcdef", &provider);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         provider.WaitIdle(5000);
         kit()->Reset();
         kit()->Initialize(AdHostView(), "", nullptr);
@@ -34,8 +32,7 @@ protected:
     plat::ScriptedAdProvider provider;
 };
 
-TEST_F(Ads, NeverFetchedTagReadsAsANewRecord)
-{
+TEST_F(Ads, NeverFetchedTagReadsAsANewRecord) {
     Advert a = QelAdKit::Instance()->GetAd(L"cash-menu");
     EXPECT_EQ(a.type, 1);
     EXPECT_EQ(a.state, 0);
@@ -44,8 +41,7 @@ TEST_F(Ads, NeverFetchedTagReadsAsANewRecord)
     EXPECT_EQ(provider.StartedKey(), "0123456789abcdef0123456789abcdef");
 }
 
-TEST_F(Ads, SecondFetchWhileTheFirstRunsDoesNothing)
-{
+TEST_F(Ads, SecondFetchWhileTheFirstRunsDoesNothing) {
     provider.HoldAnswers();
     QelAdKit::Instance()->FetchAd(3, L"cash-menu");
     QelAdKit::Instance()->FetchAd(3, L"cash-menu");
@@ -60,8 +56,7 @@ TEST_F(Ads, SecondFetchWhileTheFirstRunsDoesNothing)
     EXPECT_EQ(QelAdKit::Instance()->GetAd(L"cash-menu").type, 3);
 }
 
-TEST_F(Ads, CompletedRewardsAreClaimedNewestFirst)
-{
+TEST_F(Ads, CompletedRewardsAreClaimedNewestFirst) {
     for (const wchar_t* tag : {L"cash-menu", L"cash-bonus"}) {
         QelAdKit::Instance()->FetchAd(3, tag);
         Settle();
@@ -82,10 +77,10 @@ TEST_F(Ads, CompletedRewardsAreClaimedNewestFirst)
     EXPECT_FALSE(QelAdKit::Instance()->ClaimReward(&r));
 }
 
-TEST_F(Ads, RewardPlacementIsUsableAgainWhateverEndedTheShow)
-{
-    const plat::ScriptedAdProvider::ShowOutcome outcomes[] = {plat::ScriptedAdProvider::ShowOutcome::FailToComplete,
-                                                              plat::ScriptedAdProvider::ShowOutcome::ClosedEarly};
+TEST_F(Ads, RewardPlacementIsUsableAgainWhateverEndedTheShow) {
+    const plat::ScriptedAdProvider::ShowOutcome outcomes[] = {
+        plat::ScriptedAdProvider::ShowOutcome::FailToComplete,
+        plat::ScriptedAdProvider::ShowOutcome::ClosedEarly};
     for (auto outcome : outcomes) {
         plat::ScriptedAdProvider::Script s;
         s.outcome = outcome;
@@ -111,16 +106,14 @@ TEST_F(Ads, RewardPlacementIsUsableAgainWhateverEndedTheShow)
 
 // Keeps the bridge's listener so the test can send delegate messages from its own thread.
 struct ListenerCapture : plat::ScriptedAdProvider {
-    void Start(const std::string& key, int options, plat::IAdListener* l) override
-    {
+    void Start(const std::string& key, int options, plat::IAdListener* l) override {
         listener = l;
         plat::ScriptedAdProvider::Start(key, options, l);
     }
     plat::IAdListener* listener = nullptr;
 };
 
-TEST_F(Ads, DelegateMessagesFromAnotherThreadOnlyMatchKnownTags)
-{
+TEST_F(Ads, DelegateMessagesFromAnotherThreadOnlyMatchKnownTags) {
     ListenerCapture capture;
     kit()->Initialize(AdHostView(), "k", &capture);
     ASSERT_NE(capture.listener, nullptr);
@@ -135,12 +128,11 @@ TEST_F(Ads, DelegateMessagesFromAnotherThreadOnlyMatchKnownTags)
     ASSERT_TRUE(QelAdKit::Instance()->ClaimReward(&r));
     EXPECT_TRUE(r.name == L"cash-menu");
     EXPECT_FALSE(QelAdKit::Instance()->ClaimReward(&r));
-    EXPECT_EQ(State(L"cash-menu"), 0); // the later failure message
+    EXPECT_EQ(State(L"cash-menu"), 0);  // the later failure message
     kit()->Initialize(AdHostView(), "k", &provider);
 }
 
-TEST_F(Ads, OfflineProviderNeverFills)
-{
+TEST_F(Ads, OfflineProviderNeverFills) {
     plat::OfflineAdProvider offline;
     kit()->Initialize(AdHostView(), "k", &offline);
     QelAdKit::Instance()->FetchAd(3, L"cash-menu");
@@ -155,8 +147,7 @@ TEST_F(Ads, OfflineProviderNeverFills)
     EXPECT_TRUE(LogContains("ADS: Error = no fill"));
 }
 
-TEST_F(Ads, BannerAtTheBottomOfTheHostView)
-{
+TEST_F(Ads, BannerAtTheBottomOfTheHostView) {
     QelAdKit::Instance()->FetchAd(0, L"banner-game");
     Settle();
     EXPECT_TRUE(QelAdKit::Instance()->IsAdReady(L"banner-game"));
@@ -169,7 +160,7 @@ TEST_F(Ads, BannerAtTheBottomOfTheHostView)
     QelAdKit::Instance()->ShowAd(L"banner-game", 0);
     EXPECT_EQ(QelAdKit::Instance()->GetAd(L"banner-game").y, 0);
     QelAdKit::Instance()->ShowAd(L"banner-game", 1);
-    QelAdKit::Instance()->ShowAd(L"banner-game", 2); // any other position is the top
+    QelAdKit::Instance()->ShowAd(L"banner-game", 2);  // any other position is the top
     EXPECT_EQ(QelAdKit::Instance()->GetAd(L"banner-game").y, 0);
     QelAdKit::Instance()->HideAd(L"banner-game");
     EXPECT_EQ(State(L"banner-game"), 4);
@@ -178,8 +169,7 @@ TEST_F(Ads, BannerAtTheBottomOfTheHostView)
     EXPECT_EQ(State(L"banner-game"), 2);
 }
 
-TEST_F(Ads, InterstitialShownOrNot)
-{
+TEST_F(Ads, InterstitialShownOrNot) {
     QelAdKit::Instance()->FetchAd(1, L"interstitial-menu");
     Settle();
     QelAdKit::Instance()->ShowAd(L"interstitial-menu");
@@ -193,4 +183,4 @@ TEST_F(Ads, InterstitialShownOrNot)
     EXPECT_TRUE(LogContains("Ad show failed"));
 }
 
-} // namespace
+}  // namespace

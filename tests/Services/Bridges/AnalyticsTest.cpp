@@ -11,14 +11,12 @@
 
 namespace {
 
-std::string Bucket(i32 v, i32 min, i32 max, i32 w, i32 g)
-{
+std::string Bucket(i32 v, i32 min, i32 max, i32 w, i32 g) {
     return BucketText(v, min, max, w, g).GetBuffer();
 }
 
 // The scan exactly as described, bucket by bucket, for checking the shortcut.
-std::string BucketByScan(long long v, long long min, long long max, long long w, long long g)
-{
+std::string BucketByScan(long long v, long long min, long long max, long long w, long long g) {
     if (v < min)
         return "<" + std::to_string(min);
     if (v > max)
@@ -44,13 +42,20 @@ struct BucketCase {
     const char* label;
 };
 
-TEST(BucketText, LabelsOfTheExamplesAndBoundaries)
-{
+TEST(BucketText, LabelsOfTheExamplesAndBoundaries) {
     const BucketCase cases[] = {
-        {7, 0, 100, 5, 0, "5-10"},      {100, 0, 100, 5, 0, "95-101"},  {101, 0, 100, 5, 0, ">100"},
-        {-1, 0, 100, 5, 0, "<0"},       {30, 1, 500, 10, 5, "26-46"},   {3, 0, 10, 1, 0, "3"},
-        {0, 0, 100, 5, 0, "0-5"},       {3, 0, 10, 0, 0, "3"},          {3, 0, 10, -4, 0, "3"},
-        {7, 0, 100, 5, -3, "5-10"},     {1, 1, 500, 1, 5, "1"},         {2, 1, 500, 1, 5, "2-8"},
+        {7, 0, 100, 5, 0, "5-10"},
+        {100, 0, 100, 5, 0, "95-101"},
+        {101, 0, 100, 5, 0, ">100"},
+        {-1, 0, 100, 5, 0, "<0"},
+        {30, 1, 500, 10, 5, "26-46"},
+        {3, 0, 10, 1, 0, "3"},
+        {0, 0, 100, 5, 0, "0-5"},
+        {3, 0, 10, 0, 0, "3"},
+        {3, 0, 10, -4, 0, "3"},
+        {7, 0, 100, 5, -3, "5-10"},
+        {1, 1, 500, 1, 5, "1"},
+        {2, 1, 500, 1, 5, "2-8"},
         {250, 250, 50000, 500, 0, "250-750"},
         // Far ends of i32: labels computed without overflow.
         {INT_MAX, 0, INT_MAX, 1000, 0, "2147482000-2147483648"},
@@ -62,8 +67,7 @@ TEST(BucketText, LabelsOfTheExamplesAndBoundaries)
             << c.value << " in " << c.min << ".." << c.max << " w" << c.width << " g" << c.growth;
 }
 
-TEST(BucketText, AgreesWithTheBucketByBucketScan)
-{
+TEST(BucketText, AgreesWithTheBucketByBucketScan) {
     for (i32 min = -7; min <= 3; min += 5)
         for (i32 max = min; max <= min + 40; max += 3)
             for (i32 w = -1; w <= 12; w++)
@@ -73,12 +77,11 @@ TEST(BucketText, AgreesWithTheBucketByBucketScan)
                             << v << " " << min << " " << max << " " << w << " " << g;
 }
 
-TEST(DurationText, LabelsOfTheExamples)
-{
+TEST(DurationText, LabelsOfTheExamples) {
     const std::pair<u32, const char*> cases[] = {
-        {0, "<1 m"},       {30, "<1 m"},      {59, "<1 m"},      {60, "1-11 m"},     {600, "1-11 m"},
-        {3599, "51-61 m"}, {3600, "1-4 h"},   {86399, "22-25 h"}, {86400, "1-4 d"},  {31 * 86400, ">30 d"},
-        {4294967295u, ">30 d"},
+        {0, "<1 m"},      {30, "<1 m"},          {59, "<1 m"},           {60, "1-11 m"},
+        {600, "1-11 m"},  {3599, "51-61 m"},     {3600, "1-4 h"},        {86399, "22-25 h"},
+        {86400, "1-4 d"}, {31 * 86400, ">30 d"}, {4294967295u, ">30 d"},
     };
     for (auto& c : cases)
         EXPECT_STREQ(DurationText(c.first).GetBuffer(), c.second) << c.first;
@@ -86,21 +89,18 @@ TEST(DurationText, LabelsOfTheExamples)
 
 class AnalyticsEvents : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         plat::Analytics_SetSink(&recorder);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         plat::Analytics_SetSink(nullptr);
         BridgeTest::TearDown();
     }
     plat::RecordingAnalytics recorder;
 };
 
-TEST_F(AnalyticsEvents, GameEventsCarryTheirParametersInOrder)
-{
+TEST_F(AnalyticsEvents, GameEventsCarryTheirParametersInOrder) {
     LogEventSuspend(7, true, 600, 1000, 1000 + 86400 * 2);
     LogEventRoundComplete(3, 41.9f, 120, 12, 4, 2, 1);
     LogEventUnlock(5, 30, 100, 50, 0, 900, 250);
@@ -114,22 +114,22 @@ TEST_F(AnalyticsEvents, GameEventsCarryTheirParametersInOrder)
                                      {"AppRunTime", "1-11 m"},
                                      {"TimeFromInstall", "1-4 d"}};
     EXPECT_EQ(r[0].params, suspend);
-    plat::AnalyticsParams complete = {{"VantorIndex", "3"}, {"Time", "40-50"},       {"Cash", "100-150"},
-                                      {"RampCount", "10-15"}, {"MostFlips", "4"},    {"PerfectCount", "2"},
+    plat::AnalyticsParams complete = {{"VantorIndex", "3"},   {"Time", "40-50"},  {"Cash", "100-150"},
+                                      {"RampCount", "10-15"}, {"MostFlips", "4"}, {"PerfectCount", "2"},
                                       {"PerfectChain", "1"}};
     EXPECT_EQ(r[1].params, complete);
     // Unlock: named by the skin; no rounds played gives 0 cash per round; a clock set back
     // before the install time reads as a very old install.
     EXPECT_EQ(r[2].name, "Unlock_5");
-    plat::AnalyticsParams unlock = {{"AppRunTime", "<1 m"},  {"TimeFromInstall", ">30 d"}, {"MaxVantorIndex", "5"},
-                                    {"RoundCount", "0-10"},  {"CashPerRound", "0"},        {"GameCash", "500-1000"},
+    plat::AnalyticsParams unlock = {{"AppRunTime", "<1 m"},   {"TimeFromInstall", ">30 d"},
+                                    {"MaxVantorIndex", "5"},  {"RoundCount", "0-10"},
+                                    {"CashPerRound", "0"},    {"GameCash", "500-1000"},
                                     {"RewardCash", "250-750"}};
     EXPECT_EQ(r[2].params, unlock);
     EXPECT_EQ(r[3].params[0], (std::pair<std::string, std::string>("RoundCount", "26-46")));
 }
 
-TEST_F(AnalyticsEvents, RewardShareAndRoundEventsUseTheirOwnRanges)
-{
+TEST_F(AnalyticsEvents, RewardShareAndRoundEventsUseTheirOwnRanges) {
     // Values chosen so that swapping a range (0 vs 250 start, 500 vs 1000 width, 5 vs 50)
     // changes a label.
     LogEventRewardVideoAttempt(4, 1200, 300, false);
@@ -141,14 +141,18 @@ TEST_F(AnalyticsEvents, RewardShareAndRoundEventsUseTheirOwnRanges)
     ASSERT_EQ(r.size(), 5u);
     const std::pair<const char*, plat::AnalyticsParams> expected[] = {
         {"RewardVideoAttempt",
-         {{"MaxVantorIndex", "4"}, {"GameCash", "1000-1500"}, {"RewardCash", "250-750"}, {"AdReady", "false"}}},
+         {{"MaxVantorIndex", "4"},
+          {"GameCash", "1000-1500"},
+          {"RewardCash", "250-750"},
+          {"AdReady", "false"}}},
         {"RewardVideo",
          {{"Cash", "1000-2000"},
           {"GameCash", "49500-50001"},
           {"RewardCash", ">50000"},
           {"SessionRoundCount", ">100"},
           {"MaxVantorIndex", "6"}}},
-        {"FacebookAddFriend", {{"RoundCount", "100-150"}, {"AppRunTime", "1-4 h"}, {"TimeFromInstall", ">30 d"}}},
+        {"FacebookAddFriend",
+         {{"RoundCount", "100-150"}, {"AppRunTime", "1-4 h"}, {"TimeFromInstall", ">30 d"}}},
         {"RoundStart", {{"SessionRoundCount", "10-15"}, {"VantorIndex", "1"}}},
         {"Share",
          {{"Score", "950-1001"},
@@ -165,8 +169,7 @@ TEST_F(AnalyticsEvents, RewardShareAndRoundEventsUseTheirOwnRanges)
     }
 }
 
-TEST_F(AnalyticsEvents, RateDialogOutsideTheThreeButtonsSendsNothing)
-{
+TEST_F(AnalyticsEvents, RateDialogOutsideTheThreeButtonsSendsNothing) {
     LogEventRateDialog(3);
     LogEventRateDialog(-1);
     EXPECT_TRUE(recorder.Records().empty());
@@ -176,12 +179,11 @@ TEST_F(AnalyticsEvents, RateDialogOutsideTheThreeButtonsSendsNothing)
     EXPECT_EQ(r[0].params, (plat::AnalyticsParams{{"Button", "Later"}}));
 }
 
-TEST_F(AnalyticsEvents, BridgeSendsOneDictionaryAndTheTimedFlag)
-{
+TEST_F(AnalyticsEvents, BridgeSendsOneDictionaryAndTheTimedFlag) {
     ArrayFixed<EventParam> p;
     AddEventParam(p, "A", "1");
     AddEventParam(p, "B", "2");
-    AddEventParam(p, "A", "3"); // a dictionary holds a key once
+    AddEventParam(p, "A", "3");  // a dictionary holds a key once
     FlurryLib::Instance()->LogEvent("Two", p, true);
     auto r = recorder.Records();
     ASSERT_EQ(r.size(), 1u);
@@ -189,8 +191,7 @@ TEST_F(AnalyticsEvents, BridgeSendsOneDictionaryAndTheTimedFlag)
     EXPECT_EQ(r[0].params, (plat::AnalyticsParams{{"A", "3"}, {"B", "2"}}));
 }
 
-TEST_F(AnalyticsEvents, KeyThatIsNotUtf8StartsNoSession)
-{
+TEST_F(AnalyticsEvents, KeyThatIsNotUtf8StartsNoSession) {
     FlurryLib::Instance()->StartSession("\xC3\x28");
     FlurryLib::Instance()->StartSession(nullptr);
     EXPECT_TRUE(recorder.Records().empty());
@@ -199,9 +200,8 @@ TEST_F(AnalyticsEvents, KeyThatIsNotUtf8StartsNoSession)
     EXPECT_EQ(recorder.Records()[0].type, "session");
 }
 
-TEST_F(AnalyticsEvents, JsonLinesFileHoldsEventsErrorsAndNeverTheKey)
-{
-    plat::Analytics_SetSink(nullptr); // the default: <data>/analytics.jsonl
+TEST_F(AnalyticsEvents, JsonLinesFileHoldsEventsErrorsAndNeverTheKey) {
+    plat::Analytics_SetSink(nullptr);  // the default: <data>/analytics.jsonl
     FlurryLib::Instance()->StartSession(GetServiceKey(kServiceKeyAnalytics));
     LogEventRoundStart(0, 2);
     FlurryLib::Instance()->LogError("NSRangeException", "index 3 \"beyond\"\nbounds");
@@ -214,18 +214,19 @@ TEST_F(AnalyticsEvents, JsonLinesFileHoldsEventsErrorsAndNeverTheKey)
     }
     ASSERT_EQ(lines.size(), 3u) << text;
     EXPECT_EQ(lines[0].find("{\"type\":\"session\""), 0u);
-    EXPECT_NE(lines[1].find("\"name\":\"RoundStart\",\"timed\":false,\"params\":{\"SessionRoundCount\":\"0-5\","
-                            "\"VantorIndex\":\"2\"}}"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[1].find("\"name\":\"RoundStart\",\"timed\":false,\"params\":{\"SessionRoundCount\":\"0-5\","
+                      "\"VantorIndex\":\"2\"}}"),
+        std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[2].find("\"message\":\"index 3 \\\"beyond\\\"\\nbounds\""), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("\"message\":\"index 3 \\\"beyond\\\"\\nbounds\""), std::string::npos)
+        << lines[2];
     EXPECT_EQ(text.find(GetServiceKey(kServiceKeyAnalytics)), std::string::npos);
 }
 
-TEST(JsonQuote, EscapesControlsAndReplacesBrokenUtf8)
-{
+TEST(JsonQuote, EscapesControlsAndReplacesBrokenUtf8) {
     EXPECT_EQ(plat::JsonQuote(std::string("a\x01\tb\xFF", 5)), "\"a\\u0001\\tb\xEF\xBF\xBD\"");
     EXPECT_EQ(plat::JsonQuote("\xE6\x97\xA5"), "\"\xE6\x97\xA5\"");
 }
 
-} // namespace
+}  // namespace

@@ -17,10 +17,9 @@
 
 namespace {
 
-TEST(PlatformStrings, WideTextGoesThroughUtf32LittleEndian)
-{
+TEST(PlatformStrings, WideTextGoesThroughUtf32LittleEndian) {
     CString<wchar_t> five(L"h\u00e9\u65e5\U0001F600z");
-    ASSERT_EQ(five.GetLength(), 5); // 20 bytes of UTF-32
+    ASSERT_EQ(five.GetLength(), 5);  // 20 bytes of UTF-32
     std::string s = WideToNSString(five);
     EXPECT_EQ(s, "h\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80z");
     CString<wchar_t> back;
@@ -40,24 +39,24 @@ TEST(PlatformStrings, WideTextGoesThroughUtf32LittleEndian)
 
 class Alerts : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         plat::AlertService_Clear();
         plat::AlertService_SetResponder(&responder);
         gPendingAlertId = 0;
         gAppLayerImpl.SetAlertAnswerHandler(
-            [](void* ctx, i32 id, i32 button) { static_cast<Alerts*>(ctx)->answers.push_back({id, button}); }, this);
+            [](void* ctx, i32 id, i32 button) {
+                static_cast<Alerts*>(ctx)->answers.push_back({id, button});
+            },
+            this);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gAppLayerImpl.SetAlertAnswerHandler(nullptr, nullptr);
         plat::AlertService_SetResponder(nullptr);
         plat::AlertService_Clear();
         BridgeTest::TearDown();
     }
-    ArrayFixed<CString<wchar_t>> Buttons(std::initializer_list<const wchar_t*> texts)
-    {
+    ArrayFixed<CString<wchar_t>> Buttons(std::initializer_list<const wchar_t*> texts) {
         ArrayFixed<CString<wchar_t>> b;
         for (const wchar_t* t : texts)
             b.Add(CString<wchar_t>(t));
@@ -67,12 +66,11 @@ protected:
     std::vector<std::pair<i32, i32>> answers;
 };
 
-TEST_F(Alerts, QuestionAnswersOnTheNextFrameWithTheButtonIndex)
-{
+TEST_F(Alerts, QuestionAnswersOnTheNextFrameWithTheButtonIndex) {
     gAppLayerImpl.QuestionBox(1, L"Rate", L"Like it?", Buttons({L"Never", L"Rate", L"Later"}));
     EXPECT_EQ(gPendingAlertId, 1);
     responder.Press(1);
-    EXPECT_TRUE(answers.empty()); // nothing within the frame that asked
+    EXPECT_TRUE(answers.empty());  // nothing within the frame that asked
     gAppLayerImpl.Update();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], std::make_pair(1, 1));
@@ -86,8 +84,7 @@ TEST_F(Alerts, QuestionAnswersOnTheNextFrameWithTheButtonIndex)
     EXPECT_EQ(answers.size(), 1u);
 }
 
-TEST_F(Alerts, AlertStaysUpUntilAButtonIsPressed)
-{
+TEST_F(Alerts, AlertStaysUpUntilAButtonIsPressed) {
     gAppLayerImpl.QuestionBox(4, L"Q", L"?", Buttons({L"Yes", L"No"}));
     gAppLayerImpl.Update();
     gAppLayerImpl.Update();
@@ -99,8 +96,7 @@ TEST_F(Alerts, AlertStaysUpUntilAButtonIsPressed)
     EXPECT_EQ(responder.Shown().size(), 1u);
 }
 
-TEST_F(Alerts, MessageBoxReportsNothingAndItsIdStaysPendingUntilAQuestion)
-{
+TEST_F(Alerts, MessageBoxReportsNothingAndItsIdStaysPendingUntilAQuestion) {
     gAppLayerImpl.MessageBox(7, L"Offline", L"No network", L"OK");
     responder.Press(0);
     gAppLayerImpl.Update();
@@ -113,8 +109,7 @@ TEST_F(Alerts, MessageBoxReportsNothingAndItsIdStaysPendingUntilAQuestion)
     EXPECT_EQ(answers, (std::vector<std::pair<i32, i32>>{{1, 2}}));
 }
 
-TEST_F(Alerts, QuestionWithoutButtonsHasNoCancelButton)
-{
+TEST_F(Alerts, QuestionWithoutButtonsHasNoCancelButton) {
     gAppLayerImpl.QuestionBox(2, L"Q", L"?", Buttons({}));
     responder.Press(0);
     gAppLayerImpl.Update();
@@ -124,19 +119,18 @@ TEST_F(Alerts, QuestionWithoutButtonsHasNoCancelButton)
 
 class OpenUrl : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         plat::DataFolder_Ensure();
         script = DataPath("opener.sh");
         record = DataPath("opened.txt");
         // Writes each argument on its own line, so one argument with spaces or ';' shows as one.
-        WriteFile("opener.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n");
+        WriteFile("opener.sh",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n");
         chmod(script.c_str(), 0700);
         plat::UrlOpener_SetProgram(script);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         plat::UrlOpener_SetProgram("");
         BridgeTest::TearDown();
     }
@@ -144,18 +138,17 @@ protected:
     std::string script, record;
 };
 
-TEST_F(OpenUrl, OpensHttpAndHttpsAsOneArgumentWithoutAShell)
-{
+TEST_F(OpenUrl, OpensHttpAndHttpsAsOneArgumentWithoutAShell) {
     gAppLayerImpl.OpenURL(L"https://example.org/rate?a=1;touch%20x&b=$(id)");
     ASSERT_TRUE(WaitFor([&]() { return !Opened().empty(); }));
     EXPECT_EQ(Opened(), "https://example.org/rate?a=1;touch%20x&b=$(id)\n");
     EXPECT_EQ(plat::OpenUrl("HTTP://example.org/"), plat::OpenUrlResult::Opened);
 }
 
-TEST_F(OpenUrl, RefusesOtherSchemesAndMalformedAddresses)
-{
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "-x http://example.org", "http://",
-                             "https://exa mple.org", "http:///path", "ftp://example.org", ""};
+TEST_F(OpenUrl, RefusesOtherSchemesAndMalformedAddresses) {
+    const char* refused[] = {
+        "file:///etc/passwd",   "javascript:alert(1)", "-x http://example.org", "http://",
+        "https://exa mple.org", "http:///path",        "ftp://example.org",     ""};
     for (const char* u : refused)
         EXPECT_EQ(plat::OpenUrl(u), plat::OpenUrlResult::Refused) << u;
     gAppLayerImpl.OpenURL(L"mailto:someone@example.org");
@@ -163,8 +156,7 @@ TEST_F(OpenUrl, RefusesOtherSchemesAndMalformedAddresses)
     EXPECT_EQ(Opened(), "");
 }
 
-TEST_F(OpenUrl, OfflineOpensNothing)
-{
+TEST_F(OpenUrl, OfflineOpensNothing) {
     plat::Reachability_SetMode(plat::ReachMode::Offline);
     EXPECT_FALSE(IsNetworkReachable());
     gAppLayerImpl.OpenURL(L"https://example.org/");
@@ -173,16 +165,14 @@ TEST_F(OpenUrl, OfflineOpensNothing)
     EXPECT_EQ(Opened(), "");
 }
 
-TEST_F(OpenUrl, MissingProgramIsReportedNotFatal)
-{
+TEST_F(OpenUrl, MissingProgramIsReportedNotFatal) {
     plat::UrlOpener_SetProgram(DataPath("no-such-opener"));
     EXPECT_EQ(plat::OpenUrl("https://example.org/"), plat::OpenUrlResult::SpawnFailed);
 }
 
 using Share = BridgeTest;
 
-TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder)
-{
+TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder) {
     const char gif[] = "GIF89a\x01\x00\x01\x00";
     gAppLayerImpl.Share(L"I scored 120 \u2605", L"https://example.org", gif, sizeof gif - 1);
     gAppLayerImpl.Share(L"again", L"", gif, sizeof gif - 1);
@@ -201,8 +191,7 @@ TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(DataFolder, ResolutionOrderAndCommandLine)
-{
+TEST(DataFolder, ResolutionOrderAndCommandLine) {
     const char* h = getenv("HOME");
     std::string home = h ? h : "";
     plat::DataFolder_SetOverride("");
@@ -239,8 +228,7 @@ TEST(DataFolder, ResolutionOrderAndCommandLine)
     setenv("HOME", home.c_str(), 1);
 }
 
-TEST(DataFolder, CreatedPrivateWithParents)
-{
+TEST(DataFolder, CreatedPrivateWithParents) {
     std::string base = MakeTempDir();
     plat::DataFolder_SetOverride(base + "/a/b/skarvo");
     ASSERT_TRUE(plat::DataFolder_Ensure());
@@ -261,8 +249,7 @@ TEST(DataFolder, CreatedPrivateWithParents)
 
 using UserDefaults = BridgeTest;
 
-TEST_F(UserDefaults, ValuesSurviveAReloadWithLineBreaksAndEquals)
-{
+TEST_F(UserDefaults, ValuesSurviveAReloadWithLineBreaksAndEquals) {
     EXPECT_TRUE(plat::UserDefaults_Set("version", "1.2"));
     EXPECT_TRUE(plat::UserDefaults_Set("note", "a=b\nc\\d"));
     EXPECT_FALSE(plat::UserDefaults_Set("bad=key", "x"));
@@ -274,15 +261,13 @@ TEST_F(UserDefaults, ValuesSurviveAReloadWithLineBreaksAndEquals)
     EXPECT_EQ(plat::UserDefaults_Get("missing", "dflt"), "dflt");
 }
 
-TEST_F(UserDefaults, DamagedLinesAreSkipped)
-{
+TEST_F(UserDefaults, DamagedLinesAreSkipped) {
     WriteFile("userdefaults.txt", "garbage line\n=nokey\nversion=3\n\xFF\xFE");
     EXPECT_EQ(plat::UserDefaults_Get("version"), "3");
     EXPECT_EQ(plat::UserDefaults_Get(""), "");
 }
 
-TEST(Reachability, SwitchModes)
-{
+TEST(Reachability, SwitchModes) {
     plat::Reachability_SetMode(plat::ReachMode::Offline);
     EXPECT_FALSE(IsNetworkReachable());
     plat::Reachability_SetMode(plat::ReachMode::Online);
@@ -292,14 +277,13 @@ TEST(Reachability, SwitchModes)
     plat::Reachability_SetMode(plat::ReachMode::Online);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 using Conversion = BridgeTest;
 
-TEST_F(Conversion, LaunchIsReportedOnceWithoutTheAccountValues)
-{
+TEST_F(Conversion, LaunchIsReportedOnceWithoutTheAccountValues) {
     plat::ConversionTracking_Reset();
     bool first = plat::ConversionTracking_ReportLaunch("123456789", "AbCdEfGhIjKlMnOpQrS", "0.15", false);
     bool second = plat::ConversionTracking_ReportLaunch("123456789", "AbCdEfGhIjKlMnOpQrS", "0.15", false);
@@ -312,4 +296,4 @@ TEST_F(Conversion, LaunchIsReportedOnceWithoutTheAccountValues)
     }
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-std::string MakeTempDir()
-{
+std::string MakeTempDir() {
     const char* base = getenv("TMPDIR");
     std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-bridges-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -25,18 +24,16 @@ std::string MakeTempDir()
     return dir ? dir : std::string();
 }
 
-void RemoveTree(const std::string& path)
-{
+void RemoveTree(const std::string& path) {
     nftw(
-        path.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16, FTW_DEPTH | FTW_PHYS);
+        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
-void BridgeTest::SetUp()
-{
+void BridgeTest::SetUp() {
     m_dir = MakeTempDir();
     ASSERT_FALSE(m_dir.empty());
-    m_dir += "/data"; // made by the code under test
+    m_dir += "/data";  // made by the code under test
     plat::DataFolder_SetOverride(m_dir);
     plat::ObjectStore_Reset();
     plat::GameNetwork_Reset();
@@ -48,8 +45,7 @@ void BridgeTest::SetUp()
     });
 }
 
-void BridgeTest::TearDown()
-{
+void BridgeTest::TearDown() {
     plat::ObjectStore_Reset();
     plat::GameNetwork_Reset();
     plat::SysLog_SetCapture(nullptr);
@@ -58,37 +54,32 @@ void BridgeTest::TearDown()
         RemoveTree(m_dir.substr(0, m_dir.size() - 5));
 }
 
-void BridgeTest::WriteFile(const std::string& name, const std::string& content) const
-{
+void BridgeTest::WriteFile(const std::string& name, const std::string& content) const {
     plat::DataFolder_Ensure();
     std::ofstream f(DataPath(name), std::ios::binary);
     f << content;
 }
 
-std::string BridgeTest::ReadFile(const std::string& path) const
-{
+std::string BridgeTest::ReadFile(const std::string& path) const {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
 
-std::vector<std::string> BridgeTest::LogLines()
-{
+std::vector<std::string> BridgeTest::LogLines() {
     std::lock_guard<std::mutex> lock(m_logMutex);
     return m_log;
 }
 
-bool BridgeTest::LogContains(const std::string& text)
-{
+bool BridgeTest::LogContains(const std::string& text) {
     for (const std::string& l : LogLines())
         if (l.find(text) != std::string::npos)
             return true;
     return false;
 }
 
-bool BridgeTest::WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
+bool BridgeTest::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)

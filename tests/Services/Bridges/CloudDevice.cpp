@@ -8,8 +8,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 5)
         return 2;
     plat::DataFolder_SetOverride(argv[1]);

@@ -14,8 +14,7 @@ extern char** environ;
 
 namespace {
 
-CloudObject UserRecord(const wchar_t* userId, const wchar_t* best, const wchar_t* cash)
-{
+CloudObject UserRecord(const wchar_t* userId, const wchar_t* best, const wchar_t* cash) {
     CloudObject r;
     r.className = L"UserData";
     r.Add(L"userid", userId);
@@ -26,8 +25,7 @@ CloudObject UserRecord(const wchar_t* userId, const wchar_t* best, const wchar_t
     return r;
 }
 
-CloudObject UserRequest()
-{
+CloudObject UserRequest() {
     CloudObject q;
     q.className = L"UserData";
     for (const wchar_t* k : {L"userid", L"email", L"bestscore", L"cash", L"skin"})
@@ -37,32 +35,27 @@ CloudObject UserRequest()
 
 class Cloud : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         QelCloud::Instance()->ResetForTests(nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Drain();
         QelCloud::Instance()->ResetForTests(nullptr);
         BridgeTest::TearDown();
     }
     void Drain() { ASSERT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000)); }
-    void Save(const CloudObject& r)
-    {
+    void Save(const CloudObject& r) {
         QelCloud::Instance()->Save(r, L"userid", &monitor);
         Drain();
     }
-    void Query(const wchar_t* userId, CloudMonitor& m)
-    {
+    void Query(const wchar_t* userId, CloudMonitor& m) {
         m.ResetQuery();
         QelCloud::Instance()->Query(UserRequest(), L"userid", userId, &m);
         Drain();
     }
     // Every stored object of the user, with all its texts, straight from the store.
-    std::vector<plat::StoredObject> Stored(const std::string& userId)
-    {
+    std::vector<plat::StoredObject> Stored(const std::string& userId) {
         std::vector<plat::StoredObject> out;
         plat::ObjectStore_Shared()->Query("UserData", "userid", {userId},
                                           [&](std::vector<plat::StoredObject> o, std::string) { out = o; });
@@ -72,8 +65,7 @@ protected:
     CloudMonitor monitor;
 };
 
-TEST(CloudRecord, KeyAddedTwiceKeepsBothPairsAndFindsTheNewerOneAlsoInACopy)
-{
+TEST(CloudRecord, KeyAddedTwiceKeepsBothPairsAndFindsTheNewerOneAlsoInACopy) {
     CloudObject r;
     r.className = L"UserData";
     r.Add(L"cash", L"100");
@@ -94,8 +86,7 @@ TEST(CloudRecord, KeyAddedTwiceKeepsBothPairsAndFindsTheNewerOneAlsoInACopy)
     EXPECT_TRUE(built.Get(L"skin") == L"1");
 }
 
-TEST_F(Cloud, OfflineQueryAndSaveAnswerAtOnce)
-{
+TEST_F(Cloud, OfflineQueryAndSaveAnswerAtOnce) {
     plat::Reachability_SetMode(plat::ReachMode::Offline);
     QelCloud::Instance()->Query(UserRequest(), L"userid", L"42", &monitor);
     EXPECT_EQ(monitor.GetQueryState(), 3);
@@ -106,8 +97,7 @@ TEST_F(Cloud, OfflineQueryAndSaveAnswerAtOnce)
     EXPECT_TRUE(monitor.GetSaveError() == L"network unavailable");
 }
 
-TEST_F(Cloud, FirstSaveCreatesLaterSaveAddsTextsAndQueryReadsTheFirst)
-{
+TEST_F(Cloud, FirstSaveCreatesLaterSaveAddsTextsAndQueryReadsTheFirst) {
     Save(UserRecord(L"42", L"100", L"5"));
     EXPECT_EQ(monitor.GetSaveState(), 2);
     Save(UserRecord(L"42", L"250", L"5"));
@@ -130,14 +120,13 @@ TEST_F(Cloud, FirstSaveCreatesLaterSaveAddsTextsAndQueryReadsTheFirst)
     EXPECT_TRUE(r.pairs[4].key == L"skin");
 }
 
-TEST_F(Cloud, QueryLeavesOutMissingFieldsAndMatchesAnyOfTheValues)
-{
+TEST_F(Cloud, QueryLeavesOutMissingFieldsAndMatchesAnyOfTheValues) {
     CloudObject partial;
     partial.className = L"UserData";
     partial.Add(L"userid", L"7");
     partial.Add(L"cash", L"30");
     Save(partial);
-    QelCloud::Instance()->ResetForTests(nullptr); // another launch: a new object
+    QelCloud::Instance()->ResetForTests(nullptr);  // another launch: a new object
     Save(UserRecord(L"8", L"1", L"2"));
 
     CloudObject req;
@@ -154,19 +143,18 @@ TEST_F(Cloud, QueryLeavesOutMissingFieldsAndMatchesAnyOfTheValues)
     Drain();
     ASSERT_EQ(q.GetRecordCount(), 2);
     CloudObject a = q.GetRecord(0), b = q.GetRecord(1);
-    EXPECT_EQ(a.pairs.GetCount(), 2); // no bestscore field
+    EXPECT_EQ(a.pairs.GetCount(), 2);  // no bestscore field
     EXPECT_TRUE(a.pairs[0].key == L"cash");
     EXPECT_TRUE(a.Get(L"bestscore").IsEmpty());
     EXPECT_EQ(b.pairs.GetCount(), 3);
     EXPECT_TRUE(b.pairs[2].key == L"bestscore");
 }
 
-TEST_F(Cloud, LaterSaveRemovesDuplicatesButNeverOneHoldingMore)
-{
+TEST_F(Cloud, LaterSaveRemovesDuplicatesButNeverOneHoldingMore) {
     // Three launches left three objects of the same player.
     Save(UserRecord(L"42", L"50", L"10"));
     QelCloud::Instance()->ResetForTests(nullptr);
-    Save(UserRecord(L"42", L"900", L"10")); // a better best score elsewhere
+    Save(UserRecord(L"42", L"900", L"10"));  // a better best score elsewhere
     QelCloud::Instance()->ResetForTests(nullptr);
     Save(UserRecord(L"42", L"60", L"10"));
     ASSERT_EQ(Stored("42").size(), 3u);
@@ -175,7 +163,7 @@ TEST_F(Cloud, LaterSaveRemovesDuplicatesButNeverOneHoldingMore)
         if (o.Find("bestscore")->values[0] == "60")
             keptId = o.id;
 
-    Save(UserRecord(L"42", L"70", L"12")); // the second save of this launch
+    Save(UserRecord(L"42", L"70", L"12"));  // the second save of this launch
     auto left = Stored("42");
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].Find("bestscore")->values[0], "900");
@@ -185,8 +173,7 @@ TEST_F(Cloud, LaterSaveRemovesDuplicatesButNeverOneHoldingMore)
     EXPECT_TRUE(LogContains("holds a better bestscore"));
 }
 
-TEST_F(Cloud, FailedSavesAreReportedNotLeftPending)
-{
+TEST_F(Cloud, FailedSavesAreReportedNotLeftPending) {
     plat::ObjectStore_Shared()->InjectFailure(plat::StoreOp::Create, "");
     Save(UserRecord(L"42", L"1", L"1"));
     EXPECT_EQ(monitor.GetSaveState(), 3);
@@ -216,25 +203,22 @@ TEST_F(Cloud, FailedSavesAreReportedNotLeftPending)
     EXPECT_TRUE(monitor.GetQueryError() == L"server error");
 }
 
-TEST_F(Cloud, ResultsArriveOnTheStoreThread)
-{
+TEST_F(Cloud, ResultsArriveOnTheStoreThread) {
     struct ThreadMonitor : CloudMonitor {
         std::thread::id resultThread;
-        void OnSaveResult(const CString<wchar_t>& c, const CString<wchar_t>& e) override
-        {
+        void OnSaveResult(const CString<wchar_t>& c, const CString<wchar_t>& e) override {
             resultThread = std::this_thread::get_id();
             CloudMonitor::OnSaveResult(c, e);
         }
     } m;
     QelCloud::Instance()->Save(UserRecord(L"5", L"1", L"1"), L"userid", &m);
-    EXPECT_EQ(m.GetSaveState(), 1); // pending until the store answers
+    EXPECT_EQ(m.GetSaveState(), 1);  // pending until the store answers
     Drain();
     EXPECT_EQ(m.GetSaveState(), 2);
     EXPECT_NE(m.resultThread, std::this_thread::get_id());
 }
 
-TEST_F(Cloud, DamagedDatabaseIsKeptAsideAndTheGameGoesOn)
-{
+TEST_F(Cloud, DamagedDatabaseIsKeptAsideAndTheGameGoesOn) {
     WriteFile("skarvo.db", std::string(4096, 'x'));
     Save(UserRecord(L"42", L"10", L"1"));
     EXPECT_EQ(monitor.GetSaveState(), 2);
@@ -253,8 +237,7 @@ TEST_F(Cloud, DamagedDatabaseIsKeptAsideAndTheGameGoesOn)
     EXPECT_EQ(kept, 1);
 }
 
-TEST_F(Cloud, NoEmailOrPlayerIdInTheLog)
-{
+TEST_F(Cloud, NoEmailOrPlayerIdInTheLog) {
     Save(UserRecord(L"18446744073709551615", L"10", L"1"));
     Save(UserRecord(L"18446744073709551615", L"11", L"1"));
     CloudMonitor q;
@@ -266,8 +249,7 @@ TEST_F(Cloud, NoEmailOrPlayerIdInTheLog)
     }
 }
 
-int RunDevice(const std::string& dataDir, const char* userId, const char* best, const char* cash)
-{
+int RunDevice(const std::string& dataDir, const char* userId, const char* best, const char* cash) {
     std::string exe = CLOUD_DEVICE_PATH;
     std::vector<std::string> args = {exe, dataDir, userId, best, cash};
     std::vector<char*> argv;
@@ -282,8 +264,7 @@ int RunDevice(const std::string& dataDir, const char* userId, const char* best, 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(Cloud, TwoProcessesOnOneDatabaseBehaveLikeTwoDevices)
-{
+TEST_F(Cloud, TwoProcessesOnOneDatabaseBehaveLikeTwoDevices) {
     // This process is one device: its first save.
     Save(UserRecord(L"42", L"500", L"40"));
     // The other device saves twice (create, then update and remove duplicates): ours holds a
@@ -298,4 +279,4 @@ TEST_F(Cloud, TwoProcessesOnOneDatabaseBehaveLikeTwoDevices)
     EXPECT_EQ(objs[0].Find("bestscore")->values, (std::vector<std::string>{"500", "510"}));
 }
 
-} // namespace
+}  // namespace

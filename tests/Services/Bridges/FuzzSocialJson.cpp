@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::JsonValue v;
     std::string error;
     if (plat::JsonParse(std::string(reinterpret_cast<const char*>(data), size), &v, &error))

@@ -12,41 +12,35 @@ namespace {
 
 class GameNetwork : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         QelGameCenter::Instance()->ResetForTests(nullptr);
         monitor.SetLeaderboard(L"alltime");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Client()->WaitIdle(5000);
         QelGameCenter::Instance()->ResetForTests(nullptr);
         BridgeTest::TearDown();
     }
     plat::LocalGameNetwork* Client() { return plat::GameNetwork_Shared(); }
-    void SignIn()
-    {
+    void SignIn() {
         QelGameCenter::Instance()->AuthenticateLocalPlayer();
         ASSERT_TRUE(Client()->WaitIdle(5000));
         ASSERT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
     }
     // One frame of dt seconds, then whatever the client answers.
-    void Frame(f32 dt)
-    {
+    void Frame(f32 dt) {
         monitor.Update(dt);
         Client()->WaitIdle(5000);
     }
-    long long Best(const char* category)
-    {
+    long long Best(const char* category) {
         auto top = Client()->TopScores(category, 10);
         return top.empty() ? -1 : top[0].score;
     }
     ScoreMonitor monitor;
 };
 
-TEST_F(GameNetwork, ScoreOfZeroIsNeverSubmitted)
-{
+TEST_F(GameNetwork, ScoreOfZeroIsNeverSubmitted) {
     SignIn();
     for (int i = 0; i < 5; i++)
         Frame(0.6f);
@@ -54,17 +48,16 @@ TEST_F(GameNetwork, ScoreOfZeroIsNeverSubmitted)
     EXPECT_EQ(Best("alltime"), -1);
 }
 
-TEST_F(GameNetwork, OfflineFailsInTheSameFrameAndRetriesEverySecond)
-{
+TEST_F(GameNetwork, OfflineFailsInTheSameFrameAndRetriesEverySecond) {
     SignIn();
     plat::Reachability_SetMode(plat::ReachMode::Offline);
     monitor.SetScore(120);
     monitor.Update(0.016f);
-    EXPECT_EQ(monitor.GetState(), 3); // 1 -> 3 within the call
+    EXPECT_EQ(monitor.GetState(), 3);  // 1 -> 3 within the call
     EXPECT_EQ(monitor.GetReportedScore(), 120);
     monitor.Update(0.5f);
     EXPECT_EQ(monitor.GetState(), 3);
-    monitor.Update(0.6f); // timer passes 1.0: submitted again, fails again
+    monitor.Update(0.6f);  // timer passes 1.0: submitted again, fails again
     EXPECT_EQ(monitor.GetState(), 3);
     plat::Reachability_SetMode(plat::ReachMode::Online);
     Frame(0.5f);
@@ -74,17 +67,16 @@ TEST_F(GameNetwork, OfflineFailsInTheSameFrameAndRetriesEverySecond)
     EXPECT_EQ(Best("alltime"), 120);
 }
 
-TEST_F(GameNetwork, HigherScoreAfterAReportIsSubmittedAfterASecond)
-{
+TEST_F(GameNetwork, HigherScoreAfterAReportIsSubmittedAfterASecond) {
     SignIn();
     monitor.SetScore(120);
     Frame(0.016f);
     ASSERT_EQ(monitor.GetState(), 2);
     monitor.SetScore(100);
     Frame(2.0f);
-    EXPECT_EQ(monitor.GetReportedScore(), 120); // lower: nothing
+    EXPECT_EQ(monitor.GetReportedScore(), 120);  // lower: nothing
     monitor.SetScore(150);
-    Frame(0.5f); // the timer started at the answer, so 2.5 s have passed: submitted
+    Frame(0.5f);  // the timer started at the answer, so 2.5 s have passed: submitted
     EXPECT_EQ(monitor.GetReportedScore(), 150);
     EXPECT_EQ(monitor.GetState(), 2);
     EXPECT_EQ(Best("alltime"), 150);
@@ -94,8 +86,7 @@ TEST_F(GameNetwork, HigherScoreAfterAReportIsSubmittedAfterASecond)
     EXPECT_EQ(Best("alltime"), 150);
 }
 
-TEST_F(GameNetwork, ReportWithoutAnAnswerIsSentAgainAndALateFailureCounts)
-{
+TEST_F(GameNetwork, ReportWithoutAnAnswerIsSentAgainAndALateFailureCounts) {
     SignIn();
     Client()->DropReports(1);
     monitor.SetScore(40);
@@ -103,23 +94,21 @@ TEST_F(GameNetwork, ReportWithoutAnAnswerIsSentAgainAndALateFailureCounts)
     EXPECT_EQ(monitor.GetState(), 1);
     Frame(0.6f);
     EXPECT_EQ(monitor.GetState(), 1);
-    Frame(0.6f); // more than a second without an answer: back to idle
+    Frame(0.6f);  // more than a second without an answer: back to idle
     EXPECT_EQ(monitor.GetState(), 0);
     Client()->InjectReportFailure("server busy");
-    Frame(0.016f); // idle with a score: submitted again, fails on the client's thread
+    Frame(0.016f);  // idle with a score: submitted again, fails on the client's thread
     EXPECT_EQ(monitor.GetState(), 3);
     Frame(1.1f);
     EXPECT_EQ(monitor.GetState(), 2);
     EXPECT_EQ(Best("alltime"), 40);
 }
 
-TEST_F(GameNetwork, ReportsCompleteOnTheClientThread)
-{
+TEST_F(GameNetwork, ReportsCompleteOnTheClientThread) {
     SignIn();
     struct ThreadMonitor : ScoreMonitor {
         std::thread::id answeredOn;
-        void OnScoreReported(const CString<wchar_t>& c, bool ok) override
-        {
+        void OnScoreReported(const CString<wchar_t>& c, bool ok) override {
             answeredOn = std::this_thread::get_id();
             ScoreMonitor::OnScoreReported(c, ok);
         }
@@ -133,16 +122,14 @@ TEST_F(GameNetwork, ReportsCompleteOnTheClientThread)
     QelGameCenter::Instance()->ResetForTests(nullptr);
 }
 
-TEST_F(GameNetwork, ResultsForOtherCategoriesAreIgnored)
-{
+TEST_F(GameNetwork, ResultsForOtherCategoriesAreIgnored) {
     monitor.OnScoreReported(L"weekly", true);
     EXPECT_EQ(monitor.GetState(), 0);
     monitor.OnScoreReported(L"alltime", false);
     EXPECT_EQ(monitor.GetState(), 3);
 }
 
-TEST_F(GameNetwork, NotSignedInFailsAndShowsNoLeaderboard)
-{
+TEST_F(GameNetwork, NotSignedInFailsAndShowsNoLeaderboard) {
     EXPECT_FALSE(QelGameCenter::Instance()->ShowLeaderboards());
     monitor.SetScore(10);
     Frame(0.016f);
@@ -157,15 +144,14 @@ TEST_F(GameNetwork, NotSignedInFailsAndShowsNoLeaderboard)
     EXPECT_FALSE(QelGameCenter::Instance()->ShowLeaderboards());
 }
 
-TEST_F(GameNetwork, SignInViewWaitsUntilSignInIsEnabled)
-{
+TEST_F(GameNetwork, SignInViewWaitsUntilSignInIsEnabled) {
     plat::LocalGameNetwork client(DataPath("skarvo.db"));
     client.SetSignInNeedsView(true);
     QelGameCenter::Instance()->ResetForTests(&client);
     QelGameCenter::Instance()->EnableLogin(false);
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
     client.WaitIdle(5000);
-    EXPECT_FALSE(QelGameCenter::Instance()->IsAuthenticated()); // the view is kept, not shown
+    EXPECT_FALSE(QelGameCenter::Instance()->IsAuthenticated());  // the view is kept, not shown
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
     client.WaitIdle(5000);
     EXPECT_FALSE(QelGameCenter::Instance()->IsAuthenticated());
@@ -175,8 +161,7 @@ TEST_F(GameNetwork, SignInViewWaitsUntilSignInIsEnabled)
     QelGameCenter::Instance()->ResetForTests(nullptr);
 }
 
-TEST_F(GameNetwork, UnavailableNetworkNeverSignsIn)
-{
+TEST_F(GameNetwork, UnavailableNetworkNeverSignsIn) {
     Client()->SetAvailable(false);
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
     Client()->WaitIdle(5000);
@@ -187,4 +172,4 @@ TEST_F(GameNetwork, UnavailableNetworkNeverSignsIn)
     Client()->SetAvailable(true);
 }
 
-} // namespace
+}  // namespace

@@ -27,8 +27,7 @@ public:
         bool fromOtherPort = false;
     };
 
-    TimeServer()
-    {
+    TimeServer() {
         m_fd = socket(AF_INET, SOCK_DGRAM, 0);
         m_other = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
@@ -43,15 +42,13 @@ public:
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         m_thread = std::thread([this]() { Run(); });
     }
-    ~TimeServer()
-    {
+    ~TimeServer() {
         m_stop = true;
         m_thread.join();
         close(m_fd);
         close(m_other);
     }
-    void Script(std::initializer_list<Reply> replies)
-    {
+    void Script(std::initializer_list<Reply> replies) {
         std::lock_guard<std::mutex> l(m_mutex);
         m_replies.insert(m_replies.end(), replies);
     }
@@ -60,8 +57,7 @@ public:
     bool AllRequestsWellFormed() const { return m_badRequests.load() == 0; }
 
 private:
-    void Run()
-    {
+    void Run() {
         while (!m_stop) {
             unsigned char buf[128];
             sockaddr_in from{};
@@ -108,8 +104,7 @@ private:
 
 class NetworkTimeTest : public BridgeTest {
 protected:
-    void Start(u16 port, u32 answerPause = 5, u32 retryPause = 5, u32 timeout = 100, u32 resolvePause = 5)
-    {
+    void Start(u16 port, u32 answerPause = 5, u32 retryPause = 5, u32 timeout = 100, u32 resolvePause = 5) {
         NetworkTimeConfig c;
         strcpy(c.host, "127.0.0.1");
         c.port = port;
@@ -120,8 +115,7 @@ protected:
         NetworkTime_Configure(c);
         StartNetworkTimeThread();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         StopNetworkTimeThread();
         EXPECT_TRUE(NetworkTime_WaitStopped(3000));
         NetworkTime_Reset();
@@ -130,8 +124,7 @@ protected:
     }
 };
 
-TEST_F(NetworkTimeTest, KeepsTheLargestAnswerAndSendsWellFormedRequests)
-{
+TEST_F(NetworkTimeTest, KeepsTheLargestAnswerAndSendsWellFormedRequests) {
     TimeServer server;
     server.Script({{48, 3000000010u}, {48, 3000000005u}, {48, 3000000007u}});
     Start(server.Port());
@@ -144,8 +137,7 @@ TEST_F(NetworkTimeTest, KeepsTheLargestAnswerAndSendsWellFormedRequests)
     EXPECT_EQ(gNetTimeThread, handle);
 }
 
-TEST_F(NetworkTimeTest, AnswersOfTheWrongSizeOrFromAnotherPortAreIgnored)
-{
+TEST_F(NetworkTimeTest, AnswersOfTheWrongSizeOrFromAnotherPortAreIgnored) {
     TimeServer server;
     server.Script({{47, 3500000000u}, {60, 3600000000u}, {48, 3700000000u, true}, {48, 3000000001u}});
     Start(server.Port());
@@ -154,39 +146,36 @@ TEST_F(NetworkTimeTest, AnswersOfTheWrongSizeOrFromAnotherPortAreIgnored)
     EXPECT_GE(server.Requests(), 4);
 }
 
-TEST_F(NetworkTimeTest, TimeOutsRetryAndKeepNothing)
-{
-    TimeServer server; // answers nothing
+TEST_F(NetworkTimeTest, TimeOutsRetryAndKeepNothing) {
+    TimeServer server;  // answers nothing
     // A time-out takes the short retry pause, not the long one of a failed look-up.
     Start(server.Port(), 60000, 5, 50, 60000);
     ASSERT_TRUE(WaitFor([&]() { return server.Requests() >= 3; }));
     EXPECT_EQ(GetNetworkTime(), 0u);
 }
 
-TEST_F(NetworkTimeTest, UnresolvableHostRetriesAfterThePause)
-{
+TEST_F(NetworkTimeTest, UnresolvableHostRetriesAfterThePause) {
     NetworkTimeConfig c;
     strcpy(c.host, "no-such-host.invalid");
     c.resolvePauseMs = 5;
-    c.retryPauseMs = 60000; // a failed look-up takes its own pause, not the retry pause
+    c.retryPauseMs = 60000;  // a failed look-up takes its own pause, not the retry pause
     NetworkTime_Configure(c);
     StartNetworkTimeThread();
     ASSERT_TRUE(WaitFor([&]() { return NetworkTime_QueryCount() >= 2; }, 10000));
     EXPECT_EQ(GetNetworkTime(), 0u);
 }
 
-TEST_F(NetworkTimeTest, StopDuringAPauseEndsTheThreadWithoutAnotherQuery)
-{
+TEST_F(NetworkTimeTest, StopDuringAPauseEndsTheThreadWithoutAnotherQuery) {
     TimeServer server;
     server.Script({{48, 3000000000u}});
-    Start(server.Port(), 60000); // a long pause after the answer
+    Start(server.Port(), 60000);  // a long pause after the answer
     ASSERT_TRUE(WaitFor([&]() { return GetNetworkTime() == 3000000000u; }));
     u32 queries = NetworkTime_QueryCount();
     StopNetworkTimeThread();
-    EXPECT_TRUE(NetworkTime_WaitStopped(1000)); // the pause is cut short
+    EXPECT_TRUE(NetworkTime_WaitStopped(1000));  // the pause is cut short
     EXPECT_EQ(NetworkTime_QueryCount(), queries);
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_FALSE(gNetTimeRunning.load());
 }
 
-} // namespace
+}  // namespace

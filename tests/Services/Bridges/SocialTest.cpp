@@ -28,21 +28,18 @@ const char* kSocial = R"({
 
 class Social : public BridgeTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BridgeTest::SetUp();
         FacebookLib::Instance()->ResetForTests(&provider);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         provider.WaitIdle(5000);
         FacebookLib::Instance()->EndSession();
         FacebookLib::Instance()->SetTextureMaker(nullptr);
         FacebookLib::Instance()->ResetForTests(nullptr);
         BridgeTest::TearDown();
     }
-    void Login(bool allowUI = false)
-    {
+    void Login(bool allowUI = false) {
         FacebookLib::Instance()->CreateNewSession();
         FacebookLib::Instance()->Login(allowUI, &monitor);
         ASSERT_TRUE(provider.WaitIdle(5000));
@@ -51,8 +48,7 @@ protected:
     FacebookMonitor monitor;
 };
 
-TEST_F(Social, WithoutSocialJsonThePlayerStaysLoggedOut)
-{
+TEST_F(Social, WithoutSocialJsonThePlayerStaysLoggedOut) {
     Login();
     EXPECT_EQ(monitor.GetLoginState(), 0);
     EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
@@ -60,8 +56,7 @@ TEST_F(Social, WithoutSocialJsonThePlayerStaysLoggedOut)
     EXPECT_TRUE(LogContains("Facebook login failed"));
 }
 
-TEST_F(Social, UnreadableSocialJsonIsAClearErrorAndLoggedOut)
-{
+TEST_F(Social, UnreadableSocialJsonIsAClearErrorAndLoggedOut) {
     WriteFile("social.json", "{\"login\": \"success\", \"user\": {\"id\": \"1\"");
     Login();
     EXPECT_EQ(monitor.GetLoginState(), 0);
@@ -71,14 +66,13 @@ TEST_F(Social, UnreadableSocialJsonIsAClearErrorAndLoggedOut)
     EXPECT_TRUE(LogContains("nesting too deep"));
     EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
     remove(DataPath("social.json").c_str());
-    plat::MakeDirs0700(DataPath("social.json"), nullptr); // cannot be read as a file
+    plat::MakeDirs0700(DataPath("social.json"), nullptr);  // cannot be read as a file
     Login();
     EXPECT_TRUE(LogContains("social.json (not a file)"));
     EXPECT_EQ(monitor.GetLoginState(), 0);
 }
 
-TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce)
-{
+TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce) {
     WriteFile("social.json", kSocial);
     Login(true);
     EXPECT_EQ(monitor.GetLoginState(), 2);
@@ -93,7 +87,7 @@ TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce)
     EXPECT_STREQ(FacebookLib::Instance()->RefFriend(1)->GetLastName(), L"\u00d6st");
     EXPECT_EQ(FacebookLib::Instance()->RefFriend(2), nullptr);
 
-    Login(true); // again: nobody is added twice
+    Login(true);  // again: nobody is added twice
     EXPECT_EQ(FacebookLib::Instance()->GetFriendCount(), 2);
     for (const std::string& l : LogLines()) {
         EXPECT_EQ(l.find("ana@example.org"), std::string::npos) << l;
@@ -102,18 +96,15 @@ TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce)
     }
 }
 
-TEST_F(Social, ResultsArriveOnTheClientThread)
-{
+TEST_F(Social, ResultsArriveOnTheClientThread) {
     struct ThreadMonitor : FacebookMonitor {
         std::atomic<bool> onMain{false};
         std::thread::id main = std::this_thread::get_id();
-        void OnUserInfo() override
-        {
+        void OnUserInfo() override {
             onMain = onMain || std::this_thread::get_id() == main;
             FacebookMonitor::OnUserInfo();
         }
-        void OnFriends() override
-        {
+        void OnFriends() override {
             onMain = onMain || std::this_thread::get_id() == main;
             FacebookMonitor::OnFriends();
         }
@@ -121,7 +112,7 @@ TEST_F(Social, ResultsArriveOnTheClientThread)
     WriteFile("social.json", kSocial);
     provider.HoldAnswers(true);
     FacebookLib::Instance()->Login(false, &m);
-    EXPECT_EQ(m.GetLoginState(), 0); // nothing before the client answers
+    EXPECT_EQ(m.GetLoginState(), 0);  // nothing before the client answers
     provider.HoldAnswers(false);
     ASSERT_TRUE(WaitFor([&]() { return m.GetFriendsState() == 2; }));
     provider.WaitIdle(5000);
@@ -130,8 +121,7 @@ TEST_F(Social, ResultsArriveOnTheClientThread)
     FacebookLib::Instance()->EndSession();
 }
 
-TEST_F(Social, OnlyTheSuccessStateLogsIn)
-{
+TEST_F(Social, OnlyTheSuccessStateLogsIn) {
     for (const char* outcome : {"failed", "cancelled", "closed", "something-new"}) {
         WriteFile("social.json", kSocial);
         Login();
@@ -146,8 +136,7 @@ TEST_F(Social, OnlyTheSuccessStateLogsIn)
     }
 }
 
-TEST_F(Social, UserWithoutAValidIdIsLoggedOut)
-{
+TEST_F(Social, UserWithoutAValidIdIsLoggedOut) {
     std::string s = kSocial;
     s.replace(s.find("18446744073709551615"), 20, "18446744073709551616");
     WriteFile("social.json", s);
@@ -156,8 +145,7 @@ TEST_F(Social, UserWithoutAValidIdIsLoggedOut)
     EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
 }
 
-TEST_F(Social, EndSessionReportsLoggedOut)
-{
+TEST_F(Social, EndSessionReportsLoggedOut) {
     WriteFile("social.json", kSocial);
     Login();
     ASSERT_EQ(monitor.GetLoginState(), 2);
@@ -166,8 +154,7 @@ TEST_F(Social, EndSessionReportsLoggedOut)
     EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
 }
 
-TEST_F(Social, InvitationsWriteIdsUnsignedAndNeedAtLeastOne)
-{
+TEST_F(Social, InvitationsWriteIdsUnsignedAndNeedAtLeastOne) {
     WriteFile("social.json", kSocial);
     Login();
     Array<u64> none;
@@ -185,8 +172,7 @@ TEST_F(Social, InvitationsWriteIdsUnsignedAndNeedAtLeastOne)
 }
 
 struct FakeMaker : IPictureTextureMaker {
-    ITexture* MakePictureTexture(const u8* rgba, i32 w, i32 h) override
-    {
+    ITexture* MakePictureTexture(const u8* rgba, i32 w, i32 h) override {
         calls++;
         first.assign(rgba, rgba + 4);
         sizeOk = w == 256 && h == 256;
@@ -199,8 +185,7 @@ struct FakeMaker : IPictureTextureMaker {
 };
 
 // A 2 x 2 uncompressed 32-bit TGA of one colour.
-std::string Tga(u8 r, u8 g, u8 b, u8 a)
-{
+std::string Tga(u8 r, u8 g, u8 b, u8 a) {
     std::string t(18, '\0');
     t[2] = 2;
     t[12] = 2;
@@ -212,8 +197,7 @@ std::string Tga(u8 r, u8 g, u8 b, u8 a)
     return t;
 }
 
-TEST_F(Social, PictureFetchDownToPremultipliedPixels)
-{
+TEST_F(Social, PictureFetchDownToPremultipliedPixels) {
     WriteFile("social.json", kSocial);
     Login();
     plat::MakeDirs0700(DataPath("pics"), nullptr);
@@ -224,9 +208,9 @@ TEST_F(Social, PictureFetchDownToPremultipliedPixels)
 
     ITexture* before = reinterpret_cast<ITexture*>(&maker);
     ITexture* out = before;
-    FacebookLib::Instance()->FetchPicture(5, &out); // 404: untouched
+    FacebookLib::Instance()->FetchPicture(5, &out);  // 404: untouched
     EXPECT_EQ(out, before);
-    FacebookLib::Instance()->FetchPicture(77, &out); // not an image: untouched
+    FacebookLib::Instance()->FetchPicture(77, &out);  // not an image: untouched
     EXPECT_EQ(out, before);
     EXPECT_EQ(maker.calls, 0);
 
@@ -241,18 +225,18 @@ TEST_F(Social, PictureFetchDownToPremultipliedPixels)
     ASSERT_EQ(pixels.GetCount(), 256 * 256 * 4);
     EXPECT_EQ(pixels[(255 * 256 + 255) * 4 + 3], 128);
 
-    maker.fail = true; // the texture cannot be made: null
+    maker.fail = true;  // the texture cannot be made: null
     FacebookLib::Instance()->FetchPicture(1001, &out);
     EXPECT_EQ(out, nullptr);
 }
 
-TEST(SocialIds, StrictUnsigned64BitText)
-{
+TEST(SocialIds, StrictUnsigned64BitText) {
     unsigned long long v = 0;
     EXPECT_TRUE(plat::ParseUserId("18446744073709551615", &v));
     EXPECT_EQ(v, ULLONG_MAX);
-    for (const char* bad : {"", "-1", "+1", "18446744073709551616", "1e5", " 1", "0x10", "123456789012345678901"})
+    for (const char* bad :
+         {"", "-1", "+1", "18446744073709551616", "1e5", " 1", "0x10", "123456789012345678901"})
         EXPECT_FALSE(plat::ParseUserId(bad, &v)) << bad;
 }
 
-} // namespace
+}  // namespace

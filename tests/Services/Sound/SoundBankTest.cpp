@@ -13,23 +13,21 @@
 
 using namespace SoundTest;
 
-namespace
-{
-    void SetU32(std::vector<u8>& bytes, size_t at, u32 value)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = u8(value >> (8 * i));
-    }
+namespace {
+void SetU32(std::vector<u8>& bytes, size_t at, u32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = u8(value >> (8 * i));
 }
+}  // namespace
 
-TEST(SoundBankFormat, WriterOutputReadsBackEventForEvent)
-{
+TEST(SoundBankFormat, WriterOutputReadsBackEventForEvent) {
     using namespace SoundBankWriter;
     Writer writer(77);
     std::string error;
     ASSERT_TRUE(writer.AddEvent(1, {Play(10, SoundBank::kBusMusic, 0.25f, true, true), Stop(11)}, error));
     ASSERT_TRUE(writer.AddEvent(2, {}, error));
-    ASSERT_TRUE(writer.AddEvent(0xFFFFFFFFu, {Mute(3), Unmute(15), StopAll(), PauseAll(), ResumeAll()}, error));
+    ASSERT_TRUE(
+        writer.AddEvent(0xFFFFFFFFu, {Mute(3), Unmute(15), StopAll(), PauseAll(), ResumeAll()}, error));
     std::vector<u8> bytes = writer.Bytes(error);
     ASSERT_EQ(bytes.size(), 20u + 3 * 12 + 7 * 12) << error;
 
@@ -54,11 +52,9 @@ TEST(SoundBankFormat, WriterOutputReadsBackEventForEvent)
     EXPECT_EQ(writer.MediaIds(), std::vector<u32>{10});
 }
 
-TEST(SoundBankFormat, DamagedBanksAreRefusedWithAReason)
-{
+TEST(SoundBankFormat, DamagedBanksAreRefusedWithAReason) {
     const std::vector<u8> good = FixtureBankBytes(5);
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(std::vector<u8>&)> damage;
     };
@@ -81,8 +77,7 @@ TEST(SoundBankFormat, DamagedBanksAreRefusedWithAReason)
         {"NaN volume", [](std::vector<u8>& b) { SetU32(b, 20 + 10 * 12 + 8, 0x7FC00000u); }},
         {"negative volume", [](std::vector<u8>& b) { SetU32(b, 20 + 10 * 12 + 8, 0xBF800000u); }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<u8> bytes = good;
         c.damage(bytes);
         SoundBank::Bank bank;
@@ -92,14 +87,14 @@ TEST(SoundBankFormat, DamagedBanksAreRefusedWithAReason)
     }
 }
 
-TEST(SoundBankWriterText, DescriptionBuildsTheBank)
-{
-    const char* text = "# the menu bank\n"
-                       "bank 0x50C6BE23\n"
-                       "event 0x12EED4E2 play 1001 effects 0.8   # button\n"
-                       "event 0x42E4B15E play 2001 music 0.6 loop; stop 1001\n"
-                       "event 0x9F4ECA07 mute music\n"
-                       "event 7 pauseall ; resumeall;stopall\n";
+TEST(SoundBankWriterText, DescriptionBuildsTheBank) {
+    const char* text =
+        "# the menu bank\n"
+        "bank 0x50C6BE23\n"
+        "event 0x12EED4E2 play 1001 effects 0.8   # button\n"
+        "event 0x42E4B15E play 2001 music 0.6 loop; stop 1001\n"
+        "event 0x9F4ECA07 mute music\n"
+        "event 7 pauseall ; resumeall;stopall\n";
     SoundBankWriter::Writer writer;
     std::string error;
     ASSERT_TRUE(SoundBankWriter::ParseDescription(text, writer, error)) << error;
@@ -119,8 +114,7 @@ TEST(SoundBankWriterText, DescriptionBuildsTheBank)
     EXPECT_EQ(writer.MediaIds(), (std::vector<u32>{1001, 2001}));
 }
 
-TEST(SoundBankWriterText, MistakesNameTheirLine)
-{
+TEST(SoundBankWriterText, MistakesNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"event 1 play 5 effects 1\n", "no 'bank"},
         {"bank 1\nbank 2\n", "line 2"},
@@ -134,8 +128,7 @@ TEST(SoundBankWriterText, MistakesNameTheirLine)
         {"bank 1\nevent 0x1FFFFFFFF stop 1\n", "line 2"},
         {"bank 1\nevent 1 stop 2\nevent 1 stop 3\n", "twice"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SoundBankWriter::Writer writer;
         std::string error;
         EXPECT_FALSE(SoundBankWriter::ParseDescription(c.first, writer, error)) << c.first;
@@ -143,11 +136,9 @@ TEST(SoundBankWriterText, MistakesNameTheirLine)
     }
 }
 
-TEST(SoundWavFormat, ReadsMonoAndStereoPcm16)
-{
+TEST(SoundWavFormat, ReadsMonoAndStereoPcm16) {
     std::vector<i16> samples = {0, 100, -100, 32767, -32768, 5};
-    for (u32 channels : {1u, 2u})
-    {
+    for (u32 channels : {1u, 2u}) {
         std::vector<u8> wav = SoundBankWriter::WavBytes(samples, channels, 22050);
         SoundWav::Info info;
         std::string error;
@@ -161,8 +152,7 @@ TEST(SoundWavFormat, ReadsMonoAndStereoPcm16)
     }
 }
 
-TEST(SoundWavFormat, ResamplingKeepsDurationAndInterpolates)
-{
+TEST(SoundWavFormat, ResamplingKeepsDurationAndInterpolates) {
     // 24 kHz -> 48 kHz: twice the frames, the new ones half-way between their neighbours.
     std::vector<i16> ramp = {0, 1000, 2000, 3000};
     std::vector<u8> wav = SoundBankWriter::WavBytes(ramp, 1, 24000);
@@ -180,11 +170,9 @@ TEST(SoundWavFormat, ResamplingKeepsDurationAndInterpolates)
     EXPECT_EQ(SoundWav::ConvertedFrames(info, 48000), 48000u);
 }
 
-TEST(SoundWavFormat, DamagedOrLyingFilesAreRefused)
-{
+TEST(SoundWavFormat, DamagedOrLyingFilesAreRefused) {
     const std::vector<u8> good = SoundBankWriter::WavBytes({1, 2, 3, 4}, 1, 48000);
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(std::vector<u8>&)> damage;
     };
@@ -206,8 +194,7 @@ TEST(SoundWavFormat, DamagedOrLyingFilesAreRefused)
         {"not WAVE", [](std::vector<u8>& b) { b[8] = 'X'; }},
         {"no data chunk", [](std::vector<u8>& b) { b[36] = 'x'; }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<u8> bytes = good;
         c.damage(bytes);
         SoundWav::Info info;

@@ -11,66 +11,57 @@
 
 using namespace SoundTest;
 
-namespace
-{
-    // The language folder lives in the kit's stream manager.
-    class SoundFileHookTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            AK::MemSettings memory;
-            memory.numPools = 4;
-            ASSERT_EQ(SoundKitInitMemory(memory), AK::Success);
-            AK::StreamMgrSettings streams;
-            ASSERT_NE(SoundKitCreateStreamManager(streams), nullptr);
-        }
+namespace {
+// The language folder lives in the kit's stream manager.
+class SoundFileHookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AK::MemSettings memory;
+        memory.numPools = 4;
+        ASSERT_EQ(SoundKitInitMemory(memory), AK::Success);
+        AK::StreamMgrSettings streams;
+        ASSERT_NE(SoundKitCreateStreamManager(streams), nullptr);
+    }
 
-        void TearDown() override
-        {
-            if (AK::IStreamMgr* streams = SoundKitGetStreamManager())
-                streams->Destroy();
-            SoundKitTermMemory();
-        }
+    void TearDown() override {
+        if (AK::IStreamMgr* streams = SoundKitGetStreamManager())
+            streams->Destroy();
+        SoundKitTermMemory();
+    }
 
-        static AK::FileSystemFlags BankFlags(bool language = false)
-        {
-            AK::FileSystemFlags flags;
-            flags.codecId = AK::CodecBank;
-            flags.languageSpecific = language;
-            return flags;
-        }
+    static AK::FileSystemFlags BankFlags(bool language = false) {
+        AK::FileSystemFlags flags;
+        flags.codecId = AK::CodecBank;
+        flags.languageSpecific = language;
+        return flags;
+    }
 
-        static AK::FileSystemFlags MediaFlags(bool language = false)
-        {
-            AK::FileSystemFlags flags;
-            flags.codecId = AK::CodecPcm;
-            flags.languageSpecific = language;
-            return flags;
-        }
+    static AK::FileSystemFlags MediaFlags(bool language = false) {
+        AK::FileSystemFlags flags;
+        flags.codecId = AK::CodecPcm;
+        flags.languageSpecific = language;
+        return flags;
+    }
 
-        // Opens by id synchronously; returns the result.
-        static AK::Result OpenId(CAkDefaultIOHookBlocking& hook, u32 id, AK::FileSystemFlags flags, AK::FileDesc& desc,
-                                 u32 mode = AK::OpenRead)
-        {
-            bool sync = true;
-            return hook.OpenById(id, mode, &flags, sync, desc);
-        }
+    // Opens by id synchronously; returns the result.
+    static AK::Result OpenId(CAkDefaultIOHookBlocking& hook, u32 id, AK::FileSystemFlags flags,
+                             AK::FileDesc& desc, u32 mode = AK::OpenRead) {
+        bool sync = true;
+        return hook.OpenById(id, mode, &flags, sync, desc);
+    }
 
-        static std::vector<u8> ReadAll(CAkDefaultIOHookBlocking& hook, AK::FileDesc& desc)
-        {
-            std::vector<u8> bytes(size_t(desc.size));
-            AK::Transfer transfer;
-            transfer.bufferSize = u32(bytes.size());
-            transfer.requestedSize = u32(bytes.size());
-            EXPECT_EQ(hook.Read(desc, AK::IoHeuristics(), bytes.data(), transfer), AK::Success);
-            return bytes;
-        }
-    };
-}
+    static std::vector<u8> ReadAll(CAkDefaultIOHookBlocking& hook, AK::FileDesc& desc) {
+        std::vector<u8> bytes(size_t(desc.size));
+        AK::Transfer transfer;
+        transfer.bufferSize = u32(bytes.size());
+        transfer.requestedSize = u32(bytes.size());
+        EXPECT_EQ(hook.Read(desc, AK::IoHeuristics(), bytes.data(), transfer), AK::Success);
+        return bytes;
+    }
+};
+}  // namespace
 
-TEST_F(SoundFileHookTest, PathsByNameRespectTheKitLimit)
-{
+TEST_F(SoundFileHookTest, PathsByNameRespectTheKitLimit) {
     CAkDefaultIOHookBlocking hook;
     char out[kSoundPathLimit];
     AK::FileSystemFlags bank = BankFlags();
@@ -86,14 +77,12 @@ TEST_F(SoundFileHookTest, PathsByNameRespectTheKitLimit)
     EXPECT_EQ(hook.BuildPath(std::string(260 - 12, 'b').c_str(), nullptr, AK::OpenRead, out), AK::Fail);
 }
 
-TEST_F(SoundFileHookTest, LanguageFolderOnlyForLanguageSpecificReads)
-{
+TEST_F(SoundFileHookTest, LanguageFolderOnlyForLanguageSpecificReads) {
     CAkDefaultIOHookBlocking hook;
     ASSERT_EQ(hook.SetBasePath("media/sound/"), AK::Success);
     ASSERT_EQ(SoundKitSetCurrentLanguage("french"), AK::Success);
     char out[kSoundPathLimit];
-    struct Case
-    {
+    struct Case {
         AK::FileSystemFlags flags;
         u32 mode;
         const char* expected;
@@ -104,8 +93,7 @@ TEST_F(SoundFileHookTest, LanguageFolderOnlyForLanguageSpecificReads)
         {BankFlags(true), AK::OpenWrite, "media/sound/a.bnk"},
         {MediaFlags(true), AK::OpenRead, "media/sound/french/a.bnk"},
     };
-    for (const Case& c : byName)
-    {
+    for (const Case& c : byName) {
         ASSERT_EQ(hook.BuildPath("a.bnk", &c.flags, c.mode, out), AK::Success);
         EXPECT_STREQ(out, c.expected);
     }
@@ -117,8 +105,7 @@ TEST_F(SoundFileHookTest, LanguageFolderOnlyForLanguageSpecificReads)
     EXPECT_STREQ(out, "media/sound/5678.wem");
 }
 
-TEST_F(SoundFileHookTest, PathsByIdNameBanksAndMedia)
-{
+TEST_F(SoundFileHookTest, PathsByIdNameBanksAndMedia) {
     CAkDefaultIOHookBlocking hook;
     ASSERT_EQ(hook.SetBasePath("media/sound/"), AK::Success);
     char out[kSoundPathLimit];
@@ -144,8 +131,7 @@ TEST_F(SoundFileHookTest, PathsByIdNameBanksAndMedia)
     EXPECT_EQ(hook.BuildPathForId(1, &bank, AK::OpenRead, out), AK::Fail);
 }
 
-TEST_F(SoundFileHookTest, BasePathLeavesRoomForTheLanguageFolder)
-{
+TEST_F(SoundFileHookTest, BasePathLeavesRoomForTheLanguageFolder) {
     CAkDefaultIOHookBlocking hook;
     std::string p258(258, 'x');
     std::string p259(259, 'x');
@@ -158,8 +144,7 @@ TEST_F(SoundFileHookTest, BasePathLeavesRoomForTheLanguageFolder)
     EXPECT_EQ(hook.SetBasePath(nullptr), AK::InvalidParameter);
 }
 
-TEST_F(SoundFileHookTest, BanksAndMediaResolveToTheirPackEntries)
-{
+TEST_F(SoundFileHookTest, BanksAndMediaResolveToTheirPackEntries) {
     TempDir dir;
     std::map<std::string, std::vector<u8>> files = FixturePackFiles();
     files["media/sound/french/" + std::to_string(kToneMedia) + ".wem"] = {'F', 'R'};
@@ -196,8 +181,7 @@ TEST_F(SoundFileHookTest, BanksAndMediaResolveToTheirPackEntries)
     EXPECT_EQ(hook.GetOpenStreamCount(), 0);
 }
 
-TEST_F(SoundFileHookTest, ReadsAtAnyPositionAndReportsShortReads)
-{
+TEST_F(SoundFileHookTest, ReadsAtAnyPositionAndReportsShortReads) {
     TempDir dir;
     std::vector<u8> bytes(300);
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -205,16 +189,13 @@ TEST_F(SoundFileHookTest, ReadsAtAnyPositionAndReportsShortReads)
     WritePack(dir.File("p.pack"), {{"snd/42.bnk", bytes}});
     WriteFiles(dir.Path(), {{"snd/42.bnk", bytes}});
 
-    for (bool fromPack : {true, false})
-    {
+    for (bool fromPack : {true, false}) {
         SCOPED_TRACE(fromPack ? "pack" : "plain file");
         CAkDefaultIOHookBlocking hook;
-        if (fromPack)
-        {
+        if (fromPack) {
             hook.OpenPack(dir.File("p.pack").c_str(), PackKey(), PackKeyLength());
             ASSERT_EQ(hook.SetBasePath("snd/"), AK::Success);
-        }
-        else
+        } else
             ASSERT_EQ(hook.SetBasePath((dir.Path() + "/snd/").c_str()), AK::Success);
         AK::FileDesc desc;
         ASSERT_EQ(OpenId(hook, 42, BankFlags(), desc), AK::Success);
@@ -222,21 +203,20 @@ TEST_F(SoundFileHookTest, ReadsAtAnyPositionAndReportsShortReads)
         u8 buffer[64];
         AK::Transfer transfer;
         transfer.bufferSize = sizeof(buffer);
-        for (u64 position : {200u, 0u, 16u, 32u, 236u})
-        {
+        for (u64 position : {200u, 0u, 16u, 32u, 236u}) {
             transfer.position = position;
             transfer.requestedSize = 64;
             ASSERT_EQ(hook.Read(desc, AK::IoHeuristics(), buffer, transfer), AK::Success) << position;
             EXPECT_EQ(std::memcmp(buffer, bytes.data() + position, 64), 0) << position;
         }
-        transfer.position = 250; // 50 bytes left of 64 asked
+        transfer.position = 250;  // 50 bytes left of 64 asked
         EXPECT_EQ(hook.Read(desc, AK::IoHeuristics(), buffer, transfer), AK::Fail);
-        transfer.position = 400; // past the end
+        transfer.position = 400;  // past the end
         EXPECT_EQ(hook.Read(desc, AK::IoHeuristics(), buffer, transfer), AK::Fail);
-        transfer.position = 1ull << 32; // streams address 31 bits: never wrapped to 0
+        transfer.position = 1ull << 32;  // streams address 31 bits: never wrapped to 0
         EXPECT_EQ(hook.Read(desc, AK::IoHeuristics(), buffer, transfer), AK::Fail);
         transfer.position = 0;
-        transfer.requestedSize = 65; // more than the kit's buffer holds
+        transfer.requestedSize = 65;  // more than the kit's buffer holds
         EXPECT_EQ(hook.Read(desc, AK::IoHeuristics(), buffer, transfer), AK::Fail);
         EXPECT_EQ(hook.Close(desc), AK::Success);
         // The handle is gone: reading through it again is refused, not a use after free.
@@ -245,8 +225,7 @@ TEST_F(SoundFileHookTest, ReadsAtAnyPositionAndReportsShortReads)
     }
 }
 
-TEST_F(SoundFileHookTest, CloseOfAForeignHandleChangesNothing)
-{
+TEST_F(SoundFileHookTest, CloseOfAForeignHandleChangesNothing) {
     TempDir dir;
     WritePack(dir.File("p.pack"), FixturePackFiles());
     CAkDefaultIOHookBlocking hook;
@@ -268,8 +247,7 @@ TEST_F(SoundFileHookTest, CloseOfAForeignHandleChangesNothing)
     EXPECT_EQ(hook.GetOpenStreamCount(), 0);
 }
 
-TEST_F(SoundFileHookTest, PlainFilesOpenInEveryMode)
-{
+TEST_F(SoundFileHookTest, PlainFilesOpenInEveryMode) {
     TempDir dir;
     WriteFiles(dir.Path(), {{"sound/7.wem", {9, 8, 7}}});
     CAkDefaultIOHookBlocking hook;
@@ -310,8 +288,7 @@ TEST_F(SoundFileHookTest, PlainFilesOpenInEveryMode)
     EXPECT_EQ(hook.GetOpenStreamCount(), 0);
 }
 
-TEST_F(SoundFileHookTest, DeferredOpenWhenAsynchronousAndDeviceLifecycle)
-{
+TEST_F(SoundFileHookTest, DeferredOpenWhenAsynchronousAndDeviceLifecycle) {
     CAkDefaultIOHookBlocking hook;
     AK::DeviceSettings settings;
     settings.schedulerType = 2;
@@ -344,8 +321,7 @@ TEST_F(SoundFileHookTest, DeferredOpenWhenAsynchronousAndDeviceLifecycle)
     EXPECT_EQ(SoundKitGetFileLocationResolver(), nullptr);
 }
 
-TEST_F(SoundFileHookTest, KitThreadsShareThePackSafely)
-{
+TEST_F(SoundFileHookTest, KitThreadsShareThePackSafely) {
     TempDir dir;
     std::vector<u8> bytes(20000);
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -359,21 +335,19 @@ TEST_F(SoundFileHookTest, KitThreadsShareThePackSafely)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 100; ++round)
-            {
+            for (int round = 0; round < 100; ++round) {
                 AK::FileSystemFlags flags = BankFlags();
                 bool sync = true;
                 AK::FileDesc desc;
-                if (hook.OpenById(u32(1 + (t + round) % 2), AK::OpenRead, &flags, sync, desc) != AK::Success)
-                {
+                if (hook.OpenById(u32(1 + (t + round) % 2), AK::OpenRead, &flags, sync, desc) !=
+                    AK::Success) {
                     ++failures;
                     continue;
                 }
                 std::vector<u8> got(bytes.size());
                 AK::Transfer transfer;
                 transfer.bufferSize = 5000;
-                for (u32 at = 0; at < got.size(); at += 5000)
-                {
+                for (u32 at = 0; at < got.size(); at += 5000) {
                     transfer.position = at;
                     transfer.requestedSize = 5000;
                     if (hook.Read(desc, AK::IoHeuristics(), got.data() + at, transfer) != AK::Success)

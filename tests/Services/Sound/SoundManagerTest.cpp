@@ -16,84 +16,74 @@
 
 using namespace SoundTest;
 
-namespace
-{
-    constexpr u32 kRate = 48000;
-    // The tone plays at amplitude 16384 x volume 0.5: a sine of peak 8192.
-    constexpr f64 kTonePeak = 8192.0;
-    constexpr f64 kToneRms = kTonePeak / 1.41421356237;
+namespace {
+constexpr u32 kRate = 48000;
+// The tone plays at amplitude 16384 x volume 0.5: a sine of peak 8192.
+constexpr f64 kTonePeak = 8192.0;
+constexpr f64 kToneRms = kTonePeak / 1.41421356237;
 
-    class SoundManagerTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            UseNullOutputWithCapture(4.0f);
-            SoundKitClearTrace();
-            SoundKitClearLog();
-            m_pack = m_dir.File("media_ios.pack");
-            WritePack(m_pack, FixturePackFiles());
-        }
+class SoundManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        UseNullOutputWithCapture(4.0f);
+        SoundKitClearTrace();
+        SoundKitClearLog();
+        m_pack = m_dir.File("media_ios.pack");
+        WritePack(m_pack, FixturePackFiles());
+    }
 
-        void TearDown() override
-        {
-            Sound::Term();
-            EXPECT_EQ(SoundKitMemoryInUse(), 0u);
-            EXPECT_EQ(SoundKitGetStreamManager(), nullptr);
-            FakeClock::Uninstall();
-            SoundKitSetDefaultSettings(AK::InitSettings(), AK::PlatformInitSettings());
-        }
+    void TearDown() override {
+        Sound::Term();
+        EXPECT_EQ(SoundKitMemoryInUse(), 0u);
+        EXPECT_EQ(SoundKitGetStreamManager(), nullptr);
+        FakeClock::Uninstall();
+        SoundKitSetDefaultSettings(AK::InitSettings(), AK::PlatformInitSettings());
+    }
 
-        void Start()
-        {
-            Sound::Init("media/sound/", m_pack.c_str(), PackKey(), PackKeyLength());
-            ASSERT_TRUE(Sound::IsRunning());
-        }
+    void Start() {
+        Sound::Init("media/sound/", m_pack.c_str(), PackKey(), PackKeyLength());
+        ASSERT_TRUE(Sound::IsRunning());
+    }
 
-        void StartWithBank()
-        {
-            Start();
-            ASSERT_EQ(Sound::LoadBank(kBankId), AK::Success);
-        }
+    void StartWithBank() {
+        Start();
+        ASSERT_EQ(Sound::LoadBank(kBankId), AK::Success);
+    }
 
-        // Steps the fake clock and runs one frame.
-        void Frame(f64 seconds)
-        {
-            FakeClock::Advance(seconds);
-            Sound::Update();
-        }
+    // Steps the fake clock and runs one frame.
+    void Frame(f64 seconds) {
+        FakeClock::Advance(seconds);
+        Sound::Update();
+    }
 
-        std::vector<u32> PostedEvents()
-        {
-            std::vector<u32> ids;
-            for (const SoundKitTraceEntry& entry : TraceOf(SoundKitTraceKind::Event))
-                ids.push_back(entry.id);
-            return ids;
-        }
+    std::vector<u32> PostedEvents() {
+        std::vector<u32> ids;
+        for (const SoundKitTraceEntry& entry : TraceOf(SoundKitTraceKind::Event))
+            ids.push_back(entry.id);
+        return ids;
+    }
 
-        // Lets the output run for seconds of audio and returns what it mixed, left channel only.
-        std::vector<i16> Listen(f64 seconds)
-        {
-            TakeCapture();
-            EXPECT_TRUE(WaitForFrames(u64(seconds * kRate)));
-            std::vector<i16> stereo = TakeCapture();
-            std::vector<i16> left;
-            for (size_t i = 0; i < stereo.size(); i += 2)
-                left.push_back(stereo[i]);
-            return left;
-        }
+    // Lets the output run for seconds of audio and returns what it mixed, left channel only.
+    std::vector<i16> Listen(f64 seconds) {
+        TakeCapture();
+        EXPECT_TRUE(WaitForFrames(u64(seconds * kRate)));
+        std::vector<i16> stereo = TakeCapture();
+        std::vector<i16> left;
+        for (size_t i = 0; i < stereo.size(); i += 2)
+            left.push_back(stereo[i]);
+        return left;
+    }
 
-        // Lets a change posted in the last frame reach the output (blocks in flight, fades).
-        void Settle() { EXPECT_TRUE(WaitForFrames(3 * 1024)); }
+    // Lets a change posted in the last frame reach the output (blocks in flight, fades).
+    void Settle() { EXPECT_TRUE(WaitForFrames(3 * 1024)); }
 
-        TempDir m_dir;
-        std::string m_pack;
-    };
-}
+    TempDir m_dir;
+    std::string m_pack;
+};
+}  // namespace
 
-TEST_F(SoundManagerTest, InitStartsTheKitAndBanksLoadFromThePack)
-{
+TEST_F(SoundManagerTest, InitStartsTheKitAndBanksLoadFromThePack) {
     Start();
     EXPECT_EQ(SoundKitOutputName(), "null");
     ASSERT_EQ(TraceOf(SoundKitTraceKind::Init).size(), 1u);
@@ -107,7 +97,7 @@ TEST_F(SoundManagerTest, InitStartsTheKitAndBanksLoadFromThePack)
 
     EXPECT_EQ(Sound::LoadBank(kBankId), AK::Success);
     EXPECT_TRUE(SoundKitIsBankLoaded(kBankId));
-    EXPECT_EQ(Sound::LoadBank(kBankId), AK::Success); // again: nothing to do
+    EXPECT_EQ(Sound::LoadBank(kBankId), AK::Success);  // again: nothing to do
     EXPECT_EQ(Sound::LoadBank(kOtherBankId), AK::Fail);
     EXPECT_FALSE(SoundKitIsBankLoaded(kOtherBankId));
     EXPECT_TRUE(LogContains("bank " + std::to_string(kOtherBankId)));
@@ -121,8 +111,7 @@ TEST_F(SoundManagerTest, InitStartsTheKitAndBanksLoadFromThePack)
     EXPECT_EQ(Sound::GetFileHook().GetOpenStreamCount(), 0);
 }
 
-TEST_F(SoundManagerTest, WithoutAPackTheHookReadsPlainFilesUnderTheBasePath)
-{
+TEST_F(SoundManagerTest, WithoutAPackTheHookReadsPlainFilesUnderTheBasePath) {
     WriteFiles(m_dir.Path(), FixturePackFiles());
     std::string base = m_dir.Path() + "/media/sound";
     Sound::Init(base.c_str(), nullptr, nullptr, 0);
@@ -139,8 +128,7 @@ TEST_F(SoundManagerTest, WithoutAPackTheHookReadsPlainFilesUnderTheBasePath)
     EXPECT_EQ(Sound::LoadBank(kBankId), AK::Success);
 }
 
-TEST_F(SoundManagerTest, AWrongPackKeyFallsBackToPlainFiles)
-{
+TEST_F(SoundManagerTest, AWrongPackKeyFallsBackToPlainFiles) {
     const u8 wrong[] = {1, 2, 3};
     Sound::Init("media/sound/", m_pack.c_str(), wrong, 3);
     ASSERT_TRUE(Sound::IsRunning());
@@ -149,8 +137,7 @@ TEST_F(SoundManagerTest, AWrongPackKeyFallsBackToPlainFiles)
     EXPECT_EQ(Sound::LoadBank(kBankId), AK::Fail);
 }
 
-TEST_F(SoundManagerTest, EventsReachTheKitInOrderAndActAtTheNextRender)
-{
+TEST_F(SoundManagerTest, EventsReachTheKitInOrderAndActAtTheNextRender) {
     StartWithBank();
     EXPECT_NE(Sound::PostEvent(kEvPlayTone, 0), 0u);
     EXPECT_NE(Sound::PostEvent(kEvMuteEffects, 5), 0u);
@@ -171,19 +158,18 @@ TEST_F(SoundManagerTest, EventsReachTheKitInOrderAndActAtTheNextRender)
         EXPECT_EQ(entry.render, 0u);
 }
 
-TEST_F(SoundManagerTest, UnknownEventsAreLoggedAndChangeNothing)
-{
+TEST_F(SoundManagerTest, UnknownEventsAreLoggedAndChangeNothing) {
     StartWithBank();
     EXPECT_EQ(Sound::PostEvent(0xDEADBEEF, 0), 0u);
     EXPECT_TRUE(LogContains("event 3735928559: unknown event"));
-    EXPECT_EQ(SoundKitPostEvent(kEvPlayTone, 77, 0, nullptr, nullptr, 0, nullptr, 0), 0u); // unregistered object
+    EXPECT_EQ(SoundKitPostEvent(kEvPlayTone, 77, 0, nullptr, nullptr, 0, nullptr, 0),
+              0u);  // unregistered object
     EXPECT_TRUE(LogContains("game object 77"));
     EXPECT_EQ(Sound::Update(), AK::Success);
     EXPECT_EQ(SoundKitActiveVoices(), 0u);
 }
 
-TEST_F(SoundManagerTest, DelayedEventsFallDueOnTheSoundClock)
-{
+TEST_F(SoundManagerTest, DelayedEventsFallDueOnTheSoundClock) {
     FakeClock::Install();
     StartWithBank();
     // Steps that add up exactly in binary, so "reaches" means reaches.
@@ -201,8 +187,7 @@ TEST_F(SoundManagerTest, DelayedEventsFallDueOnTheSoundClock)
     EXPECT_EQ(TraceOf(SoundKitTraceKind::Event)[0].render, 2u);
 }
 
-TEST_F(SoundManagerTest, DelayedEventsDueTogetherGoInTheOrderAdded)
-{
+TEST_F(SoundManagerTest, DelayedEventsDueTogetherGoInTheOrderAdded) {
     FakeClock::Install();
     StartWithBank();
     Sound::PostEventDelayed(kEvMuteMusic, 0, 0.3f);
@@ -210,7 +195,7 @@ TEST_F(SoundManagerTest, DelayedEventsDueTogetherGoInTheOrderAdded)
     Sound::PostEventDelayed(kEvStopTone, 0, 1.0f);
     Sound::PostEventDelayed(kEvButton, 0, -1.0f);
     Frame(0.0);
-    EXPECT_EQ(PostedEvents(), std::vector<u32>{kEvButton}); // negative delay: the next update
+    EXPECT_EQ(PostedEvents(), std::vector<u32>{kEvButton});  // negative delay: the next update
     Frame(0.4);
     ASSERT_EQ(PostedEvents(), (std::vector<u32>{kEvButton, kEvMuteMusic, kEvPlayTone}));
     EXPECT_EQ(TraceOf(SoundKitTraceKind::Event)[2].gameObject, 9u);
@@ -219,13 +204,12 @@ TEST_F(SoundManagerTest, DelayedEventsDueTogetherGoInTheOrderAdded)
     EXPECT_NEAR(Sound::GetDelayed(0).delay, 0.6f, 1e-5f);
 }
 
-TEST_F(SoundManagerTest, SuspendedTimeDoesNotCountForDelayedEvents)
-{
+TEST_F(SoundManagerTest, SuspendedTimeDoesNotCountForDelayedEvents) {
     FakeClock::Install();
     StartWithBank();
     Sound::PostEventDelayed(kEvButton, 0, 1.0f);
     Frame(0.4);
-    FakeClock::Advance(0.1); // the last moments before the pause still count
+    FakeClock::Advance(0.1);  // the last moments before the pause still count
     Sound::Suspend();
     Sound::Suspend();
     FakeClock::Advance(900.0);
@@ -240,12 +224,11 @@ TEST_F(SoundManagerTest, SuspendedTimeDoesNotCountForDelayedEvents)
 
     EXPECT_EQ(TraceOf(SoundKitTraceKind::Suspend).size(), 1u);
     EXPECT_EQ(TraceOf(SoundKitTraceKind::Wakeup).size(), 1u);
-    Sound::Resume(); // without a suspend: nothing
+    Sound::Resume();  // without a suspend: nothing
     EXPECT_EQ(TraceOf(SoundKitTraceKind::Wakeup).size(), 1u);
 }
 
-TEST_F(SoundManagerTest, TraceFileListsWhatTheKitDidInOrder)
-{
+TEST_F(SoundManagerTest, TraceFileListsWhatTheKitDidInOrder) {
     std::string path = m_dir.File("trace.txt");
     setenv("SKARVO_SOUND_TRACE", path.c_str(), 1);
     StartWithBank();
@@ -254,30 +237,30 @@ TEST_F(SoundManagerTest, TraceFileListsWhatTheKitDidInOrder)
     Sound::Suspend();
     Sound::Resume();
     unsetenv("SKARVO_SOUND_TRACE");
-    Sound::Update(); // not written: the variable is gone
+    Sound::Update();  // not written: the variable is gone
 
     std::ifstream in(path);
     std::vector<std::string> kinds;
     std::string line;
     std::vector<std::string> eventLine;
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        std::vector<std::string> w{std::istream_iterator<std::string>(words),
+                                   std::istream_iterator<std::string>()};
         ASSERT_EQ(w.size(), 7u) << line;
         kinds.push_back(w[1]);
         if (w[1] == "event")
             eventLine = w;
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"init", "codec", "codec", "bank", "event", "render", "suspend", "wakeup"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"init", "codec", "codec", "bank", "event", "render", "suspend",
+                                               "wakeup"}));
     ASSERT_EQ(eventLine.size(), 7u);
     EXPECT_EQ(eventLine[2], std::to_string(kEvButton));
     EXPECT_EQ(eventLine[3], "4");
     EXPECT_EQ(eventLine[4], std::to_string(playing));
 }
 
-TEST_F(SoundManagerTest, ATestToneComesOutAtItsLevelAndStops)
-{
+TEST_F(SoundManagerTest, ATestToneComesOutAtItsLevelAndStops) {
     StartWithBank();
     Sound::PostEvent(kEvPlayTone, 0);
     Sound::Update();
@@ -295,8 +278,7 @@ TEST_F(SoundManagerTest, ATestToneComesOutAtItsLevelAndStops)
     EXPECT_EQ(SoundKitActiveVoices(), 0u);
 }
 
-TEST_F(SoundManagerTest, MutingABusSilencesItsVoicesOnly)
-{
+TEST_F(SoundManagerTest, MutingABusSilencesItsVoicesOnly) {
     StartWithBank();
     Sound::PostEvent(kEvPlayMusic, 0);
     Sound::PostEvent(kEvPlayTone, 0);
@@ -311,7 +293,7 @@ TEST_F(SoundManagerTest, MutingABusSilencesItsVoicesOnly)
     Settle();
     heard = Listen(0.1);
     EXPECT_EQ(Peak(heard, 0, heard.size()), 0);
-    EXPECT_EQ(SoundKitActiveVoices(), 2u); // muted, not stopped
+    EXPECT_EQ(SoundKitActiveVoices(), 2u);  // muted, not stopped
 
     Sound::PostEvent(kEvUnmuteMusic, 0);
     Sound::Update();
@@ -321,15 +303,14 @@ TEST_F(SoundManagerTest, MutingABusSilencesItsVoicesOnly)
     EXPECT_NEAR(Rms(heard, 0, heard.size()), 8000.0 / 1.41421356237, 8000.0 * 0.02);
 }
 
-TEST_F(SoundManagerTest, SuspendStopsTheOutputAndWakeUpRestartsIt)
-{
+TEST_F(SoundManagerTest, SuspendStopsTheOutputAndWakeUpRestartsIt) {
     StartWithBank();
     Sound::PostEvent(kEvPlayTone, 0);
     Sound::Update();
     Settle();
     Sound::PostEvent(kEvPause, 0);
     Sound::Suspend();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a block in flight may finish
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a block in flight may finish
     u64 mixed = SoundKitFramesMixed();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(SoundKitFramesMixed(), mixed);
@@ -342,15 +323,14 @@ TEST_F(SoundManagerTest, SuspendStopsTheOutputAndWakeUpRestartsIt)
     EXPECT_NEAR(Rms(heard, 0, heard.size()), kToneRms, kToneRms * 0.01);
 }
 
-TEST_F(SoundManagerTest, DamagedBanksAndMediaAreErrorsNotCrashesOrStuckSounds)
-{
+TEST_F(SoundManagerTest, DamagedBanksAndMediaAreErrorsNotCrashesOrStuckSounds) {
     std::map<std::string, std::vector<u8>> files = FixturePackFiles();
     std::vector<u8> truncated = FixtureBankBytes(kOtherBankId);
     truncated.resize(truncated.size() - 5);
     files["media/sound/" + std::to_string(kOtherBankId) + ".bnk"] = truncated;
-    files["media/sound/77.bnk"] = FixtureBankBytes(78); // holds another bank's id
+    files["media/sound/77.bnk"] = FixtureBankBytes(78);  // holds another bank's id
     std::vector<u8> lyingWav = ToneWav(1000.0, 16384, 0.5, 48000, 1);
-    lyingWav[40] = 0xFF; // data size far past the end
+    lyingWav[40] = 0xFF;  // data size far past the end
     lyingWav[41] = 0xFF;
     files["media/sound/" + std::to_string(kToneMedia) + ".wem"] = lyingWav;
     WritePack(m_pack, files);
@@ -373,8 +353,7 @@ TEST_F(SoundManagerTest, DamagedBanksAndMediaAreErrorsNotCrashesOrStuckSounds)
     EXPECT_EQ(Sound::GetFileHook().GetOpenStreamCount(), 0);
 }
 
-TEST_F(SoundManagerTest, EveryCallIsHarmlessAfterAFailedInit)
-{
+TEST_F(SoundManagerTest, EveryCallIsHarmlessAfterAFailedInit) {
     // The memory manager already running makes the first step of Init fail.
     AK::MemSettings memory;
     memory.numPools = 1;
@@ -393,8 +372,7 @@ TEST_F(SoundManagerTest, EveryCallIsHarmlessAfterAFailedInit)
     EXPECT_EQ(SoundKitOutputName(), "");
 }
 
-TEST(SoundKit, CallsBeforeInitFailQuietly)
-{
+TEST(SoundKit, CallsBeforeInitFailQuietly) {
     SoundKitClearLog();
     EXPECT_FALSE(SoundKitIsInitialized());
     EXPECT_EQ(SoundKitRenderAudio(), AK::Fail);
@@ -414,8 +392,7 @@ TEST(SoundKit, CallsBeforeInitFailQuietly)
     EXPECT_FALSE(SoundKitLog().empty());
 }
 
-TEST_F(SoundManagerTest, SdlDiskDriverCarriesTheTone)
-{
+TEST_F(SoundManagerTest, SdlDiskDriverCarriesTheTone) {
     std::string raw = m_dir.File("out.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
@@ -436,8 +413,7 @@ TEST_F(SoundManagerTest, SdlDiskDriverCarriesTheTone)
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<i16> left;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-    {
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         i16 v;
         std::memcpy(&v, &bytes[i], 2);
         left.push_back(v);
@@ -445,8 +421,7 @@ TEST_F(SoundManagerTest, SdlDiskDriverCarriesTheTone)
     // Find where the tone starts and ends, and measure its middle.
     size_t first = 0, last = 0;
     for (size_t i = 0; i < left.size(); ++i)
-        if (left[i] != 0)
-        {
+        if (left[i] != 0) {
             if (first == 0)
                 first = i;
             last = i;

@@ -8,50 +8,44 @@
 using namespace SoundKitDetail;
 using namespace SoundTest;
 
-namespace
-{
-    struct OwnedMedia
-    {
-        OwnedMedia(u32 id, std::vector<i16> data, u32 channels) : samples(std::move(data))
-        {
-            media.id = id;
-            media.channels = channels;
-            media.frames = u32(samples.size() / channels);
-            media.samples = samples.data();
-        }
-        std::vector<i16> samples;
-        Media media;
-    };
-
-    std::vector<i16> MixFrames(Mixer& mixer, u32 frames)
-    {
-        std::vector<i16> out(size_t(frames) * 2);
-        mixer.Mix(out.data(), frames);
-        return out;
+namespace {
+struct OwnedMedia {
+    OwnedMedia(u32 id, std::vector<i16> data, u32 channels) : samples(std::move(data)) {
+        media.id = id;
+        media.channels = channels;
+        media.frames = u32(samples.size() / channels);
+        media.samples = samples.data();
     }
+    std::vector<i16> samples;
+    Media media;
+};
 
-    std::vector<i16> Constant(i16 value, size_t count) { return std::vector<i16>(count, value); }
+std::vector<i16> MixFrames(Mixer& mixer, u32 frames) {
+    std::vector<i16> out(size_t(frames) * 2);
+    mixer.Mix(out.data(), frames);
+    return out;
 }
 
-TEST(SoundMixer, VoiceLevelIsSampleTimesVolumeOnBothChannels)
-{
+std::vector<i16> Constant(i16 value, size_t count) {
+    return std::vector<i16>(count, value);
+}
+}  // namespace
+
+TEST(SoundMixer, VoiceLevelIsSampleTimesVolumeOnBothChannels) {
     OwnedMedia tone(1, Tone(1000.0, 16384, 0.1, 48000, 1), 1);
     Mixer mixer(8);
     ASSERT_TRUE(mixer.Play(&tone.media, 2, 0.5f, true, 1));
     std::vector<i16> out = MixFrames(mixer, 4800);
-    for (size_t f = 0; f < 4800; ++f)
-    {
+    for (size_t f = 0; f < 4800; ++f) {
         ASSERT_NEAR(out[2 * f], tone.samples[f] / 2, 1) << f;
         ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
     }
     EXPECT_NEAR(Peak(out, 0, out.size()), 8192, 1);
 }
 
-TEST(SoundMixer, StereoMediaKeepsItsChannelsAndVoicesAdd)
-{
+TEST(SoundMixer, StereoMediaKeepsItsChannelsAndVoicesAdd) {
     std::vector<i16> stereo;
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         stereo.push_back(1000);
         stereo.push_back(-3000);
     }
@@ -65,8 +59,7 @@ TEST(SoundMixer, StereoMediaKeepsItsChannelsAndVoicesAdd)
     EXPECT_EQ(out[1], -2000);
 }
 
-TEST(SoundMixer, OutputClipsInsteadOfWrapping)
-{
+TEST(SoundMixer, OutputClipsInsteadOfWrapping) {
     OwnedMedia loud(1, Constant(30000, 64), 1);
     OwnedMedia low(2, Constant(-30000, 64), 1);
     Mixer mixer(4);
@@ -81,8 +74,7 @@ TEST(SoundMixer, OutputClipsInsteadOfWrapping)
     EXPECT_EQ(out[0], -32768);
 }
 
-TEST(SoundMixer, MutingABusSilencesOnlyItsVoicesWithoutLosingTheirPlace)
-{
+TEST(SoundMixer, MutingABusSilencesOnlyItsVoicesWithoutLosingTheirPlace) {
     // Music is a ramp (sample = its frame number), so the output shows where the voice is.
     std::vector<i16> ramp(4096);
     for (size_t i = 0; i < ramp.size(); ++i)
@@ -109,8 +101,7 @@ TEST(SoundMixer, MutingABusSilencesOnlyItsVoicesWithoutLosingTheirPlace)
     EXPECT_EQ(back[back.size() - 1], 16 + 1024 + 1023 + 100);
 }
 
-TEST(SoundMixer, StopFadesOutAndFreesTheVoice)
-{
+TEST(SoundMixer, StopFadesOutAndFreesTheVoice) {
     OwnedMedia a(1, Constant(1000, 48000), 1);
     OwnedMedia b(2, Constant(10, 48000), 1);
     Mixer mixer(8);
@@ -121,12 +112,11 @@ TEST(SoundMixer, StopFadesOutAndFreesTheVoice)
     std::vector<i16> out = MixFrames(mixer, 1024);
     EXPECT_EQ(out[out.size() - 1], 10);
     EXPECT_EQ(mixer.ActiveVoices(), 1u);
-    mixer.StopMedia(99); // not playing: nothing happens
+    mixer.StopMedia(99);  // not playing: nothing happens
     EXPECT_EQ(mixer.ActiveVoices(), 1u);
 }
 
-TEST(SoundMixer, OneShotEndsAndLoopWraps)
-{
+TEST(SoundMixer, OneShotEndsAndLoopWraps) {
     std::vector<i16> ramp = {1, 2, 3, 4};
     OwnedMedia media(1, ramp, 1);
     Mixer mixer(4);
@@ -141,8 +131,7 @@ TEST(SoundMixer, OneShotEndsAndLoopWraps)
     EXPECT_EQ(MixFrames(mixer, 1)[0], 3);
 }
 
-TEST(SoundMixer, PauseHoldsThePositionAndResumeGoesOn)
-{
+TEST(SoundMixer, PauseHoldsThePositionAndResumeGoesOn) {
     std::vector<i16> ramp = {1, 2, 3, 4, 5, 6};
     OwnedMedia media(1, ramp, 1);
     Mixer mixer(4);
@@ -154,8 +143,7 @@ TEST(SoundMixer, PauseHoldsThePositionAndResumeGoesOn)
     EXPECT_EQ(MixFrames(mixer, 1), (std::vector<i16>{3, 3}));
 }
 
-TEST(SoundMixer, RefusesVoicesBeyondItsLimitAndBadMedia)
-{
+TEST(SoundMixer, RefusesVoicesBeyondItsLimitAndBadMedia) {
     OwnedMedia media(1, Constant(1, 10), 1);
     Media empty;
     Mixer mixer(2);

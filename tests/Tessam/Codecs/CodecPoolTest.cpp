@@ -17,9 +17,10 @@ TEST(CodecPool, FindsByTypeAndExtensionIgnoringCase) {
         const char* extension;
         const char* foundType;  // null: nothing
     } cases[] = {
-        {"image", "GIF", "Image"}, {"Image", "tga", "Image"}, {"Image", "png", nullptr}, {"Raw", "png", "Raw"},
-        {"raw", "MASK", "Raw"},    {"Mask", "mask", "Mask"},  {"Sound", "WAV", "Sound"}, {"Sound", "flac", nullptr},
-        {"Raw", "", nullptr},      {"Raw", ".xml", nullptr},  {"Video", "gif", nullptr},
+        {"image", "GIF", "Image"}, {"Image", "tga", "Image"},  {"Image", "png", nullptr},
+        {"Raw", "png", "Raw"},     {"raw", "MASK", "Raw"},     {"Mask", "mask", "Mask"},
+        {"Sound", "WAV", "Sound"}, {"Sound", "flac", nullptr}, {"Raw", "", nullptr},
+        {"Raw", ".xml", nullptr},  {"Video", "gif", nullptr},
     };
     for (const Case& c : cases) {
         ICodec* codec = pool->Find(c.type, c.extension);
@@ -94,9 +95,11 @@ TEST(CopyCodecs, CopyInBlocksAndHonourWhatWasRead) {
     };
     for (const Case& c : cases) {
         std::vector<u8> data(c.size);
-        for (u32 i = 0; i < c.size; ++i) data[i] = static_cast<u8>(i * 31 + 7);
+        for (u32 i = 0; i < c.size; ++i)
+            data[i] = static_cast<u8>(i * 31 + 7);
         CountingStream in;
-        if (c.size) in.Write(data.data(), c.size);
+        if (c.size)
+            in.Write(data.data(), c.size);
         in.writes.clear();
         CountingStream out;
         out.Write("stale", 5);  // decoding starts at the output's start

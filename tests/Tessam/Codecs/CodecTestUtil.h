@@ -12,10 +12,10 @@
 #include <vector>
 
 struct DecodedImage {
-    bool ok = false;           // what Decode returned
-    std::vector<u8> bytes;     // the whole output stream
+    bool ok = false;        // what Decode returned
+    std::vector<u8> bytes;  // the whole output stream
     u32 width = 0, height = 0, bpp = 0;
-    std::vector<u32> pixels;   // 0xAARRGGBB, rows top to bottom
+    std::vector<u32> pixels;  // 0xAARRGGBB, rows top to bottom
 
     u32 At(u32 x, u32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
@@ -27,7 +27,8 @@ inline u32 ReadLE32(const u8* p) {
 
 inline DecodedImage RunCodec(ICodec& codec, const std::vector<u8>& file) {
     MemoryStream in(FilePath("in.bin"), 16, 0, 3);
-    if (!file.empty()) in.Write(file.data(), static_cast<u32>(file.size()));
+    if (!file.empty())
+        in.Write(file.data(), static_cast<u32>(file.size()));
     in.Seek(5, StreamOriginStart);  // the codec must go back to the start itself
     MemoryStream out(FilePath("out.bin"), 16, 0, 3);
     DecodedImage image;
@@ -39,7 +40,8 @@ inline DecodedImage RunCodec(ICodec& codec, const std::vector<u8>& file) {
         image.bpp = ReadLE32(&image.bytes[8]);
         const size_t count = (image.bytes.size() - 12) / 4;
         image.pixels.resize(count);
-        for (size_t i = 0; i < count; ++i) image.pixels[i] = ReadLE32(&image.bytes[12 + i * 4]);
+        for (size_t i = 0; i < count; ++i)
+            image.pixels[i] = ReadLE32(&image.bytes[12 + i * 4]);
     }
     return image;
 }
@@ -49,8 +51,10 @@ class BitWriter {
 public:
     void Put(u32 code, int width) {
         for (int i = 0; i < width; ++i) {
-            if (m_bits == 0) m_bytes.push_back(0);
-            if (code & (1u << i)) m_bytes.back() |= static_cast<u8>(1u << m_bits);
+            if (m_bits == 0)
+                m_bytes.push_back(0);
+            if (code & (1u << i))
+                m_bytes.back() |= static_cast<u8>(1u << m_bits);
             m_bits = (m_bits + 1) & 7;
         }
     }
@@ -68,7 +72,8 @@ inline std::vector<u8> LiteralLzw(const std::vector<u8>& indices, int minCodeSiz
     const int width = minCodeSize + 1;
     BitWriter w;
     for (size_t i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0) w.Put(clear, width);
+        if (i % 2 == 0)
+            w.Put(clear, width);
         w.Put(indices[i], width);
     }
     w.Put(clear + 1, width);
@@ -104,7 +109,8 @@ struct HandGif {
 
 inline u8 TableBits(size_t entries) {
     u8 bits = 0;
-    while ((2u << bits) < entries) ++bits;
+    while ((2u << bits) < entries)
+        ++bits;
     return bits;
 }
 
@@ -120,7 +126,8 @@ inline std::vector<u8> BuildGif(const HandGif& g) {
     std::vector<u8> out = {'G', 'I', 'F', '8', '9', 'a'};
     PutU16(out, g.screenW);
     PutU16(out, g.screenH);
-    out.push_back(g.globalTable.empty() ? 0x00 : static_cast<u8>(0x80 | 0x70 | TableBits(g.globalTable.size())));
+    out.push_back(g.globalTable.empty() ? 0x00
+                                        : static_cast<u8>(0x80 | 0x70 | TableBits(g.globalTable.size())));
     out.push_back(0);  // background
     out.push_back(0);  // aspect
     PutTable(out, g.globalTable);
@@ -131,7 +138,8 @@ inline std::vector<u8> BuildGif(const HandGif& g) {
     PutU16(out, g.w);
     PutU16(out, g.h);
     u8 flags = g.interlaced ? 0x40 : 0;
-    if (!g.localTable.empty()) flags |= static_cast<u8>(0x80 | TableBits(g.localTable.size()));
+    if (!g.localTable.empty())
+        flags |= static_cast<u8>(0x80 | TableBits(g.localTable.size()));
     out.push_back(flags);
     PutTable(out, g.localTable);
     out.push_back(static_cast<u8>(g.minCodeSize));
@@ -155,7 +163,8 @@ inline int GiflibWrite(GifFileType* gif, const GifByteType* data, int length) {
 }
 
 inline ColorMapObject* MakeGiflibMap(const std::vector<u32>& table) {
-    if (table.empty()) return nullptr;
+    if (table.empty())
+        return nullptr;
     std::vector<GifColorType> colours(table.size());
     for (size_t i = 0; i < table.size(); ++i) {
         colours[i].Red = static_cast<GifByteType>(table[i] >> 16);
@@ -172,7 +181,8 @@ inline std::vector<u8> WriteWithGiflib(u32 screenW, u32 screenH, const std::vect
     std::vector<u8> out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, GiflibWrite, &error);
-    if (!gif) return {};
+    if (!gif)
+        return {};
     EGifSetGifVersion(gif, true);
     ColorMapObject* global = MakeGiflibMap(globalTable);
     EGifPutScreenDesc(gif, static_cast<int>(screenW), static_cast<int>(screenH), 8, 0, global);
@@ -195,14 +205,18 @@ inline std::vector<u8> WriteWithGiflib(u32 screenW, u32 screenH, const std::vect
             // giflib writes lines in the order given: hand them over pass by pass.
             const u32 start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
-                for (u32 y = start[pass]; y < img.h; y += step[pass]) putRow(y);
+                for (u32 y = start[pass]; y < img.h; y += step[pass])
+                    putRow(y);
         } else {
-            for (u32 y = 0; y < img.h; ++y) putRow(y);
+            for (u32 y = 0; y < img.h; ++y)
+                putRow(y);
         }
-        if (local) GifFreeMapObject(local);
+        if (local)
+            GifFreeMapObject(local);
     }
     EGifCloseFile(gif, &error);
-    if (global) GifFreeMapObject(global);
+    if (global)
+        GifFreeMapObject(global);
     return out;
 }
 

@@ -9,12 +9,15 @@
 
 namespace {
 
-GifCodec& Gif() { return *static_cast<GifCodec*>(CodecPool::Instance()->Find("Image", "gif")); }
+GifCodec& Gif() {
+    return *static_cast<GifCodec*>(CodecPool::Instance()->Find("Image", "gif"));
+}
 
 std::vector<u32> RandomTable(size_t n, u32 seed) {
     std::mt19937 rng(seed);
     std::vector<u32> t(n);
-    for (u32& c : t) c = rng() & 0xFFFFFF;
+    for (u32& c : t)
+        c = rng() & 0xFFFFFF;
     return t;
 }
 
@@ -22,11 +25,13 @@ std::vector<u32> RandomTable(size_t n, u32 seed) {
 std::vector<u8> RandomIndices(size_t n, u32 colours, u32 seed) {
     std::mt19937 rng(seed);
     std::vector<u8> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = (i > 0 && rng() % 3 == 0) ? v[i - 1] : static_cast<u8>(rng() % colours);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = (i > 0 && rng() % 3 == 0) ? v[i - 1] : static_cast<u8>(rng() % colours);
     return v;
 }
 
-void ExpectPixels(const DecodedImage& img, u32 w, u32 h, const std::vector<u8>& indices, const std::vector<u32>& table) {
+void ExpectPixels(const DecodedImage& img, u32 w, u32 h, const std::vector<u8>& indices,
+                  const std::vector<u32>& table) {
     ASSERT_TRUE(img.ok);
     ASSERT_EQ(img.width, w);
     ASSERT_EQ(img.height, h);
@@ -43,7 +48,7 @@ TEST(GifCodec, MatchesImagesWrittenWithGiflib) {
         bool interlaced;
         bool extensions;
     } cases[] = {
-        {1, 1, 2, false, false},   {7, 3, 4, false, true},    {97, 61, 256, false, false},
+        {1, 1, 2, false, false},   {7, 3, 4, false, true},       {97, 61, 256, false, false},
         {97, 61, 16, true, false}, {640, 480, 256, false, true}, {300, 200, 2, true, true},
     };
     u32 seed = 1;
@@ -83,7 +88,8 @@ TEST(GifCodec, LocalTableFirstImageOnlyAndOffsets) {
     second.h = 10;
     second.indices.assign(200, 3);
     second.localTable = global;  // giflib leaks the first local map when the next image has none
-    ExpectPixels(RunCodec(Gif(), WriteWithGiflib(20, 10, global, {first, second})), 20, 10, first.indices, local);
+    ExpectPixels(RunCodec(Gif(), WriteWithGiflib(20, 10, global, {first, second})), 20, 10, first.indices,
+                 local);
 
     // An image smaller than the screen lands at its offset; the rest of the screen is clear.
     GiflibImage inner;
@@ -114,7 +120,8 @@ TEST(GifCodec, HandWrittenFiles) {
     grey.minCodeSize = 8;
     grey.storedIndices = {0, 1, 127, 255, 200, 3, 4, 5};
     std::vector<u32> ramp(256);
-    for (u32 i = 0; i < 256; ++i) ramp[i] = (i << 16) | (i << 8) | i;
+    for (u32 i = 0; i < 256; ++i)
+        ramp[i] = (i << 16) | (i << 8) | i;
     ExpectPixels(RunCodec(Gif(), BuildGif(grey)), 4, 2, grey.storedIndices, ramp);
 
     // Interlaced, 11 rows: stored in pass order 0 8 | 4 | 2 6 10 | 1 3 5 7 9.
@@ -138,11 +145,11 @@ TEST(GifCodec, HandWrittenFiles) {
     ext.screenH = ext.h = 1;
     ext.globalTable = RandomTable(4, 5);
     ext.storedIndices = {3, 2, 1};
-    ext.extensions = {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,       // graphic control
-                      0x21, 0xFE, 0x02, 'h', 'i', 0x01, '!', 0x00,          // comment in two blocks
-                      0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                      0x03, 0x01, 0x00, 0x00, 0x00,                         // application
-                      0x00, 0x99};                                          // stray bytes
+    ext.extensions = {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,  // graphic control
+                      0x21, 0xFE, 0x02, 'h',  'i',  0x01, '!',  0x00,  // comment in two blocks
+                      0x21, 0xFF, 0x0B, 'N',  'E',  'T',  'S',  'C',  'A',  'P',
+                      'E',  '2',  '.',  '0',  0x03, 0x01, 0x00, 0x00, 0x00,  // application
+                      0x00, 0x99};                                           // stray bytes
     ext.subBlock = 1;
     ExpectPixels(RunCodec(Gif(), BuildGif(ext)), 3, 1, ext.storedIndices, ext.globalTable);
 
@@ -178,7 +185,8 @@ TEST(GifCodec, EveryTruncationIsCleanAndOnlyCompleteImagesDecode) {
     }
     // Losing the trailer and the data terminator costs no pixels; losing half the file does.
     EXPECT_GE(complete, 2);
-    EXPECT_FALSE(RunCodec(Gif(), std::vector<u8>(file.begin(), file.begin() + static_cast<long>(file.size() / 2))).ok);
+    EXPECT_FALSE(
+        RunCodec(Gif(), std::vector<u8>(file.begin(), file.begin() + static_cast<long>(file.size() / 2))).ok);
 }
 
 TEST(GifCodec, LyingOrDamagedFilesGiveNoOutput) {
@@ -267,7 +275,8 @@ TEST(GifLzw, CodesAndTableRules) {
     w.Put(7, 3);  // 7 = 1,1,1 (again)
     w.Put(5, 3);  // end
     ASSERT_EQ(GifCodec::DecodeLzw(w.Bytes().data(), static_cast<u32>(w.Bytes().size()), 2, out, 100), 6);
-    for (i32 i = 0; i < 6; ++i) EXPECT_EQ(out[i], 1);
+    for (i32 i = 0; i < 6; ++i)
+        EXPECT_EQ(out[i], 1);
 
     // Output beyond the pixel count is dropped; data that stops early yields what it had.
     EXPECT_EQ(GifCodec::DecodeLzw(w.Bytes().data(), static_cast<u32>(w.Bytes().size()), 2, out, 4), 4);
@@ -292,8 +301,10 @@ TEST(GifLzw, CodesAndTableRules) {
     for (int i = 0; i < 4000; ++i) {  // 3838 entries fill the table, the rest find it full
         full.Put(1, width);
         ++expected;
-        if (next < 4096) ++next;
-        if (next >= (1u << width) && width < 12) ++width;
+        if (next < 4096)
+            ++next;
+        if (next >= (1u << width) && width < 12)
+            ++width;
     }
     full.Put(257, width);
     i32 n = GifCodec::DecodeLzw(full.Bytes().data(), static_cast<u32>(full.Bytes().size()), 8, out, 1u << 20);

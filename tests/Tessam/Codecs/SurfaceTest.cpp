@@ -87,7 +87,8 @@ TEST(Surface, CopyPixelsCopiesWholeRowsThatFit) {
     Surface s(3, 4, PixelFormatARGB32(), "s");  // pitch 16, rows of 12 bytes
     u8* p = s.Lock();
     for (u32 y = 0; y < 4; ++y)
-        for (u32 i = 0; i < 16; ++i) p[y * 16 + i] = static_cast<u8>(y * 16 + i);
+        for (u32 i = 0; i < 16; ++i)
+            p[y * 16 + i] = static_cast<u8>(y * 16 + i);
     s.Unlock();
 
     struct Case {

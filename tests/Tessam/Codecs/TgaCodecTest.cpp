@@ -7,7 +7,9 @@
 
 namespace {
 
-ICodec& Tga() { return *CodecPool::Instance()->Find("Image", "TGA"); }
+ICodec& Tga() {
+    return *CodecPool::Instance()->Find("Image", "TGA");
+}
 
 struct HandTga {
     u8 imageType = 2;
@@ -37,21 +39,29 @@ std::vector<u8> BuildTga(const HandTga& t) {
     f.push_back(t.descriptor);
     f.insert(f.end(), t.id.begin(), t.id.end());
     const size_t mapBytes = t.colourMapType ? t.colourMapLength * ((t.colourMapBits + 7) / 8) : 0;
-    for (size_t i = 0; i < mapBytes; ++i) f.push_back(0xEE);
+    for (size_t i = 0; i < mapBytes; ++i)
+        f.push_back(0xEE);
     for (u32 p : t.stored)
-        for (int b = 0; b < 4; ++b) f.push_back(static_cast<u8>(p >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            f.push_back(static_cast<u8>(p >> (8 * b)));
     return f;
 }
 
 // Pixel (x, y) of the picture as it should appear, top-left origin.
-u32 Picture(u32 x, u32 y) { return 0x80000000u | (x << 16) | (y << 8) | ((x * 7 + y) & 0xFF); }
+u32 Picture(u32 x, u32 y) {
+    return 0x80000000u | (x << 16) | (y << 8) | ((x * 7 + y) & 0xFF);
+}
 
 TEST(TgaCodec, StoredOrderByDescriptor) {
     const u32 w = 5, h = 3;
     struct Case {
         u8 descriptor;
         bool topFirst, rightToLeft;
-    } cases[] = {{0x08, false, false}, {0x28, true, false}, {0x18, false, true}, {0x38, true, true}, {0x00, false, false}};
+    } cases[] = {{0x08, false, false},
+                 {0x28, true, false},
+                 {0x18, false, true},
+                 {0x38, true, true},
+                 {0x00, false, false}};
     for (const Case& c : cases) {
         HandTga t;
         t.descriptor = c.descriptor;
@@ -59,7 +69,8 @@ TEST(TgaCodec, StoredOrderByDescriptor) {
         t.height = h;
         for (u32 r = 0; r < h; ++r) {
             const u32 y = c.topFirst ? r : h - 1 - r;
-            for (u32 i = 0; i < w; ++i) t.stored.push_back(Picture(c.rightToLeft ? w - 1 - i : i, y));
+            for (u32 i = 0; i < w; ++i)
+                t.stored.push_back(Picture(c.rightToLeft ? w - 1 - i : i, y));
         }
         DecodedImage img = RunCodec(Tga(), BuildTga(t));
         ASSERT_TRUE(img.ok) << int(c.descriptor);
@@ -68,7 +79,8 @@ TEST(TgaCodec, StoredOrderByDescriptor) {
         ASSERT_EQ(img.bpp, 4u);
         ASSERT_EQ(img.bytes.size(), 12u + w * h * 4);
         for (u32 y = 0; y < h; ++y)
-            for (u32 x = 0; x < w; ++x) EXPECT_EQ(img.At(x, y), Picture(x, y)) << int(c.descriptor) << " " << x << "," << y;
+            for (u32 x = 0; x < w; ++x)
+                EXPECT_EQ(img.At(x, y), Picture(x, y)) << int(c.descriptor) << " " << x << "," << y;
     }
 }
 
@@ -133,7 +145,8 @@ TEST(TgaCodec, OtherKindsAndLyingFilesGiveNoOutput) {
     // Every truncation of a good file is refused cleanly.
     const std::vector<u8> good = BuildTga(base);
     for (size_t n = 0; n < good.size(); ++n) {
-        DecodedImage img = RunCodec(Tga(), std::vector<u8>(good.begin(), good.begin() + static_cast<long>(n)));
+        DecodedImage img =
+            RunCodec(Tga(), std::vector<u8>(good.begin(), good.begin() + static_cast<long>(n)));
         EXPECT_FALSE(img.ok) << n;
         EXPECT_TRUE(img.bytes.empty()) << n;
     }
@@ -158,11 +171,13 @@ TEST(TgaCodec, EmptyImageAndReuseOfTheWorkSurface) {
     HandTga small;
     small.width = 3;
     small.height = 2;
-    for (u32 i = 0; i < 6; ++i) small.stored.push_back(i);
+    for (u32 i = 0; i < 6; ++i)
+        small.stored.push_back(i);
     DecodedImage s = RunCodec(Tga(), BuildTga(small));
     ASSERT_TRUE(s.ok);
     ASSERT_EQ(s.pixels.size(), 6u);
-    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(s.pixels[i], i);
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_EQ(s.pixels[i], i);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 namespace {
 
 u64 gFakeNanoseconds = 0;
-u64 FakeSource() { return gFakeNanoseconds; }
+u64 FakeSource() {
+    return gFakeNanoseconds;
+}
 
 class ClockTest : public ::testing::Test {
 protected:

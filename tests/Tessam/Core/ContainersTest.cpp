@@ -53,7 +53,8 @@ TEST(MemObjPoolFixed, ResizeAddsOneBlockPerStepAndKeepsOldElements) {
     MemObjPoolFixed<int> pool;
     pool.Resize(4);
     int* first[4];
-    for (i32 i = 0; i < 4; ++i) first[i] = pool.Element(i);
+    for (i32 i = 0; i < 4; ++i)
+        first[i] = pool.Element(i);
     pool.Resize(10);
     pool.Resize(10);  // same size: no effect
 
@@ -61,9 +62,12 @@ TEST(MemObjPoolFixed, ResizeAddsOneBlockPerStepAndKeepsOldElements) {
     EXPECT_EQ(pool.GetBlockCount(), 2);
     EXPECT_EQ(pool.GetTable()[0].blockEnd, 4);
     EXPECT_EQ(pool.GetTable()[4].blockEnd, 10);
-    for (i32 i = 0; i < 4; ++i) EXPECT_EQ(pool.Element(i), first[i]);
-    for (i32 i = 1; i < 4; ++i) EXPECT_EQ(pool.Element(i), pool.Element(0) + i);
-    for (i32 i = 5; i < 10; ++i) EXPECT_EQ(pool.Element(i), pool.Element(4) + (i - 4));
+    for (i32 i = 0; i < 4; ++i)
+        EXPECT_EQ(pool.Element(i), first[i]);
+    for (i32 i = 1; i < 4; ++i)
+        EXPECT_EQ(pool.Element(i), pool.Element(0) + i);
+    for (i32 i = 5; i < 10; ++i)
+        EXPECT_EQ(pool.Element(i), pool.Element(4) + (i - 4));
 
     pool.Free();  // ASan reports a block this walk misses
     EXPECT_EQ(pool.GetAllocations(), 0);
@@ -86,7 +90,8 @@ TEST(ArrayFixed, ElementsStayPutWhileTheArrayGrows) {
     ArrayFixed<Tracked> a;
     a.Add(Tracked(42));
     Tracked* zero = &a[0];
-    for (int i = 0; i < 100; ++i) a.Add(a[0]);  // adding an element of itself, through growth
+    for (int i = 0; i < 100; ++i)
+        a.Add(a[0]);  // adding an element of itself, through growth
     EXPECT_EQ(&a[0], zero);
     EXPECT_EQ(a.GetCount(), 101);
     EXPECT_EQ(a[100].value, 42);
@@ -128,13 +133,16 @@ TEST(ArrayFixed, ConstructionRemovalAndClearRunEveryDestructor) {
 TEST(Array, AddOfItsOwnElementSurvivesTheMove) {
     Array<i32> a;
     a.Add(5);
-    for (int i = 0; i < 20; ++i) a.Add(a[0]);  // each growth moves the buffer under the reference
-    for (i32 v : a) EXPECT_EQ(v, 5);
+    for (int i = 0; i < 20; ++i)
+        a.Add(a[0]);  // each growth moves the buffer under the reference
+    for (i32 v : a)
+        EXPECT_EQ(v, 5);
 }
 
 TEST(Array, InsertRemoveCopyAndClear) {
     Array<i32> a;
-    for (i32 i = 0; i < 5; ++i) a.Add(i);
+    for (i32 i = 0; i < 5; ++i)
+        a.Add(i);
     a.InsertAt(2, 99);
     a.InsertAt(100, 7);  // clamped to the end
     a.RemoveAt(0);
@@ -153,7 +161,8 @@ TEST(Array, InsertRemoveCopyAndClear) {
 
 std::vector<int> Values(const LinkedList<int>& list) {
     std::vector<int> out;
-    for (i32 i = list.GetHead(); i != -1; i = list.Next(i)) out.push_back(list[i]);
+    for (i32 i = list.GetHead(); i != -1; i = list.Next(i))
+        out.push_back(list[i]);
     return out;
 }
 
@@ -192,11 +201,13 @@ TEST(LinkedList, FindWalksInListOrderNotPoolOrder) {
 
 TEST(LinkedList, InsertBeforeHeadAndRemovalWhileWalking) {
     LinkedList<int> list;
-    for (int i = 1; i <= 6; ++i) list.AddTail(i);
+    for (int i = 1; i <= 6; ++i)
+        list.AddTail(i);
     list.InsertBefore(list.GetHead(), 0);
     list.AddHead(-1);
     EXPECT_EQ(Values(list), (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6}));
-    for (i32 i = list.GetHead(); i != -1;) i = (list[i] % 2 == 0) ? list.Remove(i) : list.Next(i);
+    for (i32 i = list.GetHead(); i != -1;)
+        i = (list[i] % 2 == 0) ? list.Remove(i) : list.Next(i);
     EXPECT_EQ(Values(list), (std::vector<int>{-1, 1, 3, 5}));
     EXPECT_EQ(list.GetCount(), 4);
 }
@@ -228,13 +239,15 @@ TEST(LinkedList, CopyKeepsOrderAndNodesNeverMove) {
         LinkedList<Tracked> list;
         i32 first = list.AddTail(Tracked(1));
         Tracked* address = &list[first];
-        for (int i = 2; i <= 100; ++i) list.AddTail(Tracked(i));
+        for (int i = 2; i <= 100; ++i)
+            list.AddTail(Tracked(i));
         EXPECT_EQ(&list[first], address);
 
         LinkedList<Tracked> copy(list);
         EXPECT_EQ(copy.GetCount(), 100);
         int expect = 1;
-        for (const Tracked& t : copy) EXPECT_EQ(t.value, expect++);
+        for (const Tracked& t : copy)
+            EXPECT_EQ(t.value, expect++);
         EXPECT_EQ(Tracked::live, 200);
         list.Remove(first);
         EXPECT_EQ(Tracked::live, 199);
@@ -262,9 +275,7 @@ struct HashCase {
 
 TEST(HashMap, StringHashesArePinned) {
     const HashCase cases[] = {
-        {"", 0x4F93205Du},
-        {"abc", 0xD67A9BF3u},
-        {"\xE9", 0x836EC824u},  // signed byte: XORed as 0xFFFFFFE9
+        {"", 0x4F93205Du}, {"abc", 0xD67A9BF3u}, {"\xE9", 0x836EC824u},  // signed byte: XORed as 0xFFFFFFE9
     };
     for (const HashCase& c : cases) {
         EXPECT_EQ(TextMap::Hash(c.text), c.narrow) << c.text;
@@ -357,7 +368,8 @@ TEST(HashMap, HandlesOfHighBucketsDecode) {
 TEST(HashMap, WalkVisitsEveryEntryOnceAndRemoveAllKeepsBuckets) {
     WideMap map(64);
     const wchar_t* keys[] = {L"Score", L"Perfect", L"Fever", L"\u30B9\u30B3\u30A2", L"TooSoon"};
-    for (int i = 0; i < 5; ++i) map.Insert(keys[i], i);
+    for (int i = 0; i < 5; ++i)
+        map.Insert(keys[i], i);
     int sum = 0, visits = 0;
     for (i32 h = map.First(); h != -1; h = map.Next(h)) {
         sum += map.Get(h);

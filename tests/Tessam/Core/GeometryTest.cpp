@@ -24,8 +24,8 @@ TEST(Path, EvaluatesByArcLengthAndExtendsBeyondTheEnds) {
         f32 t;
         Vector3 expected;
     } cases[] = {
-        {0.0f, {0, 0, 0}}, {0.5f, {3, 0.5f, 0}}, {1.0f, {3, 4, 0}}, {1.5f, {3, 7.5f, 0}},
-        {-0.5f, {-3.5f, 0, 0}}, {3.0f / 7.0f, {3, 0, 0}},
+        {0.0f, {0, 0, 0}},    {0.5f, {3, 0.5f, 0}},   {1.0f, {3, 4, 0}},
+        {1.5f, {3, 7.5f, 0}}, {-0.5f, {-3.5f, 0, 0}}, {3.0f / 7.0f, {3, 0, 0}},
     };
     for (const Case& c : cases) {
         Vector3 out(9, 9, 9);
@@ -137,7 +137,8 @@ TEST(FormatGroupedNumber, GroupsFromTheRight) {
         {1234, L"", L"1234"},
         {1234, nullptr, L"1234"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Grouped(c.value, c.separator), c.expected) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(Grouped(c.value, c.separator), c.expected) << c.value;
 }
 
 TEST(LerpColor, PerChannelTruncated) {
@@ -153,13 +154,25 @@ TEST(HsvToArgb, SectorsAndOutOfRangeInput) {
         f32 h, s, v;
         u32 expected;
     } cases[] = {
-        {0, 1, 1, 0xFFFF0000u},   {120, 1, 1, 0xFF00FF00u}, {240, 1, 1, 0xFF0000FFu},
-        {360, 1, 1, 0xFFFF0000u}, {60, 1, 1, 0xFFFFFF00u},  {300, 1, 1, 0xFFFF00FFu},
-        {30, 1, 1, 0xFFFF7F00u},  {0, 0, 0.5f, 0xFF7F7F7Fu}, {0, 0, 0, 0xFF000000u},
+        {0, 1, 1, 0xFFFF0000u},
+        {120, 1, 1, 0xFF00FF00u},
+        {240, 1, 1, 0xFF0000FFu},
+        {360, 1, 1, 0xFFFF0000u},
+        {60, 1, 1, 0xFFFFFF00u},
+        {300, 1, 1, 0xFFFF00FFu},
+        {30, 1, 1, 0xFFFF7F00u},
+        {0, 0, 0.5f, 0xFF7F7F7Fu},
+        {0, 0, 0, 0xFF000000u},
         // out of range: wrapped hue, clamped saturation and value, negative or NaN hue
-        {720, 1, 1, 0xFFFF0000u}, {480, 1, 1, 0xFF00FF00u}, {0, 2, 1, 0xFFFF0000u},
-        {0, 1, 5, 0xFFFF0000u},   {0, -1, 1, 0xFFFFFFFFu},  {0, 1, -3, 0xFF000000u},
-        {-30, 1, 1, 0u},          {-720, 1, 1, 0u},         {NAN, 1, 1, 0u},
+        {720, 1, 1, 0xFFFF0000u},
+        {480, 1, 1, 0xFF00FF00u},
+        {0, 2, 1, 0xFFFF0000u},
+        {0, 1, 5, 0xFFFF0000u},
+        {0, -1, 1, 0xFFFFFFFFu},
+        {0, 1, -3, 0xFF000000u},
+        {-30, 1, 1, 0u},
+        {-720, 1, 1, 0u},
+        {NAN, 1, 1, 0u},
         {INFINITY, 1, 1, 0u},
     };
     for (const Case& c : cases)

@@ -24,14 +24,16 @@ TEST(CriticalSection, IsRecursiveAndTheFlagIsOneBit) {
     bool otherGotIt = true;
     std::thread([&] {
         otherGotIt = cs.TryLock();
-        if (otherGotIt) cs.Unlock();
+        if (otherGotIt)
+            cs.Unlock();
     }).join();
     EXPECT_FALSE(otherGotIt);  // still held once
 
     cs.Unlock();
     std::thread([&] {
         otherGotIt = cs.TryLock();
-        if (otherGotIt) cs.Unlock();
+        if (otherGotIt)
+            cs.Unlock();
     }).join();
     EXPECT_TRUE(otherGotIt);
 }
@@ -47,12 +49,14 @@ TEST(CriticalSection, FlagDoesNotRaceBetweenHolders) {
             for (int i = 0; i < 20000; ++i) {
                 cs.Lock();
                 ++counter;
-                if (!cs.IsLockedFlag()) ++flagLostWhileHeld;
+                if (!cs.IsLockedFlag())
+                    ++flagLostWhileHeld;
                 cs.Unlock();
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 8 * 20000);
     EXPECT_EQ(flagLostWhileHeld.load(), 0);
 }
@@ -75,17 +79,21 @@ TEST(Singleton, ThreadsRacingOnFirstUseShareOneFullyBuiltInstance) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 32; ++t) {
         threads.emplace_back([&, t] {
-            while (!go.load()) std::this_thread::yield();
+            while (!go.load())
+                std::this_thread::yield();
             SlowSingleton* p = SlowSingleton::Instance();
-            if (p->ready != 1234) ++halfBuilt;
+            if (p->ready != 1234)
+                ++halfBuilt;
             seen[t] = p;
         });
     }
     go = true;
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(SlowSingleton::constructed.load(), 1);
     EXPECT_EQ(halfBuilt.load(), 0);
-    for (SlowSingleton* p : seen) EXPECT_EQ(p, seen[0]);
+    for (SlowSingleton* p : seen)
+        EXPECT_EQ(p, seen[0]);
 }
 
 struct SelfReferencing : Singleton<SelfReferencing> {
@@ -102,7 +110,8 @@ TEST(Singleton, ConstructorSeesItself) {
 struct Throwing : Singleton<Throwing> {
     static int attempts;
     Throwing() {
-        if (++attempts == 1) throw std::runtime_error("first try fails");
+        if (++attempts == 1)
+            throw std::runtime_error("first try fails");
     }
 };
 int Throwing::attempts = 0;
@@ -131,11 +140,14 @@ TEST(SingletonDeathTest, DestroyedInReverseOrderOfCreation) {
         ::testing::ExitedWithCode(0), "destroy B\ndestroy A");
 }
 
-void* ReturnArg(void* arg) { return arg; }
+void* ReturnArg(void* arg) {
+    return arg;
+}
 
 std::atomic<bool> gGate{false};
 void* WaitForGate(void* arg) {
-    while (!gGate.load()) usleep(100);
+    while (!gGate.load())
+        usleep(100);
     return arg;
 }
 
@@ -202,7 +214,9 @@ TEST(Threads, UnknownAndZeroHandles) {
     EXPECT_EQ(code, 0);
 }
 
-int FailToSpawn(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+int FailToSpawn(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+    return EAGAIN;
+}
 
 TEST(Threads, AFailedStartIsNotRegistered) {
     i32 before = 0, after = 0;
@@ -216,8 +230,12 @@ TEST(Threads, AFailedStartIsNotRegistered) {
 }
 
 std::string gAtExitOrder;
-void First() { gAtExitOrder += "1"; }
-void Second() { gAtExitOrder += "2"; }
+void First() {
+    gAtExitOrder += "1";
+}
+void Second() {
+    gAtExitOrder += "2";
+}
 
 TEST(AtExit, RunsNewestFirstOnceAndTearsDownTheRegistry) {
     gAtExitOrder.clear();
@@ -289,7 +307,8 @@ TEST(Directories, AFailedGetcwdIsReported) {
 
 TEST(Exceptions, CarryMessageFileLineAndCode) {
     try {
-        ThrowFailure("Tessam/Resources/resourceloader", 468, "Resource Error > Duplicate resource name <%s>", "a%nb");
+        ThrowFailure("Tessam/Resources/resourceloader", 468, "Resource Error > Duplicate resource name <%s>",
+                     "a%nb");
         FAIL() << "no throw";
     } catch (const Failure& f) {
         EXPECT_STREQ(f.GetMessage(), "Resource Error > Duplicate resource name <a%nb>");

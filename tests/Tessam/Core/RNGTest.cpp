@@ -11,7 +11,8 @@ TEST(RNGTwister, MatchesStdMt19937AcrossRegenerations) {
         RNGTwister rng;
         rng.Seed(seed);
         std::mt19937 reference(seed);
-        for (int i = 0; i < 2000; ++i) ASSERT_EQ(rng.Next32(), reference()) << "seed " << seed << " draw " << i;
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(rng.Next32(), reference()) << "seed " << seed << " draw " << i;
         EXPECT_EQ(rng.GetCount(), 2000u);
     }
     RNGTwister first;
@@ -28,10 +29,12 @@ TEST(RNGTwister, InitByArrayMatchesTheReferenceVector) {
         rng.SeedArray(key, 4);
         key[0] = key[1] = key[2] = key[3] = 0;  // the twister keeps its own copy
     }
-    for (u32 e : expected) EXPECT_EQ(rng.Next32(), e);
+    for (u32 e : expected)
+        EXPECT_EQ(rng.Next32(), e);
 
     rng.Reseed();
-    for (u32 e : expected) EXPECT_EQ(rng.Next32(), e);
+    for (u32 e : expected)
+        EXPECT_EQ(rng.Next32(), e);
     EXPECT_EQ(rng.GetKeyLength(), 4u);
     u32 out[4] = {};
     rng.GetKey(out);
@@ -65,7 +68,8 @@ TEST(RNGTwister, RangeRules) {
     EXPECT_EQ(rng.Range(7, 7), 7u);
     EXPECT_EQ(rng.GetCount(), 0u);  // no draw
     EXPECT_EQ(rng.Range(0, 0xFFFFFFFFu), twin.Next32());
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(rng.Range(10, 15), 10u + twin.Next32() % 6u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(rng.Range(10, 15), 10u + twin.Next32() % 6u);
     for (int i = 0; i < 100; ++i) {
         f32 f = rng.RangeFloat(-2.0f, 2.0f);
         EXPECT_GE(f, -2.0f);
@@ -78,7 +82,8 @@ TEST(RandomFloats, NeverReachOne) {
     for (u32 word : {0xFFFFFFFFu, 0xFFFFFF80u, 0xFFFFFF7Fu}) {
         f32 f = RngWordToFloat(word);
         EXPECT_LT(f, 1.0f) << std::hex << word;
-        for (i32 n : {1, 2, 3, 6, 7, 25, 100, 16384, 1000000}) EXPECT_LT(static_cast<i32>(f * static_cast<f32>(n)), n);
+        for (i32 n : {1, 2, 3, 6, 7, 25, 100, 16384, 1000000})
+            EXPECT_LT(static_cast<i32>(f * static_cast<f32>(n)), n);
     }
     EXPECT_EQ(RngWordToFloat(0u), 0.0f);
     EXPECT_EQ(RngWordToFloat(0x80000000u), 0.5f);
@@ -89,7 +94,8 @@ TEST(RandomFloats, NeverReachOne) {
 
 TEST(FastRNG, UnseededReturnsZeroForever) {
     FastRNG rng;
-    for (int i = 0; i < 20000; ++i) ASSERT_EQ(rng.Next32(), 0u);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(rng.Next32(), 0u);
 }
 
 TEST(FastRNG, TableIsTheTwisterSequenceAndRepeats) {
@@ -101,7 +107,8 @@ TEST(FastRNG, TableIsTheTwisterSequenceAndRepeats) {
         firstPass.push_back(rng.Next32());
         ASSERT_EQ(firstPass.back(), reference());
     }
-    for (int i = 0; i < 16384; ++i) ASSERT_EQ(rng.Next32(), firstPass[i]);
+    for (int i = 0; i < 16384; ++i)
+        ASSERT_EQ(rng.Next32(), firstPass[i]);
     EXPECT_EQ(rng.GetCount(), 16384u);
 
     rng.Skip(5);  // draws from the twister, the table stays
@@ -115,12 +122,15 @@ TEST(FastRNG, TableIsTheTwisterSequenceAndRepeats) {
 
 TEST(FastRNG, SeedingKeepsTheReadPosition) {
     FastRNG a, b;
-    for (int i = 0; i < 10; ++i) b.Next32();
+    for (int i = 0; i < 10; ++i)
+        b.Next32();
     a.Seed(42);
     b.Seed(42);
     u32 aWords[30];
-    for (u32& w : aWords) w = a.Next32();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(b.Next32(), aWords[i + 10]);
+    for (u32& w : aWords)
+        w = a.Next32();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(b.Next32(), aWords[i + 10]);
     EXPECT_EQ(b.GetIndex(), 30u);
 
     FastRNG keyed;

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::wstring W(const CString<wchar_t>& s) { return std::wstring(s.GetBuffer(), static_cast<size_t>(s.GetLength())); }
+std::wstring W(const CString<wchar_t>& s) {
+    return std::wstring(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
+}
 
 TEST(CString, EmptyStringsOwnATerminatedBuffer) {
     CString<char> a;
@@ -64,11 +66,12 @@ TEST(CString, InsertFindExtract) {
         i32 expected;
     };
     const FindCase cases[] = {
-        {L"abcde", 0, L"de", 3}, {L"abcde", 3, L"c", -1}, {L"abcde", 0, L"", -1},  {L"abcde", 0, nullptr, -1},
-        {L"", 0, L"a", -1},      {L"abcde", 5, L"e", -1}, {L"ab", 0, L"abc", -1},  {L"abab", 1, L"ab", 2},
-        {L"aBc", 0, L"bc", -1},
+        {L"abcde", 0, L"de", 3},    {L"abcde", 3, L"c", -1}, {L"abcde", 0, L"", -1},
+        {L"abcde", 0, nullptr, -1}, {L"", 0, L"a", -1},      {L"abcde", 5, L"e", -1},
+        {L"ab", 0, L"abc", -1},     {L"abab", 1, L"ab", 2},  {L"aBc", 0, L"bc", -1},
     };
-    for (const FindCase& c : cases) EXPECT_EQ(CString<wchar_t>(c.text).Find(c.start, c.needle), c.expected) << c.text;
+    for (const FindCase& c : cases)
+        EXPECT_EQ(CString<wchar_t>(c.text).Find(c.start, c.needle), c.expected) << c.text;
 
     CString<wchar_t> source(L"abcdef");
     CString<wchar_t> cut = CString<wchar_t>::Extract(source, 2, 10);

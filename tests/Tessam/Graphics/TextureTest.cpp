@@ -12,175 +12,162 @@
 
 namespace {
 
-void Put32(std::vector<u8>& v, u32 x)
-{
-  for (int i = 0; i < 4; ++i)
-    v.push_back(u8(x >> (8 * i)));
+void Put32(std::vector<u8>& v, u32 x) {
+    for (int i = 0; i < 4; ++i)
+        v.push_back(u8(x >> (8 * i)));
 }
 
 // A 24-bit bottom-up BMP of one colour.
-std::vector<u8> SolidBmp(int w, int h, u8 r, u8 g, u8 b)
-{
-  int row = (w * 3 + 3) & ~3;
-  std::vector<u8> v = {'B', 'M'};
-  Put32(v, u32(54 + row * h));
-  Put32(v, 0);
-  Put32(v, 54);
-  Put32(v, 40);
-  Put32(v, u32(w));
-  Put32(v, u32(h));
-  v.push_back(1), v.push_back(0), v.push_back(24), v.push_back(0);
-  Put32(v, 0);
-  Put32(v, u32(row * h));
-  Put32(v, 2835), Put32(v, 2835), Put32(v, 0), Put32(v, 0);
-  for (int y = 0; y < h; ++y)
-  {
-    for (int x = 0; x < w; ++x)
-      v.push_back(b), v.push_back(g), v.push_back(r);
-    for (int p = w * 3; p < row; ++p)
-      v.push_back(0);
-  }
-  return v;
+std::vector<u8> SolidBmp(int w, int h, u8 r, u8 g, u8 b) {
+    int row = (w * 3 + 3) & ~3;
+    std::vector<u8> v = {'B', 'M'};
+    Put32(v, u32(54 + row * h));
+    Put32(v, 0);
+    Put32(v, 54);
+    Put32(v, 40);
+    Put32(v, u32(w));
+    Put32(v, u32(h));
+    v.push_back(1), v.push_back(0), v.push_back(24), v.push_back(0);
+    Put32(v, 0);
+    Put32(v, u32(row * h));
+    Put32(v, 2835), Put32(v, 2835), Put32(v, 0), Put32(v, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            v.push_back(b), v.push_back(g), v.push_back(r);
+        for (int p = w * 3; p < row; ++p)
+            v.push_back(0);
+    }
+    return v;
 }
 
-std::vector<u8> PvrHeader(u64 format, u32 w, u32 h, u32 mips)
-{
-  std::vector<u8> v;
-  Put32(v, 0x03525650);
-  Put32(v, 0);
-  Put32(v, u32(format));
-  Put32(v, u32(format >> 32));
-  Put32(v, 0), Put32(v, 0);
-  Put32(v, h), Put32(v, w);
-  Put32(v, 1), Put32(v, 1), Put32(v, 1);
-  Put32(v, mips);
-  Put32(v, 0);
-  return v;
+std::vector<u8> PvrHeader(u64 format, u32 w, u32 h, u32 mips) {
+    std::vector<u8> v;
+    Put32(v, 0x03525650);
+    Put32(v, 0);
+    Put32(v, u32(format));
+    Put32(v, u32(format >> 32));
+    Put32(v, 0), Put32(v, 0);
+    Put32(v, h), Put32(v, w);
+    Put32(v, 1), Put32(v, 1), Put32(v, 1);
+    Put32(v, mips);
+    Put32(v, 0);
+    return v;
 }
 
 const u64 kRGBA8888 = (u64(0x08080808) << 32) | 0x61626772u;
 
-std::string FailureText(TextureGL& t, const std::vector<u8>& data)
-{
-  try
-  {
-    t.CreateFromFileInMemory(data.empty() ? nullptr : data.data(), i32(data.size()));
-  }
-  catch (const Failure& f)
-  {
-    EXPECT_STREQ(f.GetFile(), "Tessam/Graphics/OpenGL/TextureGL");
-    return f.GetMessage();
-  }
-  return "";
+std::string FailureText(TextureGL& t, const std::vector<u8>& data) {
+    try {
+        t.CreateFromFileInMemory(data.empty() ? nullptr : data.data(), i32(data.size()));
+    } catch (const Failure& f) {
+        EXPECT_STREQ(f.GetFile(), "Tessam/Graphics/OpenGL/TextureGL");
+        return f.GetMessage();
+    }
+    return "";
 }
 
 }  // namespace
 
 using TextureTest = GraphicsTest;
 
-TEST_F(TextureTest, ImageFilesDecodeThroughSoilAtTheirOwnSize)
-{
-  std::vector<u8> bmp = SolidBmp(5, 3, 10, 200, 30);
-  TextureGL* t = new TextureGL("bmp");
-  textures.push_back(t);
-  ASSERT_TRUE(t->CreateFromFileInMemory(bmp.data(), i32(bmp.size())));
-  EXPECT_EQ(t->GetWidth(), 5u);
-  EXPECT_EQ(t->GetHeight(), 3u);
-  EXPECT_EQ(gGL.GetError(), GLenum(GL_NO_ERROR)) << "SOIL's GL_CLAMP error was cleared";
-  ClearScreen(0, 0, 0);
-  DrawQuad(3, t, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
-  ExpectNear(Pixel(32, 32), {10, 200, 30});
+TEST_F(TextureTest, ImageFilesDecodeThroughSoilAtTheirOwnSize) {
+    std::vector<u8> bmp = SolidBmp(5, 3, 10, 200, 30);
+    TextureGL* t = new TextureGL("bmp");
+    textures.push_back(t);
+    ASSERT_TRUE(t->CreateFromFileInMemory(bmp.data(), i32(bmp.size())));
+    EXPECT_EQ(t->GetWidth(), 5u);
+    EXPECT_EQ(t->GetHeight(), 3u);
+    EXPECT_EQ(gGL.GetError(), GLenum(GL_NO_ERROR)) << "SOIL's GL_CLAMP error was cleared";
+    ClearScreen(0, 0, 0);
+    DrawQuad(3, t, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
+    ExpectNear(Pixel(32, 32), {10, 200, 30});
 }
 
-TEST_F(TextureTest, PvrContainersLoadRgbaAndEtc1)
-{
-  std::vector<u8> rgba = PvrHeader(kRGBA8888, 2, 2, 1);
-  for (int i = 0; i < 4; ++i)
-    rgba.insert(rgba.end(), {30, 140, 250, 255});
-  TextureGL* a = new TextureGL("rgba.pvr");
-  textures.push_back(a);
-  ASSERT_TRUE(a->CreateFromFileInMemory(rgba.data(), i32(rgba.size())));
-  EXPECT_EQ(a->GetWidth(), 2u);
-  ClearScreen(0, 0, 0);
-  DrawQuad(3, a, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
-  ExpectNear(Pixel(32, 32), {30, 140, 250});
+TEST_F(TextureTest, PvrContainersLoadRgbaAndEtc1) {
+    std::vector<u8> rgba = PvrHeader(kRGBA8888, 2, 2, 1);
+    for (int i = 0; i < 4; ++i)
+        rgba.insert(rgba.end(), {30, 140, 250, 255});
+    TextureGL* a = new TextureGL("rgba.pvr");
+    textures.push_back(a);
+    ASSERT_TRUE(a->CreateFromFileInMemory(rgba.data(), i32(rgba.size())));
+    EXPECT_EQ(a->GetWidth(), 2u);
+    ClearScreen(0, 0, 0);
+    DrawQuad(3, a, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
+    ExpectNear(Pixel(32, 32), {30, 140, 250});
 
-  // One ETC1 block, individual mode, table 0, every pixel index 0 (+2).
-  std::vector<u8> etc = PvrHeader(6, 4, 4, 1);
-  etc.insert(etc.end(), {0xCC, 0x44, 0x88, 0x00, 0, 0, 0, 0});
-  TextureGL* e = new TextureGL("etc.pvr");
-  textures.push_back(e);
-  ASSERT_TRUE(e->CreateFromFileInMemory(etc.data(), i32(etc.size())));
-  EXPECT_EQ(e->GetHeight(), 4u);
-  DrawQuad(3, e, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
-  ExpectNear(Pixel(32, 32), {206, 70, 138});
+    // One ETC1 block, individual mode, table 0, every pixel index 0 (+2).
+    std::vector<u8> etc = PvrHeader(6, 4, 4, 1);
+    etc.insert(etc.end(), {0xCC, 0x44, 0x88, 0x00, 0, 0, 0, 0});
+    TextureGL* e = new TextureGL("etc.pvr");
+    textures.push_back(e);
+    ASSERT_TRUE(e->CreateFromFileInMemory(etc.data(), i32(etc.size())));
+    EXPECT_EQ(e->GetHeight(), 4u);
+    DrawQuad(3, e, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
+    ExpectNear(Pixel(32, 32), {206, 70, 138});
 }
 
-TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash)
-{
-  TextureGL t("bad");
-  EXPECT_EQ(FailureText(t, {}), "TextureGL.CreateFromFileInMemory - data or size invalid");
-  EXPECT_EQ(FailureText(t, {1, 2, 3, 4, 5, 6, 7, 8}),
-            "TextureGL.CreateFromFileInMemory - SOIL_load_image_from_memory failed");
+TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {
+    TextureGL t("bad");
+    EXPECT_EQ(FailureText(t, {}), "TextureGL.CreateFromFileInMemory - data or size invalid");
+    EXPECT_EQ(FailureText(t, {1, 2, 3, 4, 5, 6, 7, 8}),
+              "TextureGL.CreateFromFileInMemory - SOIL_load_image_from_memory failed");
 
-  std::vector<u8> pvrtc = PvrHeader(3, 8, 8, 1);
-  pvrtc.resize(pvrtc.size() + 32);
-  EXPECT_NE(FailureText(t, pvrtc).find("PVRTC textures are not supported"), std::string::npos);
+    std::vector<u8> pvrtc = PvrHeader(3, 8, 8, 1);
+    pvrtc.resize(pvrtc.size() + 32);
+    EXPECT_NE(FailureText(t, pvrtc).find("PVRTC textures are not supported"), std::string::npos);
 
-  std::vector<u8> shortPvr = PvrHeader(kRGBA8888, 4, 4, 1);
-  shortPvr.resize(shortPvr.size() + 63);  // one byte short of 4 x 4 x 4
-  EXPECT_NE(FailureText(t, shortPvr).find("truncated"), std::string::npos);
-  std::vector<u8> cut(shortPvr.begin(), shortPvr.begin() + 30);
-  EXPECT_NE(FailureText(t, cut).find("header is truncated"), std::string::npos);
+    std::vector<u8> shortPvr = PvrHeader(kRGBA8888, 4, 4, 1);
+    shortPvr.resize(shortPvr.size() + 63);  // one byte short of 4 x 4 x 4
+    EXPECT_NE(FailureText(t, shortPvr).find("truncated"), std::string::npos);
+    std::vector<u8> cut(shortPvr.begin(), shortPvr.begin() + 30);
+    EXPECT_NE(FailureText(t, cut).find("header is truncated"), std::string::npos);
 
-  std::vector<u8> wide = SolidBmp(TextureGL::GetMaxSize() + 1, 1, 1, 2, 3);
-  EXPECT_NE(FailureText(t, wide).find("larger than the device allows"), std::string::npos);
-  EXPECT_EQ(t.GetGLName(), 0u);
-  EXPECT_THROW(graphics->CreateTexture(TextureGL::GetMaxSize() + 1, 4), Failure);
+    std::vector<u8> wide = SolidBmp(TextureGL::GetMaxSize() + 1, 1, 1, 2, 3);
+    EXPECT_NE(FailureText(t, wide).find("larger than the device allows"), std::string::npos);
+    EXPECT_EQ(t.GetGLName(), 0u);
+    EXPECT_THROW(graphics->CreateTexture(TextureGL::GetMaxSize() + 1, 4), Failure);
 }
 
-TEST_F(TextureTest, LoaderContextTexturesDrawOnTheMainContext)
-{
-  CanvasGL* canvas = CanvasGL::Instance();
-  ASSERT_EQ(GetGlobalCanvas(), canvas);
-  TextureGL* made = nullptr;
-  bool hadContext = false, contextAfter = true;
-  std::thread loader([&] {
-    hadContext = canvas->BeginThreadContext();
-    made = new TextureGL("loaded");
-    const u8 px[16] = {250, 20, 120, 255, 250, 20, 120, 255, 250, 20, 120, 255, 250, 20, 120, 255};
-    made->CreateFromTexture(px, 2, 2, 4);
-    canvas->EndThreadContext();
-    contextAfter = GLContext_HasCurrent();
-  });
-  loader.join();
-  ASSERT_TRUE(hadContext);
-  EXPECT_FALSE(contextAfter) << "the worker is left without a context";
-  ASSERT_NE(made, nullptr);
-  textures.push_back(made);
-  ClearScreen(0, 0, 0);
-  DrawQuad(3, made, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
-  ExpectNear(Pixel(20, 20), {250, 20, 120});
+TEST_F(TextureTest, LoaderContextTexturesDrawOnTheMainContext) {
+    CanvasGL* canvas = CanvasGL::Instance();
+    ASSERT_EQ(GetGlobalCanvas(), canvas);
+    TextureGL* made = nullptr;
+    bool hadContext = false, contextAfter = true;
+    std::thread loader([&] {
+        hadContext = canvas->BeginThreadContext();
+        made = new TextureGL("loaded");
+        const u8 px[16] = {250, 20, 120, 255, 250, 20, 120, 255, 250, 20, 120, 255, 250, 20, 120, 255};
+        made->CreateFromTexture(px, 2, 2, 4);
+        canvas->EndThreadContext();
+        contextAfter = GLContext_HasCurrent();
+    });
+    loader.join();
+    ASSERT_TRUE(hadContext);
+    EXPECT_FALSE(contextAfter) << "the worker is left without a context";
+    ASSERT_NE(made, nullptr);
+    textures.push_back(made);
+    ClearScreen(0, 0, 0);
+    DrawQuad(3, made, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
+    ExpectNear(Pixel(20, 20), {250, 20, 120});
 }
 
-TEST_F(TextureTest, CanvasClearsColourWithZeroAlphaAndDepthToOne)
-{
-  CanvasGL* canvas = CanvasGL::Instance();
-  canvas->Clear(255, 0, 0);
-  u8 px[4] = {0, 0, 0, 0};
-  gGL.ReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  EXPECT_EQ(px[0], 255);
-  EXPECT_EQ(px[3], 0);
-  // Depth 1 everywhere: a quad at the far plane still passes LEQUAL.
-  DrawQuad(12, nullptr, 0, 0, 64, 64, Rgba(0, 0, 255, 255), 1.0f, DEPTH_TEST_WRITE);
-  ExpectNear(Pixel(10, 10), {0, 0, 255});
-  gGL.DepthMask(GL_FALSE);
-  canvas->ClearDepth(0.0f);
-  GLboolean mask = GL_TRUE;
-  gGL.GetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-  EXPECT_FALSE(mask) << "the depth-write mask is restored";
-  gGL.DepthMask(GL_TRUE);
-  // The depth buffer now holds 0 although writes were off when it was cleared: nothing passes.
-  DrawQuad(12, nullptr, 0, 0, 64, 64, Rgba(255, 0, 0, 255), 0.0f, DEPTH_TEST_WRITE);
-  ExpectNear(Pixel(10, 10), {0, 0, 255});
+TEST_F(TextureTest, CanvasClearsColourWithZeroAlphaAndDepthToOne) {
+    CanvasGL* canvas = CanvasGL::Instance();
+    canvas->Clear(255, 0, 0);
+    u8 px[4] = {0, 0, 0, 0};
+    gGL.ReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[3], 0);
+    // Depth 1 everywhere: a quad at the far plane still passes LEQUAL.
+    DrawQuad(12, nullptr, 0, 0, 64, 64, Rgba(0, 0, 255, 255), 1.0f, DEPTH_TEST_WRITE);
+    ExpectNear(Pixel(10, 10), {0, 0, 255});
+    gGL.DepthMask(GL_FALSE);
+    canvas->ClearDepth(0.0f);
+    GLboolean mask = GL_TRUE;
+    gGL.GetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_FALSE(mask) << "the depth-write mask is restored";
+    gGL.DepthMask(GL_TRUE);
+    // The depth buffer now holds 0 although writes were off when it was cleared: nothing passes.
+    DrawQuad(12, nullptr, 0, 0, 64, 64, Rgba(255, 0, 0, 255), 0.0f, DEPTH_TEST_WRITE);
+    ExpectNear(Pixel(10, 10), {0, 0, 255});
 }

@@ -17,23 +17,32 @@ namespace {
 std::wstring Floats(const Array<Vector3>& list, bool mirrorY) {
     std::wstring s;
     for (const Vector3& v : list) {
-        s += std::to_wstring(v.x) + L" " + std::to_wstring(mirrorY ? -v.y : v.y) + L" " + std::to_wstring(v.z) + L" ";
+        s += std::to_wstring(v.x) + L" " + std::to_wstring(mirrorY ? -v.y : v.y) + L" " +
+             std::to_wstring(v.z) + L" ";
     }
     return s;
 }
 
 std::wstring Source(const std::wstring& id, const std::wstring& numbers, int count, int stride) {
-    return L"<source id=\"" + id + L"\"><float_array id=\"" + id + L"-array\" count=\"" + std::to_wstring(count * stride) +
-           L"\">" + numbers + L"</float_array><technique_common><accessor source=\"#" + id + L"-array\" count=\"" +
-           std::to_wstring(count) + L"\" stride=\"" + std::to_wstring(stride) + L"\"/></technique_common></source>";
+    return L"<source id=\"" + id + L"\"><float_array id=\"" + id + L"-array\" count=\"" +
+           std::to_wstring(count * stride) + L"\">" + numbers +
+           L"</float_array><technique_common><accessor source=\"#" + id + L"-array\" count=\"" +
+           std::to_wstring(count) + L"\" stride=\"" + std::to_wstring(stride) +
+           L"\"/></technique_common></source>";
 }
 
 std::wstring Document(const std::wstring& geometries, const std::wstring& controllers = L"",
                       const std::wstring& scene = L"") {
     return L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA version=\"1.4.1\">"
-           L"<library_geometries>" + geometries + L"</library_geometries>"
-           L"<library_controllers>" + controllers + L"</library_controllers>"
-           L"<library_visual_scenes><visual_scene id=\"Scene\">" + scene + L"</visual_scene></library_visual_scenes>"
+           L"<library_geometries>" +
+           geometries +
+           L"</library_geometries>"
+           L"<library_controllers>" +
+           controllers +
+           L"</library_controllers>"
+           L"<library_visual_scenes><visual_scene id=\"Scene\">" +
+           scene +
+           L"</visual_scene></library_visual_scenes>"
            L"</COLLADA>";
 }
 
@@ -42,51 +51,67 @@ std::wstring Document(const std::wstring& geometries, const std::wstring& contro
 // had them, and every triangle is written backwards (the reader reverses it again).
 std::wstring GeometryLike(const Model& m, const std::wstring& id) {
     std::wstring uv;
-    for (const ModelTexCoord& t : m.TexCoords()) uv += std::to_wstring(t.u) + L" " + std::to_wstring(1.0f - t.v) + L" ";
+    for (const ModelTexCoord& t : m.TexCoords())
+        uv += std::to_wstring(t.u) + L" " + std::to_wstring(1.0f - t.v) + L" ";
     std::wstring p;
     for (i32 t = 0; t < m.GetTriangleCount(); ++t) {
         for (int k = 2; k >= 0; --k) {
             const ModelCorner& c = m.GetCorner(m.GetTriangle(t).corner[k]);
-            p += std::to_wstring(c.position) + L" " + std::to_wstring(c.normal) + L" " + std::to_wstring(c.texCoord) + L" ";
+            p += std::to_wstring(c.position) + L" " + std::to_wstring(c.normal) + L" " +
+                 std::to_wstring(c.texCoord) + L" ";
         }
     }
     return L"<geometry id=\"" + id + L"\" name=\"" + id + L"\"><mesh>" +
            Source(id + L"-pos", Floats(m.Positions(), false), m.Positions().GetCount(), 3) +
            Source(id + L"-nrm", Floats(m.Normals(), false), m.Normals().GetCount(), 3) +
-           Source(id + L"-uv", uv, m.TexCoords().GetCount(), 2) +
-           L"<vertices id=\"" + id + L"-vtx\"><input semantic=\"POSITION\" source=\"#" + id + L"-pos\"/></vertices>"
-           L"<triangles count=\"" + std::to_wstring(m.GetTriangleCount()) + L"\">"
-           L"<input semantic=\"VERTEX\" source=\"#" + id + L"-vtx\" offset=\"0\"/>"
-           L"<input semantic=\"NORMAL\" source=\"#" + id + L"-nrm\" offset=\"1\"/>"
-           L"<input semantic=\"TEXCOORD\" source=\"#" + id + L"-uv\" offset=\"2\" set=\"0\"/>"
-           L"<p>" + p + L"</p></triangles></mesh></geometry>";
+           Source(id + L"-uv", uv, m.TexCoords().GetCount(), 2) + L"<vertices id=\"" + id +
+           L"-vtx\"><input semantic=\"POSITION\" source=\"#" + id +
+           L"-pos\"/></vertices>"
+           L"<triangles count=\"" +
+           std::to_wstring(m.GetTriangleCount()) +
+           L"\">"
+           L"<input semantic=\"VERTEX\" source=\"#" +
+           id +
+           L"-vtx\" offset=\"0\"/>"
+           L"<input semantic=\"NORMAL\" source=\"#" +
+           id +
+           L"-nrm\" offset=\"1\"/>"
+           L"<input semantic=\"TEXCOORD\" source=\"#" +
+           id +
+           L"-uv\" offset=\"2\" set=\"0\"/>"
+           L"<p>" +
+           p + L"</p></triangles></mesh></geometry>";
 }
 
 bool ParseCollada(const std::wstring& text, Model& out, std::string* error = nullptr) {
     ColladaParser parser;
     bool ok = parser.Parse(CString<wchar_t>(text.c_str()), &out);
-    if (error) *error = parser.GetError().c_str();
+    if (error)
+        *error = parser.GetError().c_str();
     return ok;
 }
 
 // One triangle and one quad over four positions; inputs given by the caller.
-std::wstring SmallMesh(const std::wstring& inputs, const std::wstring& primitives, const std::wstring& extraSources = L"") {
+std::wstring SmallMesh(const std::wstring& inputs, const std::wstring& primitives,
+                       const std::wstring& extraSources = L"") {
     return Document(L"<geometry id=\"g\" name=\"small\"><mesh>" +
                     Source(L"pos", L"0 0 0  1 0 0  1 1 0  0 1 0", 4, 3) +
                     Source(L"nrm", L"0 0 1  0 0 -1  0 1 0  1 0 0", 4, 3) +
                     Source(L"uv", L"0.25 0.25  1 0  1 1  0 1", 4, 2) + extraSources +
-                    L"<vertices id=\"vtx\"><input semantic=\"POSITION\" source=\"#pos\"/>" + inputs + L"</vertices>" +
-                    primitives + L"</mesh></geometry>");
+                    L"<vertices id=\"vtx\"><input semantic=\"POSITION\" source=\"#pos\"/>" + inputs +
+                    L"</vertices>" + primitives + L"</mesh></geometry>");
 }
 
 }  // namespace
 
 TEST(ColladaReader, TrianglesAreReadBackwards) {
     Model m;
-    ASSERT_TRUE(ParseCollada(SmallMesh(L"<input semantic=\"TEXCOORD\" source=\"#uv\"/>",
-                             L"<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#vtx\" offset=\"0\"/>"
-                                            L"<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/>"
-                                            L"<p>0 0 1 1 2 2</p></triangles>"), m));
+    ASSERT_TRUE(ParseCollada(
+        SmallMesh(L"<input semantic=\"TEXCOORD\" source=\"#uv\"/>",
+                  L"<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#vtx\" offset=\"0\"/>"
+                  L"<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/>"
+                  L"<p>0 0 1 1 2 2</p></triangles>"),
+        m));
     ASSERT_EQ(m.GetTriangleCount(), 1);
     const ModelTriangle& t = m.GetTriangle(0);
     EXPECT_EQ(m.GetCorner(t.corner[0]).position, 2);
@@ -102,15 +127,18 @@ TEST(ColladaReader, TrianglesAreReadBackwards) {
 
 TEST(ColladaReader, PolylistFansAndNormalFallback) {
     Model m;
-    ASSERT_TRUE(ParseCollada(SmallMesh(L"<input semantic=\"NORMAL\" source=\"#nrm\"/>",
-                             L"<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#vtx\" offset=\"0\"/>"
-                                            L"<vcount>4</vcount><p>0 1 2 3</p></polylist>"), m));
+    ASSERT_TRUE(ParseCollada(
+        SmallMesh(L"<input semantic=\"NORMAL\" source=\"#nrm\"/>",
+                  L"<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#vtx\" offset=\"0\"/>"
+                  L"<vcount>4</vcount><p>0 1 2 3</p></polylist>"),
+        m));
     ASSERT_EQ(m.GetTriangleCount(), 2);
     // Reversed: corners hold positions 3, 2, 1, 0; fan (c0, c1, c2), (c0, c2, c3).
     EXPECT_EQ(m.GetCorner(m.GetTriangle(0).corner[0]).position, 3);
     EXPECT_EQ(m.GetCorner(m.GetTriangle(1).corner[2]).position, 0);
     // No NORMAL input but as many normals as positions: the position index is the normal index.
-    for (i32 c = 0; c < m.GetCornerCount(); ++c) EXPECT_EQ(m.GetCorner(c).normal, m.GetCorner(c).position);
+    for (i32 c = 0; c < m.GetCornerCount(); ++c)
+        EXPECT_EQ(m.GetCorner(c).normal, m.GetCorner(c).position);
     EXPECT_TRUE(m.Bones().IsEmpty());
 }
 
@@ -150,21 +178,29 @@ std::wstring SkinnedStrip(const std::wstring& sceneMatrix) {
         L"<controller id=\"skin\"><skin source=\"#strip-mesh\">"
         L"<bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>"
         L"<source id=\"joints\"><Name_array id=\"joints-array\" count=\"2\">root tip</Name_array>"
-        L"<technique_common><accessor source=\"#joints-array\" count=\"2\" stride=\"1\"/></technique_common></source>" +
+        L"<technique_common><accessor source=\"#joints-array\" count=\"2\" "
+        L"stride=\"1\"/></technique_common></source>" +
         Source(L"binds", L"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 -1 0 1 0 0 0 0 1 0 0 0 0 1", 2, 16) +
         Source(L"weights", L"1 2", 2, 1) +
-        L"<joints><input semantic=\"JOINT\" source=\"#joints\"/><input semantic=\"INV_BIND_MATRIX\" source=\"#binds\"/></joints>"
+        L"<joints><input semantic=\"JOINT\" source=\"#joints\"/><input semantic=\"INV_BIND_MATRIX\" "
+        L"source=\"#binds\"/></joints>"
         L"<vertex_weights count=\"6\"><input semantic=\"JOINT\" source=\"#joints\" offset=\"0\"/>"
         L"<input semantic=\"WEIGHT\" source=\"#weights\" offset=\"1\"/>"
-        L"<vcount>1 1 2 2 1 1</vcount><v>0 0 0 0 0 1 1 1 0 1 1 1 1 0 1 0</v></vertex_weights></skin></controller>";
+        L"<vcount>1 1 2 2 1 1</vcount><v>0 0 0 0 0 1 1 1 0 1 1 1 1 0 1 "
+        L"0</v></vertex_weights></skin></controller>";
     std::wstring scene =
         L"<node id=\"Armature\" name=\"Armature\" type=\"NODE\">"
-        L"<node id=\"root\" name=\"root\" sid=\"root\" type=\"JOINT\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>"
-        L"<node id=\"tip\" name=\"tip\" sid=\"tip\" type=\"JOINT\"><matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>"
+        L"<node id=\"root\" name=\"root\" sid=\"root\" type=\"JOINT\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 "
+        L"1</matrix>"
+        L"<node id=\"tip\" name=\"tip\" sid=\"tip\" type=\"JOINT\"><matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 "
+        L"1</matrix></node>"
         L"</node></node>"
-        L"<node id=\"StripNode\" name=\"StripNode\" type=\"NODE\"><matrix>" + sceneMatrix + L"</matrix>"
+        L"<node id=\"StripNode\" name=\"StripNode\" type=\"NODE\"><matrix>" +
+        sceneMatrix +
+        L"</matrix>"
         L"<instance_controller url=\"#skin\"/><instance_geometry url=\"#strip-mesh\"/></node>"
-        L"<node id=\"Lost\" name=\"Lost\"><translate>5 5 5</translate><instance_geometry url=\"#nothing\"/></node>";
+        L"<node id=\"Lost\" name=\"Lost\"><translate>5 5 5</translate><instance_geometry "
+        L"url=\"#nothing\"/></node>";
     return Document(geometry, controller, scene);
 }
 
@@ -190,7 +226,8 @@ TEST(ColladaReader, SkinArmatureAndSceneNode) {
     EXPECT_FLOAT_EQ(m.Weights()[2].weight[1], 0.5f);
 
     // The scene node's matrix moved the geometry by 7 along z; the node that names nothing did nothing.
-    for (const Vector3& p : m.Positions()) EXPECT_FLOAT_EQ(p.z, 7.0f);
+    for (const Vector3& p : m.Positions())
+        EXPECT_FLOAT_EQ(p.z, 7.0f);
     EXPECT_FLOAT_EQ(m.Positions()[4].x, 2.0f);
     EXPECT_TRUE(m.GetName().IsEmpty());  // the output's own name; the geometry's went with it
     EXPECT_EQ(m.GetTriangleCount(), 4);
@@ -207,7 +244,8 @@ TEST(ColladaReader, SkinArmatureAndSceneNode) {
     const Vector3& root = m.PosedPositions()[0];
     EXPECT_NEAR(root.x, 0.0f, 1e-5);
     EXPECT_NEAR(root.y, 0.0f, 1e-5);
-    const Vector3& middle = m.PosedPositions()[2];  // half of (1, 0) and half of (1, 0) rotated: (0, 0) + 1 -> (1, 0)
+    const Vector3& middle =
+        m.PosedPositions()[2];  // half of (1, 0) and half of (1, 0) rotated: (0, 0) + 1 -> (1, 0)
     EXPECT_NEAR(middle.x, 1.0f, 1e-5);
     EXPECT_NEAR(middle.y, 0.0f, 1e-5);
 
@@ -237,18 +275,27 @@ TEST(ColladaReader, BadDocuments) {
         const char* what;
         std::wstring text;
     } refused[] = {
-        {"position index past the source", SmallMesh(L"", L"<triangles>" + vtx + L"<p>0 1 4</p></triangles>")},
+        {"position index past the source",
+         SmallMesh(L"", L"<triangles>" + vtx + L"<p>0 1 4</p></triangles>")},
         {"negative index", SmallMesh(L"", L"<triangles>" + vtx + L"<p>0 -1 2</p></triangles>")},
-        {"no VERTEX input", SmallMesh(L"", L"<triangles><input semantic=\"NORMAL\" source=\"#nrm\" offset=\"0\"/><p>0 1 2</p></triangles>")},
-        {"vcount longer than p", SmallMesh(L"", L"<polylist>" + vtx + L"<vcount>3 3</vcount><p>0 1 2</p></polylist>")},
+        {"no VERTEX input", SmallMesh(L"",
+                                      L"<triangles><input semantic=\"NORMAL\" source=\"#nrm\" "
+                                      L"offset=\"0\"/><p>0 1 2</p></triangles>")},
+        {"vcount longer than p",
+         SmallMesh(L"", L"<polylist>" + vtx + L"<vcount>3 3</vcount><p>0 1 2</p></polylist>")},
         {"normal index past its source",
-         SmallMesh(L"", L"<triangles>" + vtx + L"<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/><p>0 0 1 9 2 0</p></triangles>")},
-        {"joint past the joints", [] {
+         SmallMesh(
+             L"",
+             L"<triangles>" + vtx +
+                 L"<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/><p>0 0 1 9 2 0</p></triangles>")},
+        {"joint past the joints",
+         [] {
              std::wstring t = SkinnedStrip(L"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
              t.replace(t.find(L"<v>0 0"), 6, L"<v>5 0");
              return t;
          }()},
-        {"weights for more vertices than positions", [] {
+        {"weights for more vertices than positions",
+         [] {
              std::wstring t = SkinnedStrip(L"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
              t.replace(t.find(L"<vcount>1 1 2 2 1 1</vcount>"), 28, L"<vcount>1 1 2 2 1 1 0</vcount>");
              return t;

@@ -30,7 +30,8 @@ void SquareModel(Model& m, f32 x0, f32 y0, f32 x1, f32 y1, const u32* colors = n
     m.AddNormal({0, 0, -1});
     for (int i = 0; i < 4; ++i) {
         i32 color = -1;
-        if (colors) color = m.AddColor(colors[i]);
+        if (colors)
+            color = m.AddColor(colors[i]);
         m.AddCorner({i, i, 0, color});
     }
     const i32 fan[4] = {0, 1, 2, 3};
@@ -50,7 +51,8 @@ TEST_F(MeshTest, BuildTakesCornersInOrderAndAlternatesMissingColours) {
     ASSERT_EQ(mesh.GetVertexCount(), 4);
     EXPECT_EQ(mesh.GetIndexCount(), 6);
     const u32 expected[4] = {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh.GetVertex(i)->color, expected[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mesh.GetVertex(i)->color, expected[i]) << i;
     EXPECT_FLOAT_EQ(mesh.GetVertex(2)->position[0], 10.0f);
     EXPECT_FLOAT_EQ(mesh.GetVertex(2)->uv[1], 1.0f);
     EXPECT_FLOAT_EQ(mesh.GetVertex(3)->normal[2], -1.0f);
@@ -184,7 +186,8 @@ IResource* MakeModel(const char* path, const std::string& bytes) {
     std::wstring wide(path, path + std::strlen(path));
     params.AddParam(L"path", wide.c_str());
     MemoryStream stream{FilePath(path), static_cast<i32>(bytes.size()), 0, StreamModeReadWrite};
-    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    if (!bytes.empty())
+        stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
     stream.SetPosition(0);
     ModelMaker maker;
     return maker.Make(&params, &stream);
@@ -192,7 +195,8 @@ IResource* MakeModel(const char* path, const std::string& bytes) {
 
 std::string Narrow(const wchar_t* w) {
     std::string s;
-    for (; *w; ++w) s += static_cast<char>(*w);
+    for (; *w; ++w)
+        s += static_cast<char>(*w);
     return s;
 }
 
@@ -204,7 +208,8 @@ TEST(ModelMakerTest, ChoosesTheReaderByExtensionAndContent) {
     ASSERT_TRUE(parser.Parse(CString<wchar_t>(kCubeObj), &cube));
     Array<u8> qem;
     WriteModelBinary(cube, qem);
-    const std::string binary(reinterpret_cast<const char*>(qem.GetData()), static_cast<size_t>(qem.GetCount()));
+    const std::string binary(reinterpret_cast<const char*>(qem.GetData()),
+                             static_cast<size_t>(qem.GetCount()));
 
     std::unique_ptr<IResource> a(MakeModel("models/cube.QEM", binary));
     ASSERT_NE(a, nullptr);
@@ -235,7 +240,8 @@ TEST(ModelMakerTest, EmptyOrDamagedFilesMakeNoResource) {
     EXPECT_EQ(MakeModel("m.obj", ""), nullptr);
     EXPECT_EQ(MakeModel("m.qem", "not a model"), nullptr);
     EXPECT_EQ(MakeModel("m.obj", "v 0 0 0\nf 1 2 3\n"), nullptr);
-    EXPECT_EQ(MakeModel("m.dae", "<COLLADA><library_geometries><geometry id=\"g\"><mesh><triangles><p>0 1 2</p>"
-                                 "</triangles></mesh></geometry></library_geometries></COLLADA>"),
+    EXPECT_EQ(MakeModel("m.dae",
+                        "<COLLADA><library_geometries><geometry id=\"g\"><mesh><triangles><p>0 1 2</p>"
+                        "</triangles></mesh></geometry></library_geometries></COLLADA>"),
               nullptr);
 }

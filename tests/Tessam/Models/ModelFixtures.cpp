@@ -27,7 +27,8 @@ const wchar_t* const kStripObj =
 
 u32 LoadFromBytes(Model& model, const u8* data, i32 size) {
     MemoryStream stream(FilePath("fixture.qem"), size, 0, StreamModeReadWrite);
-    if (size > 0) stream.Write(data, static_cast<u32>(size));
+    if (size > 0)
+        stream.Write(data, static_cast<u32>(size));
     stream.SetPosition(0);
     stream.SetMode(StreamModeRead);
     return model.LoadBinary(&stream);

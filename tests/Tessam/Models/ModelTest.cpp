@@ -15,7 +15,9 @@
 
 namespace {
 
-ModelCorner C(i32 p, i32 t = -1, i32 n = -1, i32 c = -1) { return {p, t, n, c}; }
+ModelCorner C(i32 p, i32 t = -1, i32 n = -1, i32 c = -1) {
+    return {p, t, n, c};
+}
 
 void ExpectTriangle(const Model& m, i32 t, i32 a, i32 b, i32 c) {
     const ModelTriangle& tri = m.GetTriangle(t);
@@ -37,7 +39,8 @@ Model* Quad() {
 
 TEST(ModelBuild, PolygonFansShareEqualCorners) {
     Model m;
-    for (int i = 0; i < 5; ++i) m.AddPosition({static_cast<f32>(i), 0, 0});
+    for (int i = 0; i < 5; ++i)
+        m.AddPosition({static_cast<f32>(i), 0, 0});
     const ModelCorner quad[4] = {C(0), C(1), C(2), C(3)};
     m.AddPolygon(quad, 4);
     ASSERT_EQ(m.GetTriangleCount(), 2);
@@ -87,8 +90,10 @@ TEST(ModelBuild, BonesAreFoundByExactName) {
 TEST(ModelWeights, FullVertexKeepsTheLargestWeights) {
     Model m;
     const f32 values[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.35f, 0.05f};
-    for (f32 v : values) m.AddWeightValue(v);
-    for (i32 i = 0; i < 4; ++i) m.AddVertexWeight(2, i, i);
+    for (f32 v : values)
+        m.AddWeightValue(v);
+    for (i32 i = 0; i < 4; ++i)
+        m.AddVertexWeight(2, i, i);
     ASSERT_EQ(m.Weights().GetCount(), 3);  // grown with empty records up to the vertex
     EXPECT_EQ(m.Weights()[0].count, 0);
 
@@ -114,13 +119,14 @@ TEST(ModelWeights, BadIndicesOnlyGrowTheList) {
         {3, -1, -1, 4},  // the Collada reader pads like this
         {1, 0, 9, 4},    // weight index past the pool
         {1, 0, -2, 4},
-        {-1, 0, 0, 4},   // negative vertex: nothing at all
+        {-1, 0, 0, 4},  // negative vertex: nothing at all
     };
     for (const Case& c : cases) {
         m.AddVertexWeight(c.vertex, c.bone, c.weight);
         EXPECT_EQ(m.Weights().GetCount(), c.expectedRecords);
     }
-    for (const VertexWeights& w : m.Weights()) EXPECT_EQ(w.count, 0);
+    for (const VertexWeights& w : m.Weights())
+        EXPECT_EQ(w.count, 0);
 }
 
 TEST(ModelWeights, NormalizeDividesBySumOrDropsZeroSums) {
@@ -144,7 +150,8 @@ TEST(ModelPose, WeightedPositionsFollowTheirBones) {
     m.AddPosition({2, 0, 0});  // bone 1 only
     m.AddPosition({3, 0, 0});  // no weights
     m.AddNormal({0, 0, 1});
-    for (i32 p = 0; p < 4; ++p) m.AddCorner(C(p, -1, 0));
+    for (i32 p = 0; p < 4; ++p)
+        m.AddCorner(C(p, -1, 0));
     m.AddBone(L"root");
     m.AddBone(L"tip");
     m.Bones()[1].parent = 0;
@@ -261,26 +268,43 @@ void Fold(i32& index, i32 keep, i32 gone) {
 }
 
 void PlainWeld(PlainModel& m) {
-    PlainWeldList(m.normals, [](const Vector3& a, const Vector3& b) { return a == b; }, [&](i32 i, i32 j) {
-        for (auto& c : m.corners) Fold(c.normal, i, j);
-        for (auto& v : m.vertices) Fold(v.normal, i, j);
-    });
-    PlainWeldList(m.uvs, [](auto& a, auto& b) { return a == b; }, [&](i32 i, i32 j) {
-        for (auto& c : m.corners) Fold(c.texCoord, i, j);
-    });
-    PlainWeldList(m.colors, [](u32 a, u32 b) { return a == b; }, [&](i32 i, i32 j) {
-        for (auto& c : m.corners) Fold(c.color, i, j);
-    });
-    PlainWeldList(m.corners, [](const ModelCorner& a, const ModelCorner& b) { return a == b; }, [&](i32 i, i32 j) {
-        for (auto& t : m.triangles)
-            for (auto& k : t) Fold(k, i, j);
-        m.cornerVertex.erase(m.cornerVertex.begin() + j);
-    });
-    PlainWeldList(m.vertices, [](const ModelVertex& a, const ModelVertex& b) {
-        return a.position == b.position && a.normal == b.normal;
-    }, [&](i32 i, i32 j) {
-        for (auto& v : m.cornerVertex) Fold(v, i, j);
-    });
+    PlainWeldList(
+        m.normals, [](const Vector3& a, const Vector3& b) { return a == b; },
+        [&](i32 i, i32 j) {
+            for (auto& c : m.corners)
+                Fold(c.normal, i, j);
+            for (auto& v : m.vertices)
+                Fold(v.normal, i, j);
+        });
+    PlainWeldList(
+        m.uvs, [](auto& a, auto& b) { return a == b; },
+        [&](i32 i, i32 j) {
+            for (auto& c : m.corners)
+                Fold(c.texCoord, i, j);
+        });
+    PlainWeldList(
+        m.colors, [](u32 a, u32 b) { return a == b; },
+        [&](i32 i, i32 j) {
+            for (auto& c : m.corners)
+                Fold(c.color, i, j);
+        });
+    PlainWeldList(
+        m.corners, [](const ModelCorner& a, const ModelCorner& b) { return a == b; },
+        [&](i32 i, i32 j) {
+            for (auto& t : m.triangles)
+                for (auto& k : t)
+                    Fold(k, i, j);
+            m.cornerVertex.erase(m.cornerVertex.begin() + j);
+        });
+    PlainWeldList(
+        m.vertices,
+        [](const ModelVertex& a, const ModelVertex& b) {
+            return a.position == b.position && a.normal == b.normal;
+        },
+        [&](i32 i, i32 j) {
+            for (auto& v : m.cornerVertex)
+                Fold(v, i, j);
+        });
 }
 
 }  // namespace
@@ -292,7 +316,8 @@ TEST(ModelWeld, MatchesThePlainAlgorithmOnRandomModels) {
         PlainModel plain;
         auto pick = [&](int n) { return static_cast<i32>(rng() % static_cast<u32>(n)); };
         const int positions = 3 + pick(4);
-        for (int i = 0; i < positions; ++i) m.AddPosition({static_cast<f32>(i), 0, 0});
+        for (int i = 0; i < positions; ++i)
+            m.AddPosition({static_cast<f32>(i), 0, 0});
         const f32 values[] = {0.0f, -0.0f, 1.0f, 0.5f};
         const int normals = 1 + pick(8);
         for (int i = 0; i < normals; ++i) {
@@ -314,7 +339,8 @@ TEST(ModelWeld, MatchesThePlainAlgorithmOnRandomModels) {
         }
         const int corners = 3 + pick(12);
         for (int i = 0; i < corners; ++i) {
-            ModelCorner c = C(pick(positions), pick(uvs + 1) - 1, pick(normals + 1) - 1, colors ? pick(colors + 1) - 1 : -1);
+            ModelCorner c = C(pick(positions), pick(uvs + 1) - 1, pick(normals + 1) - 1,
+                              colors ? pick(colors + 1) - 1 : -1);
             i32 index = m.AddCorner(c);  // a vertex per corner, so there is plenty to weld
             (void)index;
             plain.corners.push_back(c);
@@ -345,7 +371,9 @@ TEST(ModelWeld, MatchesThePlainAlgorithmOnRandomModels) {
             EXPECT_EQ(m.GetVertex(i).normal, plain.vertices[static_cast<size_t>(i)].normal);
         }
         for (i32 t = 0; t < m.GetTriangleCount(); ++t)
-            for (int k = 0; k < 3; ++k) EXPECT_EQ(m.GetTriangle(t).corner[k], plain.triangles[static_cast<size_t>(t)][static_cast<size_t>(k)]);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(m.GetTriangle(t).corner[k],
+                          plain.triangles[static_cast<size_t>(t)][static_cast<size_t>(k)]);
         m.UpdatePose();
         EXPECT_TRUE(m.Validate());
     }
@@ -388,9 +416,13 @@ void BuildSkinnedStrip(Model& m) {
     m.AddWeightValue(1.0f);
     m.AddWeightValue(0.5f);
     for (i32 p = 0; p < 6; ++p) {
-        if (p < 2) m.AddVertexWeight(p, 0, 0);
-        else if (p < 4) { m.AddVertexWeight(p, 0, 1); m.AddVertexWeight(p, 1, 1); }
-        else m.AddVertexWeight(p, 1, 0);
+        if (p < 2)
+            m.AddVertexWeight(p, 0, 0);
+        else if (p < 4) {
+            m.AddVertexWeight(p, 0, 1);
+            m.AddVertexWeight(p, 1, 1);
+        } else
+            m.AddVertexWeight(p, 1, 0);
     }
     m.SetTransform(Transform::Translation(0, 0, 3));
     m.UpdatePose();
@@ -440,7 +472,8 @@ TEST(ModelBinary, RoundTripKeepsEveryList) {
 
 TEST(ModelBinary, EmptyFileTakesItsTransformAsItStands) {
     Array<u8> bytes;
-    for (int i = 0; i < 4 + 64 + 13 * 4; ++i) bytes.Add(0);  // name, transform, 13 counts
+    for (int i = 0; i < 4 + 64 + 13 * 4; ++i)
+        bytes.Add(0);  // name, transform, 13 counts
     Model m;
     m.AddPosition({1, 1, 1});
     EXPECT_EQ(LoadFromBytes(m, bytes), static_cast<u32>(bytes.GetCount()));

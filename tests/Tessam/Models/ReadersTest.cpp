@@ -26,9 +26,15 @@ TEST(ObjReader, FaceForms) {
         ModelCorner first;  // corner 0
     } cases[] = {
         {L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1, 3, {0, -1, -1, -1}},
-        {L"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1//3 2//3 3//3\n", 1, 3, {0, -1, 2, -1}},
+        {L"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1//3 2//3 3//3\n",
+         1,
+         3,
+         {0, -1, 2, -1}},
         {L"v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-         L"vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1/1/1 2/2/2 3/3/3 4/4/4\n", 2, 4, {0, 0, 0, -1}},
+         L"vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1/1/1 2/2/2 3/3/3 4/4/4\n",
+         2,
+         4,
+         {0, 0, 0, -1}},
         {L"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1/\n", 1, 3, {0, 0, -1, -1}},
         {L"v 0 0 0\nv 1 0 0\nf 1 2\n", 0, 0, {0, 0, 0, 0}},  // two references: no triangle
         {L"# only a comment\n\n# another\n", 0, 0, {0, 0, 0, 0}},
@@ -49,7 +55,8 @@ TEST(ObjReader, FaceForms) {
 }
 
 TEST(ObjReader, AxesAndNumbers) {
-    std::unique_ptr<Model> m(ParseObj(L"v 1 2 3 # a comment\r\nv 1 2\nvt 0.25 0.25\nvt 0.5\nvn 0 1 0\no name\ng group\nusemtl x\n"));
+    std::unique_ptr<Model> m(ParseObj(
+        L"v 1 2 3 # a comment\r\nv 1 2\nvt 0.25 0.25\nvt 0.5\nvn 0 1 0\no name\ng group\nusemtl x\n"));
     ASSERT_EQ(m->Positions().GetCount(), 1);  // the line with two numbers adds nothing
     EXPECT_TRUE(m->Positions()[0] == Vector3(1, -2, 3));
     ASSERT_EQ(m->TexCoords().GetCount(), 1);
@@ -61,11 +68,11 @@ TEST(ObjReader, AxesAndNumbers) {
 
 TEST(ObjReader, BadReferencesAreRefused) {
     const wchar_t* bad[] = {
-        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n",      // relative indices
-        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",         // zero
-        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",         // past the positions
+        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n",             // relative indices
+        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",                // zero
+        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",                // past the positions
         L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/2 2/1 3/1\nvt 0 0\n",  // texture coordinate 2 never defined
-        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n", // no normals at all
+        L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n",       // no normals at all
         L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 x 3\n",
         L"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999\n",
     };

@@ -3,12 +3,10 @@
 #include <functional>
 #include <unistd.h>
 
-class BadPackTest : public PackFixture
-{
+class BadPackTest : public PackFixture {
 protected:
     // A good pack of two entries, laid out by hand.
-    CraftedPack Good() const
-    {
+    CraftedPack Good() const {
         CraftedPack pack;
         pack.AddFile("a.bin", Pattern(4000, 7), key);
         pack.AddFile("b.bin", Text("second entry"), key);
@@ -16,8 +14,7 @@ protected:
     }
 };
 
-TEST_F(BadPackTest, CraftedGoodPackOpens)
-{
+TEST_F(BadPackTest, CraftedGoodPackOpens) {
     std::string path = At("good.pack");
     WriteBytes(path, Good().Finish(key));
     FilePackStream pack;
@@ -29,10 +26,8 @@ TEST_F(BadPackTest, CraftedGoodPackOpens)
 }
 
 // Each damage is refused when the pack opens: no entries, a message, the file closed.
-TEST_F(BadPackTest, DamagedPacksDoNotOpen)
-{
-    struct Case
-    {
+TEST_F(BadPackTest, DamagedPacksDoNotOpen) {
+    struct Case {
         const char* what;
         std::function<std::vector<u8>()> make;
     };
@@ -125,11 +120,9 @@ TEST_F(BadPackTest, DamagedPacksDoNotOpen)
              p.countOverride = 0xFFFFFFFFll;
              return p.Finish(key);
          }},
-        {"data area cut off",
-         [&] { return std::vector<u8>(good.begin(), good.end() - 3); }},
+        {"data area cut off", [&] { return std::vector<u8>(good.begin(), good.end() - 3); }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::string path = At("bad.pack");
         WriteBytes(path, c.make());
         FilePackStream pack;
@@ -152,10 +145,8 @@ TEST_F(BadPackTest, DamagedPacksDoNotOpen)
 
 // The directory is sound but one entry's data is not: that entry gives a null stream
 // and a message, every time, and the other entries still read.
-TEST_F(BadPackTest, BadEntriesGiveNullStreams)
-{
-    struct Case
-    {
+TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
+    struct Case {
         const char* what;
         std::function<void(CraftedPack&)> damage;
     };
@@ -173,7 +164,8 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams)
              q.AddFile("x", Text("second entry"), other);
              u32 at = p.AddRawData({}, key);
              p.data.insert(p.data.end(), q.data.begin(), q.data.end());
-             p.entries[1] = {"b.bin" + std::string(1, '\0'), 6, at, q.entries[0].size, q.entries[0].storedSize, false};
+             p.entries[1] = {"b.bin" + std::string(1, '\0'), 6,    at, q.entries[0].size,
+                             q.entries[0].storedSize,        false};
          }},
         {"size larger than the data inflates to", [&](CraftedPack& p) { p.entries[1].size += 5; }},
         {"size smaller than the data inflates to", [&](CraftedPack& p) { p.entries[1].size -= 5; }},
@@ -183,17 +175,15 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams)
              p.entries[1].storedSize -= 4;
          }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CraftedPack crafted = Good();
         c.damage(crafted);
         std::string path = At("bad-entry.pack");
         WriteBytes(path, crafted.Finish(key));
         FilePackStream pack;
-        ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << c.what << ": "
-                                                                                        << pack.GetLastError();
-        for (int attempt = 0; attempt < 2; ++attempt)
-        {
+        ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()))
+            << c.what << ": " << pack.GetLastError();
+        for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_EQ(pack.CreateStream(FilePath("b.bin"), StreamModeRead), nullptr) << c.what;
             EXPECT_STRNE(pack.GetLastError(), "") << c.what;
         }
@@ -207,8 +197,7 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams)
 }
 
 // The file shrinks after the directory was read: the short read is an error.
-TEST_F(BadPackTest, FileTruncatedAfterOpening)
-{
+TEST_F(BadPackTest, FileTruncatedAfterOpening) {
     std::string path = At("shrinks.pack");
     CraftedPack crafted = Good();
     std::vector<u8> noise(200000);

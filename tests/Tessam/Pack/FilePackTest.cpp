@@ -7,12 +7,9 @@
 
 using PackWriter::Source;
 
-class FilePackTest : public PackFixture
-{
-};
+class FilePackTest : public PackFixture {};
 
-TEST_F(FilePackTest, EntriesReadBackWithForwardSlashPaths)
-{
+TEST_F(FilePackTest, EntriesReadBackWithForwardSlashPaths) {
     std::vector<Source> sources = {
         {"images\\a.png", Text("png bytes")},
         {"media\\sound\\1355168291.bnk", Pattern(70000, 1)},
@@ -57,8 +54,7 @@ TEST_F(FilePackTest, EntriesReadBackWithForwardSlashPaths)
     pack.Close();
 }
 
-TEST_F(FilePackTest, StreamsShareAnEntryUntilTheLastCloses)
-{
+TEST_F(FilePackTest, StreamsShareAnEntryUntilTheLastCloses) {
     std::string path = MakePack("p.pack", {{"a.bin", Pattern(5000, 2)}, {"b.bin", Pattern(10, 3)}});
     FilePackStream pack;
     ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
@@ -69,7 +65,7 @@ TEST_F(FilePackTest, StreamsShareAnEntryUntilTheLastCloses)
     ASSERT_NE(first, second);
     const PackEntry& entry = static_cast<ReadPackStream*>(first)->GetEntry()[0];
     EXPECT_EQ(entry.refCount, 2);
-    first->Seek(100, StreamOriginStart); // positions are per stream
+    first->Seek(100, StreamOriginStart);  // positions are per stream
     EXPECT_EQ(second->Tell(), 0);
 
     EXPECT_TRUE(pack.CloseStream(first));
@@ -78,7 +74,7 @@ TEST_F(FilePackTest, StreamsShareAnEntryUntilTheLastCloses)
     EXPECT_TRUE(pack.CloseStream(second));
     EXPECT_EQ(entry.refCount, 0);
     EXPECT_EQ(entry.data.GetCount(), 0);
-    EXPECT_FALSE(pack.CloseStream(second)); // already closed
+    EXPECT_FALSE(pack.CloseStream(second));  // already closed
 
     IIOStream* third = pack.CreateStream(FilePath("a.bin"), StreamModeRead);
     ASSERT_NE(third, nullptr);
@@ -87,8 +83,7 @@ TEST_F(FilePackTest, StreamsShareAnEntryUntilTheLastCloses)
     EXPECT_EQ(pack.GetOpenStreamCount(), 0);
 }
 
-TEST_F(FilePackTest, CloseStreamOfAnotherReaderIsRefused)
-{
+TEST_F(FilePackTest, CloseStreamOfAnotherReaderIsRefused) {
     std::string path = MakePack("p.pack", {{"a.bin", Pattern(100, 2)}});
     FilePackStream one, two;
     ASSERT_TRUE(one.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
@@ -100,8 +95,7 @@ TEST_F(FilePackTest, CloseStreamOfAnotherReaderIsRefused)
     EXPECT_TRUE(one.CloseStream(s));
 }
 
-TEST_F(FilePackTest, SeekClampsToTheEntry)
-{
+TEST_F(FilePackTest, SeekClampsToTheEntry) {
     std::string path = MakePack("p.pack", {{"a.bin", Pattern(100, 2)}});
     FilePackStream pack;
     ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
@@ -121,8 +115,7 @@ TEST_F(FilePackTest, SeekClampsToTheEntry)
     pack.CloseStream(s);
 }
 
-TEST_F(FilePackTest, EmptyDirectoryOpensAndFindsNothing)
-{
+TEST_F(FilePackTest, EmptyDirectoryOpensAndFindsNothing) {
     std::string path = MakePack("empty.pack", {});
     FilePackStream pack;
     ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << pack.GetLastError();
@@ -131,8 +124,7 @@ TEST_F(FilePackTest, EmptyDirectoryOpensAndFindsNothing)
     EXPECT_EQ(pack.CreateStream(FilePath("a"), StreamModeRead), nullptr);
 }
 
-TEST_F(FilePackTest, ReopenReplacesTheDirectoryButNotUnderOpenStreams)
-{
+TEST_F(FilePackTest, ReopenReplacesTheDirectoryButNotUnderOpenStreams) {
     std::string first = MakePack("1.pack", {{"a.bin", Text("first")}});
     std::string second = MakePack("2.pack", {{"b.bin", Text("second")}});
     FilePackStream pack;
@@ -159,8 +151,7 @@ TEST_F(FilePackTest, ReopenReplacesTheDirectoryButNotUnderOpenStreams)
 }
 
 // The loader looks a path up under the locale folder first, then without it.
-TEST_F(FilePackTest, LocaleFirstLookup)
-{
+TEST_F(FilePackTest, LocaleFirstLookup) {
     std::vector<Source> sources = {
         {PackWriter::StoredName("media/Locale/French/Fonts/Big.PNG"), Text("french")},
         {PackWriter::StoredName("media/Fonts/Big.PNG"), Text("plain")},
@@ -170,8 +161,8 @@ TEST_F(FilePackTest, LocaleFirstLookup)
     FilePackStream pack;
     ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
     auto lookup = [&](const char* locale, const char* file) -> std::string {
-        for (std::string candidate : {std::string("media/") + locale + "/" + file, std::string("media/") + file})
-        {
+        for (std::string candidate :
+             {std::string("media/") + locale + "/" + file, std::string("media/") + file}) {
             FilePath p(candidate.c_str());
             if (!pack.Exists(p))
                 continue;
@@ -190,8 +181,7 @@ TEST_F(FilePackTest, LocaleFirstLookup)
     EXPECT_EQ(lookup("locale/french", "fonts/none.png"), "none");
 }
 
-TEST_F(FilePackTest, TwoReadersOnTwoThreadsStayIndependent)
-{
+TEST_F(FilePackTest, TwoReadersOnTwoThreadsStayIndependent) {
     std::vector<Source> sources;
     for (int n = 0; n < 24; ++n)
         sources.push_back({"media\\f" + std::to_string(n) + ".bin", Pattern(3000 + 977 * n, (u32)n)});
@@ -200,15 +190,12 @@ TEST_F(FilePackTest, TwoReadersOnTwoThreadsStayIndependent)
     std::atomic<int> mismatches{0};
     auto reader = [&](int start) {
         FilePackStream pack;
-        if (!pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()))
-        {
+        if (!pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) {
             ++mismatches;
             return;
         }
-        for (int round = 0; round < 20; ++round)
-        {
-            for (int k = 0; k < 24; ++k)
-            {
+        for (int round = 0; round < 20; ++round) {
+            for (int k = 0; k < 24; ++k) {
                 int n = (start + k * 5 + round) % 24;
                 IIOStream* s = pack.CreateStream(FilePath(sources[n].name.c_str()), StreamModeRead);
                 if (s == nullptr || ReadAll(s) != sources[n].data)
@@ -225,15 +212,14 @@ TEST_F(FilePackTest, TwoReadersOnTwoThreadsStayIndependent)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-TEST_F(FilePackTest, KeyIsNeededAndCopied)
-{
+TEST_F(FilePackTest, KeyIsNeededAndCopied) {
     std::string path = MakePack("p.pack", {{"a.bin", Text("abc")}});
     FilePackStream pack;
     EXPECT_FALSE(pack.Open(FilePath(path.c_str()), nullptr, 0));
     EXPECT_FALSE(pack.Open(FilePath(path.c_str()), key.data(), 0));
     std::vector<u8> copy = key;
     ASSERT_TRUE(pack.Open(FilePath(path.c_str()), copy.data(), (i32)copy.size()));
-    std::fill(copy.begin(), copy.end(), 0); // entries are keyed from the reader's own copy
+    std::fill(copy.begin(), copy.end(), 0);  // entries are keyed from the reader's own copy
     IIOStream* s = pack.CreateStream(FilePath("a.bin"), StreamModeRead);
     ASSERT_NE(s, nullptr) << pack.GetLastError();
     EXPECT_EQ(ReadAll(s), Text("abc"));

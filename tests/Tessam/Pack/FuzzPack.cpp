@@ -11,8 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size < 8)
         return 0;
     u32 count, directoryLength;
@@ -37,16 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     fclose(f);
 
     FilePackStream reader;
-    if (reader.Open(FilePath(path.c_str()), key, keyLength))
-    {
-        for (i32 n = reader.FirstEntry(); n != -1; n = reader.NextEntry(n))
-        {
+    if (reader.Open(FilePath(path.c_str()), key, keyLength)) {
+        for (i32 n = reader.FirstEntry(); n != -1; n = reader.NextEntry(n)) {
             IIOStream* s = reader.CreateStream(FilePath(reader.GetEntry(n).name), StreamModeRead);
-            if (s)
-            {
+            if (s) {
                 u8 buf[256];
-                while (s->Read(buf, sizeof(buf)) > 0)
-                {
+                while (s->Read(buf, sizeof(buf)) > 0) {
                 }
                 reader.CloseStream(s);
             }

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-class PackFixture : public ::testing::Test
-{
+class PackFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -31,19 +30,17 @@ protected:
 };
 
 // A directory written field by field, so that tests can lie in any field.
-struct CraftedPack
-{
-    struct Entry
-    {
-        std::string nameBytes; // written as they are: add the NUL yourself
+struct CraftedPack {
+    struct Entry {
+        std::string nameBytes;  // written as they are: add the NUL yourself
         u32 nameLength;
-        u32 offset; // from the start of the data area unless absolute
+        u32 offset;  // from the start of the data area unless absolute
         u32 size;
         u32 storedSize;
         bool absolute;
     };
     std::vector<Entry> entries;
-    std::vector<u8> data; // the area after the directory
+    std::vector<u8> data;  // the area after the directory
     i64 countOverride = -1;
 
     // Compressed and enciphered bytes of plain, placed in the data area; the entry is added.

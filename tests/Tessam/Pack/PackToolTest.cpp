@@ -15,18 +15,15 @@
 
 namespace fs = std::filesystem;
 
-class PackToolTest : public PackFixture
-{
+class PackToolTest : public PackFixture {
 protected:
-    struct Result
-    {
+    struct Result {
         int code;
         std::string out;
         std::string err;
     };
 
-    Result Run(const std::string& arguments, const std::string& environment = "")
-    {
+    Result Run(const std::string& arguments, const std::string& environment = "") {
         std::string errPath = At("stderr.txt");
         std::string command = environment + " '" PACKTOOL_PATH "' " + arguments + " 2>'" + errPath + "'";
         Result r{-1, "", ""};
@@ -44,15 +41,13 @@ protected:
         return r;
     }
 
-    void MakeFile(const std::string& relative, const std::vector<u8>& bytes)
-    {
+    void MakeFile(const std::string& relative, const std::vector<u8>& bytes) {
         fs::path p = fs::path(At("src")) / relative;
         fs::create_directories(p.parent_path());
         WriteBytes(p.string(), bytes);
     }
 
-    void MakeTree()
-    {
+    void MakeTree() {
         MakeFile("media/Fonts/Big.PNG", Pattern(20000, 1));
         MakeFile("media/Locale/French/Strings.XML", Text("<Strings/>"));
         MakeFile("media/sound/1355168291.bnk", Pattern(999, 2));
@@ -63,8 +58,7 @@ protected:
 
 // The writer's bytes read field by field, without the engine's reader: the reader and the
 // writer must not drift together away from the file format.
-TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat)
-{
+TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat) {
     const std::vector<PackWriter::Source> sources = {
         {"media\\b.txt", Text("second")},
         {"media\\a.bin", Pattern(3000, 4)},
@@ -73,7 +67,8 @@ TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat)
     std::string error;
     ASSERT_TRUE(PackWriter::Build(sources, key.data(), (i32)key.size(), pack, error, 6)) << error;
     auto u32At = [&](size_t at) {
-        return (u32)pack[at] | ((u32)pack[at + 1] << 8) | ((u32)pack[at + 2] << 16) | ((u32)pack[at + 3] << 24);
+        return (u32)pack[at] | ((u32)pack[at + 1] << 8) | ((u32)pack[at + 2] << 16) |
+               ((u32)pack[at + 3] << 24);
     };
     ASSERT_GE(pack.size(), 76u);
     EXPECT_EQ(u32At(16), 2u);
@@ -96,8 +91,7 @@ TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat)
     // Entries back to back: nameLength, name and its NUL, offset, size, storedSize.
     std::map<std::string, std::vector<u8>> found;
     size_t at = 0;
-    for (int n = 0; n < 2; ++n)
-    {
+    for (int n = 0; n < 2; ++n) {
         ASSERT_LE(at + 16, directory.size());
         auto field = [&](size_t k) {
             return (u32)directory[k] | ((u32)directory[k + 1] << 8) | ((u32)directory[k + 2] << 16) |
@@ -115,8 +109,9 @@ TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat)
 
         // Each entry on its own keystream: the directory's drop plus its stored size modulo a power of two.
         std::vector<u8> stored(pack.begin() + offset, pack.begin() + offset + storedSize);
-        ASSERT_TRUE(CipherKeySchedule(&state, key.data(), (i32)key.size(),
-                                      PackKey::kDirectoryDiscard + storedSize % PackKey::kEntryDiscardModulus));
+        ASSERT_TRUE(
+            CipherKeySchedule(&state, key.data(), (i32)key.size(),
+                              PackKey::kDirectoryDiscard + storedSize % PackKey::kEntryDiscardModulus));
         CipherXorKeystream(&state, stored.data(), storedSize);
         std::vector<u8> plain(size + 1);
         uLongf plainLength = (uLongf)plain.size();
@@ -130,8 +125,7 @@ TEST_F(PackToolTest, WrittenPackFollowsTheFileFormat)
     EXPECT_EQ(found["media\\b.txt"], sources[0].data);
 }
 
-TEST_F(PackToolTest, BuildThenEngineReadsEveryFile)
-{
+TEST_F(PackToolTest, BuildThenEngineReadsEveryFile) {
     MakeTree();
     std::string pack = At("out.pack");
     Result r = Run("build '" + At("src") + "' '" + pack + "'");
@@ -139,8 +133,7 @@ TEST_F(PackToolTest, BuildThenEngineReadsEveryFile)
 
     FilePackStream reader;
     ASSERT_TRUE(reader.Open(FilePath(pack.c_str()), key.data(), (i32)key.size())) << reader.GetLastError();
-    struct Expect
-    {
+    struct Expect {
         const char* name;
         std::vector<u8> data;
     };
@@ -153,10 +146,9 @@ TEST_F(PackToolTest, BuildThenEngineReadsEveryFile)
     };
     ASSERT_EQ(reader.GetEntryCount(), 5);
     i32 index = reader.FirstEntry();
-    for (const Expect& e : expected)
-    {
+    for (const Expect& e : expected) {
         ASSERT_NE(index, -1);
-        EXPECT_STREQ(reader.GetEntry(index).name, e.name); // sorted
+        EXPECT_STREQ(reader.GetEntry(index).name, e.name);  // sorted
         index = reader.NextEntry(index);
         IIOStream* s = reader.CreateStream(FilePath(e.name), StreamModeRead);
         ASSERT_NE(s, nullptr) << e.name << ": " << reader.GetLastError();
@@ -174,8 +166,7 @@ TEST_F(PackToolTest, BuildThenEngineReadsEveryFile)
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
-TEST_F(PackToolTest, SameFolderGivesSameBytes)
-{
+TEST_F(PackToolTest, SameFolderGivesSameBytes) {
     MakeTree();
     ASSERT_EQ(Run("build '" + At("src") + "' '" + At("one.pack") + "'").code, 0);
     // New time stamps and a different creation order change nothing.
@@ -187,8 +178,7 @@ TEST_F(PackToolTest, SameFolderGivesSameBytes)
     EXPECT_EQ(ReadBytes(At("one.pack")), ReadBytes(At("two.pack")));
 }
 
-TEST_F(PackToolTest, PackInsideTheFolderIsLeftOut)
-{
+TEST_F(PackToolTest, PackInsideTheFolderIsLeftOut) {
     MakeTree();
     std::string pack = At("src/media/media_ios.pack");
     ASSERT_EQ(Run("build '" + At("src") + "' '" + pack + "'").code, 0);
@@ -201,8 +191,7 @@ TEST_F(PackToolTest, PackInsideTheFolderIsLeftOut)
     EXPECT_EQ(reader.GetEntryCount(), 5);
 }
 
-TEST_F(PackToolTest, ExtractRestoresTheTree)
-{
+TEST_F(PackToolTest, ExtractRestoresTheTree) {
     MakeTree();
     std::string pack = At("out.pack");
     ASSERT_EQ(Run("build '" + At("src") + "' '" + pack + "'").code, 0);
@@ -214,25 +203,21 @@ TEST_F(PackToolTest, ExtractRestoresTheTree)
     EXPECT_EQ(fs::file_size(At("x/media/empty.raw")), 0u);
 }
 
-TEST_F(PackToolTest, BadPacksFailWithOneLine)
-{
+TEST_F(PackToolTest, BadPacksFailWithOneLine) {
     MakeTree();
     std::string pack = At("out.pack");
     ASSERT_EQ(Run("build '" + At("src") + "' '" + pack + "'").code, 0);
     std::vector<u8> bytes = ReadBytes(pack);
     WriteBytes(At("short.pack"), std::vector<u8>(bytes.begin(), bytes.begin() + 40));
     std::vector<u8> flipped = bytes;
-    flipped[bytes.size() - 10] ^= 0xFF; // inside the last entry's data
+    flipped[bytes.size() - 10] ^= 0xFF;  // inside the last entry's data
     WriteBytes(At("flipped.pack"), flipped);
 
-    for (const char* name : {"short.pack", "flipped.pack", "missing.pack"})
-    {
-        for (const char* command : {"verify", "list"})
-        {
+    for (const char* name : {"short.pack", "flipped.pack", "missing.pack"}) {
+        for (const char* command : {"verify", "list"}) {
             Result r = Run(std::string(command) + " '" + At(name) + "'");
-            if (std::string(command) == "list" && std::string(name) == "flipped.pack")
-            {
-                EXPECT_EQ(r.code, 0); // the directory is sound; list does not inflate
+            if (std::string(command) == "list" && std::string(name) == "flipped.pack") {
+                EXPECT_EQ(r.code, 0);  // the directory is sound; list does not inflate
                 continue;
             }
             EXPECT_EQ(r.code, 1) << command << " " << name;
@@ -244,8 +229,7 @@ TEST_F(PackToolTest, BadPacksFailWithOneLine)
     EXPECT_NE(Run("frobnicate").code, 0);
 }
 
-TEST_F(PackToolTest, NamesThatCollideAfterLowerCasingAreRefused)
-{
+TEST_F(PackToolTest, NamesThatCollideAfterLowerCasingAreRefused) {
     MakeFile("media/A.png", Text("1"));
     MakeFile("media/a.PNG", Text("2"));
     Result r = Run("build '" + At("src") + "' '" + At("out.pack") + "'");
@@ -254,10 +238,8 @@ TEST_F(PackToolTest, NamesThatCollideAfterLowerCasingAreRefused)
     EXPECT_FALSE(fs::exists(At("out.pack")));
 }
 
-TEST_F(PackToolTest, ExtractRefusesNamesLeavingTheFolder)
-{
-    for (const char* name : {"media\\..\\..\\evil.txt", "\\abs.txt"})
-    {
+TEST_F(PackToolTest, ExtractRefusesNamesLeavingTheFolder) {
+    for (const char* name : {"media\\..\\..\\evil.txt", "\\abs.txt"}) {
         MakePack("evil.pack", {{name, Text("x")}});
         Result r = Run("extract '" + At("evil.pack") + "' '" + At("x") + "'");
         EXPECT_EQ(r.code, 1) << name;
@@ -266,8 +248,7 @@ TEST_F(PackToolTest, ExtractRefusesNamesLeavingTheFolder)
     }
 }
 
-TEST_F(PackToolTest, KeyComesFromTheSetting)
-{
+TEST_F(PackToolTest, KeyComesFromTheSetting) {
     MakeTree();
     std::string pack = At("other-key.pack");
     ASSERT_EQ(Run("build '" + At("src") + "' '" + pack + "'", "SKARVO_PACK_KEY=0102030405").code, 0);
@@ -279,5 +260,5 @@ TEST_F(PackToolTest, KeyComesFromTheSetting)
 
     Result bad = Run("verify '" + pack + "'", "SKARVO_PACK_KEY=xyz");
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.err.find("xyz"), std::string::npos); // the setting's value is never printed
+    EXPECT_EQ(bad.err.find("xyz"), std::string::npos);  // the setting's value is never printed
 }

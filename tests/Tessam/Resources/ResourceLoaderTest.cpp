@@ -12,7 +12,8 @@ using Progress = std::vector<std::pair<i32, std::string>>;
 using Names = std::vector<std::string>;
 
 namespace {
-const char* kInstall = "There appears to be a problem with your installation. Please try reinstalling the game.";
+const char* kInstall =
+    "There appears to be a problem with your installation. Please try reinstalling the game.";
 }
 
 TEST_F(LoaderFixture, InlineLoadReportsProgressPerEntryThenComplete) {
@@ -49,8 +50,9 @@ TEST_F(LoaderFixture, LoadedNamesAreSkippedAndUnknownTypesIgnoredQuietly) {
     RecordingCallback callback;
     loader->LoadResources(second, LOAD_INLINE, &callback);
 
-    EXPECT_EQ(callback.progress(),
-              (Progress{{0, "Loading a"}, {33, "Loading mystery"}, {66, "Loading b"}, {100, "Loading complete"}}));
+    EXPECT_EQ(
+        callback.progress(),
+        (Progress{{0, "Loading a"}, {33, "Loading mystery"}, {66, "Loading b"}, {100, "Loading complete"}}));
     EXPECT_TRUE(callback.errors().empty());
     EXPECT_TRUE(callback.failed().empty());
     EXPECT_EQ(maker.made, 2);
@@ -97,7 +99,8 @@ TEST_F(LoaderFixture, BadEntriesAreReportedToTheCallbackOrThrowTheInstallationFa
          "LoadResourceMain : null resource name"},
         {L"<R><Resource name=\"typeless\"/><Resource type=\"test\" name=\"ok\"/></R>",
          "LoadResourceMain : null resource type"},
-        {L"<R><Resource type=\"test\" name=\"up\" path=\"../outside.txt\"/><Resource type=\"test\" name=\"ok\"/></R>",
+        {L"<R><Resource type=\"test\" name=\"up\" path=\"../outside.txt\"/><Resource type=\"test\" "
+         L"name=\"ok\"/></R>",
          "LoadResourceMain : refused path <../outside.txt> of resource <up>"},
         {L"<R><Other/></R>", "LoadResourceMain : empty script"},
     };
@@ -139,14 +142,10 @@ TEST_F(LoaderFixture, AbsoluteAndParentPathsAreRefusedBeforeAnyLookUp) {
         bool allowed;
     };
     const Case cases[] = {
-        {"../secret.txt", false},
-        {"a/../../secret.txt", false},
-        {"a\\..\\..\\secret.txt", false},
-        {"..", false},
-        {"/etc/passwd", false},
-        {absolute.c_str(), false},
-        {"\\secret.txt", false},
-        {"fine..name/ok.txt", true},
+        {"../secret.txt", false},         {"a/../../secret.txt", false},
+        {"a\\..\\..\\secret.txt", false}, {"..", false},
+        {"/etc/passwd", false},           {absolute.c_str(), false},
+        {"\\secret.txt", false},          {"fine..name/ok.txt", true},
         {"..hidden/../x", false},
     };
     for (const Case& c : cases) {
@@ -187,7 +186,8 @@ TEST_F(LoaderFixture, DuplicateNameThrowsAndLeavesTheLockFree) {
     bool locked = true;
     std::thread other([&] {
         locked = !loader->GetLock().TryLock();
-        if (!locked) loader->GetLock().Unlock();
+        if (!locked)
+            loader->GetLock().Unlock();
     });
     other.join();
     EXPECT_FALSE(locked);
@@ -196,7 +196,8 @@ TEST_F(LoaderFixture, DuplicateNameThrowsAndLeavesTheLockFree) {
 
 TEST_F(LoaderFixture, AThrowingMakerEndsTheTaskWithAReportAndFreesTheLocks) {
     maker.before = [](const std::string& name) {
-        if (name == "bad") ThrowFailure("Tessam/Test", 1, "%s", "texture could not be made");
+        if (name == "bad")
+            ThrowFailure("Tessam/Test", 1, "%s", "texture could not be made");
         return true;
     };
     ResourceScript script;
@@ -277,8 +278,9 @@ TEST_F(LoaderFixture, ResolvePathTriesLocaleThenPlainEachInThePackFirst) {
         files.tag = "files ";
         FilePath path("Fonts/Big.PNG");
         EXPECT_EQ(loader->ResolvePath(&pack, &files, path), nullptr);
-        EXPECT_EQ(asked, (Names{"pack media/locale/english/fonts/big.png", "files media/locale/english/fonts/big.png",
-                                "pack media/fonts/big.png", "files media/fonts/big.png"}));
+        EXPECT_EQ(asked, (Names{"pack media/locale/english/fonts/big.png",
+                                "files media/locale/english/fonts/big.png", "pack media/fonts/big.png",
+                                "files media/fonts/big.png"}));
         EXPECT_EQ(std::string(path.path.c_str()), "Fonts/Big.PNG");  // untouched when nothing found
     }
 
@@ -297,10 +299,14 @@ TEST_F(LoaderFixture, ResolvePathTriesLocaleThenPlainEachInThePackFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         MemoryCreator pack, files;
-        if (c.packLocal) pack.files["media/locale/english/fonts/big.png"] = "x";
-        if (c.filesLocal) files.files["media/locale/english/fonts/big.png"] = "x";
-        if (c.packPlain) pack.files["media/fonts/big.png"] = "x";
-        if (c.filesPlain) files.files["media/fonts/big.png"] = "x";
+        if (c.packLocal)
+            pack.files["media/locale/english/fonts/big.png"] = "x";
+        if (c.filesLocal)
+            files.files["media/locale/english/fonts/big.png"] = "x";
+        if (c.packPlain)
+            pack.files["media/fonts/big.png"] = "x";
+        if (c.filesPlain)
+            files.files["media/fonts/big.png"] = "x";
         FilePath path("Fonts/Big.PNG");
         IIOStreamCreator* found = loader->ResolvePath(&pack, &files, path);
         EXPECT_EQ(found, std::string(c.winner) == "pack" ? static_cast<IIOStreamCreator*>(&pack) : &files);
@@ -319,8 +325,9 @@ TEST_F(LoaderFixture, ResolvePathTriesLocaleThenPlainEachInThePackFirst) {
         files.tag = "files ";
         FilePath path("Fonts/Big.PNG");
         EXPECT_EQ(loader->ResolvePath(&pack, &files, path), nullptr);
-        EXPECT_EQ(asked, (Names{"pack Media/locale/english/fonts/big.png", "files Media/locale/english/fonts/big.png",
-                                "pack Media/fonts/big.png", "files Media/fonts/big.png"}));
+        EXPECT_EQ(asked, (Names{"pack Media/locale/english/fonts/big.png",
+                                "files Media/locale/english/fonts/big.png", "pack Media/fonts/big.png",
+                                "files Media/fonts/big.png"}));
         loader->SetMediaFolder("media");
     }
 
@@ -338,7 +345,8 @@ TEST_F(LoaderFixture, UnloadingByPointerScriptOrAllDeletesAndTellsGraphicsFirst)
     RecordingHook hook;
     loader->SetGraphicsHook(&hook);
     ResourceScript script;
-    for (const char* name : {"a", "b", "c", "d"}) AddEntry(script, name);
+    for (const char* name : {"a", "b", "c", "d"})
+        AddEntry(script, name);
     loader->LoadResources(script, LOAD_INLINE, nullptr);
     ASSERT_EQ(loader->GetResourceCount(), 4);
 

@@ -15,7 +15,8 @@ namespace {
 // Polls until done() or about ten seconds passed.
 template <typename F>
 bool WaitFor(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 2000 && !done(); ++i)
+        std::this_thread::sleep_for(5ms);
     return done();
 }
 
@@ -61,19 +62,23 @@ TEST_F(LoaderFixture, TwoThreadedScriptsRunOneAfterTheOther) {
     std::atomic<bool> overlapped{false};
     std::atomic<bool> firstPresent{true};
     maker.before = [&](const std::string& name) {
-        if (++active > 1) overlapped = true;
+        if (++active > 1)
+            overlapped = true;
         if (name[0] == 's') {
             // The second script's makers see every resource of the first.
             for (const char* first : {"f1", "f2", "f3"})
-                if (!loader->FindResource(first)) firstPresent = false;
+                if (!loader->FindResource(first))
+                    firstPresent = false;
         }
         std::this_thread::sleep_for(10ms);
         --active;
         return true;
     };
     ResourceScript first, second;
-    for (const char* name : {"f1", "f2", "f3"}) AddEntry(first, name);
-    for (const char* name : {"s1", "s2"}) AddEntry(second, name);
+    for (const char* name : {"f1", "f2", "f3"})
+        AddEntry(first, name);
+    for (const char* name : {"s1", "s2"})
+        AddEntry(second, name);
     RecordingCallback one, two;
     loader->LoadResources(first, LOAD_THREADED, &one);
     loader->LoadResources(second, LOAD_THREADED, &two);
@@ -104,8 +109,10 @@ TEST_F(LoaderFixture, FinishedTasksAreReapedByTheNextLoad) {
 
 TEST_F(LoaderFixture, AnExceptionOnTheLoadingThreadEndsOnlyThatTask) {
     maker.before = [](const std::string& name) {
-        if (name == "bad") ThrowFailure("Tessam/Test", 1, "%s", "bad texture");
-        if (name == "oom") throw std::bad_alloc();
+        if (name == "bad")
+            ThrowFailure("Tessam/Test", 1, "%s", "bad texture");
+        if (name == "oom")
+            throw std::bad_alloc();
         return true;
     };
     ResourceScript script;
@@ -172,12 +179,15 @@ TEST_F(LoaderFixture, InlineLoadBesideARunningThreadedTaskWaitsInsteadOfDeadlock
 }
 
 namespace {
-int RefuseToSpawn(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+int RefuseToSpawn(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+    return EAGAIN;
+}
 }  // namespace
 
 TEST_F(LoaderFixture, AThreadThatCannotStartIsReportedAndDoesNotHoldUpLaterTasks) {
     maker.before = [](const std::string& name) {
-        if (name == "slow") std::this_thread::sleep_for(20ms);
+        if (name == "slow")
+            std::this_thread::sleep_for(20ms);
         return true;
     };
     ResourceScript slow, lost, later;
@@ -207,7 +217,8 @@ TEST_F(LoaderFixture, DestroyingTheLoaderWaitsForItsTasksAndFreesEverything) {
         return true;
     };
     ResourceScript script;
-    for (const char* name : {"a", "b", "c", "d"}) AddEntry(script, name);
+    for (const char* name : {"a", "b", "c", "d"})
+        AddEntry(script, name);
     RecordingCallback callback;
     loader->LoadResources(script, LOAD_THREADED, &callback);
     loader.reset();

@@ -52,7 +52,8 @@ TEST(ResourceParams, CopyKeepsNameTypeAndPairsInOrderAndClearEmptiesAll) {
         EXPECT_TRUE(p->GetType() == L"image");
         ASSERT_EQ(p->GetCount(), 4);
         const wchar_t* keys[] = {L"type", L"name", L"path", L"alpha"};
-        for (i32 i = 0; i < 4; ++i) EXPECT_TRUE(p->GetKey(i) == keys[i]) << i;
+        for (i32 i = 0; i < 4; ++i)
+            EXPECT_TRUE(p->GetKey(i) == keys[i]) << i;
         EXPECT_TRUE(p->GetValueAt(2) == L"a.png");
     }
 

@@ -53,7 +53,8 @@ TEST_F(PackLoaderFixture, LocaleFolderFirstThenPlainAndThePackBeforeFiles) {
         const char* base;
         const char* big;
     };
-    const Case cases[] = {{"locale/english", "english big"}, {"locale/german", "plain big"}, {"", "plain big"}};
+    const Case cases[] = {
+        {"locale/english", "english big"}, {"locale/german", "plain big"}, {"", "plain big"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
         loader->SetBasePath(c.base);

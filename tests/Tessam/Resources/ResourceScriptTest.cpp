@@ -35,12 +35,15 @@ TEST(ResourceScript, SameNameInAnyCaseMergesAtTheFirstPlaceWithTheLastAttributes
 
 TEST(ResourceScript, AttributesKeepDocumentOrderAndTheirCase) {
     ResourceScript script;
-    ParseScript(script, L"<Script><Resource name=\"Font\" type=\"FONT\" data=\"fd_a\" x=\"3\" srcW=\"10\"/></Script>");
+    ParseScript(
+        script,
+        L"<Script><Resource name=\"Font\" type=\"FONT\" data=\"fd_a\" x=\"3\" srcW=\"10\"/></Script>");
     ASSERT_EQ(script.GetCount(), 1);
     const ResourceParams& entry = script.Get(script.GetFirst());
     const wchar_t* keys[] = {L"name", L"type", L"data", L"x", L"srcW"};
     ASSERT_EQ(entry.GetCount(), 5);
-    for (i32 i = 0; i < 5; ++i) EXPECT_TRUE(entry.GetKey(i) == keys[i]) << i;
+    for (i32 i = 0; i < 5; ++i)
+        EXPECT_TRUE(entry.GetKey(i) == keys[i]) << i;
     EXPECT_TRUE(entry.GetType() == L"FONT");
     EXPECT_TRUE(entry.GetName() == L"Font");
 }
@@ -65,10 +68,13 @@ TEST(ResourceScript, NodeShapes) {
         {L"<Resources><Startup><Note/></Startup></Resources>", L"Resources/Startup", {}},
         // A lone Resource element is its own only item.
         {L"<Resources><Startup><Resource type=\"raw\" name=\"solo\"/></Startup></Resources>",
-         L"Resources/Startup/Resource", {"solo"}},
+         L"Resources/Startup/Resource",
+         {"solo"}},
         // Only the children are read, not grandchildren.
-        {L"<Resources><A><Resource type=\"raw\" name=\"a\"/><B><Resource type=\"raw\" name=\"deep\"/></B></A></Resources>",
-         L"Resources/A", {"a"}},
+        {L"<Resources><A><Resource type=\"raw\" name=\"a\"/><B><Resource type=\"raw\" "
+         L"name=\"deep\"/></B></A></Resources>",
+         L"Resources/A",
+         {"a"}},
     };
     for (const Case& c : cases) {
         ResourceScript script;
@@ -121,7 +127,8 @@ TEST(ResourceScript, GroupIncludedTwiceIsReadOnce) {
                 L"<Resource type=\"group\" path=\"Resources/Menu\"/>"
                 L"<Resource type=\"group\" path=\"Resources/Common\"/>"
                 L"</Main>"
-                L"<Menu><Resource type=\"raw\" name=\"menu\"/><Resource type=\"group\" path=\"Resources/Common\"/></Menu>"
+                L"<Menu><Resource type=\"raw\" name=\"menu\"/><Resource type=\"group\" "
+                L"path=\"Resources/Common\"/></Menu>"
                 L"<Common><Resource type=\"image\" name=\"shared\" path=\"common.png\"/></Common>"
                 L"</Resources>",
                 L"Resources/Main");
@@ -143,10 +150,10 @@ TEST(ResourceScript, GroupPathDropsRootLengthPlusOneCharactersWhateverTheyAre) {
     };
     const Case cases[] = {
         {L"Resources/Startup", {"start"}},
-        {L"XXXXXXXXX/Startup", {"start"}},    // nine characters and a separator, unread
-        {L"Resources/Startup/", {"start"}},   // trailing separator is harmless
-        {L"Res/Startup", {}},                 // too short: the rest is "p"
-        {L"Resources", {}},                   // nothing left: no node
+        {L"XXXXXXXXX/Startup", {"start"}},   // nine characters and a separator, unread
+        {L"Resources/Startup/", {"start"}},  // trailing separator is harmless
+        {L"Res/Startup", {}},                // too short: the rest is "p"
+        {L"Resources", {}},                  // nothing left: no node
     };
     for (const Case& c : cases) {
         CString<wchar_t> xml(L"<Resources><Main><Resource type=\"group\" path=\"");
@@ -173,7 +180,9 @@ TEST(ResourceScript, CopiesAreIndependentAndKeepOrder) {
     EXPECT_EQ(EntryNames(assigned), (Names{"a", "b", "c"}));
 
     // Merging into the copy still finds names case-blind, and leaves the original alone.
-    ParseScript(copy, L"<Resources><Resource type=\"raw\" name=\"B\" path=\"p\"/><Resource type=\"raw\" name=\"d\"/></Resources>");
+    ParseScript(copy,
+                L"<Resources><Resource type=\"raw\" name=\"B\" path=\"p\"/><Resource type=\"raw\" "
+                L"name=\"d\"/></Resources>");
     EXPECT_EQ(EntryNames(copy), (Names{"a", "B", "c", "d"}));
     EXPECT_EQ(script.GetCount(), 3);
     script.Clear();

@@ -15,7 +15,8 @@ std::string MakeTempDir() {
 
 void RemoveTree(const std::string& path) {
     std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
+    if (!path.empty())
+        std::filesystem::remove_all(path, ec);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -39,7 +40,8 @@ std::string Narrow(const CString<wchar_t>& text) {
 
 std::vector<std::string> EntryNames(const ResourceScript& script) {
     std::vector<std::string> names;
-    for (i32 i = script.GetFirst(); i != -1; i = script.GetNext(i)) names.push_back(Narrow(script.Get(i).GetName()));
+    for (i32 i = script.GetFirst(); i != -1; i = script.GetNext(i))
+        names.push_back(Narrow(script.Get(i).GetName()));
     return names;
 }
 
@@ -47,7 +49,8 @@ void RecordingCallback::Progress(i32 percent, const char* text) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_progress.emplace_back(percent, text);
     m_thread = std::this_thread::get_id();
-    if (percent == 100) m_complete = true;
+    if (percent == 100)
+        m_complete = true;
 }
 
 void RecordingCallback::Error(const char* text) {
@@ -87,11 +90,13 @@ IResource* TestMaker::Make(ResourceParams* params, IIOStream* stream) {
         order.push_back(name);
         threads.push_back(std::this_thread::get_id());
     }
-    if (before && !before(name)) return nullptr;
+    if (before && !before(name))
+        return nullptr;
     std::string content = "<null>";
     if (stream) {
         content.assign(static_cast<size_t>(stream->GetSize()), '\0');
-        if (!content.empty()) stream->Read(content.data(), static_cast<u32>(content.size()));
+        if (!content.empty())
+            stream->Read(content.data(), static_cast<u32>(content.size()));
     }
     ++made;
     return new TestResource(name.c_str(), content, &deleted);
@@ -99,7 +104,8 @@ IResource* TestMaker::Make(ResourceParams* params, IIOStream* stream) {
 
 IIOStream* MemoryCreator::CreateStream(const FilePath& path, i32 mode) {
     auto it = files.find(path.path.c_str());
-    if (it == files.end()) return nullptr;
+    if (it == files.end())
+        return nullptr;
     MemoryStream* stream = new MemoryStream(path, 16, 0, mode | StreamModeWrite);
     stream->Write(it->second.data(), static_cast<u32>(it->second.size()));
     stream->Seek(0, StreamOriginStart);
@@ -108,7 +114,8 @@ IIOStream* MemoryCreator::CreateStream(const FilePath& path, i32 mode) {
 }
 
 bool MemoryCreator::CloseStream(IIOStream* stream) {
-    if (!stream) return false;
+    if (!stream)
+        return false;
     delete stream;
     --open;
     return true;
@@ -116,7 +123,8 @@ bool MemoryCreator::CloseStream(IIOStream* stream) {
 
 bool MemoryCreator::Exists(const FilePath& path) {
     asked.push_back(path.path.c_str());
-    if (log) log->push_back(tag + path.path.c_str());
+    if (log)
+        log->push_back(tag + path.path.c_str());
     return files.count(path.path.c_str()) > 0;
 }
 
@@ -156,12 +164,16 @@ void LoaderFixture::AddEntry(ResourceScript& script, const char* name, const cha
     ResourceParams params;
     auto wide = [](const char* s) {
         CString<wchar_t> out;
-        for (; *s; ++s) out.AppendChar(static_cast<wchar_t>(static_cast<unsigned char>(*s)));
+        for (; *s; ++s)
+            out.AppendChar(static_cast<wchar_t>(static_cast<unsigned char>(*s)));
         return out;
     };
-    if (type) params.AddParam(L"type", wide(type));
-    if (name) params.AddParam(L"name", wide(name));
-    if (path && path[0]) params.AddParam(L"path", wide(path));
+    if (type)
+        params.AddParam(L"type", wide(type));
+    if (name)
+        params.AddParam(L"name", wide(name));
+    if (path && path[0])
+        params.AddParam(L"path", wide(path));
     // Add merges by name; tests that need several nameless entries parse XML instead.
     script.Add(params);
 }

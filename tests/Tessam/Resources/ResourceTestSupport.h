@@ -56,7 +56,8 @@ public:
     TestResource(const char* name, std::string content, std::atomic<int>* deleted)
         : IResource(name), content(std::move(content)), m_deleted(deleted) {}
     ~TestResource() override {
-        if (m_deleted) ++*m_deleted;
+        if (m_deleted)
+            ++*m_deleted;
     }
     std::string content;  // the stream's bytes, or "<null>"
 
@@ -113,7 +114,8 @@ protected:
 
     std::string Media(const std::string& relative) const { return dir + "/media/" + relative; }
     // A script of <Resource type="test" name=.. path=..> entries; an empty path is left out.
-    static void AddEntry(ResourceScript& script, const char* name, const char* path = "", const char* type = "test");
+    static void AddEntry(ResourceScript& script, const char* name, const char* path = "",
+                         const char* type = "test");
     TestResource* Find(const char* name) { return dynamic_cast<TestResource*>(loader->FindResource(name)); }
 
     std::string dir;

@@ -9,18 +9,15 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
-std::vector<u8> FromHex(const char* hex)
-{
+namespace {
+std::vector<u8> FromHex(const char* hex) {
     std::vector<u8> out;
     for (size_t n = 0; hex[n] && hex[n + 1]; n += 2)
         out.push_back((u8)std::stoul(std::string(hex + n, 2), nullptr, 16));
     return out;
 }
 
-std::vector<u8> Keystream(const std::vector<u8>& key, u32 discard, u32 length, i32 passes)
-{
+std::vector<u8> Keystream(const std::vector<u8>& key, u32 discard, u32 length, i32 passes) {
     CipherState state;
     EXPECT_TRUE(CipherKeyScheduleWithPasses(&state, key.data(), (i32)key.size(), discard, passes));
     std::vector<u8> out(length, 0);
@@ -30,19 +27,17 @@ std::vector<u8> Keystream(const std::vector<u8>& key, u32 discard, u32 length, i
 
 // The schedule written out plainly, to hold the engine's against. restartKey starts the key
 // position over at each pass, which the engine must not do.
-std::vector<u8> ReferenceKeystream(const std::vector<u8>& key, u32 discard, u32 length, i32 passes, bool restartKey)
-{
+std::vector<u8> ReferenceKeystream(const std::vector<u8>& key, u32 discard, u32 length, i32 passes,
+                                   bool restartKey) {
     u8 S[256];
     for (int k = 0; k < 256; ++k)
         S[k] = (u8)k;
     u8 j = 0;
     size_t p = 0;
-    for (i32 pass = 0; pass < passes; ++pass)
-    {
+    for (i32 pass = 0; pass < passes; ++pass) {
         if (restartKey)
             p = 0;
-        for (int k = 0; k < 256; ++k)
-        {
+        for (int k = 0; k < 256; ++k) {
             j = (u8)(j + S[k] + key[p]);
             std::swap(S[k], S[j]);
             p = (p + 1) % key.size();
@@ -51,8 +46,7 @@ std::vector<u8> ReferenceKeystream(const std::vector<u8>& key, u32 discard, u32 
     u8 i = 0;
     j = 0;
     std::vector<u8> out;
-    for (u32 n = 0; n < discard + length; ++n)
-    {
+    for (u32 n = 0; n < discard + length; ++n) {
         i = (u8)(i + 1);
         j = (u8)(j + S[i]);
         std::swap(S[i], S[j]);
@@ -61,13 +55,11 @@ std::vector<u8> ReferenceKeystream(const std::vector<u8>& key, u32 discard, u32 
     }
     return out;
 }
-}
+}  // namespace
 
 // RFC 6229: one pass is plain RC4.
-TEST(Cipher, MatchesRc4TestVectorsWithOnePass)
-{
-    struct Case
-    {
+TEST(Cipher, MatchesRc4TestVectorsWithOnePass) {
+    struct Case {
         const char* key;
         u32 offset;
         const char* expected;
@@ -84,20 +76,18 @@ TEST(Cipher, MatchesRc4TestVectorsWithOnePass)
         {"833222772a", 0, "80ad97bdc973df8a2e879e92a497efda"},
         {"833222772a", 3072, "dbc1a7b49d57358cc9fa6d61d73b7cf0"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<u8> stream = Keystream(FromHex(c.key), 0, c.offset + 16, 1);
         std::vector<u8> got(stream.begin() + c.offset, stream.end());
         EXPECT_EQ(got, FromHex(c.expected)) << c.key << " at " << c.offset;
         // The same bytes again through the drop count.
-        EXPECT_EQ(Keystream(FromHex(c.key), c.offset, 16, 1), FromHex(c.expected)) << c.key << " dropped " << c.offset;
+        EXPECT_EQ(Keystream(FromHex(c.key), c.offset, 16, 1), FromHex(c.expected))
+            << c.key << " dropped " << c.offset;
     }
 }
 
-TEST(Cipher, ClassicPlaintextVectors)
-{
-    struct Case
-    {
+TEST(Cipher, ClassicPlaintextVectors) {
+    struct Case {
         const char* key;
         const char* plain;
         const char* expected;
@@ -107,8 +97,7 @@ TEST(Cipher, ClassicPlaintextVectors)
         {"Wiki", "pedia", "1021bf0420"},
         {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CipherState state;
         ASSERT_TRUE(CipherKeyScheduleWithPasses(&state, (const u8*)c.key, (i32)strlen(c.key), 0, 1));
         std::vector<u8> data(c.plain, c.plain + strlen(c.plain));
@@ -119,8 +108,7 @@ TEST(Cipher, ClassicPlaintextVectors)
 
 // Known answers for the multi-pass schedule; the key position runs on across passes
 // (a schedule that restarted it each pass gives other bytes). Packs depend on these.
-TEST(Cipher, MultiPassScheduleKnownAnswers)
-{
+TEST(Cipher, MultiPassScheduleKnownAnswers) {
     const std::vector<u8> abc = {'a', 'b', 'c'};
     EXPECT_EQ(Keystream(abc, 0, 16, 3), FromHex("56d187eab209a40cc8a94099f4346684"));
     EXPECT_EQ(Keystream(abc, 0, 16, 2), FromHex("210172f768bceb370692d592437453ed"));
@@ -132,14 +120,11 @@ TEST(Cipher, MultiPassScheduleKnownAnswers)
     for (size_t n = 0; n < long37.size(); ++n)
         long37[n] = (u8)(n * 97 + 13);
     const std::vector<u8>* keys[] = {&abc, &five, &long37};
-    for (const std::vector<u8>* key : keys)
-    {
-        for (i32 passes : {1, 2, 3, PackKey::kCipherPasses})
-        {
+    for (const std::vector<u8>* key : keys) {
+        for (i32 passes : {1, 2, 3, PackKey::kCipherPasses}) {
             EXPECT_EQ(Keystream(*key, 300, 64, passes), ReferenceKeystream(*key, 300, 64, passes, false))
                 << key->size() << " bytes, " << passes << " passes";
-            if (passes > 1)
-            {
+            if (passes > 1) {
                 EXPECT_NE(Keystream(*key, 300, 64, passes), ReferenceKeystream(*key, 300, 64, passes, true))
                     << key->size() << " bytes, " << passes << " passes";
             }
@@ -147,19 +132,16 @@ TEST(Cipher, MultiPassScheduleKnownAnswers)
     }
 }
 
-TEST(Cipher, DiscardEqualsDroppingKeystream)
-{
+TEST(Cipher, DiscardEqualsDroppingKeystream) {
     const std::vector<u8> key = {7, 1, 200, 33, 9, 250};
-    for (u32 discard : {0u, 1u, 255u, 256u, 1000u, PackKey::EntryDiscard(12345)})
-    {
+    for (u32 discard : {0u, 1u, 255u, 256u, 1000u, PackKey::EntryDiscard(12345)}) {
         std::vector<u8> full = Keystream(key, 0, discard + 64, PackKey::kCipherPasses);
         std::vector<u8> dropped = Keystream(key, discard, 64, PackKey::kCipherPasses);
         EXPECT_TRUE(std::equal(dropped.begin(), dropped.end(), full.begin() + discard)) << discard;
     }
 }
 
-TEST(Cipher, XorTwiceRestoresAndCopyMatchesInPlace)
-{
+TEST(Cipher, XorTwiceRestoresAndCopyMatchesInPlace) {
     const u8 key[] = "a key of some length";
     std::vector<u8> original(5000);
     for (size_t n = 0; n < original.size(); ++n)
@@ -186,8 +168,7 @@ TEST(Cipher, XorTwiceRestoresAndCopyMatchesInPlace)
     EXPECT_EQ(inPlace, original);
 }
 
-TEST(Cipher, EmptyKeyIsRefused)
-{
+TEST(Cipher, EmptyKeyIsRefused) {
     CipherState state;
     const u8 key[1] = {5};
     EXPECT_FALSE(CipherKeySchedule(&state, key, 0, 10));
@@ -196,8 +177,7 @@ TEST(Cipher, EmptyKeyIsRefused)
     EXPECT_TRUE(CipherKeySchedule(&state, key, 1, 10));
 }
 
-TEST(PackKeySetting, DefaultAndOverride)
-{
+TEST(PackKeySetting, DefaultAndOverride) {
     unsetenv(PackKey::kEnvironmentName);
     u8 key[PackKey::kMaxKeyLength];
     ASSERT_EQ(PackKey::Build(key, sizeof(key)), PackKey::kKeyLength);
@@ -211,8 +191,7 @@ TEST(PackKeySetting, DefaultAndOverride)
     EXPECT_EQ(key[1], 0xFF);
     EXPECT_EQ(key[2], 0x7A);
 
-    for (const char* bad : {"abc", "zz", "0g"})
-    {
+    for (const char* bad : {"abc", "zz", "0g"}) {
         setenv(PackKey::kEnvironmentName, bad, 1);
         EXPECT_EQ(PackKey::Build(key, sizeof(key)), 0) << bad;
     }

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(FilePath, SplitsIntoParts)
-{
-    struct Case
-    {
+TEST(FilePath, SplitsIntoParts) {
+    struct Case {
         const char* text;
         const char* path;
         const char* folder;
@@ -23,8 +21,7 @@ TEST(FilePath, SplitsIntoParts)
         {"", "", "", "", "", ""},
         {"a.b/c", "a.b/c", "a.b/", "c", "c", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         FilePath p(c.text);
         EXPECT_STREQ(p.path.c_str(), c.path) << c.text;
         EXPECT_STREQ(p.folder.c_str(), c.folder) << c.text;
@@ -34,8 +31,7 @@ TEST(FilePath, SplitsIntoParts)
     }
 }
 
-TEST(FilePath, SetFolderAndFileNameRebuildThePath)
-{
+TEST(FilePath, SetFolderAndFileNameRebuildThePath) {
     FilePath p;
     p.SetFolder("media");
     p.SetFileName("a.png");

@@ -8,19 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-class FileStreamTest : public ::testing::Test
-{
+namespace {
+class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/tessam-files-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -28,10 +24,9 @@ protected:
 
     std::string dir;
 };
-}
+}  // namespace
 
-TEST_F(FileStreamTest, MissingFileForReadingIsNull)
-{
+TEST_F(FileStreamTest, MissingFileForReadingIsNull) {
     FileStream f;
     EXPECT_EQ(f.CreateStream(FilePath(At("missing.bin").c_str()), StreamModeRead), nullptr);
     EXPECT_FALSE(f.IsOpen());
@@ -42,8 +37,7 @@ TEST_F(FileStreamTest, MissingFileForReadingIsNull)
     EXPECT_FALSE(f.CloseStream(nullptr));
 }
 
-TEST_F(FileStreamTest, OpenReadWriteCreatesThenReadsBack)
-{
+TEST_F(FileStreamTest, OpenReadWriteCreatesThenReadsBack) {
     FileStream f;
     FilePath path(At("sub/save.bin").c_str());
     IIOStream* s = f.OpenReadWrite(path);
@@ -69,7 +63,7 @@ TEST_F(FileStreamTest, OpenReadWriteCreatesThenReadsBack)
     EXPECT_EQ(r->GetSize(), 5);
     EXPECT_TRUE(r->CanRead());
     EXPECT_FALSE(r->CanWrite());
-    EXPECT_FALSE(g.CloseStream(&f)); // not its stream
+    EXPECT_FALSE(g.CloseStream(&f));  // not its stream
     EXPECT_TRUE(g.CloseStream(r));
 
     // Opening it read-write again keeps the contents too; Create is what empties a file.
@@ -80,8 +74,7 @@ TEST_F(FileStreamTest, OpenReadWriteCreatesThenReadsBack)
     EXPECT_TRUE(g.CloseStream(nullptr));
 }
 
-TEST_F(FileStreamTest, CreateTruncatesAndReopeningClosesTheOldFile)
-{
+TEST_F(FileStreamTest, CreateTruncatesAndReopeningClosesTheOldFile) {
     FileStream f;
     FilePath a(At("a.bin").c_str());
     FilePath b(At("b.bin").c_str());
@@ -101,13 +94,12 @@ TEST_F(FileStreamTest, CreateTruncatesAndReopeningClosesTheOldFile)
     EXPECT_EQ(g.GetSize(), 2);
 }
 
-TEST_F(FileStreamTest, ExistsDeleteRename)
-{
+TEST_F(FileStreamTest, ExistsDeleteRename) {
     FileStream f;
     FilePath a(At("a.txt").c_str());
     FilePath b(At("b.txt").c_str());
     FilePath folder(dir.c_str());
-    EXPECT_FALSE(f.Exists(folder)); // folders are not files
+    EXPECT_FALSE(f.Exists(folder));  // folders are not files
     EXPECT_FALSE(f.Exists(a));
     f.Create(a);
     f.CloseStream(nullptr);
@@ -119,8 +111,7 @@ TEST_F(FileStreamTest, ExistsDeleteRename)
     EXPECT_FALSE(f.Delete(b));
 }
 
-TEST_F(FileStreamTest, MissingParentFolderFails)
-{
+TEST_F(FileStreamTest, MissingParentFolderFails) {
     FileStream f;
     EXPECT_EQ(f.OpenReadWrite(FilePath(At("no/such/file.bin").c_str())), nullptr);
 }

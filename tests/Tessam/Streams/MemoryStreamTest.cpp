@@ -4,19 +4,16 @@
 
 #include <vector>
 
-namespace
-{
-std::vector<u8> Pattern(size_t n)
-{
+namespace {
+std::vector<u8> Pattern(size_t n) {
     std::vector<u8> out(n);
     for (size_t k = 0; k < n; ++k)
         out[k] = (u8)(k * 13 + 1);
     return out;
 }
-}
+}  // namespace
 
-TEST(MemoryStream, WriteThenReadBack)
-{
+TEST(MemoryStream, WriteThenReadBack) {
     MemoryStream s(FilePath("a/b.png"), 16384, 0, StreamModeReadWrite);
     EXPECT_STREQ(s.GetPath().extension.c_str(), "png");
     std::vector<u8> data = Pattern(100);
@@ -38,17 +35,14 @@ TEST(MemoryStream, WriteThenReadBack)
     EXPECT_EQ(s.GetData()[12], 9);
 }
 
-TEST(MemoryStream, GrowsGeometricallyNotByEachWrite)
-{
+TEST(MemoryStream, GrowsGeometricallyNotByEachWrite) {
     MemoryStream s(FilePath("x"), 0, 0, StreamModeWrite);
     u8 byte = 7;
     i32 reallocations = 0;
     i32 capacity = s.GetCapacity();
-    for (int n = 0; n < 100000; ++n)
-    {
+    for (int n = 0; n < 100000; ++n) {
         s.Write(&byte, 1);
-        if (s.GetCapacity() != capacity)
-        {
+        if (s.GetCapacity() != capacity) {
             ++reallocations;
             capacity = s.GetCapacity();
         }
@@ -58,8 +52,7 @@ TEST(MemoryStream, GrowsGeometricallyNotByEachWrite)
     EXPECT_LE(capacity, 2 * 100000);
 }
 
-TEST(MemoryStream, SeekRules)
-{
+TEST(MemoryStream, SeekRules) {
     MemoryStream s(FilePath("x"), 0, 0, StreamModeReadWrite);
     std::vector<u8> data = Pattern(10);
     s.Write(data.data(), 10);
@@ -68,12 +61,11 @@ TEST(MemoryStream, SeekRules)
     EXPECT_EQ(s.Tell(), 0);
     EXPECT_EQ(s.Seek(4, StreamOriginCurrent), 4);
     EXPECT_EQ(s.Seek(-2, StreamOriginEnd), 8);
-    EXPECT_EQ(s.Seek(99, 7), 8); // unknown origin: no move
+    EXPECT_EQ(s.Seek(99, 7), 8);  // unknown origin: no move
     EXPECT_EQ(s.Seek(-100, StreamOriginStart), 0);
 }
 
-TEST(MemoryStream, FarSeekReadsNothingAndWriteZeroFillsTheGap)
-{
+TEST(MemoryStream, FarSeekReadsNothingAndWriteZeroFillsTheGap) {
     MemoryStream s(FilePath("x"), 4, 0, StreamModeReadWrite);
     std::vector<u8> data = Pattern(8);
     s.Write(data.data(), 8);
@@ -94,8 +86,7 @@ TEST(MemoryStream, FarSeekReadsNothingAndWriteZeroFillsTheGap)
     EXPECT_EQ(all[21], 0xBB);
 }
 
-TEST(MemoryStream, SetSizeAndModes)
-{
+TEST(MemoryStream, SetSizeAndModes) {
     MemoryStream s(FilePath("x"), 16, 0, StreamModeWrite);
     EXPECT_FALSE(s.CanRead());
     EXPECT_TRUE(s.CanWrite());

@@ -6,22 +6,18 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-std::string Hex(const u8* bytes, size_t n)
-{
+namespace {
+std::string Hex(const u8* bytes, size_t n) {
     std::string out;
     char buf[3];
-    for (size_t k = 0; k < n; ++k)
-    {
+    for (size_t k = 0; k < n; ++k) {
         snprintf(buf, sizeof(buf), "%02x", bytes[k]);
         out += buf;
     }
     return out;
 }
 
-std::string DigestOf(const std::string& message)
-{
+std::string DigestOf(const std::string& message) {
     SHA1 sha;
     sha.Reset();
     sha.Update((const u8*)message.data(), (u32)message.size());
@@ -30,10 +26,9 @@ std::string DigestOf(const std::string& message)
     EXPECT_EQ(sha.GetDigest(words), 5);
     return Hex((const u8*)words, 20);
 }
-}
+}  // namespace
 
-TEST(SHA1, Fips180Vectors)
-{
+TEST(SHA1, Fips180Vectors) {
     EXPECT_EQ(DigestOf(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(DigestOf("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     // 56 bytes: the length no longer fits, padding takes a second block.
@@ -42,10 +37,8 @@ TEST(SHA1, Fips180Vectors)
     EXPECT_EQ(DigestOf(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
-TEST(SHA1, PaddingBoundaries)
-{
-    struct Case
-    {
+TEST(SHA1, PaddingBoundaries) {
+    struct Case {
         size_t length;
         const char* digest;
     };
@@ -58,8 +51,7 @@ TEST(SHA1, PaddingBoundaries)
         EXPECT_EQ(DigestOf(std::string(c.length, 'a')), c.digest) << c.length;
 }
 
-TEST(SHA1, PiecewiseUpdateMatchesWholeAndResetStartsOver)
-{
+TEST(SHA1, PiecewiseUpdateMatchesWholeAndResetStartsOver) {
     std::string message;
     for (int n = 0; n < 1000; ++n)
         message += (char)(n * 7);
@@ -77,8 +69,7 @@ TEST(SHA1, PiecewiseUpdateMatchesWholeAndResetStartsOver)
     EXPECT_EQ(sha.GetBlockSize(), 64);
 }
 
-TEST(SHA1, MaskedUpdateHashesMaskedBytes)
-{
+TEST(SHA1, MaskedUpdateHashesMaskedBytes) {
     std::string plain = "The quick brown fox jumps over the lazy dog, twice over, to fill a block or two.";
     std::string masked = plain;
     for (char& c : masked)
@@ -94,8 +85,7 @@ TEST(SHA1, MaskedUpdateHashesMaskedBytes)
 }
 
 // 2^29 bytes: a 32-bit bit count would wrap to 0 here.
-TEST(SHA1, MessageOf512MiBUsesFullBitCount)
-{
+TEST(SHA1, MessageOf512MiBUsesFullBitCount) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "single-threaded, and slow under the thread sanitizer";
 #endif

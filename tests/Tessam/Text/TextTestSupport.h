@@ -13,38 +13,38 @@
 #include <string>
 #include <vector>
 
-class FakeTexture : public ITexture
-{
+class FakeTexture : public ITexture {
 public:
-  FakeTexture(const char* name, u32 w, u32 h) : ITexture(name), width(w), height(h) {}
-  u32 GetWidth() const override { return width; }
-  u32 GetHeight() const override { return height; }
-  void CopyPixels(u32, i32, void*) override {}
-  u32 width, height;
+    FakeTexture(const char* name, u32 w, u32 h) : ITexture(name), width(w), height(h) {}
+    u32 GetWidth() const override { return width; }
+    u32 GetHeight() const override { return height; }
+    void CopyPixels(u32, i32, void*) override {}
+    u32 width, height;
 };
 
 // Vertices in a CPU array; nothing is uploaded.
-class MemoryVertexBuffer : public VertexBuffer
-{
+class MemoryVertexBuffer : public VertexBuffer {
 public:
-  explicit MemoryVertexBuffer(i32 count, const VertexFormat* format = nullptr);
-  bool Create(i32 count, const VertexFormat* format, i32 usage, u32 flags) override;
-  void Release() override {}
-  void Restore() override {}
-  void Bind() override {}
-  void Flush() override {}
-  u8* Lock() override { return data; }
-  u8* LockRange(i32 offset, i32, u32) override { return data + offset; }
-  void Unlock() override {}
-  // Moves to a new generation, as a device reset does.
-  void Invalidate() { ++generation; regions.RemoveAll(); }
+    explicit MemoryVertexBuffer(i32 count, const VertexFormat* format = nullptr);
+    bool Create(i32 count, const VertexFormat* format, i32 usage, u32 flags) override;
+    void Release() override {}
+    void Restore() override {}
+    void Bind() override {}
+    void Flush() override {}
+    u8* Lock() override { return data; }
+    u8* LockRange(i32 offset, i32, u32) override { return data + offset; }
+    void Unlock() override {}
+    // Moves to a new generation, as a device reset does.
+    void Invalidate() {
+        ++generation;
+        regions.RemoveAll();
+    }
 };
 
-struct Vtx
-{
-  float x, y, z;
-  uint8_t r, g, b, a;
-  float u, v;
+struct Vtx {
+    float x, y, z;
+    uint8_t r, g, b, a;
+    float u, v;
 };
 Vtx ReadVertex(const VertexBufferMap& map, int index);
 

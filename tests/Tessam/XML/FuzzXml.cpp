@@ -6,10 +6,13 @@
 #include <cstdint>
 
 static void Walk(const XmlNode* node, int depth) {
-    if (!node || depth > XML_MAX_DEPTH + 1) return;
-    for (i32 i = 0; i < node->GetAttributeCount(); ++i) node->GetAttribute(node->GetAttributeName(i));
+    if (!node || depth > XML_MAX_DEPTH + 1)
+        return;
+    for (i32 i = 0; i < node->GetAttributeCount(); ++i)
+        node->GetAttribute(node->GetAttributeName(i));
     node->FindChild(L"a/b");
-    for (i32 i = 0; i < node->GetChildCount(); ++i) Walk(node->GetChild(i), depth + 1);
+    for (i32 i = 0; i < node->GetChildCount(); ++i)
+        Walk(node->GetChild(i), depth + 1);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

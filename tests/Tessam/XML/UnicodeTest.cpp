@@ -8,12 +8,15 @@
 
 namespace {
 
-std::wstring DecodeAll(const std::string& bytes, u32 step = 1u << 20, i32 chunk = 0x100000, i32* encoding = nullptr) {
+std::wstring DecodeAll(const std::string& bytes, u32 step = 1u << 20, i32 chunk = 0x100000,
+                       i32* encoding = nullptr) {
     TrickleStream stream(bytes, step);
     UnicodeEncoder decoder;
     CString<wchar_t> out;
-    if (decoder.Open(&stream, chunk)) decoder.Read(out, 1 << 20);
-    if (encoding) *encoding = decoder.GetEncoding();
+    if (decoder.Open(&stream, chunk))
+        decoder.Read(out, 1 << 20);
+    if (encoding)
+        *encoding = decoder.GetEncoding();
     return std::wstring(out.GetBuffer(), static_cast<size_t>(out.GetLength()));
 }
 
@@ -28,13 +31,17 @@ TEST(UnicodeEncoder, ChoosesTheDecoderFromTheStart) {
     const MarkCase cases[] = {
         {"UTF-8 mark", Bytes({0xEF, 0xBB, 0xBF, 'A', 'B'}), L"AB", UnicodeEncoder::ENCODING_UTF8},
         {"UTF-16 LE mark", Bytes({0xFF, 0xFE, 0x41, 0x00}), L"A", UnicodeEncoder::ENCODING_UTF16},
-        {"UTF-16 BE mark", Bytes({0xFE, 0xFF, 0x00, 0x41, 0x30, 0x42}), L"A\u3042", UnicodeEncoder::ENCODING_UTF16},
-        {"UTF-32 LE mark", Bytes({0xFF, 0xFE, 0x00, 0x00, 0x41, 0, 0, 0}), L"A", UnicodeEncoder::ENCODING_UTF32},
-        {"UTF-32 BE mark", Bytes({0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 0x41}), L"A", UnicodeEncoder::ENCODING_UTF32},
+        {"UTF-16 BE mark", Bytes({0xFE, 0xFF, 0x00, 0x41, 0x30, 0x42}), L"A\u3042",
+         UnicodeEncoder::ENCODING_UTF16},
+        {"UTF-32 LE mark", Bytes({0xFF, 0xFE, 0x00, 0x00, 0x41, 0, 0, 0}), L"A",
+         UnicodeEncoder::ENCODING_UTF32},
+        {"UTF-32 BE mark", Bytes({0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 0x41}), L"A",
+         UnicodeEncoder::ENCODING_UTF32},
         {"UTF-8 without mark", Bytes({'<', 0xC3, 0xA9, '>'}), L"<\u00e9>", UnicodeEncoder::ENCODING_UTF8},
         {"UTF-16 LE without mark", Bytes({'<', 0, 'a', 0, '>', 0}), L"<a>", UnicodeEncoder::ENCODING_UTF16},
         {"UTF-16 BE without mark", Bytes({0, '<', 0, 'a', 0, '>'}), L"<a>", UnicodeEncoder::ENCODING_UTF16},
-        {"UTF-32 LE without mark", Bytes({'<', 0, 0, 0, 'a', 0, 0, 0}), L"<a", UnicodeEncoder::ENCODING_UTF32},
+        {"UTF-32 LE without mark", Bytes({'<', 0, 0, 0, 'a', 0, 0, 0}), L"<a",
+         UnicodeEncoder::ENCODING_UTF32},
         {"one byte only", Bytes({'A'}), L"A", UnicodeEncoder::ENCODING_UTF8},
         {"a lone UTF-16 mark", Bytes({0xFF, 0xFE}), L"", UnicodeEncoder::ENCODING_UTF16},
         {"two bytes of UTF-8 mark", Bytes({0xEF, 0xBB}), L"", UnicodeEncoder::ENCODING_UTF8},
@@ -76,8 +83,8 @@ TEST(UnicodeDecoders, Utf8SequencesAndOddBytes) {
     for (const Case& c : cases) {
         wchar_t out[16];
         i32 consumed = 0, produced = 0;
-        DecodeUtf8(reinterpret_cast<const u8*>(c.bytes.data()), static_cast<i32>(c.bytes.size()), out, sizeof(out),
-                   &consumed, &produced);
+        DecodeUtf8(reinterpret_cast<const u8*>(c.bytes.data()), static_cast<i32>(c.bytes.size()), out,
+                   sizeof(out), &consumed, &produced);
         EXPECT_EQ(consumed, static_cast<i32>(c.bytes.size()));
         EXPECT_EQ(std::wstring(out, static_cast<size_t>(produced / 4)), c.text);
     }
@@ -131,7 +138,8 @@ TEST(UnicodeEncoder, SequencesSplitAcrossChunksAndReads) {
         expected16 += L"x\u3042\U0001F600";
     }
     for (i32 chunk : {16, 18, 4096})
-        for (u32 step : {1u, 3u, 100000u}) EXPECT_EQ(DecodeAll(utf16, step, chunk), expected16);
+        for (u32 step : {1u, 3u, 100000u})
+            EXPECT_EQ(DecodeAll(utf16, step, chunk), expected16);
 }
 
 TEST(UnicodeEncoder, TruncatedInputDropsOnlyTheUnfinishedCharacter) {

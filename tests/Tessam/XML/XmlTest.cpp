@@ -8,7 +8,9 @@
 
 namespace {
 
-std::wstring Str(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(L"<null>"); }
+std::wstring Str(const wchar_t* s) {
+    return s ? std::wstring(s) : std::wstring(L"<null>");
+}
 
 struct Doc {
     explicit Doc(const wchar_t* text) : doc(CString<wchar_t>(text)) {}
@@ -17,14 +19,15 @@ struct Doc {
 };
 
 TEST(XmlDocument, BuildsTheTreeWithAttributesAndText) {
-    Doc d(L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-          L"<Resources version=\"2\">\n"
-          L"  <Group name='start'>\n"
-          L"    <Resource type=\"image\" name=\"logo\" path=\"ui/logo.png\"/>\n"
-          L"    <Resource type=\"raw\" name=\"data\" path=\"a b.dat\" />\n"
-          L"  </Group>\n"
-          L"  <Text>  hello\tworld  </Text>\n"
-          L"</Resources>\n");
+    Doc d(
+        L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        L"<Resources version=\"2\">\n"
+        L"  <Group name='start'>\n"
+        L"    <Resource type=\"image\" name=\"logo\" path=\"ui/logo.png\"/>\n"
+        L"    <Resource type=\"raw\" name=\"data\" path=\"a b.dat\" />\n"
+        L"  </Group>\n"
+        L"  <Text>  hello\tworld  </Text>\n"
+        L"</Resources>\n");
     XmlNode* root = d.root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(Str(root->GetName()), L"Resources");
@@ -130,10 +133,13 @@ TEST(XmlDocument, CommentsAreRemovedNestedOrNot) {
 TEST(XmlDocument, ManyCommentsAndDeepCommentNesting) {
     // Fifty thousand comments, then fifty thousand nested ones: removal is one pass.
     std::wstring text = L"<a>";
-    for (int i = 0; i < 50000; ++i) text += L"<!-- c --><b/>";
-    for (int i = 0; i < 50000; ++i) text += L"<!--";
+    for (int i = 0; i < 50000; ++i)
+        text += L"<!-- c --><b/>";
+    for (int i = 0; i < 50000; ++i)
+        text += L"<!--";
     text += L"<x/>";
-    for (int i = 0; i < 50000; ++i) text += L"-->";
+    for (int i = 0; i < 50000; ++i)
+        text += L"-->";
     text += L"<c/>--></a>";
     XmlDocument doc(CString<wchar_t>(text.c_str()));
     ASSERT_NE(doc.GetRoot(), nullptr);
@@ -184,9 +190,11 @@ TEST(XmlDocument, MalformedMarkupGivesABestEffortTree) {
 TEST(XmlDocument, NestingDepthIsBounded) {
     auto nested = [](int depth) {
         std::wstring text;
-        for (int i = 0; i < depth; ++i) text += L"<n>";
+        for (int i = 0; i < depth; ++i)
+            text += L"<n>";
         text += L"leaf";
-        for (int i = 0; i < depth; ++i) text += L"</n>";
+        for (int i = 0; i < depth; ++i)
+            text += L"</n>";
         return text;
     };
     XmlDocument ok(CString<wchar_t>(nested(XML_MAX_DEPTH).c_str()));
@@ -215,7 +223,9 @@ TEST(XmlDocument, NestingDepthIsBounded) {
 }
 
 TEST(XmlNode, FindChildBacktracksAndFindChildrenCollects) {
-    Doc d(L"<r><a id=\"1\"><x/></a><a id=\"2\"><b id=\"b2\"/></a><a id=\"3\"><b id=\"b3\"/><b id=\"b4\"/></a><c/></r>");
+    Doc d(
+        L"<r><a id=\"1\"><x/></a><a id=\"2\"><b id=\"b2\"/></a><a id=\"3\"><b id=\"b3\"/><b "
+        L"id=\"b4\"/></a><c/></r>");
     XmlNode* r = d.root();
     ASSERT_NE(r, nullptr);
     XmlNode* found = r->FindChild(L"a/b");
@@ -270,7 +280,8 @@ std::string Utf16(const std::wstring& text, bool bigEndian, bool mark) {
             out.push_back(static_cast<char>(u >> 8));
         }
     };
-    if (mark) unit(0xFEFF);
+    if (mark)
+        unit(0xFEFF);
     for (wchar_t c : text) {
         u32 v = static_cast<u32>(c);
         if (v >= 0x10000) {
@@ -286,8 +297,9 @@ std::string Utf16(const std::wstring& text, bool bigEndian, bool mark) {
 
 TEST(XmlDocument, LoadsEveryEncodingFromAStream) {
     const std::wstring text = L"<?xml version=\"1.0\"?>\n<t n=\"\u3042\U0001F600\">caf\u00e9</t>";
-    const std::string utf8 = "<?xml version=\"1.0\"?>\n<t n=\"" + Bytes({0xE3, 0x81, 0x82, 0xF0, 0x9F, 0x98, 0x80}) +
-                             "\">caf" + Bytes({0xC3, 0xA9}) + "</t>";
+    const std::string utf8 = "<?xml version=\"1.0\"?>\n<t n=\"" +
+                             Bytes({0xE3, 0x81, 0x82, 0xF0, 0x9F, 0x98, 0x80}) + "\">caf" +
+                             Bytes({0xC3, 0xA9}) + "</t>";
     const std::string inputs[] = {
         utf8,
         Bytes({0xEF, 0xBB, 0xBF}) + utf8,

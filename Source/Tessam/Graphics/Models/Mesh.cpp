@@ -11,22 +11,28 @@ namespace {
 const VertexFormat kMeshFormat;  // the default layout: position3, colour, texcoord
 
 bool SameLayout(const VertexFormat& a, const VertexFormat& b) {
-    if (a.count != b.count) return false;
+    if (a.count != b.count)
+        return false;
     for (i32 i = 0; i < a.count && i < 16; ++i)
-        if (a.element[i] != b.element[i]) return false;
+        if (a.element[i] != b.element[i])
+            return false;
     return true;
 }
 
 u8 AlphaByte(f32 alpha, u32 ownAlpha) {
     f32 a = alpha * static_cast<f32>(ownAlpha);
-    if (!(a > 0.0f)) return 0;  // also NaN
-    if (a >= 255.0f) return 255;
+    if (!(a > 0.0f))
+        return 0;  // also NaN
+    if (a >= 255.0f)
+        return 255;
     return static_cast<u8>(a);
 }
 
 }  // namespace
 
-const VertexFormat& MeshVertexFormat() { return kMeshFormat; }
+const VertexFormat& MeshVertexFormat() {
+    return kMeshFormat;
+}
 
 Mesh::Mesh()
     : m_vb(nullptr),
@@ -45,10 +51,13 @@ Mesh::Mesh()
     std::memset(static_cast<void*>(&m_animation), 0, sizeof(m_animation));
 }
 
-Mesh::~Mesh() { m_map.Release(); }
+Mesh::~Mesh() {
+    m_map.Release();
+}
 
 void Mesh::SetVertexBuffer(VertexBuffer* vb) {
-    if (vb == m_vb) return;
+    if (vb == m_vb)
+        return;
     m_map.Release();
     if (vb && SameLayout(vb->GetFormat(), kMeshFormat)) {
         m_vb = vb;
@@ -95,7 +104,8 @@ void Mesh::Build(const Model& model) {
         m_offsets.Add(Vector3());
     }
     for (i32 t = 0; t < model.GetTriangleCount(); ++t)
-        for (int k = 0; k < 3; ++k) m_indices.Add(static_cast<u32>(model.GetTriangle(t).corner[k]));
+        for (int k = 0; k < 3; ++k)
+            m_indices.Add(static_cast<u32>(model.GetTriangle(t).corner[k]));
 }
 
 void Mesh::SetAnimation(const SpriteAnimation& animation) {
@@ -137,7 +147,8 @@ void Mesh::SetScale(f32 x, f32 y, f32 z) {
     m_dirty = true;
 }
 
-void Mesh::SetLighting(bool lit, bool normalized, const Vector3& lightDirection, u32 darkColor, u32 lightColor) {
+void Mesh::SetLighting(bool lit, bool normalized, const Vector3& lightDirection, u32 darkColor,
+                       u32 lightColor) {
     m_lit = lit;
     m_litNormalized = normalized;
     m_lightDirection[0] = lightDirection.x;
@@ -149,14 +160,19 @@ void Mesh::SetLighting(bool lit, bool normalized, const Vector3& lightDirection,
 }
 
 void Mesh::SetVertex(i32 i, const MeshVertex& v) {
-    if (i < 0 || i >= m_vertices.GetCount()) return;
+    if (i < 0 || i >= m_vertices.GetCount())
+        return;
     m_vertices[i] = v;
     m_dirty = true;
 }
 
-MeshVertex* Mesh::GetVertex(i32 i) { return (i >= 0 && i < m_vertices.GetCount()) ? &m_vertices[i] : nullptr; }
+MeshVertex* Mesh::GetVertex(i32 i) {
+    return (i >= 0 && i < m_vertices.GetCount()) ? &m_vertices[i] : nullptr;
+}
 
-Vector3* Mesh::GetOffset(i32 i) { return (i >= 0 && i < m_offsets.GetCount()) ? &m_offsets[i] : nullptr; }
+Vector3* Mesh::GetOffset(i32 i) {
+    return (i >= 0 && i < m_offsets.GetCount()) ? &m_offsets[i] : nullptr;
+}
 
 void Mesh::Draw(Renderer* renderer) {
     if (m_lit)
@@ -179,12 +195,15 @@ void Mesh::DrawWith(Renderer* renderer, ColorMode mode) {
         if (lock.data && lock.count == count) {
             const SpriteAnimation& a = m_animation;
             f32 uFrame = a.u, vFrame = a.v;
-            if (a.framesX >= 2) uFrame = a.u + static_cast<f32>(m_frame % a.framesX) * a.du;
-            if (a.framesY >= 2 && a.framesX > 0) vFrame = a.v + static_cast<f32>((m_frame / a.framesX) % a.framesY) * a.dv;
+            if (a.framesX >= 2)
+                uFrame = a.u + static_cast<f32>(m_frame % a.framesX) * a.du;
+            if (a.framesY >= 2 && a.framesX > 0)
+                vFrame = a.v + static_cast<f32>((m_frame / a.framesX) % a.framesY) * a.dv;
             const Vector3 light(m_lightDirection[0], m_lightDirection[1], m_lightDirection[2]);
             for (i32 i = 0; i < count; ++i) {
                 const MeshVertex& v = m_vertices[i];
-                Vector3 p(v.position[0] + m_offsets[i].x, v.position[1] + m_offsets[i].y, v.position[2] + m_offsets[i].z);
+                Vector3 p(v.position[0] + m_offsets[i].x, v.position[1] + m_offsets[i].y,
+                          v.position[2] + m_offsets[i].z);
                 p.x *= m_scale[0];
                 p.y *= m_scale[1];
                 p.z *= m_scale[2];
@@ -198,7 +217,8 @@ void Mesh::DrawWith(Renderer* renderer, ColorMode mode) {
                 } else {
                     Vector3 n(v.normal[0], v.normal[1], v.normal[2]);
                     Transform::TransformNormal(m_transform, n);
-                    if (mode == ColorLitNormalized && n.LengthSquared() >= 2.220446e-16f) n = n * (1.0f / n.Length());
+                    if (mode == ColorLitNormalized && n.LengthSquared() >= 2.220446e-16f)
+                        n = n * (1.0f / n.Length());
                     const f32 d = n.Dot(light);
                     const f32 t = d > -0.0f ? 0.0f : (d < -1.0f ? 1.0f : -d);
                     argb = LerpColor(m_darkColor, m_lightColor, t);

@@ -34,12 +34,15 @@ u32 VertexHash(i32 position, i32 normal) {
 template <typename Table, typename Eq>
 i32 TableFind(const Table& t, u32 hash, Eq eq) {
     const i32 size = t.slots.GetCount();
-    if (size == 0) return -1;
+    if (size == 0)
+        return -1;
     const u32 mask = static_cast<u32>(size - 1);
     for (u32 i = hash & mask;; i = (i + 1) & mask) {
         const auto& s = t.slots[static_cast<i32>(i)];
-        if (s.index < 0) return -1;
-        if (s.hash == hash && eq(s.index)) return s.index;
+        if (s.index < 0)
+            return -1;
+        if (s.hash == hash && eq(s.index))
+            return s.index;
     }
 }
 
@@ -47,19 +50,23 @@ template <typename Table>
 void TableInsert(Table& t, u32 hash, i32 index) {
     if ((t.used + 1) * 2 > t.slots.GetCount()) {
         i32 size = t.slots.GetCount() ? t.slots.GetCount() * 2 : 64;
-        while ((t.used + 1) * 2 > size) size *= 2;
+        while ((t.used + 1) * 2 > size)
+            size *= 2;
         Table old;
         old.slots = t.slots;
         t.slots.RemoveAll();
         t.slots.Reserve(size);
-        for (i32 i = 0; i < size; ++i) t.slots.Add({0u, -1});
+        for (i32 i = 0; i < size; ++i)
+            t.slots.Add({0u, -1});
         t.used = 0;
         for (i32 i = 0; i < old.slots.GetCount(); ++i)
-            if (old.slots[i].index >= 0) TableInsert(t, old.slots[i].hash, old.slots[i].index);
+            if (old.slots[i].index >= 0)
+                TableInsert(t, old.slots[i].hash, old.slots[i].index);
     }
     const u32 mask = static_cast<u32>(t.slots.GetCount() - 1);
     u32 i = hash & mask;
-    while (t.slots[static_cast<i32>(i)].index >= 0) i = (i + 1) & mask;
+    while (t.slots[static_cast<i32>(i)].index >= 0)
+        i = (i + 1) & mask;
     t.slots[static_cast<i32>(i)] = {hash, index};
     ++t.used;
 }
@@ -72,23 +79,30 @@ i32 BuildFirstOccurrenceRemap(i32 n, Less less, Equal equal, Excluded excluded, 
     Array<i32> order;
     order.Reserve(n);
     for (i32 i = 0; i < n; ++i)
-        if (!excluded(i)) order.Add(i);
+        if (!excluded(i))
+            order.Add(i);
     std::sort(order.begin(), order.end(), [&](i32 a, i32 b) {
-        if (less(a, b)) return true;
-        if (less(b, a)) return false;
+        if (less(a, b))
+            return true;
+        if (less(b, a))
+            return false;
         return a < b;
     });
     Array<i32> first;
     first.SetCount(n);
-    for (i32 i = 0; i < n; ++i) first[i] = i;
+    for (i32 i = 0; i < n; ++i)
+        first[i] = i;
     for (i32 k = 1; k < order.GetCount(); ++k)
-        if (equal(order[k - 1], order[k])) first[order[k]] = first[order[k - 1]];
+        if (equal(order[k - 1], order[k]))
+            first[order[k]] = first[order[k - 1]];
     remap.SetCount(n);
     i32 next = 0;
     for (i32 i = 0; i < n; ++i)
-        if (first[i] == i) remap[i] = next++;
+        if (first[i] == i)
+            remap[i] = next++;
     for (i32 i = 0; i < n; ++i)
-        if (first[i] != i) remap[i] = remap[first[i]];
+        if (first[i] != i)
+            remap[i] = remap[first[i]];
     return next;
 }
 
@@ -97,7 +111,8 @@ template <typename T>
 void CompactList(Array<T>& list, const Array<i32>& remap) {
     i32 out = 0;
     for (i32 i = 0; i < list.GetCount(); ++i) {
-        if (remap[i] == out) list[out++] = list[i];
+        if (remap[i] == out)
+            list[out++] = list[i];
     }
     list.SetCount(out);
 }
@@ -106,21 +121,26 @@ inline i32 Remapped(i32 index, const Array<i32>& remap) {
     return (index >= 0 && index < remap.GetCount()) ? remap[index] : index;
 }
 
-inline f32 CanonicalZero(f32 v) { return v == 0.0f ? 0.0f : v; }
+inline f32 CanonicalZero(f32 v) {
+    return v == 0.0f ? 0.0f : v;
+}
 
 struct FloatsLess {
     template <typename F>
     bool operator()(F a, F b, int n) const {
         for (int k = 0; k < n; ++k) {
-            if (a[k] < b[k]) return true;
-            if (b[k] < a[k]) return false;
+            if (a[k] < b[k])
+                return true;
+            if (b[k] < a[k])
+                return false;
         }
         return false;
     }
 };
 
 bool ReadExact(IIOStream* s, void* out, u32 bytes, u32& total) {
-    if (bytes == 0) return true;
+    if (bytes == 0)
+        return true;
     u32 got = s->Read(out, bytes);
     total += got;
     return got == bytes;
@@ -134,8 +154,10 @@ u32 Remaining(IIOStream* s) {
 }
 
 bool ReadCount(IIOStream* s, u32 recordSize, u32& count, u32& total) {
-    if (!ReadExact(s, &count, 4, total)) return false;
-    if (count > 0x7FFFFFFFu) return false;
+    if (!ReadExact(s, &count, 4, total))
+        return false;
+    if (count > 0x7FFFFFFFu)
+        return false;
     return static_cast<u64>(count) * recordSize <= Remaining(s);
 }
 
@@ -143,17 +165,20 @@ template <typename T>
 bool ReadRecords(IIOStream* s, Array<T>& list, u32 recordSize, u32& total) {
     static_assert(sizeof(T) >= 4, "record types are 4-byte multiples");
     u32 count = 0;
-    if (!ReadCount(s, recordSize, count, total)) return false;
+    if (!ReadCount(s, recordSize, count, total))
+        return false;
     list.SetCount(static_cast<i32>(count));
     return ReadExact(s, list.GetData(), count * recordSize, total);
 }
 
 bool ReadName(IIOStream* s, CString<wchar_t>& name, u32& total) {
     u32 count = 0;
-    if (!ReadCount(s, 2, count, total)) return false;
+    if (!ReadCount(s, 2, count, total))
+        return false;
     for (u32 i = 0; i < count; ++i) {
         u16 unit = 0;
-        if (!ReadExact(s, &unit, 2, total)) return false;
+        if (!ReadExact(s, &unit, 2, total))
+            return false;
         name.AppendChar(static_cast<wchar_t>(unit));
     }
     return true;
@@ -195,7 +220,8 @@ void Model::Clear() {
 
 u32 Model::LoadBinary(IIOStream* stream) {
     Clear();
-    if (!stream) return 0;
+    if (!stream)
+        return 0;
     u32 total = 0;
     bool ok = ReadName(stream, m_name, total) && ReadExact(stream, &m_transform, 64, total) &&
               ReadRecords(stream, m_positions, 12, total) && ReadRecords(stream, m_normals, 12, total) &&
@@ -213,7 +239,8 @@ u32 Model::LoadBinary(IIOStream* stream) {
             for (u32 k = 0; ok && k < keyCount; ++k) {
                 BoneKey key;
                 ok = ReadExact(stream, &key.transform, 64, total) && ReadExact(stream, &key.value, 4, total);
-                if (ok) bone.keys.Add(key);
+                if (ok)
+                    bone.keys.Add(key);
             }
         }
     }
@@ -224,7 +251,8 @@ u32 Model::LoadBinary(IIOStream* stream) {
         for (u32 i = 0; ok && i < count; ++i) {
             u8 raw[36];
             ok = ReadExact(stream, raw, 36, total);
-            if (!ok) break;
+            if (!ok)
+                break;
             VertexWeights w;
             std::memcpy(&w.count, raw, 4);
             std::memcpy(w.bone, raw + 4, 16);
@@ -241,7 +269,8 @@ u32 Model::LoadBinary(IIOStream* stream) {
         for (u32 i = 0; ok && i < count; ++i) {
             u8 raw[24];
             ok = ReadExact(stream, raw, 24, total);
-            if (!ok) break;
+            if (!ok)
+                break;
             ModelTriangle t;
             std::memcpy(t.faceNormal, raw, 12);
             std::memcpy(t.corner, raw + 12, 12);
@@ -255,21 +284,36 @@ u32 Model::LoadBinary(IIOStream* stream) {
     return total;
 }
 
-i32 Model::AddPosition(const Vector3& p) { return m_positions.Add(p); }
-i32 Model::AddNormal(const Vector3& n) { return m_normals.Add(n); }
-i32 Model::AddTexCoord(f32 u, f32 v) { return m_texCoords.Add({u, v}); }
-i32 Model::AddColor(u32 argb) { return m_colors.Add(argb); }
-i32 Model::AddWeightValue(f32 w) { return m_weightValues.Add(w); }
+i32 Model::AddPosition(const Vector3& p) {
+    return m_positions.Add(p);
+}
+i32 Model::AddNormal(const Vector3& n) {
+    return m_normals.Add(n);
+}
+i32 Model::AddTexCoord(f32 u, f32 v) {
+    return m_texCoords.Add({u, v});
+}
+i32 Model::AddColor(u32 argb) {
+    return m_colors.Add(argb);
+}
+i32 Model::AddWeightValue(f32 w) {
+    return m_weightValues.Add(w);
+}
 
 void Model::AddVertex(i32 cornerIndex, const ModelCorner& corner) {
-    if (cornerIndex < 0) return;
-    while (m_cornerVertex.GetCount() <= cornerIndex) m_cornerVertex.Add(-1);
+    if (cornerIndex < 0)
+        return;
+    while (m_cornerVertex.GetCount() <= cornerIndex)
+        m_cornerVertex.Add(-1);
     i32 vertex = m_vertices.Add({corner.position, corner.normal});
     m_cornerVertex[cornerIndex] = vertex;
     if (m_lookupsValid) {
         u32 h = VertexHash(corner.position, corner.normal);
-        auto eq = [&](i32 j) { return m_vertices[j].position == corner.position && m_vertices[j].normal == corner.normal; };
-        if (TableFind(m_vertexLookup, h, eq) < 0) TableInsert(m_vertexLookup, h, vertex);
+        auto eq = [&](i32 j) {
+            return m_vertices[j].position == corner.position && m_vertices[j].normal == corner.normal;
+        };
+        if (TableFind(m_vertexLookup, h, eq) < 0)
+            TableInsert(m_vertexLookup, h, vertex);
     }
 }
 
@@ -292,22 +336,28 @@ void Model::BuildLookups() {
     for (i32 i = 0; i < m_corners.GetCount(); ++i) {
         const ModelCorner& c = m_corners[i];
         u32 h = CornerHash(c);
-        if (TableFind(m_cornerLookup, h, [&](i32 j) { return m_corners[j] == c; }) < 0) TableInsert(m_cornerLookup, h, i);
+        if (TableFind(m_cornerLookup, h, [&](i32 j) { return m_corners[j] == c; }) < 0)
+            TableInsert(m_cornerLookup, h, i);
     }
     for (i32 i = 0; i < m_vertices.GetCount(); ++i) {
         const ModelVertex& v = m_vertices[i];
         u32 h = VertexHash(v.position, v.normal);
-        auto eq = [&](i32 j) { return m_vertices[j].position == v.position && m_vertices[j].normal == v.normal; };
-        if (TableFind(m_vertexLookup, h, eq) < 0) TableInsert(m_vertexLookup, h, i);
+        auto eq = [&](i32 j) {
+            return m_vertices[j].position == v.position && m_vertices[j].normal == v.normal;
+        };
+        if (TableFind(m_vertexLookup, h, eq) < 0)
+            TableInsert(m_vertexLookup, h, i);
     }
     m_lookupsValid = true;
 }
 
 i32 Model::FindOrAddCorner(const ModelCorner& corner) {
-    if (!m_lookupsValid) BuildLookups();
+    if (!m_lookupsValid)
+        BuildLookups();
     u32 h = CornerHash(corner);
     i32 found = TableFind(m_cornerLookup, h, [&](i32 j) { return m_corners[j] == corner; });
-    if (found >= 0) return found;
+    if (found >= 0)
+        return found;
 
     i32 index = m_corners.GetCount();
     m_corners.Add(corner);
@@ -318,8 +368,10 @@ i32 Model::FindOrAddCorner(const ModelCorner& corner) {
         return m_vertices[j].position == corner.position && m_vertices[j].normal == corner.normal;
     });
     if (vertex >= 0) {
-        while (m_cornerVertex.GetCount() <= index) m_cornerVertex.Add(-1);
-        if (m_cornerVertex[index] == -1) m_cornerVertex[index] = vertex;
+        while (m_cornerVertex.GetCount() <= index)
+            m_cornerVertex.Add(-1);
+        if (m_cornerVertex[index] == -1)
+            m_cornerVertex[index] = vertex;
     } else {
         AddVertex(index, corner);  // also indexes the new vertex
     }
@@ -327,7 +379,8 @@ i32 Model::FindOrAddCorner(const ModelCorner& corner) {
 }
 
 void Model::AddPolygon(const ModelCorner* corners, i32 count) {
-    if (!corners || count < 3) return;
+    if (!corners || count < 3)
+        return;
     i32 c0 = FindOrAddCorner(corners[0]);
     for (i32 i = 0; i + 2 < count; ++i) {
         ModelTriangle t;
@@ -340,7 +393,8 @@ void Model::AddPolygon(const ModelCorner* corners, i32 count) {
 }
 
 void Model::AddTriangleFan(const i32* cornerIndices, i32 count) {
-    if (!cornerIndices || count < 3) return;
+    if (!cornerIndices || count < 3)
+        return;
     for (i32 i = 0; i + 2 < count; ++i) {
         ModelTriangle t;
         t.corner[0] = cornerIndices[0];
@@ -354,27 +408,32 @@ void Model::AddTriangleFan(const i32* cornerIndices, i32 count) {
 i32 Model::FindBone(const wchar_t* name) const {
     CString<wchar_t> key(name);
     for (i32 i = 0; i < m_bones.GetCount(); ++i)
-        if (m_bones[i].name == key) return i;
+        if (m_bones[i].name == key)
+            return i;
     return -1;
 }
 
 i32 Model::AddBone(const wchar_t* name) {
     i32 found = FindBone(name);
-    if (found >= 0) return found;
+    if (found >= 0)
+        return found;
     ModelBone& bone = m_bones.AddDefault();
     bone.name = name;
     return m_bones.GetCount() - 1;
 }
 
 void Model::AddVertexWeight(i32 vertex, i32 bone, i32 weightIndex) {
-    if (vertex < 0) return;
+    if (vertex < 0)
+        return;
     while (m_vertexWeights.GetCount() <= vertex) {
         VertexWeights empty;
         std::memset(&empty, 0, sizeof(empty));
-        for (int k = 0; k < 4; ++k) empty.bone[k] = -1;
+        for (int k = 0; k < 4; ++k)
+            empty.bone[k] = -1;
         m_vertexWeights.Add(empty);
     }
-    if (bone < 0 || weightIndex < 0 || weightIndex >= m_weightValues.GetCount()) return;
+    if (bone < 0 || weightIndex < 0 || weightIndex >= m_weightValues.GetCount())
+        return;
     const f32 w = m_weightValues[weightIndex];
     VertexWeights& vw = m_vertexWeights[vertex];
     if (vw.count < 4) {
@@ -386,7 +445,8 @@ void Model::AddVertexWeight(i32 vertex, i32 bone, i32 weightIndex) {
     // Full: keep the four largest weights.
     int smallest = 0;
     for (int k = 1; k < 4; ++k)
-        if (vw.weight[k] < vw.weight[smallest]) smallest = k;
+        if (vw.weight[k] < vw.weight[smallest])
+            smallest = k;
     if (vw.weight[smallest] < w) {
         vw.bone[smallest] = bone;
         vw.weight[smallest] = w;
@@ -396,9 +456,11 @@ void Model::AddVertexWeight(i32 vertex, i32 bone, i32 weightIndex) {
 void Model::NormalizeWeights() {
     for (VertexWeights& vw : m_vertexWeights) {
         f32 sum = 0.0f;
-        for (i32 k = 0; k < vw.count && k < 4; ++k) sum += vw.weight[k];
+        for (i32 k = 0; k < vw.count && k < 4; ++k)
+            sum += vw.weight[k];
         if (sum > 0.0f) {
-            for (i32 k = 0; k < vw.count && k < 4; ++k) vw.weight[k] /= sum;
+            for (i32 k = 0; k < vw.count && k < 4; ++k)
+                vw.weight[k] /= sum;
         } else {
             vw.count = 0;
         }
@@ -406,15 +468,19 @@ void Model::NormalizeWeights() {
 }
 
 void Model::ApplyTransform(const Transform& t) {
-    for (Vector3& p : m_positions) Transform::TransformCoord(t, p);
-    for (Vector3& n : m_normals) Transform::TransformNormal(t, n);
+    for (Vector3& p : m_positions)
+        Transform::TransformCoord(t, p);
+    for (Vector3& n : m_normals)
+        Transform::TransformNormal(t, n);
 }
 
 void Model::ApplyTransformToPose(const Transform& t) {
-    for (Vector3& p : m_posedPositions) Transform::TransformCoord(t, p);
+    for (Vector3& p : m_posedPositions)
+        Transform::TransformCoord(t, p);
     for (Vector3& n : m_posedNormals) {
         Transform::TransformNormal(t, n);
-        if (n.LengthSquared() >= kNormalEpsilon) n = n * (1.0f / n.Length());
+        if (n.LengthSquared() >= kNormalEpsilon)
+            n = n * (1.0f / n.Length());
     }
 }
 
@@ -428,21 +494,28 @@ void Model::Append(const Model& other) {
     const i32 vertices = m_vertices.GetCount();
     auto shift = [](i32 index, i32 by) { return index < 0 ? index : index + by; };
 
-    for (const Vector3& p : other.m_positions) m_positions.Add(p);
-    for (const Vector3& n : other.m_normals) m_normals.Add(n);
-    for (const ModelTexCoord& t : other.m_texCoords) m_texCoords.Add(t);
-    for (u32 c : other.m_colors) m_colors.Add(c);
+    for (const Vector3& p : other.m_positions)
+        m_positions.Add(p);
+    for (const Vector3& n : other.m_normals)
+        m_normals.Add(n);
+    for (const ModelTexCoord& t : other.m_texCoords)
+        m_texCoords.Add(t);
+    for (u32 c : other.m_colors)
+        m_colors.Add(c);
     for (const ModelBone& b : other.m_bones) {
         ModelBone& copy = m_bones.Add(b);
         copy.parent = shift(b.parent, bones);
     }
-    for (f32 w : other.m_weightValues) m_weightValues.Add(w);
+    for (f32 w : other.m_weightValues)
+        m_weightValues.Add(w);
     if (other.m_vertexWeights.GetCount() > 0) {
         // Weights are stored per position: keep ours aligned before appending theirs.
-        if (positions > 0) AddVertexWeight(positions - 1, -1, -1);
+        if (positions > 0)
+            AddVertexWeight(positions - 1, -1, -1);
         for (const VertexWeights& vw : other.m_vertexWeights) {
             VertexWeights copy = vw;
-            for (int k = 0; k < 4; ++k) copy.bone[k] = k < vw.count ? shift(vw.bone[k], bones) : vw.bone[k];
+            for (int k = 0; k < 4; ++k)
+                copy.bone[k] = k < vw.count ? shift(vw.bone[k], bones) : vw.bone[k];
             m_vertexWeights.Add(copy);
         }
     }
@@ -450,16 +523,22 @@ void Model::Append(const Model& other) {
         m_corners.Add({shift(c.position, positions), shift(c.texCoord, texCoords), shift(c.normal, normals),
                        shift(c.color, colors)});
     // Corners of ours that never got a vertex entry keep their slots so theirs line up.
-    while (m_cornerVertex.GetCount() < corners) m_cornerVertex.Add(-1);
-    for (i32 v : other.m_cornerVertex) m_cornerVertex.Add(shift(v, vertices));
-    for (const ModelVertex& v : other.m_vertices) m_vertices.Add({shift(v.position, positions), shift(v.normal, normals)});
+    while (m_cornerVertex.GetCount() < corners)
+        m_cornerVertex.Add(-1);
+    for (i32 v : other.m_cornerVertex)
+        m_cornerVertex.Add(shift(v, vertices));
+    for (const ModelVertex& v : other.m_vertices)
+        m_vertices.Add({shift(v.position, positions), shift(v.normal, normals)});
     for (const ModelTriangle& t : other.m_triangles) {
         ModelTriangle copy = t;
-        for (int k = 0; k < 3; ++k) copy.corner[k] = shift(t.corner[k], corners);
+        for (int k = 0; k < 3; ++k)
+            copy.corner[k] = shift(t.corner[k], corners);
         m_triangles.Add(copy);
     }
-    for (const Vector3& p : other.m_posedPositions) m_posedPositions.Add(p);
-    for (const Vector3& n : other.m_posedNormals) m_posedNormals.Add(n);
+    for (const Vector3& p : other.m_posedPositions)
+        m_posedPositions.Add(p);
+    for (const Vector3& n : other.m_posedNormals)
+        m_posedNormals.Add(n);
     InvalidateLookups();
 }
 
@@ -472,12 +551,14 @@ void Model::UpdatePose() {
     // Blends value through each weighted bone's skin matrix (as a point or a direction) by the
     // weights stored at position index weightsAt; what the weights leave stays unskinned.
     auto skin = [&](Vector3 value, i32 weightsAt, void (*apply)(const Transform&, Vector3&)) {
-        if (weightsAt < 0 || weightsAt >= m_vertexWeights.GetCount() || m_vertexWeights[weightsAt].count <= 0) return value;
+        if (weightsAt < 0 || weightsAt >= m_vertexWeights.GetCount() || m_vertexWeights[weightsAt].count <= 0)
+            return value;
         const VertexWeights& vw = m_vertexWeights[weightsAt];
         Vector3 sum;
         f32 total = 0.0f;
         for (i32 k = 0; k < vw.count && k < 4; ++k) {
-            if (vw.bone[k] < 0 || vw.bone[k] >= boneCount) continue;
+            if (vw.bone[k] < 0 || vw.bone[k] >= boneCount)
+                continue;
             Vector3 q = value;
             apply(m_bones[vw.bone[k]].skinMatrix, q);
             sum += q * vw.weight[k];
@@ -497,10 +578,12 @@ void Model::UpdatePose() {
     for (i32 i = 0; i < m_vertices.GetCount(); ++i) {
         const ModelVertex& v = m_vertices[i];
         Vector3 n;
-        if (v.normal >= 0 && v.normal < m_normals.GetCount()) n = m_normals[v.normal];
+        if (v.normal >= 0 && v.normal < m_normals.GetCount())
+            n = m_normals[v.normal];
         n = skin(n, v.position, Transform::TransformNormal);
         Transform::TransformNormal(m_transform, n);
-        if (n.LengthSquared() >= kNormalEpsilon) n = n * (1.0f / n.Length());
+        if (n.LengthSquared() >= kNormalEpsilon)
+            n = n * (1.0f / n.Length());
         m_posedNormals[i] = n;
     }
 }
@@ -514,12 +597,14 @@ void Model::ComputeFaceNormals() {
             i32 v = (c >= 0 && c < m_cornerVertex.GetCount()) ? m_cornerVertex[c] : -1;
             i32 pi = (v >= 0 && v < m_vertices.GetCount()) ? m_vertices[v].position : -1;
             ok = pi >= 0 && pi < m_posedPositions.GetCount();
-            if (ok) p[k] = m_posedPositions[pi];
+            if (ok)
+                p[k] = m_posedPositions[pi];
         }
         Vector3 n;
         if (ok) {
             n = (p[1] - p[0]).Cross(p[2] - p[0]);
-            if (n.LengthSquared() >= kNormalEpsilon) n = n * (1.0f / n.Length());
+            if (n.LengthSquared() >= kNormalEpsilon)
+                n = n * (1.0f / n.Length());
         }
         t.faceNormal[0] = n.x;
         t.faceNormal[1] = n.y;
@@ -543,8 +628,10 @@ void Model::Weld() {
         auto equal = [&](i32 x, i32 y) { return a[x] == a[y]; };
         auto excluded = [&](i32 i) { return std::isnan(a[i].x) || std::isnan(a[i].y) || std::isnan(a[i].z); };
         if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
-            for (ModelCorner& c : m_corners) c.normal = Remapped(c.normal, remap);
-            for (ModelVertex& v : m_vertices) v.normal = Remapped(v.normal, remap);
+            for (ModelCorner& c : m_corners)
+                c.normal = Remapped(c.normal, remap);
+            for (ModelVertex& v : m_vertices)
+                v.normal = Remapped(v.normal, remap);
             CompactList(m_normals, remap);
         }
     }
@@ -559,7 +646,8 @@ void Model::Weld() {
         auto equal = [&](i32 x, i32 y) { return a[x].u == a[y].u && a[x].v == a[y].v; };
         auto excluded = [&](i32 i) { return std::isnan(a[i].u) || std::isnan(a[i].v); };
         if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
-            for (ModelCorner& c : m_corners) c.texCoord = Remapped(c.texCoord, remap);
+            for (ModelCorner& c : m_corners)
+                c.texCoord = Remapped(c.texCoord, remap);
             CompactList(m_texCoords, remap);
         }
     }
@@ -570,7 +658,8 @@ void Model::Weld() {
         auto equal = [&](i32 x, i32 y) { return a[x] == a[y]; };
         auto excluded = [](i32) { return false; };
         if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
-            for (ModelCorner& c : m_corners) c.color = Remapped(c.color, remap);
+            for (ModelCorner& c : m_corners)
+                c.color = Remapped(c.color, remap);
             CompactList(m_colors, remap);
         }
     }
@@ -580,20 +669,25 @@ void Model::Weld() {
         auto less = [&](i32 x, i32 y) {
             const ModelCorner& p = a[x];
             const ModelCorner& q = a[y];
-            if (p.position != q.position) return p.position < q.position;
-            if (p.texCoord != q.texCoord) return p.texCoord < q.texCoord;
-            if (p.normal != q.normal) return p.normal < q.normal;
+            if (p.position != q.position)
+                return p.position < q.position;
+            if (p.texCoord != q.texCoord)
+                return p.texCoord < q.texCoord;
+            if (p.normal != q.normal)
+                return p.normal < q.normal;
             return p.color < q.color;
         };
         auto equal = [&](i32 x, i32 y) { return a[x] == a[y]; };
         auto excluded = [](i32) { return false; };
         if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
             for (ModelTriangle& t : m_triangles)
-                for (int k = 0; k < 3; ++k) t.corner[k] = Remapped(t.corner[k], remap);
+                for (int k = 0; k < 3; ++k)
+                    t.corner[k] = Remapped(t.corner[k], remap);
             // cornerVertex runs parallel to the corners: drop the duplicates' entries.
             i32 out = 0;
             for (i32 i = 0; i < m_cornerVertex.GetCount(); ++i) {
-                if (i >= remap.GetCount() || remap[i] == out) m_cornerVertex[out++] = m_cornerVertex[i];
+                if (i >= remap.GetCount() || remap[i] == out)
+                    m_cornerVertex[out++] = m_cornerVertex[i];
             }
             m_cornerVertex.SetCount(out);
             CompactList(m_corners, remap);
@@ -603,13 +697,17 @@ void Model::Weld() {
     {
         const Array<ModelVertex>& a = m_vertices;
         auto less = [&](i32 x, i32 y) {
-            if (a[x].position != a[y].position) return a[x].position < a[y].position;
+            if (a[x].position != a[y].position)
+                return a[x].position < a[y].position;
             return a[x].normal < a[y].normal;
         };
-        auto equal = [&](i32 x, i32 y) { return a[x].position == a[y].position && a[x].normal == a[y].normal; };
+        auto equal = [&](i32 x, i32 y) {
+            return a[x].position == a[y].position && a[x].normal == a[y].normal;
+        };
         auto excluded = [](i32) { return false; };
         if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
-            for (i32& v : m_cornerVertex) v = Remapped(v, remap);
+            for (i32& v : m_cornerVertex)
+                v = Remapped(v, remap);
             CompactList(m_vertices, remap);
         }
     }
@@ -624,29 +722,36 @@ bool Model::Validate() const {
             return false;
     }
     for (const ModelVertex& v : m_vertices)
-        if (!in(v.position, m_positions.GetCount()) || !in(v.normal, m_normals.GetCount())) return false;
+        if (!in(v.position, m_positions.GetCount()) || !in(v.normal, m_normals.GetCount()))
+            return false;
     for (i32 v : m_cornerVertex)
-        if (!in(v, m_vertices.GetCount())) return false;
+        if (!in(v, m_vertices.GetCount()))
+            return false;
     // Every corner a triangle draws must reach a real position through its vertex.
     for (const ModelTriangle& t : m_triangles) {
         for (int k = 0; k < 3; ++k) {
             const i32 c = t.corner[k];
-            if (c < 0 || c >= m_corners.GetCount() || c >= m_cornerVertex.GetCount()) return false;
+            if (c < 0 || c >= m_corners.GetCount() || c >= m_cornerVertex.GetCount())
+                return false;
             const i32 v = m_cornerVertex[c];
-            if (v < 0 || m_vertices[v].position < 0) return false;
+            if (v < 0 || m_vertices[v].position < 0)
+                return false;
         }
     }
     for (const ModelBone& b : m_bones)
-        if (!in(b.parent, m_bones.GetCount())) return false;
+        if (!in(b.parent, m_bones.GetCount()))
+            return false;
     for (const VertexWeights& vw : m_vertexWeights) {
-        if (vw.count < 0 || vw.count > 4) return false;
+        if (vw.count < 0 || vw.count > 4)
+            return false;
         for (i32 k = 0; k < vw.count; ++k)
-            if (vw.bone[k] < 0 || vw.bone[k] >= m_bones.GetCount()) return false;
+            if (vw.bone[k] < 0 || vw.bone[k] >= m_bones.GetCount())
+                return false;
     }
     // A model with triangles is drawn from its posed lists: they must cover what GetPosition
     // and GetNormal read.
-    if (m_triangles.GetCount() > 0 &&
-        (m_posedPositions.GetCount() < m_positions.GetCount() || m_posedNormals.GetCount() < m_vertices.GetCount()))
+    if (m_triangles.GetCount() > 0 && (m_posedPositions.GetCount() < m_positions.GetCount() ||
+                                       m_posedNormals.GetCount() < m_vertices.GetCount()))
         return false;
     return true;
 }

@@ -7,7 +7,9 @@
 
 namespace {
 
-inline bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
+inline bool IsSpace(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 // Splits [begin, end) at spaces and tabs; at most maxTokens tokens are kept.
 struct Tokens {
@@ -20,10 +22,13 @@ struct Tokens {
 
 void Split(const wchar_t* p, const wchar_t* e, Tokens& t) {
     while (p < e) {
-        while (p < e && IsSpace(*p)) ++p;
-        if (p >= e) break;
+        while (p < e && IsSpace(*p))
+            ++p;
+        if (p >= e)
+            break;
         const wchar_t* s = p;
-        while (p < e && !IsSpace(*p)) ++p;
+        while (p < e && !IsSpace(*p))
+            ++p;
         if (t.count < Tokens::kMax) {
             t.begin[t.count] = s;
             t.end[t.count] = p;
@@ -35,7 +40,8 @@ void Split(const wchar_t* p, const wchar_t* e, Tokens& t) {
 
 bool Equals(const wchar_t* b, const wchar_t* e, const wchar_t* word) {
     while (b < e && *word) {
-        if (*b++ != *word++) return false;
+        if (*b++ != *word++)
+            return false;
     }
     return b == e && *word == 0;
 }
@@ -44,12 +50,15 @@ bool Equals(const wchar_t* b, const wchar_t* e, const wchar_t* word) {
 bool ReadFloat(const wchar_t* b, const wchar_t* e, f32& out) {
     wchar_t buffer[64];
     i32 n = static_cast<i32>(e - b);
-    if (n <= 0 || n >= 64) return false;
-    for (i32 i = 0; i < n; ++i) buffer[i] = b[i];
+    if (n <= 0 || n >= 64)
+        return false;
+    for (i32 i = 0; i < n; ++i)
+        buffer[i] = b[i];
     buffer[n] = 0;
     wchar_t* stop = nullptr;
     double v = std::wcstod(buffer, &stop);
-    if (stop == buffer) return false;
+    if (stop == buffer)
+        return false;
     out = static_cast<f32>(v);
     return true;
 }
@@ -57,8 +66,10 @@ bool ReadFloat(const wchar_t* b, const wchar_t* e, f32& out) {
 // Reads an OBJ index field: empty -> -1 (none); otherwise base-10 integer minus 1. Returns
 // false for a field that is not a positive integer.
 bool ReadIndex(const wchar_t* b, const wchar_t* e, i32& out) {
-    while (b < e && (IsSpace(*b))) ++b;
-    while (e > b && IsSpace(e[-1])) --e;
+    while (b < e && (IsSpace(*b)))
+        ++b;
+    while (e > b && IsSpace(e[-1]))
+        --e;
     if (b == e) {
         out = -1;
         return true;
@@ -68,14 +79,18 @@ bool ReadIndex(const wchar_t* b, const wchar_t* e, i32& out) {
         negative = *b == L'-';
         ++b;
     }
-    if (b == e) return false;
+    if (b == e)
+        return false;
     i64 value = 0;
     for (; b < e; ++b) {
-        if (*b < L'0' || *b > L'9') return false;
+        if (*b < L'0' || *b > L'9')
+            return false;
         value = value * 10 + (*b - L'0');
-        if (value > 0x7FFFFFFF) return false;
+        if (value > 0x7FFFFFFF)
+            return false;
     }
-    if (negative || value == 0) return false;
+    if (negative || value == 0)
+        return false;
     out = static_cast<i32>(value - 1);
     return true;
 }
@@ -84,7 +99,8 @@ bool ReadIndex(const wchar_t* b, const wchar_t* e, i32& out) {
 
 bool ObjParser::Parse(const CString<wchar_t>& text, Model* out) {
     m_error = "";
-    if (!out) return false;
+    if (!out)
+        return false;
     out->Clear();
 
     const wchar_t* p = text.GetBuffer();
@@ -94,13 +110,16 @@ bool ObjParser::Parse(const CString<wchar_t>& text, Model* out) {
     while (p < end) {
         // One line: up to the next run of carriage returns and line feeds.
         const wchar_t* lineStart = p;
-        while (p < end && *p != L'\r' && *p != L'\n') ++p;
+        while (p < end && *p != L'\r' && *p != L'\n')
+            ++p;
         const wchar_t* lineEnd = p;
         while (p < end && (*p == L'\r' || *p == L'\n')) {
-            if (*p == L'\n') ++lineNumber;
+            if (*p == L'\n')
+                ++lineNumber;
             ++p;
         }
-        if (lineStart == lineEnd) continue;
+        if (lineStart == lineEnd)
+            continue;
         for (const wchar_t* c = lineStart; c < lineEnd; ++c) {
             if (*c == L'#') {
                 lineEnd = c;
@@ -110,7 +129,8 @@ bool ObjParser::Parse(const CString<wchar_t>& text, Model* out) {
 
         Tokens t;
         Split(lineStart, lineEnd, t);
-        if (t.count == 0) continue;
+        if (t.count == 0)
+            continue;
         const wchar_t* kb = t.begin[0];
         const wchar_t* ke = t.end[0];
 
@@ -125,11 +145,13 @@ bool ObjParser::Parse(const CString<wchar_t>& text, Model* out) {
                 out->AddNormal(Vector3(x, -y, z));  // normals mirror with the positions
         } else if (Equals(kb, ke, L"vt")) {
             f32 u, v;
-            if (t.count < 3 || !ReadFloat(t.begin[1], t.end[1], u) || !ReadFloat(t.begin[2], t.end[2], v)) continue;
+            if (t.count < 3 || !ReadFloat(t.begin[1], t.end[1], u) || !ReadFloat(t.begin[2], t.end[2], v))
+                continue;
             out->AddTexCoord(u, 1.0f - v);
         } else if (Equals(kb, ke, L"f")) {
             if (t.total > Tokens::kMax) {
-                m_error.Format("OBJ line %d: a face with more than %d vertices", lineNumber + 1, Tokens::kMax - 1);
+                m_error.Format("OBJ line %d: a face with more than %d vertices", lineNumber + 1,
+                               Tokens::kMax - 1);
                 out->Clear();
                 return false;
             }
@@ -140,13 +162,16 @@ bool ObjParser::Parse(const CString<wchar_t>& text, Model* out) {
                 const wchar_t* te = t.end[k];
                 for (int f = 0; f < 3; ++f) {
                     const wchar_t* fe = fb;
-                    while (fe < te && *fe != L'/') ++fe;
+                    while (fe < te && *fe != L'/')
+                        ++fe;
                     if (!ReadIndex(fb, fe, field[f])) {
-                        m_error.Format("OBJ line %d: vertex reference %d is not a positive index", lineNumber + 1, k);
+                        m_error.Format("OBJ line %d: vertex reference %d is not a positive index",
+                                       lineNumber + 1, k);
                         out->Clear();
                         return false;
                     }
-                    if (fe >= te) break;
+                    if (fe >= te)
+                        break;
                     fb = fe + 1;
                 }
                 face.Add({field[0], field[1], field[2], -1});
@@ -158,9 +183,10 @@ bool ObjParser::Parse(const CString<wchar_t>& text, Model* out) {
     // References may point forwards in the file, so they are checked once everything is read.
     for (i32 i = 0; i < out->GetCornerCount(); ++i) {
         const ModelCorner& c = out->GetCorner(i);
-        if (c.position < 0 || c.position >= out->Positions().GetCount() || c.texCoord >= out->TexCoords().GetCount() ||
-            c.normal >= out->Normals().GetCount()) {
-            m_error = "OBJ: a face names a vertex, normal or texture coordinate that the file does not define";
+        if (c.position < 0 || c.position >= out->Positions().GetCount() ||
+            c.texCoord >= out->TexCoords().GetCount() || c.normal >= out->Normals().GetCount()) {
+            m_error =
+                "OBJ: a face names a vertex, normal or texture coordinate that the file does not define";
             out->Clear();
             return false;
         }

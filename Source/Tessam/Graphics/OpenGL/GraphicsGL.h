@@ -13,75 +13,75 @@ class TextureGL;
 class VertexBufferGL;
 class IndexBufferGL;
 
-class GraphicsGL : public Graphics
-{
+class GraphicsGL : public Graphics {
 public:
-  GraphicsGL();
-  ~GraphicsGL() override;
+    GraphicsGL();
+    ~GraphicsGL() override;
 
-  // Builds the presets; once, with a context current.
-  void Initialize();
-  void BuildStatePresets();
-  void StoreStatePreset(i32 id, const FFSTATE& preset);
+    // Builds the presets; once, with a context current.
+    void Initialize();
+    void BuildStatePresets();
+    void StoreStatePreset(i32 id, const FFSTATE& preset);
 
-  void SetShader(i32 id) override;
-  void SetTexture(i32 stage, ITexture* texture) override;
-  void SetVertexBuffer(VertexBuffer* vb) override;
-  void SetIndexBuffer(IndexBuffer* ib) override;
-  void SetTransform(i32 kind, const Transform& matrix) override;
-  void SetDepthTest(i32 mode) override;
-  u32 SetRenderTarget(ITexture* texture) override;
-  void OnDeviceLost() override;
-  void OnDeviceReset() override;
-  void DrawPrimitive(i32 type, i32 vertexCount, i32 firstVertex) override;
-  void DrawIndexedPrimitive(i32 type, i32 primitiveCount, i32 minVertex, i32 vertexCount, i32 startIndex,
-                            i32 indexCount) override;
-  VertexBuffer* CreateVertexBuffer(i32 vertexCount, const VertexFormat* format, i32 usage, u32 flags) override;
-  IndexBuffer* CreateIndexBuffer(i32 indexCount, i32 indexSize, i32 usage, u32 flags) override;
-  ITexture* CreateTexture(i32 width, i32 height) override;
-  void DestroyVertexBuffer(VertexBuffer* vb) override;
-  void DestroyIndexBuffer(IndexBuffer* ib) override;
-  void UnbindTexture(ITexture* texture) override;
-  void ReadPixels(i32 x, i32 y, i32 width, i32 height, u8* output) override;
+    void SetShader(i32 id) override;
+    void SetTexture(i32 stage, ITexture* texture) override;
+    void SetVertexBuffer(VertexBuffer* vb) override;
+    void SetIndexBuffer(IndexBuffer* ib) override;
+    void SetTransform(i32 kind, const Transform& matrix) override;
+    void SetDepthTest(i32 mode) override;
+    u32 SetRenderTarget(ITexture* texture) override;
+    void OnDeviceLost() override;
+    void OnDeviceReset() override;
+    void DrawPrimitive(i32 type, i32 vertexCount, i32 firstVertex) override;
+    void DrawIndexedPrimitive(i32 type, i32 primitiveCount, i32 minVertex, i32 vertexCount, i32 startIndex,
+                              i32 indexCount) override;
+    VertexBuffer* CreateVertexBuffer(i32 vertexCount, const VertexFormat* format, i32 usage,
+                                     u32 flags) override;
+    IndexBuffer* CreateIndexBuffer(i32 indexCount, i32 indexSize, i32 usage, u32 flags) override;
+    ITexture* CreateTexture(i32 width, i32 height) override;
+    void DestroyVertexBuffer(VertexBuffer* vb) override;
+    void DestroyIndexBuffer(IndexBuffer* ib) override;
+    void UnbindTexture(ITexture* texture) override;
+    void ReadPixels(i32 x, i32 y, i32 width, i32 height, u8* output) override;
 
-  // A texture is being deleted: forget it wherever it is current, so that a new
-  // texture at the same address is never taken for it. No GL call.
-  void ForgetTexture(const TextureGL* texture);
+    // A texture is being deleted: forget it wherever it is current, so that a new
+    // texture at the same address is never taken for it. No GL call.
+    void ForgetTexture(const TextureGL* texture);
 
-  const FFSTATE* GetPreset(i32 id) const;
-  const FFSTATE* GetCurrentShader() const { return pCurrShader; }
-  ITexture* GetCurrentTexture(i32 unit) const;
-  i32 GetDepthTest() const { return currDepthTest; }
-  i32 GetVertexBufferCount() const { return vbList.GetCount(); }
-  i32 GetIndexBufferCount() const { return ibList.GetCount(); }
-  u32 GetTextureFrameBuffer() const { return textureFrameBuffer; }
+    const FFSTATE* GetPreset(i32 id) const;
+    const FFSTATE* GetCurrentShader() const { return pCurrShader; }
+    ITexture* GetCurrentTexture(i32 unit) const;
+    i32 GetDepthTest() const { return currDepthTest; }
+    i32 GetVertexBufferCount() const { return vbList.GetCount(); }
+    i32 GetIndexBufferCount() const { return ibList.GetCount(); }
+    u32 GetTextureFrameBuffer() const { return textureFrameBuffer; }
 
-  // The GL primitive of a primitive type (0 and unknown types: points).
-  static u32 GLPrimitive(i32 type);
+    // The GL primitive of a primitive type (0 and unknown types: points).
+    static u32 GLPrimitive(i32 type);
 
 private:
-  GraphicsGL(const GraphicsGL&) = delete;
-  GraphicsGL& operator=(const GraphicsGL&) = delete;
+    GraphicsGL(const GraphicsGL&) = delete;
+    GraphicsGL& operator=(const GraphicsGL&) = delete;
 
-  void ApplyRenderState(i32 index, u32 value, const FFSTATE& preset, bool& blendFunc);
-  void ApplyStageState(i32 index, u32 value);
-  void ActivateUnit(i32 unit);
-  void LoadMatrices();
-  void DeleteTextureFrameBuffer();
+    void ApplyRenderState(i32 index, u32 value, const FFSTATE& preset, bool& blendFunc);
+    void ApplyStageState(i32 index, u32 value);
+    void ActivateUnit(i32 unit);
+    void LoadMatrices();
+    void DeleteTextureFrameBuffer();
 
-  Array<VertexBuffer*> vbList;
-  Array<IndexBuffer*> ibList;
-  ArrayFixed<FFSTATE> FFState;
-  Transform transforms[3];
-  FFSTATE* pCurrShader;
-  VertexBufferGL* pCurrVB;
-  IndexBufferGL* pCurrIB;
-  TextureGL* currTextures[8];
-  i32 currDepthTest;
-  u32 textureFrameBuffer;
-  f32 mView[16];
-  f32 mProj[16];
-  i32 activeUnit;        // -1: not known
-  bool matricesLoaded;   // GL holds exactly `transforms`
-  bool targetAttached;   // a texture is attached to textureFrameBuffer
+    Array<VertexBuffer*> vbList;
+    Array<IndexBuffer*> ibList;
+    ArrayFixed<FFSTATE> FFState;
+    Transform transforms[3];
+    FFSTATE* pCurrShader;
+    VertexBufferGL* pCurrVB;
+    IndexBufferGL* pCurrIB;
+    TextureGL* currTextures[8];
+    i32 currDepthTest;
+    u32 textureFrameBuffer;
+    f32 mView[16];
+    f32 mProj[16];
+    i32 activeUnit;       // -1: not known
+    bool matricesLoaded;  // GL holds exactly `transforms`
+    bool targetAttached;  // a texture is attached to textureFrameBuffer
 };

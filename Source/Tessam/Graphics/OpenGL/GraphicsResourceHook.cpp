@@ -7,31 +7,27 @@
 namespace {
 // Whether this thread's Begin made a context current, so End matches it.
 thread_local bool tContextHeld = false;
+}  // namespace
+
+void GraphicsResourceHook::BeginThreadContext() {
+    Canvas* canvas = GetGlobalCanvas();
+    tContextHeld = canvas && canvas->BeginThreadContext();
 }
 
-void GraphicsResourceHook::BeginThreadContext()
-{
-  Canvas* canvas = GetGlobalCanvas();
-  tContextHeld = canvas && canvas->BeginThreadContext();
+void GraphicsResourceHook::EndThreadContext() {
+    Canvas* canvas = GetGlobalCanvas();
+    if (canvas && tContextHeld)
+        canvas->EndThreadContext();
+    tContextHeld = false;
 }
 
-void GraphicsResourceHook::EndThreadContext()
-{
-  Canvas* canvas = GetGlobalCanvas();
-  if (canvas && tContextHeld)
-    canvas->EndThreadContext();
-  tContextHeld = false;
+void GraphicsResourceHook::ForgetResource(IResource* resource) {
+    Graphics* g = Graphics::Instance();
+    if (g && resource)
+        g->UnbindTexture(dynamic_cast<ITexture*>(resource));
 }
 
-void GraphicsResourceHook::ForgetResource(IResource* resource)
-{
-  Graphics* g = Graphics::Instance();
-  if (g && resource)
-    g->UnbindTexture(dynamic_cast<ITexture*>(resource));
-}
-
-GraphicsResourceHook* GraphicsResourceHook::Get()
-{
-  static GraphicsResourceHook hook;
-  return &hook;
+GraphicsResourceHook* GraphicsResourceHook::Get() {
+    static GraphicsResourceHook hook;
+    return &hook;
 }

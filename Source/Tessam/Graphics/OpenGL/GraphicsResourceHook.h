@@ -5,12 +5,11 @@
 
 #include "Tessam/Resources/ResourceGraphicsHook.h"
 
-class GraphicsResourceHook : public IResourceGraphicsHook
-{
+class GraphicsResourceHook : public IResourceGraphicsHook {
 public:
-  void BeginThreadContext() override;
-  void EndThreadContext() override;
-  void ForgetResource(IResource* resource) override;
+    void BeginThreadContext() override;
+    void EndThreadContext() override;
+    void ForgetResource(IResource* resource) override;
 
-  static GraphicsResourceHook* Get();
+    static GraphicsResourceHook* Get();
 };

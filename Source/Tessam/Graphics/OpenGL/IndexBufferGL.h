@@ -4,25 +4,24 @@
 
 #include "Tessam/Graphics/VertexBuffer.h"
 
-class IndexBufferGL : public IndexBuffer
-{
+class IndexBufferGL : public IndexBuffer {
 public:
-  IndexBufferGL();
-  ~IndexBufferGL() override;
+    IndexBufferGL();
+    ~IndexBufferGL() override;
 
-  bool Create(i32 count, i32 indexSize, i32 usage, u32 flags) override;
-  void Release() override;
-  void Restore() override;
-  void Bind() override;
-  void Flush() override;
-  void* Lock(u32 flags) override;
-  void Unlock() override;
+    bool Create(i32 count, i32 indexSize, i32 usage, u32 flags) override;
+    void Release() override;
+    void Restore() override;
+    void Bind() override;
+    void Flush() override;
+    void* Lock(u32 flags) override;
+    void Unlock() override;
 
-  u32 GetBufferName() const { return bufferObject; }
-  const u8* GetShadow() const { return shadow; }
+    u32 GetBufferName() const { return bufferObject; }
+    const u8* GetShadow() const { return shadow; }
 
 private:
-  u8* shadow;
-  u32 bufferObject;
-  u32 glUsage;
+    u8* shadow;
+    u32 bufferObject;
+    u32 glUsage;
 };

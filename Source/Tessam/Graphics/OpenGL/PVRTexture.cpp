@@ -15,122 +15,114 @@ const u64 kFormatETC1 = 6;
 // Channel names 'r','g','b','a' in the low word, 8 bits each in the high word.
 const u64 kFormatRGBA8888 = (static_cast<u64>(0x08080808) << 32) | 0x61626772u;
 
-u32 ReadU32(const u8* p)
-{
-  return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
+u32 ReadU32(const u8* p) {
+    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
 }
 
-u64 LevelBytes(bool etc1, u32 w, u32 h)
-{
-  if (etc1)
-    return static_cast<u64>((w + 3) / 4) * ((h + 3) / 4) * 8;
-  return static_cast<u64>(w) * h * 4;
+u64 LevelBytes(bool etc1, u32 w, u32 h) {
+    if (etc1)
+        return static_cast<u64>((w + 3) / 4) * ((h + 3) / 4) * 8;
+    return static_cast<u64>(w) * h * 4;
 }
 
-PVRResult Refuse(CString<char>* error, const char* text)
-{
-  if (error)
-    *error = text;
-  return PVR_REFUSED;
+PVRResult Refuse(CString<char>* error, const char* text) {
+    if (error)
+        *error = text;
+    return PVR_REFUSED;
 }
 
 }  // namespace
 
-PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error)
-{
-  if (!data || size < 4 || ReadU32(data) != kMagic)
-    return PVR_NOT_PVR;
-  if (size < static_cast<i32>(kHeaderSize))
-    return Refuse(error, "PVR: header is truncated");
-  u64 format = u64(ReadU32(data + 8)) | (u64(ReadU32(data + 12)) << 32);
-  u32 height = ReadU32(data + 24);
-  u32 width = ReadU32(data + 28);
-  u32 depth = ReadU32(data + 32);
-  u32 surfaces = ReadU32(data + 36);
-  u32 faces = ReadU32(data + 40);
-  u32 mips = ReadU32(data + 44);
-  u32 meta = ReadU32(data + 48);
-  if (format <= 5)
-    return Refuse(error, "PVR: PVRTC textures are not supported on this platform; use RGBA8888 or ETC1");
-  if (format != kFormatETC1 && format != kFormatRGBA8888)
-    return Refuse(error, "PVR: only RGBA8888 and ETC1 textures are supported");
-  if (width < 1 || height < 1 || width > 65536 || height > 65536)
-    return Refuse(error, "PVR: texture size is not valid");
-  if (depth > 1 || surfaces > 1 || faces > 1)
-    return Refuse(error, "PVR: arrays, cube maps and volume textures are not supported");
-  if (mips < 1)
-    mips = 1;
-  if (mips > 17)
-    return Refuse(error, "PVR: too many mip levels");
-  u64 offset = u64(kHeaderSize) + meta;
-  u64 total = offset;
-  bool etc1 = format == kFormatETC1;
-  for (u32 level = 0; level < mips; ++level)
-  {
-    u32 w = width >> level, h = height >> level;
-    total += LevelBytes(etc1, w ? w : 1, h ? h : 1);
-  }
-  if (total > static_cast<u64>(size))
-    return Refuse(error, "PVR: texture data is truncated");
-  if (info)
-  {
-    info->width = width;
-    info->height = height;
-    info->mipCount = mips;
-    info->etc1 = etc1;
-    info->dataOffset = static_cast<u32>(offset);
-  }
-  return PVR_LOADED;
+PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error) {
+    if (!data || size < 4 || ReadU32(data) != kMagic)
+        return PVR_NOT_PVR;
+    if (size < static_cast<i32>(kHeaderSize))
+        return Refuse(error, "PVR: header is truncated");
+    u64 format = u64(ReadU32(data + 8)) | (u64(ReadU32(data + 12)) << 32);
+    u32 height = ReadU32(data + 24);
+    u32 width = ReadU32(data + 28);
+    u32 depth = ReadU32(data + 32);
+    u32 surfaces = ReadU32(data + 36);
+    u32 faces = ReadU32(data + 40);
+    u32 mips = ReadU32(data + 44);
+    u32 meta = ReadU32(data + 48);
+    if (format <= 5)
+        return Refuse(error, "PVR: PVRTC textures are not supported on this platform; use RGBA8888 or ETC1");
+    if (format != kFormatETC1 && format != kFormatRGBA8888)
+        return Refuse(error, "PVR: only RGBA8888 and ETC1 textures are supported");
+    if (width < 1 || height < 1 || width > 65536 || height > 65536)
+        return Refuse(error, "PVR: texture size is not valid");
+    if (depth > 1 || surfaces > 1 || faces > 1)
+        return Refuse(error, "PVR: arrays, cube maps and volume textures are not supported");
+    if (mips < 1)
+        mips = 1;
+    if (mips > 17)
+        return Refuse(error, "PVR: too many mip levels");
+    u64 offset = u64(kHeaderSize) + meta;
+    u64 total = offset;
+    bool etc1 = format == kFormatETC1;
+    for (u32 level = 0; level < mips; ++level) {
+        u32 w = width >> level, h = height >> level;
+        total += LevelBytes(etc1, w ? w : 1, h ? h : 1);
+    }
+    if (total > static_cast<u64>(size))
+        return Refuse(error, "PVR: texture data is truncated");
+    if (info) {
+        info->width = width;
+        info->height = height;
+        info->mipCount = mips;
+        info->etc1 = etc1;
+        info->dataOffset = static_cast<u32>(offset);
+    }
+    return PVR_LOADED;
 }
 
 PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* width, u32* height,
-                                    CString<char>* error)
-{
-  PVRHeaderInfo info;
-  PVRResult r = PVRTextureParse(data, size, &info, error);
-  if (r != PVR_LOADED)
-    return r;
-  GLint maxSize = 0;
-  gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (static_cast<i64>(info.width) > maxSize || static_cast<i64>(info.height) > maxSize)
-    return Refuse(error, "PVR: texture is larger than the device allows");
+                                    CString<char>* error) {
+    PVRHeaderInfo info;
+    PVRResult r = PVRTextureParse(data, size, &info, error);
+    if (r != PVR_LOADED)
+        return r;
+    GLint maxSize = 0;
+    gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (static_cast<i64>(info.width) > maxSize || static_cast<i64>(info.height) > maxSize)
+        return Refuse(error, "PVR: texture is larger than the device allows");
 
-  GLTable_ClearErrors();
-  GLint previous = 0;
-  gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  GLuint tex = 0;
-  gGL.GenTextures(1, &tex);
-  if (!tex)
-    return Refuse(error, "PVR: no texture name");
-  gGL.BindTexture(GL_TEXTURE_2D, tex);
-  gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const u8* p = data + info.dataOffset;
-  for (u32 level = 0; level < info.mipCount; ++level)
-  {
-    u32 w = info.width >> level, h = info.height >> level;
-    w = w ? w : 1;
-    h = h ? h : 1;
-    u64 bytes = LevelBytes(info.etc1, w, h);
-    if (info.etc1)
-      gGL.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_ETC1_RGB8_OES, GLsizei(w), GLsizei(h), 0,
-                               static_cast<GLsizei>(bytes), p);
-    else
-      gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, p);
-    p += bytes;
-  }
-  gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, info.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  GLenum err = gGL.GetError();
-  gGL.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-  if (err != GL_NO_ERROR)
-  {
-    gGL.DeleteTextures(1, &tex);
     GLTable_ClearErrors();
-    return Refuse(error, "PVR: the device refused the texture data");
-  }
-  *name = tex;
-  *width = info.width;
-  *height = info.height;
-  return PVR_LOADED;
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint tex = 0;
+    gGL.GenTextures(1, &tex);
+    if (!tex)
+        return Refuse(error, "PVR: no texture name");
+    gGL.BindTexture(GL_TEXTURE_2D, tex);
+    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const u8* p = data + info.dataOffset;
+    for (u32 level = 0; level < info.mipCount; ++level) {
+        u32 w = info.width >> level, h = info.height >> level;
+        w = w ? w : 1;
+        h = h ? h : 1;
+        u64 bytes = LevelBytes(info.etc1, w, h);
+        if (info.etc1)
+            gGL.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_ETC1_RGB8_OES, GLsizei(w),
+                                     GLsizei(h), 0, static_cast<GLsizei>(bytes), p);
+        else
+            gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GLsizei(w), GLsizei(h), 0,
+                           GL_RGBA, GL_UNSIGNED_BYTE, p);
+        p += bytes;
+    }
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      info.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLenum err = gGL.GetError();
+    gGL.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    if (err != GL_NO_ERROR) {
+        gGL.DeleteTextures(1, &tex);
+        GLTable_ClearErrors();
+        return Refuse(error, "PVR: the device refused the texture data");
+    }
+    *name = tex;
+    *width = info.width;
+    *height = info.height;
+    return PVR_LOADED;
 }

@@ -6,20 +6,18 @@
 #include "Tessam/CString.h"
 #include "Tessam/Types.h"
 
-enum PVRResult
-{
-  PVR_NOT_PVR = 0,   // no version 3 magic: some other file format
-  PVR_LOADED = 1,
-  PVR_REFUSED = 2,   // a PVR container we cannot or will not load; see the error
+enum PVRResult {
+    PVR_NOT_PVR = 0,  // no version 3 magic: some other file format
+    PVR_LOADED = 1,
+    PVR_REFUSED = 2,  // a PVR container we cannot or will not load; see the error
 };
 
-struct PVRHeaderInfo
-{
-  u32 width;
-  u32 height;
-  u32 mipCount;
-  bool etc1;         // else RGBA8888
-  u32 dataOffset;    // first byte of level 0
+struct PVRHeaderInfo {
+    u32 width;
+    u32 height;
+    u32 mipCount;
+    bool etc1;       // else RGBA8888
+    u32 dataOffset;  // first byte of level 0
 };
 
 // Reads and checks the header and every level's size against `size`.

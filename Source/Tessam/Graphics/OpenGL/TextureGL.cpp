@@ -22,196 +22,178 @@ const char* const kFile = "Tessam/Graphics/OpenGL/TextureGL";
 
 // SOIL binds the new texture on the active unit; put the previous one back so
 // the device's idea of what is bound stays true.
-struct BindingKeeper
-{
-  BindingKeeper() { gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous); }
-  ~BindingKeeper() { gGL.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)); }
-  GLint previous = 0;
+struct BindingKeeper {
+    BindingKeeper() { gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous); }
+    ~BindingKeeper() { gGL.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)); }
+    GLint previous = 0;
 };
 
-u32 SoilCreate(const u8* pixels, i32 w, i32 h, i32 channels, u32 flags)
-{
-  ScopedLock guard(SoilLock());
-  GLTable_ClearErrors();
-  u32 name = SOIL_create_OGL_texture(pixels, w, h, channels, SOIL_CREATE_NEW_ID, flags);
-  GLTable_ClearErrors();
-  return name;
+u32 SoilCreate(const u8* pixels, i32 w, i32 h, i32 channels, u32 flags) {
+    ScopedLock guard(SoilLock());
+    GLTable_ClearErrors();
+    u32 name = SOIL_create_OGL_texture(pixels, w, h, channels, SOIL_CREATE_NEW_ID, flags);
+    GLTable_ClearErrors();
+    return name;
 }
 
 }  // namespace
 
-CriticalSection& SoilLock()
-{
-  static CriticalSection lock;
-  return lock;
+CriticalSection& SoilLock() {
+    static CriticalSection lock;
+    return lock;
 }
 
 TextureGL::TextureGL(const char* name)
-    : ITexture(name), width(0), height(0), glName(0), boundByDevice(false)
-{
+    : ITexture(name), width(0), height(0), glName(0), boundByDevice(false) {}
+
+PIXELFORMAT TextureGL::GetFormat() const {
+    return PIXELFORMAT(2, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
 }
 
-PIXELFORMAT TextureGL::GetFormat() const
-{
-  return PIXELFORMAT(2, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+TextureGL::~TextureGL() {
+    if (boundByDevice)
+        if (GraphicsGL* g = dynamic_cast<GraphicsGL*>(Graphics::Instance()))
+            g->ForgetTexture(this);
+    // Deleting unbinds it from every unit of this context; no bind of 0 that
+    // would knock out whatever else the active unit holds.
+    if (glName && gGL.DeleteTextures)
+        gGL.DeleteTextures(1, &glName);
+    glName = 0;
 }
 
-TextureGL::~TextureGL()
-{
-  if (boundByDevice)
-    if (GraphicsGL* g = dynamic_cast<GraphicsGL*>(Graphics::Instance()))
-      g->ForgetTexture(this);
-  // Deleting unbinds it from every unit of this context; no bind of 0 that
-  // would knock out whatever else the active unit holds.
-  if (glName && gGL.DeleteTextures)
-    gGL.DeleteTextures(1, &glName);
-  glName = 0;
+i32 TextureGL::GetMaxSize() {
+    GLint size = 0;
+    if (gGL.GetIntegerv)
+        gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
 }
 
-i32 TextureGL::GetMaxSize()
-{
-  GLint size = 0;
-  if (gGL.GetIntegerv)
-    gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-  return size;
+void TextureGL::CheckSize(i32 w, i32 h, i32 line, const char* what) const {
+    i32 max = GetMaxSize();
+    if (w < 1 || h < 1)
+        ThrowFailure(kFile, line, "%s - size %dx%d is not valid", what, w, h);
+    if (w > max || h > max)
+        ThrowFailure(kFile, line, "%s - %dx%d is larger than the device allows (%d)", what, w, h, max);
 }
 
-void TextureGL::CheckSize(i32 w, i32 h, i32 line, const char* what) const
-{
-  i32 max = GetMaxSize();
-  if (w < 1 || h < 1)
-    ThrowFailure(kFile, line, "%s - size %dx%d is not valid", what, w, h);
-  if (w > max || h > max)
-    ThrowFailure(kFile, line, "%s - %dx%d is larger than the device allows (%d)", what, w, h, max);
-}
-
-bool TextureGL::Create(i32 w, i32 h)
-{
-  CheckSize(w, h, 34, "TextureGL.Create");
-  width = w;
-  height = h;
-  gGL.GenTextures(1, &glName);
-  if (!glName)
-    ThrowFailure(kFile, 34, "TextureGL.Create - failed");
-  gGL.BindTexture(GL_TEXTURE_2D, glName);
-  gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  return true;
-}
-
-bool TextureGL::CreateFromSurface(ISurface* surface)
-{
-  if (!surface)
-    ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - no surface");
-  i32 w = static_cast<i32>(surface->GetWidth());
-  i32 h = static_cast<i32>(surface->GetHeight());
-  CheckSize(w, h, 50, "TextureGL.CreateFromSurface");
-  const PIXELFORMAT& pf = surface->GetPixelFormat();
-  u32 bpp = pf.m_bytesPerPixel;
-  if (bpp < 1 || bpp > 4)
-    ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - unsupported pixel format %u", pf.m_formatId);
-  const u8* rows = surface->Lock();
-  if (!rows)
-  {
-    surface->Unlock();
-    ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - surface has no pixels");
-  }
-  // Hand SOIL tightly packed bytes red, green, blue, alpha whatever the
-  // surface's own layout and pitch, so a format-2 surface keeps its colours.
-  u32 pitch = surface->GetPitch();
-  size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  u8* rgba = static_cast<u8*>(malloc(count * 4));
-  if (!rgba)
-  {
-    surface->Unlock();
-    ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - out of memory");
-  }
-  const u32 shifts[4] = {pf.m_shift_r, pf.m_shift_g, pf.m_shift_b, pf.m_shift_a};
-  u8* out = rgba;
-  for (i32 y = 0; y < h; ++y)
-  {
-    const u8* src = rows + static_cast<size_t>(y) * pitch;
-    for (i32 x = 0; x < w; ++x, src += bpp)
-    {
-      u32 pixel = 0;
-      for (u32 b = 0; b < bpp; ++b)
-        pixel |= u32(src[b]) << (8 * b);
-      for (int c = 0; c < 4; ++c)
-        *out++ = shifts[c] < 32 ? static_cast<u8>(pixel >> shifts[c]) : (c == 3 ? 255 : 0);
-    }
-  }
-  surface->Unlock();
-  width = w;
-  height = h;
-  {
-    BindingKeeper keep;
-    glName = SoilCreate(rgba, w, h, 4, SOIL_FLAG_POWER_OF_TWO);
-  }
-  free(rgba);
-  if (!glName)
-    ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - SOIL_create_OGL_texture failed");
-  return true;
-}
-
-bool TextureGL::CreateFromTexture(const u8* pixels, i32 w, i32 h, i32 channels)
-{
-  if (!pixels || channels < 1 || channels > 4)
-    ThrowFailure(kFile, 62, "TextureGL.CreateFromTexture - pixels or channels invalid");
-  CheckSize(w, h, 62, "TextureGL.CreateFromTexture");
-  width = w;
-  height = h;
-  {
-    BindingKeeper keep;
-    glName = SoilCreate(pixels, w, h, channels, SOIL_FLAG_POWER_OF_TWO);
-  }
-  if (!glName)
-    ThrowFailure(kFile, 62, "TextureGL.CreateFromTexture - SOIL_create_OGL_texture failed");
-  return true;
-}
-
-bool TextureGL::CreateFromFileInMemory(const u8* data, i32 size)
-{
-  if (!data || size < 1)
-    ThrowFailure(kFile, 71, "TextureGL.CreateFromFileInMemory - data or size invalid");
-
-  CString<char> error;
-  u32 name = 0, w = 0, h = 0;
-  PVRResult pvr = PVRTextureLoadFromPointer(data, size, &name, &w, &h, &error);
-  if (pvr == PVR_LOADED)
-  {
-    glName = name;
-    width = static_cast<i32>(w);
-    height = static_cast<i32>(h);
+bool TextureGL::Create(i32 w, i32 h) {
+    CheckSize(w, h, 34, "TextureGL.Create");
+    width = w;
+    height = h;
+    gGL.GenTextures(1, &glName);
+    if (!glName)
+        ThrowFailure(kFile, 34, "TextureGL.Create - failed");
+    gGL.BindTexture(GL_TEXTURE_2D, glName);
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     return true;
-  }
-  if (pvr == PVR_REFUSED)
-    ThrowFailure(kFile, 75, "TextureGL.CreateFromFileInMemory - %s", error.GetBuffer());
+}
 
-  i32 iw = 0, ih = 0, channels = 0;
-  u8* pixels = nullptr;
-  {
-    ScopedLock guard(SoilLock());
-    // Always four channels: one byte order for every decoded image.
-    pixels = SOIL_load_image_from_memory(data, size, &iw, &ih, &channels, SOIL_LOAD_RGBA);
-  }
-  if (!pixels)
-    ThrowFailure(kFile, 82, "TextureGL.CreateFromFileInMemory - SOIL_load_image_from_memory failed");
-  i32 max = GetMaxSize();
-  if (iw < 1 || ih < 1 || iw > max || ih > max)
-  {
+bool TextureGL::CreateFromSurface(ISurface* surface) {
+    if (!surface)
+        ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - no surface");
+    i32 w = static_cast<i32>(surface->GetWidth());
+    i32 h = static_cast<i32>(surface->GetHeight());
+    CheckSize(w, h, 50, "TextureGL.CreateFromSurface");
+    const PIXELFORMAT& pf = surface->GetPixelFormat();
+    u32 bpp = pf.m_bytesPerPixel;
+    if (bpp < 1 || bpp > 4)
+        ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - unsupported pixel format %u", pf.m_formatId);
+    const u8* rows = surface->Lock();
+    if (!rows) {
+        surface->Unlock();
+        ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - surface has no pixels");
+    }
+    // Hand SOIL tightly packed bytes red, green, blue, alpha whatever the
+    // surface's own layout and pitch, so a format-2 surface keeps its colours.
+    u32 pitch = surface->GetPitch();
+    size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    u8* rgba = static_cast<u8*>(malloc(count * 4));
+    if (!rgba) {
+        surface->Unlock();
+        ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - out of memory");
+    }
+    const u32 shifts[4] = {pf.m_shift_r, pf.m_shift_g, pf.m_shift_b, pf.m_shift_a};
+    u8* out = rgba;
+    for (i32 y = 0; y < h; ++y) {
+        const u8* src = rows + static_cast<size_t>(y) * pitch;
+        for (i32 x = 0; x < w; ++x, src += bpp) {
+            u32 pixel = 0;
+            for (u32 b = 0; b < bpp; ++b)
+                pixel |= u32(src[b]) << (8 * b);
+            for (int c = 0; c < 4; ++c)
+                *out++ = shifts[c] < 32 ? static_cast<u8>(pixel >> shifts[c]) : (c == 3 ? 255 : 0);
+        }
+    }
+    surface->Unlock();
+    width = w;
+    height = h;
+    {
+        BindingKeeper keep;
+        glName = SoilCreate(rgba, w, h, 4, SOIL_FLAG_POWER_OF_TWO);
+    }
+    free(rgba);
+    if (!glName)
+        ThrowFailure(kFile, 50, "TextureGL.CreateFromSurface - SOIL_create_OGL_texture failed");
+    return true;
+}
+
+bool TextureGL::CreateFromTexture(const u8* pixels, i32 w, i32 h, i32 channels) {
+    if (!pixels || channels < 1 || channels > 4)
+        ThrowFailure(kFile, 62, "TextureGL.CreateFromTexture - pixels or channels invalid");
+    CheckSize(w, h, 62, "TextureGL.CreateFromTexture");
+    width = w;
+    height = h;
+    {
+        BindingKeeper keep;
+        glName = SoilCreate(pixels, w, h, channels, SOIL_FLAG_POWER_OF_TWO);
+    }
+    if (!glName)
+        ThrowFailure(kFile, 62, "TextureGL.CreateFromTexture - SOIL_create_OGL_texture failed");
+    return true;
+}
+
+bool TextureGL::CreateFromFileInMemory(const u8* data, i32 size) {
+    if (!data || size < 1)
+        ThrowFailure(kFile, 71, "TextureGL.CreateFromFileInMemory - data or size invalid");
+
+    CString<char> error;
+    u32 name = 0, w = 0, h = 0;
+    PVRResult pvr = PVRTextureLoadFromPointer(data, size, &name, &w, &h, &error);
+    if (pvr == PVR_LOADED) {
+        glName = name;
+        width = static_cast<i32>(w);
+        height = static_cast<i32>(h);
+        return true;
+    }
+    if (pvr == PVR_REFUSED)
+        ThrowFailure(kFile, 75, "TextureGL.CreateFromFileInMemory - %s", error.GetBuffer());
+
+    i32 iw = 0, ih = 0, channels = 0;
+    u8* pixels = nullptr;
+    {
+        ScopedLock guard(SoilLock());
+        // Always four channels: one byte order for every decoded image.
+        pixels = SOIL_load_image_from_memory(data, size, &iw, &ih, &channels, SOIL_LOAD_RGBA);
+    }
+    if (!pixels)
+        ThrowFailure(kFile, 82, "TextureGL.CreateFromFileInMemory - SOIL_load_image_from_memory failed");
+    i32 max = GetMaxSize();
+    if (iw < 1 || ih < 1 || iw > max || ih > max) {
+        SOIL_free_image_data(pixels);
+        ThrowFailure(kFile, 84,
+                     "TextureGL.CreateFromFileInMemory - %dx%d is larger than the device allows (%d)", iw, ih,
+                     max);
+    }
+    width = iw;
+    height = ih;
+    {
+        BindingKeeper keep;
+        glName = SoilCreate(pixels, iw, ih, 4, 0);
+    }
     SOIL_free_image_data(pixels);
-    ThrowFailure(kFile, 84, "TextureGL.CreateFromFileInMemory - %dx%d is larger than the device allows (%d)", iw, ih,
-                 max);
-  }
-  width = iw;
-  height = ih;
-  {
-    BindingKeeper keep;
-    glName = SoilCreate(pixels, iw, ih, 4, 0);
-  }
-  SOIL_free_image_data(pixels);
-  if (!glName)
-    ThrowFailure(kFile, 90, "TextureGL.CreateFromFileInMemory - SOIL_create_OGL_texture failed");
-  return true;
+    if (!glName)
+        ThrowFailure(kFile, 90, "TextureGL.CreateFromFileInMemory - SOIL_create_OGL_texture failed");
+    return true;
 }

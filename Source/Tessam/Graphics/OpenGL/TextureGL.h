@@ -9,38 +9,37 @@
 class ISurface;
 struct PIXELFORMAT;
 
-class TextureGL : public ITexture
-{
+class TextureGL : public ITexture {
 public:
-  explicit TextureGL(const char* name);
-  ~TextureGL() override;
+    explicit TextureGL(const char* name);
+    ~TextureGL() override;
 
-  bool Create(i32 width, i32 height);
-  bool CreateFromSurface(ISurface* surface);
-  bool CreateFromTexture(const u8* pixels, i32 width, i32 height, i32 channels);
-  bool CreateFromFileInMemory(const u8* data, i32 size);
+    bool Create(i32 width, i32 height);
+    bool CreateFromSurface(ISurface* surface);
+    bool CreateFromTexture(const u8* pixels, i32 width, i32 height, i32 channels);
+    bool CreateFromFileInMemory(const u8* data, i32 size);
 
-  u32 GetWidth() const override { return static_cast<u32>(width); }
-  u32 GetHeight() const override { return static_cast<u32>(height); }
-  void CopyPixels(u32, i32, void*) override {}
+    u32 GetWidth() const override { return static_cast<u32>(width); }
+    u32 GetHeight() const override { return static_cast<u32>(height); }
+    void CopyPixels(u32, i32, void*) override {}
 
-  u32 GetGLName() const { return glName; }
-  // Format id 2: bytes blue, green, red, alpha.
-  PIXELFORMAT GetFormat() const;
-  // Set by the device when it binds this texture, so deletion tells it.
-  void MarkBoundByDevice() { boundByDevice = true; }
+    u32 GetGLName() const { return glName; }
+    // Format id 2: bytes blue, green, red, alpha.
+    PIXELFORMAT GetFormat() const;
+    // Set by the device when it binds this texture, so deletion tells it.
+    void MarkBoundByDevice() { boundByDevice = true; }
 
-  // GL_MAX_TEXTURE_SIZE of the calling thread's context.
-  static i32 GetMaxSize();
+    // GL_MAX_TEXTURE_SIZE of the calling thread's context.
+    static i32 GetMaxSize();
 
 private:
-  TextureGL(const TextureGL&) = delete;
-  TextureGL& operator=(const TextureGL&) = delete;
+    TextureGL(const TextureGL&) = delete;
+    TextureGL& operator=(const TextureGL&) = delete;
 
-  void CheckSize(i32 w, i32 h, i32 line, const char* what) const;
+    void CheckSize(i32 w, i32 h, i32 line, const char* what) const;
 
-  i32 width;
-  i32 height;
-  u32 glName;
-  bool boundByDevice;
+    i32 width;
+    i32 height;
+    u32 glName;
+    bool boundByDevice;
 };

@@ -5,17 +5,15 @@
 
 #include "Tessam/Graphics/TextureMaker.h"
 
-class TextureMakerGL : public TextureMaker
-{
+class TextureMakerGL : public TextureMaker {
 public:
-  ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) override;
-  void GetTextureFormat(PIXELFORMAT* format) override;
-  ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) override;
+    ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) override;
+    void GetTextureFormat(PIXELFORMAT* format) override;
+    ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) override;
 };
 
-class SurfaceMakerGL : public SurfaceMaker
-{
+class SurfaceMakerGL : public SurfaceMaker {
 public:
-  IResource* Make(ResourceParams* params, IIOStream* stream) override;
-  bool LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) override;
+    IResource* Make(ResourceParams* params, IIOStream* stream) override;
+    bool LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) override;
 };

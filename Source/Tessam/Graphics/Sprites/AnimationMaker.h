@@ -6,26 +6,24 @@
 #include "Tessam/Graphics/Sprites/SpriteAnimation.h"
 #include "Tessam/Resources/Resource.h"
 
-class AnimationResource : public IResource
-{
+class AnimationResource : public IResource {
 public:
-  // Owns texture (null allowed); the animation is the whole texture as one frame.
-  AnimationResource(const char* name, ITexture* texture);
-  ~AnimationResource() override;
+    // Owns texture (null allowed); the animation is the whole texture as one frame.
+    AnimationResource(const char* name, ITexture* texture);
+    ~AnimationResource() override;
 
-  ITexture* GetOwnedTexture() const { return m_texture; }
-  const SpriteAnimation& GetAnimation() const { return m_animation; }
-  void SetAnimation(const SpriteAnimation& animation) { m_animation = animation; }
+    ITexture* GetOwnedTexture() const { return m_texture; }
+    const SpriteAnimation& GetAnimation() const { return m_animation; }
+    void SetAnimation(const SpriteAnimation& animation) { m_animation = animation; }
 
 private:
-  ITexture* m_texture;
-  SpriteAnimation m_animation;
+    ITexture* m_texture;
+    SpriteAnimation m_animation;
 };
 
-class AnimationMaker : public IResourceMaker
-{
+class AnimationMaker : public IResourceMaker {
 public:
-  IResource* Make(ResourceParams* params, IIOStream* stream) override;
+    IResource* Make(ResourceParams* params, IIOStream* stream) override;
 };
 
 // The frame grid an entry asks for (frames, columns, rows), completed as the maker does.

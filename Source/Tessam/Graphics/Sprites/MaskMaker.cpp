@@ -11,43 +11,40 @@
 #include <cstdlib>
 #include <cstring>
 
-IResource* MaskMaker::Make(ResourceParams* params, IIOStream* stream)
-{
-  if (!params || !stream || stream->GetSize() < 1)
-    return nullptr;
-  CString<char> name = params->GetNarrowValue(L"name");
-  CString<char> path = params->GetNarrowValue(L"path");
-  ICodec* codec = CodecPool::Instance()->Find("Mask", PathExtension(path.c_str()));
-  if (codec)
-  {
-    MemoryStream copy(FilePath(name.c_str()), 16384, 0, StreamModeReadWrite);
-    if (!codec->Decode(stream, &copy))
-      return nullptr;
-    copy.SetPosition(0);
-    MaskResource* mask = new MaskResource(name.c_str());
-    if (!mask->Load(&copy))
-    {
-      delete mask;
-      return nullptr;
+IResource* MaskMaker::Make(ResourceParams* params, IIOStream* stream) {
+    if (!params || !stream || stream->GetSize() < 1)
+        return nullptr;
+    CString<char> name = params->GetNarrowValue(L"name");
+    CString<char> path = params->GetNarrowValue(L"path");
+    ICodec* codec = CodecPool::Instance()->Find("Mask", PathExtension(path.c_str()));
+    if (codec) {
+        MemoryStream copy(FilePath(name.c_str()), 16384, 0, StreamModeReadWrite);
+        if (!codec->Decode(stream, &copy))
+            return nullptr;
+        copy.SetPosition(0);
+        MaskResource* mask = new MaskResource(name.c_str());
+        if (!mask->Load(&copy)) {
+            delete mask;
+            return nullptr;
+        }
+        return mask;
     }
+    i32 size = 0;
+    u8* data = ReadWholeStream(stream, &size);
+    if (!data)
+        return nullptr;
+    Surface surface("mask");
+    bool ok = LoadSurfaceFromFileInMemory(data, size, &surface);
+    std::free(data);
+    if (!ok)
+        return nullptr;
+    MaskResource* mask = new MaskResource(name.c_str());
+    mask->BuildFromSurface(&surface, 0, 0, static_cast<i32>(surface.GetWidth()),
+                           static_cast<i32>(surface.GetHeight()));
     return mask;
-  }
-  i32 size = 0;
-  u8* data = ReadWholeStream(stream, &size);
-  if (!data)
-    return nullptr;
-  Surface surface("mask");
-  bool ok = LoadSurfaceFromFileInMemory(data, size, &surface);
-  std::free(data);
-  if (!ok)
-    return nullptr;
-  MaskResource* mask = new MaskResource(name.c_str());
-  mask->BuildFromSurface(&surface, 0, 0, static_cast<i32>(surface.GetWidth()), static_cast<i32>(surface.GetHeight()));
-  return mask;
 }
 
-bool MaskMakerGL::LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out)
-{
-  SurfaceMakerGL images;
-  return images.LoadSurfaceFromFileInMemory(data, size, out);
+bool MaskMakerGL::LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) {
+    SurfaceMakerGL images;
+    return images.LoadSurfaceFromFileInMemory(data, size, out);
 }

@@ -14,55 +14,53 @@
 
 class IIOStream;
 
-enum
-{
-  PSG_HEADER_SIZE = 60,
-  PSG_GLYPH_SIZE = 56,
+enum {
+    PSG_HEADER_SIZE = 60,
+    PSG_GLYPH_SIZE = 56,
 };
 
-class BitMapFont : public Font
-{
+class BitMapFont : public Font {
 public:
-  BitMapFont(const char* name, ITexture* texture);
-  ~BitMapFont() override;
+    BitMapFont(const char* name, ITexture* texture);
+    ~BitMapFont() override;
 
-  // Reads the whole stream as a font data file. False when it was refused or cut short.
-  bool Load(IIOStream* stream);
-  bool LoadFromMemory(const u8* data, i32 size);
-  // Reads the kerning table at the stream's position.
-  bool LoadKerning(IIOStream* stream);
+    // Reads the whole stream as a font data file. False when it was refused or cut short.
+    bool Load(IIOStream* stream);
+    bool LoadFromMemory(const u8* data, i32 size);
+    // Reads the kerning table at the stream's position.
+    bool LoadKerning(IIOStream* stream);
 
-  void SetSpacing(f32 charSpacing, f32 lineSpacing) override;
-  void SetCharSpacing(f32 spacing) override;
-  void SetLineSpacing(f32 spacing) override;
-  const FontMetrics* GetMetrics() const override { return &m_metrics; }
-  f32 GetKerning(u32 first, u32 second) const override;
-  const Glyph* GetGlyph(u32 character) const override;
+    void SetSpacing(f32 charSpacing, f32 lineSpacing) override;
+    void SetCharSpacing(f32 spacing) override;
+    void SetLineSpacing(f32 spacing) override;
+    const FontMetrics* GetMetrics() const override { return &m_metrics; }
+    f32 GetKerning(u32 first, u32 second) const override;
+    const Glyph* GetGlyph(u32 character) const override;
 
-  // Places the font's image at (x, y) of a larger texture: glyph uvs are rescaled from the
-  // font's own width x height to the texture's size and shifted.
-  void SetTextureRegion(i32 x, i32 y, i32 width, i32 height);
+    // Places the font's image at (x, y) of a larger texture: glyph uvs are rescaled from the
+    // font's own width x height to the texture's size and shifted.
+    void SetTextureRegion(i32 x, i32 y, i32 width, i32 height);
 
-  ITexture* GetTexture() const { return m_texture; }
-  i32 GetGlyphSlotCount() const { return m_glyphs.GetCount(); }
-  const ArrayFixed<KerningPair>& GetKerningPairs() const { return m_kerning; }
+    ITexture* GetTexture() const { return m_texture; }
+    i32 GetGlyphSlotCount() const { return m_glyphs.GetCount(); }
+    const ArrayFixed<KerningPair>& GetKerningPairs() const { return m_kerning; }
 
 private:
-  BitMapFont(const BitMapFont&) = delete;
-  BitMapFont& operator=(const BitMapFont&) = delete;
+    BitMapFont(const BitMapFont&) = delete;
+    BitMapFont& operator=(const BitMapFont&) = delete;
 
-  void FreeGlyphs();
-  bool ReadKerning(const u8* data, i32 size);
-  void IndexKerning();
-  f32 KerningFor(u32 key) const;
+    void FreeGlyphs();
+    bool ReadKerning(const u8* data, i32 size);
+    void IndexKerning();
+    f32 KerningFor(u32 key) const;
 
-  FontMetrics m_metrics;
-  Array<Glyph*> m_glyphs;  // by character code; null slots for codes without a glyph
-  ITexture* m_texture;
-  ArrayFixed<KerningPair> m_kerning;  // file order
-  Array<KerningPair> m_kerningIndex;  // one entry per key, amounts summed, sorted by key
-  Array<u32> m_kerningFirst;          // bit per code: some key has it as its high half
-  Array<u32> m_kerningSecond;         // bit per code: a key of the "anything then this" form
+    FontMetrics m_metrics;
+    Array<Glyph*> m_glyphs;  // by character code; null slots for codes without a glyph
+    ITexture* m_texture;
+    ArrayFixed<KerningPair> m_kerning;  // file order
+    Array<KerningPair> m_kerningIndex;  // one entry per key, amounts summed, sorted by key
+    Array<u32> m_kerningFirst;          // bit per code: some key has it as its high half
+    Array<u32> m_kerningSecond;         // bit per code: a key of the "anything then this" form
 };
 
 // The smallest power of two not below v (1 for v below 2).

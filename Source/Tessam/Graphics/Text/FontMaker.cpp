@@ -9,36 +9,34 @@
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
 
-IResource* FontMaker::Make(ResourceParams* params, IIOStream*)
-{
-  if (!params)
-    return nullptr;
-  CString<wchar_t> name = params->GetValue(L"name");
-  CString<wchar_t> dataName = params->GetValue(L"data");
-  CString<wchar_t> imageName = params->GetValue(L"image");
-  if (name.IsEmpty() || dataName.IsEmpty() || imageName.IsEmpty())
-    return nullptr;
-  i32 x = IntParam(params, L"x"), y = IntParam(params, L"y");
-  i32 srcW = IntParam(params, L"srcW"), srcH = IntParam(params, L"srcH");
+IResource* FontMaker::Make(ResourceParams* params, IIOStream*) {
+    if (!params)
+        return nullptr;
+    CString<wchar_t> name = params->GetValue(L"name");
+    CString<wchar_t> dataName = params->GetValue(L"data");
+    CString<wchar_t> imageName = params->GetValue(L"image");
+    if (name.IsEmpty() || dataName.IsEmpty() || imageName.IsEmpty())
+        return nullptr;
+    i32 x = IntParam(params, L"x"), y = IntParam(params, L"y");
+    i32 srcW = IntParam(params, L"srcW"), srcH = IntParam(params, L"srcH");
 
-  CString<char> narrowName;
-  ToNarrowString(name, narrowName);
-  ResourceLoader* loader = ResourceLoader::Instance();
-  // Held while the raw bytes are read: nothing may unload them meanwhile.
-  ScopedLock guard(loader->GetLock());
-  ITexture* texture = dynamic_cast<ITexture*>(loader->FindResource(imageName.c_str()));
-  RawResource* data = dynamic_cast<RawResource*>(loader->FindResource(dataName.c_str()));
-  if (!texture || !data)
-    return nullptr;
+    CString<char> narrowName;
+    ToNarrowString(name, narrowName);
+    ResourceLoader* loader = ResourceLoader::Instance();
+    // Held while the raw bytes are read: nothing may unload them meanwhile.
+    ScopedLock guard(loader->GetLock());
+    ITexture* texture = dynamic_cast<ITexture*>(loader->FindResource(imageName.c_str()));
+    RawResource* data = dynamic_cast<RawResource*>(loader->FindResource(dataName.c_str()));
+    if (!texture || !data)
+        return nullptr;
 
-  BitMapFont* font = new BitMapFont(narrowName.c_str(), texture);
-  if (!font->LoadFromMemory(data->GetData(), data->GetSize()))
-  {
-    DebugPrint("FONT: data of <%s> is not valid\n", narrowName.c_str());
-    delete font;
-    return nullptr;
-  }
-  if (srcW >= 1 && srcH >= 1)
-    font->SetTextureRegion(x, y, NextPowerOfTwo(srcW), NextPowerOfTwo(srcH));
-  return font;
+    BitMapFont* font = new BitMapFont(narrowName.c_str(), texture);
+    if (!font->LoadFromMemory(data->GetData(), data->GetSize())) {
+        DebugPrint("FONT: data of <%s> is not valid\n", narrowName.c_str());
+        delete font;
+        return nullptr;
+    }
+    if (srcW >= 1 && srcH >= 1)
+        font->SetTextureRegion(x, y, NextPowerOfTwo(srcW), NextPowerOfTwo(srcH));
+    return font;
 }

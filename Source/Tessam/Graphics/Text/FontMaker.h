@@ -6,8 +6,7 @@
 
 #include "Tessam/Resources/Resource.h"
 
-class FontMaker : public IResourceMaker
-{
+class FontMaker : public IResourceMaker {
 public:
-  IResource* Make(ResourceParams* params, IIOStream* stream) override;
+    IResource* Make(ResourceParams* params, IIOStream* stream) override;
 };

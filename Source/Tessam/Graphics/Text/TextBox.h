@@ -16,131 +16,129 @@
 
 class ITexture;
 
-class TextBox : public TextFormat, public Renderable
-{
+class TextBox : public TextFormat, public Renderable {
 public:
-  TextBox();
-  TextBox(const TextBox& other);
-  TextBox& operator=(const TextBox& other);
-  ~TextBox() override;
+    TextBox();
+    TextBox(const TextBox& other);
+    TextBox& operator=(const TextBox& other);
+    ~TextBox() override;
 
-  void SetFont(Font* font) override;
-  void SetText(const wchar_t* text) override;
-  void Draw(Renderer* renderer) override;
+    void SetFont(Font* font) override;
+    void SetText(const wchar_t* text) override;
+    void Draw(Renderer* renderer) override;
 
-  void SetVertexBuffer(VertexBuffer* vb);
-  VertexBuffer* GetVertexBuffer() const { return m_vb; }
-  void SetShader(i32 preset) { m_shader = preset; }
-  i32 GetShader() const { return m_shader; }
-  void SetTextColor(u32 argb) { m_textColor = argb; }
-  u32 GetTextColor() const { return m_textColor; }
-  void SetAlpha(f32 alpha) { m_alpha = alpha; }
-  f32 GetAlpha() const { return m_alpha; }
-  void SetScale(f32 scale) { m_scale = scale; }
-  f32 GetScale() const { return m_scale; }
-  void SetPixelSnap(bool snap) { m_pixelSnap = snap; }
-  void SetTransform(const Transform& transform) { m_transform = transform; }
-  const Transform& GetTransform() const { return m_transform; }
-  void SetPosition(const Vector<float, 3>& position);
-  void GetPosition(Vector<float, 3>& out) const;
+    void SetVertexBuffer(VertexBuffer* vb);
+    VertexBuffer* GetVertexBuffer() const { return m_vb; }
+    void SetShader(i32 preset) { m_shader = preset; }
+    i32 GetShader() const { return m_shader; }
+    void SetTextColor(u32 argb) { m_textColor = argb; }
+    u32 GetTextColor() const { return m_textColor; }
+    void SetAlpha(f32 alpha) { m_alpha = alpha; }
+    f32 GetAlpha() const { return m_alpha; }
+    void SetScale(f32 scale) { m_scale = scale; }
+    f32 GetScale() const { return m_scale; }
+    void SetPixelSnap(bool snap) { m_pixelSnap = snap; }
+    void SetTransform(const Transform& transform) { m_transform = transform; }
+    const Transform& GetTransform() const { return m_transform; }
+    void SetPosition(const Vector<float, 3>& position);
+    void GetPosition(Vector<float, 3>& out) const;
 
-  // Features the game leaves off.
-  void SetEllipsis(bool on) { m_ellipsis = on; }
-  // first -1: from the text's start; count -1: to its end.
-  void SetUnderline(bool on, i32 first = -1, i32 count = -1);
-  void SetUnderlineColor(u32 argb) { m_underlineColor = argb; }
-  void SetVisibleRange(bool on, i32 first = 0, i32 last = 0);
-  void SetSelection(i32 a, i32 b);
-  void SetCaret(bool on) { m_caretOn = on; }
-  void SetCaretTimes(f32 onSeconds, f32 offSeconds);
-  void SetSelectionColors(u32 background, u32 text);
-  void SetGlyphScale(f32 scale) { m_glyphScale = scale; }
-  void SetClipRect(bool on, i32 x, i32 y, i32 width, i32 height);
+    // Features the game leaves off.
+    void SetEllipsis(bool on) { m_ellipsis = on; }
+    // first -1: from the text's start; count -1: to its end.
+    void SetUnderline(bool on, i32 first = -1, i32 count = -1);
+    void SetUnderlineColor(u32 argb) { m_underlineColor = argb; }
+    void SetVisibleRange(bool on, i32 first = 0, i32 last = 0);
+    void SetSelection(i32 a, i32 b);
+    void SetCaret(bool on) { m_caretOn = on; }
+    void SetCaretTimes(f32 onSeconds, f32 offSeconds);
+    void SetSelectionColors(u32 background, u32 text);
+    void SetGlyphScale(f32 scale) { m_glyphScale = scale; }
+    void SetClipRect(bool on, i32 x, i32 y, i32 width, i32 height);
 
-  // Width in pixels of the string set in this box's font and spacing (0 without a font).
-  i32 MeasureText(const wchar_t* text) const;
-  i32 GetTextWidth() const;
-  i32 GetTextHeight() const;
-  // One entry per character of the text: the top-left of its glyph quad after the transform
-  // (without the scale); characters that got no place come last as (0, 0, 0).
-  void GetCharacterPositions(Array<Vector<float, 3>>& out) const;
+    // Width in pixels of the string set in this box's font and spacing (0 without a font).
+    i32 MeasureText(const wchar_t* text) const;
+    i32 GetTextWidth() const;
+    i32 GetTextHeight() const;
+    // One entry per character of the text: the top-left of its glyph quad after the transform
+    // (without the scale); characters that got no place come last as (0, 0, 0).
+    void GetCharacterPositions(Array<Vector<float, 3>>& out) const;
 
-  // What the last draw wrote.
-  i32 GetGlyphQuadCount() const { return m_quadTextures.GetCount(); }
-  i32 GetGlyphQuadShader(i32 k) const { return m_quadShaders[k]; }
-  ITexture* GetGlyphQuadTexture(i32 k) const { return m_quadTextures[k]; }
-  i32 GetSelectionQuadCount() const { return m_selectionQuads; }
-  i32 GetUnderlineQuadCount() const { return m_underlineQuads; }
-  bool IsCaretShown() const { return m_caretShown; }
-  const VertexBufferMap& GetGlyphMap() const { return m_glyphMap; }
-  const VertexBufferMap& GetSelectionMap() const { return m_selectionMap; }
-  const VertexBufferMap& GetUnderlineMap() const { return m_underlineMap; }
+    // What the last draw wrote.
+    i32 GetGlyphQuadCount() const { return m_quadTextures.GetCount(); }
+    i32 GetGlyphQuadShader(i32 k) const { return m_quadShaders[k]; }
+    ITexture* GetGlyphQuadTexture(i32 k) const { return m_quadTextures[k]; }
+    i32 GetSelectionQuadCount() const { return m_selectionQuads; }
+    i32 GetUnderlineQuadCount() const { return m_underlineQuads; }
+    bool IsCaretShown() const { return m_caretShown; }
+    const VertexBufferMap& GetGlyphMap() const { return m_glyphMap; }
+    const VertexBufferMap& GetSelectionMap() const { return m_selectionMap; }
+    const VertexBufferMap& GetUnderlineMap() const { return m_underlineMap; }
 
 private:
-  struct Placement
-  {
-    f32 pivotX, pivotY;
-    f32 x0;
-    f32 firstBaseline;
-    f32 lineStep;
-  };
+    struct Placement {
+        f32 pivotX, pivotY;
+        f32 x0;
+        f32 firstBaseline;
+        f32 lineStep;
+    };
 
-  Placement Place(i32 lineCount) const;
-  i32 MeasureRange(const wchar_t* chars, i32 count) const;
-  // Natural width of count characters (advances, spacing and kerning between them) and the
-  // number of stretchable spaces among all but the last.
-  f32 LineWidth(const wchar_t* chars, i32 count, i32* spaces) const;
-  // Horizontal start and the extra advance of each space for a line of the given width.
-  void LineStart(f32 lineWidth, i32 spaces, f32 x0, f32* startX, f32* extra) const;
-  // Glyph and advance of character j of a line (into the per-line caches); 1 for a space
-  // that justify stretches.
-  i32 MeasureChar(const Font* font, const wchar_t* chars, i32 j, i32 count, f32 spacing, f32* width);
-  void BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 baseline, const Placement& at);
-  // Corners (x0, y0) - (x1, y1) before the scale, in the order top-left, top-right,
-  // bottom-left, bottom-right.
-  void WriteQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv, u32 rgb, u32 alpha,
-                 const Placement& at);
-  void Snap(f32& value) const;
-  bool EnsureMap(VertexBufferMap& map, i32& allocated, i32 need);
-  void ReleaseMaps();
+    Placement Place(i32 lineCount) const;
+    i32 MeasureRange(const wchar_t* chars, i32 count) const;
+    // Natural width of count characters (advances, spacing and kerning between them) and the
+    // number of stretchable spaces among all but the last.
+    f32 LineWidth(const wchar_t* chars, i32 count, i32* spaces) const;
+    // Horizontal start and the extra advance of each space for a line of the given width.
+    void LineStart(f32 lineWidth, i32 spaces, f32 x0, f32* startX, f32* extra) const;
+    // Glyph and advance of character j of a line (into the per-line caches); 1 for a space
+    // that justify stretches.
+    i32 MeasureChar(const Font* font, const wchar_t* chars, i32 j, i32 count, f32 spacing, f32* width);
+    void BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 baseline, const Placement& at);
+    // Corners (x0, y0) - (x1, y1) before the scale, in the order top-left, top-right,
+    // bottom-left, bottom-right.
+    void WriteQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv, u32 rgb,
+                   u32 alpha, const Placement& at);
+    void Snap(f32& value) const;
+    bool EnsureMap(VertexBufferMap& map, i32& allocated, i32 need);
+    void ReleaseMaps();
 
-  VertexBuffer* m_vb;
-  VertexBufferMap m_underlineMap;
-  VertexBufferMap m_selectionMap;
-  VertexBufferMap m_glyphMap;
-  Transform m_transform;
-  bool m_pixelSnap;
-  bool m_ellipsis;
-  bool m_underlineOn;
-  i32 m_underlineFirst, m_underlineCount;
-  i32 m_underlineQuads;
-  u32 m_underlineColor;
-  bool m_visibleRangeOn;
-  i32 m_visibleFirst, m_visibleLast;
-  i32 m_selectionA;
-  bool m_caretOn;
-  bool m_caretShown;
-  i32 m_selectionB;
-  f32 m_caretOnTime, m_caretOffTime, m_caretBlink;
-  f32 m_scrollX;
-  f32 m_alpha;
-  f32 m_scale;
-  f32 m_glyphScale;
-  i32 m_underlineAllocated, m_selectionAllocated, m_glyphAllocated;
-  i32 m_shader;
-  i32 m_selectionQuads;
-  Array<i32> m_quadShaders;
-  Array<ITexture*> m_quadTextures;
-  u32 m_textColor;
-  u32 m_selectionColor;
-  u32 m_selectedTextColor;
-  i32 m_clip[4];
-  bool m_clipOn;
-  CTimer<CLK_MACH> m_timer;
-  // The caret quad waits until every selection quad is written.
-  bool m_caretPending;
-  f32 m_caretRect[4];
-  CString<wchar_t> m_scratch;
-  Array<const Glyph*> m_lineGlyphs;
-  Array<f32> m_lineWidths;
+    VertexBuffer* m_vb;
+    VertexBufferMap m_underlineMap;
+    VertexBufferMap m_selectionMap;
+    VertexBufferMap m_glyphMap;
+    Transform m_transform;
+    bool m_pixelSnap;
+    bool m_ellipsis;
+    bool m_underlineOn;
+    i32 m_underlineFirst, m_underlineCount;
+    i32 m_underlineQuads;
+    u32 m_underlineColor;
+    bool m_visibleRangeOn;
+    i32 m_visibleFirst, m_visibleLast;
+    i32 m_selectionA;
+    bool m_caretOn;
+    bool m_caretShown;
+    i32 m_selectionB;
+    f32 m_caretOnTime, m_caretOffTime, m_caretBlink;
+    f32 m_scrollX;
+    f32 m_alpha;
+    f32 m_scale;
+    f32 m_glyphScale;
+    i32 m_underlineAllocated, m_selectionAllocated, m_glyphAllocated;
+    i32 m_shader;
+    i32 m_selectionQuads;
+    Array<i32> m_quadShaders;
+    Array<ITexture*> m_quadTextures;
+    u32 m_textColor;
+    u32 m_selectionColor;
+    u32 m_selectedTextColor;
+    i32 m_clip[4];
+    bool m_clipOn;
+    CTimer<CLK_MACH> m_timer;
+    // The caret quad waits until every selection quad is written.
+    bool m_caretPending;
+    f32 m_caretRect[4];
+    CString<wchar_t> m_scratch;
+    Array<const Glyph*> m_lineGlyphs;
+    Array<f32> m_lineWidths;
 };

@@ -7,23 +7,21 @@
 
 class Font;
 
-class TextBoxResource : public IResource
-{
+class TextBoxResource : public IResource {
 public:
-  TextBoxResource(const char* name, Font* font, const wchar_t* text);
-  ~TextBoxResource() override;
+    TextBoxResource(const char* name, Font* font, const wchar_t* text);
+    ~TextBoxResource() override;
 
-  Font* GetFont() const { return m_font; }
-  const CString<wchar_t>& GetText() const { return m_text; }
+    Font* GetFont() const { return m_font; }
+    const CString<wchar_t>& GetText() const { return m_text; }
 
 private:
-  Font* m_font;  // not owned
-  CString<wchar_t> m_text;
+    Font* m_font;  // not owned
+    CString<wchar_t> m_text;
 };
 
-class TextBoxMaker : public IResourceMaker
-{
+class TextBoxMaker : public IResourceMaker {
 public:
-  // Needs "name" and "font" (a loaded font resource); "string" may be empty.
-  IResource* Make(ResourceParams* params, IIOStream* stream) override;
+    // Needs "name" and "font" (a loaded font resource); "string" may be empty.
+    IResource* Make(ResourceParams* params, IIOStream* stream) override;
 };

@@ -11,24 +11,22 @@
 #include "Tessam/Graphics/Text/Font.h"
 
 // Alignment flags, combined by OR.
-enum TextAlignment : u32
-{
-  TEXTALIGN_LEFT = 1,
-  TEXTALIGN_RIGHT = 2,
-  TEXTALIGN_CENTER = 4,
-  TEXTALIGN_TOP = 8,
-  TEXTALIGN_BOTTOM = 16,
-  TEXTALIGN_MIDDLE = 32,
-  TEXTALIGN_JUSTIFY = 64,   // replaces the horizontal bits by left
-  TEXTALIGN_WORDWRAP = 128, // break at the box width; line ends start new lines
+enum TextAlignment : u32 {
+    TEXTALIGN_LEFT = 1,
+    TEXTALIGN_RIGHT = 2,
+    TEXTALIGN_CENTER = 4,
+    TEXTALIGN_TOP = 8,
+    TEXTALIGN_BOTTOM = 16,
+    TEXTALIGN_MIDDLE = 32,
+    TEXTALIGN_JUSTIFY = 64,    // replaces the horizontal bits by left
+    TEXTALIGN_WORDWRAP = 128,  // break at the box width; line ends start new lines
 };
 
-struct TextLine
-{
-  i32 start;   // index of the line's first character in the text
-  i32 length;  // characters
-  u16 index;   // the line's position in the list
-  u16 unused;
+struct TextLine {
+    i32 start;   // index of the line's first character in the text
+    i32 length;  // characters
+    u16 index;   // the line's position in the list
+    u16 unused;
 };
 
 // 9 to 13, 32 and U+3000.
@@ -38,62 +36,62 @@ bool IsLineBreakAllowed(u32 b, u32 c);
 bool IsNoStartChar(u32 c);
 bool IsNoEndChar(u32 c);
 
-class TextFormat
-{
+class TextFormat {
 public:
-  TextFormat();
-  TextFormat(const TextFormat& other);
-  TextFormat& operator=(const TextFormat& other);
-  virtual ~TextFormat();
+    TextFormat();
+    TextFormat(const TextFormat& other);
+    TextFormat& operator=(const TextFormat& other);
+    virtual ~TextFormat();
 
-  virtual void SetFont(Font* font);
-  virtual void SetText(const wchar_t* text);
+    virtual void SetFont(Font* font);
+    virtual void SetText(const wchar_t* text);
 
-  Font* GetFont() const { return m_font; }
-  const CString<wchar_t>& GetText() const { return m_text; }
+    Font* GetFont() const { return m_font; }
+    const CString<wchar_t>& GetText() const { return m_text; }
 
-  void SetBounds(i32 x, i32 y, i32 width, i32 height);
-  i32 GetX() const { return m_x; }
-  i32 GetY() const { return m_y; }
-  i32 GetWidth() const { return m_width; }
-  i32 GetHeight() const { return m_height; }
+    void SetBounds(i32 x, i32 y, i32 width, i32 height);
+    i32 GetX() const { return m_x; }
+    i32 GetY() const { return m_y; }
+    i32 GetWidth() const { return m_width; }
+    i32 GetHeight() const { return m_height; }
 
-  void SetAlignment(u32 flags);
-  u32 GetAlignment() const { return m_alignment; }
+    void SetAlignment(u32 flags);
+    u32 GetAlignment() const { return m_alignment; }
 
-  void SetCharSpacing(f32 extra);
-  f32 GetCharSpacing() const;
-  f32 GetLineSpacing() const;
+    void SetCharSpacing(f32 extra);
+    f32 GetCharSpacing() const;
+    f32 GetLineSpacing() const;
 
-  // Settings the game leaves at their defaults; each lays out again.
-  void SetExtraLineSpacing(f32 extra);
-  void SetMaskChar(i32 character);
-  void SetFilter(const wchar_t* characters, bool keepOnly);
-  void SetSpaceWidth(f32 width);
-  void SetAngle(f32 radians);
+    // Settings the game leaves at their defaults; each lays out again.
+    void SetExtraLineSpacing(f32 extra);
+    void SetMaskChar(i32 character);
+    void SetFilter(const wchar_t* characters, bool keepOnly);
+    void SetSpaceWidth(f32 width);
+    void SetAngle(f32 radians);
 
-  i32 GetLineCount() const { return m_lines.GetCount(); }
-  const TextLine& GetLine(i32 i) const { return m_lines[i]; }
+    i32 GetLineCount() const { return m_lines.GetCount(); }
+    const TextLine& GetLine(i32 i) const { return m_lines[i]; }
 
-  const Glyph* GetGlyph(u32 character) const;
-  f32 GetAdvanceX(const Glyph* glyph) const;
-  f32 GetAdvanceY(const Glyph* glyph) const;
+    const Glyph* GetGlyph(u32 character) const;
+    f32 GetAdvanceX(const Glyph* glyph) const;
+    f32 GetAdvanceY(const Glyph* glyph) const;
 
-  static CString<wchar_t> FilterText(const CString<wchar_t>& text, const CString<wchar_t>& filter, bool keepOnly);
+    static CString<wchar_t> FilterText(const CString<wchar_t>& text, const CString<wchar_t>& filter,
+                                       bool keepOnly);
 
-  void Layout();
+    void Layout();
 
 protected:
-  Font* m_font;
-  i32 m_x, m_y, m_width, m_height;
-  CString<wchar_t> m_text;
-  CString<wchar_t> m_filter;
-  i32 m_maskChar;
-  bool m_keepOnlyFilterChars;
-  u32 m_alignment;
-  f32 m_extraCharSpacing;
-  f32 m_extraLineSpacing;
-  f32 m_spaceWidth;
-  f32 m_angle;
-  ArrayFixed<TextLine> m_lines;
+    Font* m_font;
+    i32 m_x, m_y, m_width, m_height;
+    CString<wchar_t> m_text;
+    CString<wchar_t> m_filter;
+    i32 m_maskChar;
+    bool m_keepOnlyFilterChars;
+    u32 m_alignment;
+    f32 m_extraCharSpacing;
+    f32 m_extraLineSpacing;
+    f32 m_spaceWidth;
+    f32 m_angle;
+    ArrayFixed<TextLine> m_lines;
 };
