@@ -1,3 +1,4 @@
+// The one AppLayer of the process (implementation).
 #include "Services/AppLayerImpl.h"
 
 #include "Platform/Services/AlertService.h"

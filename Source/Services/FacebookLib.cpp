@@ -1,3 +1,4 @@
+// Social-network bridge (implementation).
 #include "Services/FacebookLib.h"
 
 #include "Platform/Services/ServiceLog.h"

@@ -1,3 +1,4 @@
+// Analytics bridge (implementation).
 #include "Services/FlurryLib.h"
 
 #include "Platform/Services/AnalyticsLog.h"

@@ -1,3 +1,4 @@
+// Network time (implementation).
 #include "Services/NetworkTime.h"
 
 #include "Platform/Services/Sntp.h"

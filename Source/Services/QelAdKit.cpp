@@ -1,3 +1,4 @@
+// Advertisement bridge (implementation).
 #include "Services/QelAdKit.h"
 
 #include "Platform/Services/AdProvider.h"

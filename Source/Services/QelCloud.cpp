@@ -1,3 +1,4 @@
+// Cloud bridge (implementation).
 #include "Services/QelCloud.h"
 
 #include "Platform/Services/ObjectStore.h"

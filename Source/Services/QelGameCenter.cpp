@@ -1,3 +1,4 @@
+// Game-network bridge (implementation).
 #include "Services/QelGameCenter.h"
 
 #include "Platform/Services/LocalGameNetwork.h"

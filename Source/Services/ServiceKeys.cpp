@@ -1,3 +1,5 @@
+// The service-account values the game is built with (advertisement key, analytics key, cloud application id
+// and client key). (implementation)
 #include "Services/ServiceKeys.h"
 
 #include <cstdlib>

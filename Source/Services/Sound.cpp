@@ -1,3 +1,4 @@
+// The game's only door to the sound kit (implementation).
 #include "Services/Sound.h"
 
 #include "Platform/Sound/SoundKit.h"

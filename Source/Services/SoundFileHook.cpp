@@ -1,3 +1,4 @@
+// The sound kit's file hook (implementation).
 #include "Services/SoundFileHook.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The engine's stream cipher (implementation).
 #include "Tessam/Cipher.h"
 #include "Tessam/PackKey.h"
 

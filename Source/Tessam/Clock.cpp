@@ -1,3 +1,4 @@
+// Engine clock and frame timers (implementation).
 #include "Tessam/Clock.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The engine's exceptions (implementation).
 #include "Tessam/Exception.h"
 
 #include "Tessam/Platform.h"

@@ -1,3 +1,4 @@
+// The packed resource file (implementation).
 #include "Tessam/FilePack.h"
 
 #include "Tessam/PackKey.h"

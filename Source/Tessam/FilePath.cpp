@@ -1,3 +1,4 @@
+// A path split once into its parts (implementation).
 #include "Tessam/FilePath.h"
 
 FilePath::FilePath(const char* text) : path(text) {

@@ -1,3 +1,4 @@
+// A stdio file that is its own stream creator (implementation).
 #include "Tessam/FileStream.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// A stream over a growable buffer in memory (implementation).
 #include "Tessam/MemoryStream.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Path (implementation).
 #include "Tessam/Path.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The hash interface and its one implementation, SHA-1 (FIPS 180) (implementation).
 #include "Tessam/SHA1.h"
 
 #include <cstring>

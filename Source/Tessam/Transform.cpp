@@ -1,3 +1,4 @@
+// 4 x 4 row-major transform (implementation).
 #include "Tessam/Transform.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Small value functions (implementation).
 #include "Tessam/ValueFunctions.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Reads the built pack the way the game does (FilePackStream with the game's key) and offers small helpers
+// to the asset tests. (implementation)
 #include "AssetsTestSupport.h"
 
 #include "Tessam/MemoryStream.h"

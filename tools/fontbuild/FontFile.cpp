@@ -1,3 +1,4 @@
+// FontFile (implementation).
 #include "FontFile.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Writes a Model as a binary model file ("qem") (implementation).
 #include "ModelBinaryWriter.h"
 
 #include "Tessam/Graphics/Models/Model.h"

@@ -1,3 +1,4 @@
+// Writes packed resource files (implementation).
 #include "PackWriter.h"
 
 #include "Tessam/Cipher.h"

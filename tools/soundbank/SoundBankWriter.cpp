@@ -1,3 +1,5 @@
+// Writes the sound kit's banks (layout in Platform/Sound/SoundBankFormat.h) and its media (WAV PCM16).
+// (implementation)
 #include "SoundBankWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The game's analytics events (implementation).
 #include "Game/State/Analytics.h"
 
 #include "Services/FlurryLib.h"

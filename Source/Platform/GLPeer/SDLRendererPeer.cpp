@@ -1,3 +1,4 @@
+// A yardstick for the benchmarks (implementation).
 #include "Platform/GLPeer/SDLRendererPeer.h"
 
 #include <SDL2/SDL.h>

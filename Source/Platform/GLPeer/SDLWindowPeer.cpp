@@ -1,3 +1,5 @@
+// An SDL2 window with an OpenGL ES 1.1 context made current, as the shell's window will make it (offscreen
+// under SDL_VIDEODRIVER=offscreen). (implementation)
 #include "Platform/GLPeer/SDLWindowPeer.h"
 
 #include <SDL2/SDL.h>

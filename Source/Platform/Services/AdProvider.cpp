@@ -1,3 +1,4 @@
+// Advertisement mediation on the desktop (implementation).
 #include "Platform/Services/AdProvider.h"
 
 #include <cstdio>

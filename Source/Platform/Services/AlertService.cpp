@@ -1,3 +1,4 @@
+// Alerts on the desktop (implementation).
 #include "Platform/Services/AlertService.h"
 
 #include "Platform/Services/ServiceLog.h"

@@ -1,3 +1,4 @@
+// The analytics client on the desktop (implementation).
 #include "Platform/Services/AnalyticsLog.h"
 
 #include "Platform/Services/DataFolder.h"

@@ -1,3 +1,4 @@
+// Conversion tracking on the desktop (implementation).
 #include "Platform/Services/ConversionTracking.h"
 
 #include "Platform/Services/ServiceLog.h"

@@ -1,3 +1,5 @@
+// The one folder everything the game writes lives in (save file, user defaults, analytics log,
+// cloud/leaderboard database, shared GIFs). (implementation)
 #include "Platform/Services/DataFolder.h"
 
 #include "Platform/Services/ServiceLog.h"

@@ -1,3 +1,4 @@
+// The game network on the desktop (implementation).
 #include "Platform/Services/LocalGameNetwork.h"
 
 #include "Platform/Services/DataFolder.h"

@@ -1,3 +1,4 @@
+// A small JSON reader for the local configuration files (social.json) (implementation).
 #include "Platform/Services/MiniJson.h"
 
 #include "Platform/Services/PlatformString.h"

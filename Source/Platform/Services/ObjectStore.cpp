@@ -1,3 +1,4 @@
+// The cloud object store on the desktop (implementation).
 #include "Platform/Services/ObjectStore.h"
 
 #include "Platform/Services/DataFolder.h"

@@ -1,3 +1,4 @@
+// The platform's string (implementation).
 #include "Platform/Services/PlatformString.h"
 
 namespace plat {

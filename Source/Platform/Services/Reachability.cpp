@@ -1,3 +1,4 @@
+// Whether the internet can be reached (implementation).
 #include "Platform/Services/Reachability.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// System log of the service layer (implementation).
 #include "Platform/Services/ServiceLog.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The share sheet on the desktop (implementation).
 #include "Platform/Services/ShareWriter.h"
 
 #include "Platform/Services/DataFolder.h"

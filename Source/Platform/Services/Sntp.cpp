@@ -1,3 +1,4 @@
+// One SNTP exchange over UDP (RFC 4330) (implementation).
 #include "Platform/Services/Sntp.h"
 
 #include <cerrno>

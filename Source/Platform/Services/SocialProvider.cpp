@@ -1,3 +1,4 @@
+// The social-network client on the desktop (implementation).
 #include "Platform/Services/SocialProvider.h"
 
 #include "Platform/Services/DataFolder.h"

@@ -1,3 +1,4 @@
+// The local database file of the service stand-ins (<data>/skarvo.db) (implementation).
 #include "Platform/Services/SqliteDb.h"
 
 #include "Platform/Services/ServiceLog.h"

@@ -1,3 +1,4 @@
+// Opens a web address in the desktop's browser (implementation).
 #include "Platform/Services/UrlOpener.h"
 
 #include "Platform/Services/Reachability.h"

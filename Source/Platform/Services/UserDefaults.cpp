@@ -1,3 +1,4 @@
+// User defaults (implementation).
 #include "Platform/Services/UserDefaults.h"
 
 #include "Platform/Services/DataFolder.h"

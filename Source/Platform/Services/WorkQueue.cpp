@@ -1,3 +1,4 @@
+// One worker thread running posted jobs in order (implementation).
 #include "Platform/Services/WorkQueue.h"
 
 #include <chrono>

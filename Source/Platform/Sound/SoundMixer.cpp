@@ -1,3 +1,4 @@
+// The kit's mixer (implementation).
 #include "Platform/Sound/SoundMixer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Where the kit's mixed audio goes (implementation).
 #include "Platform/Sound/SoundOutput.h"
 
 #include <SDL.h>

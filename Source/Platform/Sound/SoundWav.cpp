@@ -1,3 +1,4 @@
+// WAV PCM16 reader for the kit's media, with conversion to the kit's output rate (implementation).
 #include "Platform/Sound/SoundWav.h"
 
 #include <cstring>

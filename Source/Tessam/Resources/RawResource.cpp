@@ -1,3 +1,4 @@
+// The "raw" resource (implementation).
 #include "Tessam/Resources/RawResource.h"
 
 #include "Tessam/Resources/ResourceParams.h"

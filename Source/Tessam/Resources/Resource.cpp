@@ -1,3 +1,4 @@
+// The resource model (implementation).
 #include "Tessam/Resources/Resource.h"
 
 IResource::IResource(const char* name, const char* secondName) {

@@ -1,3 +1,4 @@
+// The resource loader (implementation).
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include "Tessam/Exception.h"

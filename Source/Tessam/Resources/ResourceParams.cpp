@@ -1,3 +1,4 @@
+// One entry of a resource script (implementation).
 #include "Tessam/Resources/ResourceParams.h"
 
 ResourceParams::ResourceParams(const ResourceParams& other) : m_name(other.m_name), m_type(other.m_type) {

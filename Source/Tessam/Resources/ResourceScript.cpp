@@ -1,3 +1,4 @@
+// A resource script (implementation).
 #include "Tessam/Resources/ResourceScript.h"
 
 #include "Tessam/XML.h"

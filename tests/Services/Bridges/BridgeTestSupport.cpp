@@ -1,3 +1,4 @@
+// Shared fixture of the bridge tests (implementation).
 #include "BridgeTestSupport.h"
 
 #include "Platform/Services/DataFolder.h"

@@ -1,3 +1,4 @@
+// Shared by the sound tests (implementation).
 #include "SoundTestSupport.h"
 
 #include "PackWriter.h"

@@ -1,3 +1,4 @@
+// Tests of the codec pool: registration by type and extension, look-ups.
 #include "Tessam/CodecGIF.h"
 #include "Tessam/CodecPool.h"
 #include "Tessam/CodecTGA.h"

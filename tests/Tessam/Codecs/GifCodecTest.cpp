@@ -1,3 +1,4 @@
+// Tests of the GIF codec: pixels against giflib-written files, truncations, lying sizes.
 #include "Tessam/CodecGIF.h"
 #include "Tessam/CodecPool.h"
 

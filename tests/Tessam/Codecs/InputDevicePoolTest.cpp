@@ -1,3 +1,4 @@
+// Tests of the input-device registry: devices register and are found by name.
 #include "Tessam/InputDevicePool.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of CPU images: pixel formats, sizes and conversions.
 #include "Tessam/Surface.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the TGA codec: pixels against hand-made files, truncations, lying sizes.
 #include "Tessam/CodecPool.h"
 #include "Tessam/CodecTGA.h"
 

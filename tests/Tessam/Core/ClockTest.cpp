@@ -1,3 +1,4 @@
+// Tests of the clock and timers: timebases, durations, injected time sources.
 #include "Tessam/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the engine containers: growth rules, element stability, hashing.
 #include "Tessam/Array.h"
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/HashMap.h"

@@ -1,3 +1,4 @@
+// Tests of transforms, paths and the small value functions.
 #include "Tessam/Geometry.h"
 
 #include <gtest/gtest.h>

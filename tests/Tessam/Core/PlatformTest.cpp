@@ -1,3 +1,4 @@
+// Tests of the platform layer: singletons, locks, threads and their exit codes.
 #include "Tessam/Exception.h"
 #include "Tessam/Platform.h"
 

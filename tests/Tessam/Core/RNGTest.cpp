@@ -1,3 +1,4 @@
+// Tests of the random-number generators against reference sequences.
 #include "Tessam/RNG.h"
 
 #include <gtest/gtest.h>

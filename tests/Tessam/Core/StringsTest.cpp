@@ -1,3 +1,4 @@
+// Tests of the engine strings: conversions, formatting, bounded copies.
 #include "Tessam/CString.h"
 
 #include <gtest/gtest.h>

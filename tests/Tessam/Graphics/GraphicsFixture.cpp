@@ -1,3 +1,4 @@
+// Headless device for the graphics tests (implementation).
 #include "GraphicsFixture.h"
 
 #include <cstdlib>

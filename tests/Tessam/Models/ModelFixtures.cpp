@@ -1,3 +1,4 @@
+// Shared model fixtures (implementation).
 #include "ModelFixtures.h"
 
 #include "Tessam/MemoryStream.h"

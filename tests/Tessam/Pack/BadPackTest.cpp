@@ -1,3 +1,4 @@
+// Damaged packed files: every one is refused at open or at read, never read as data.
 #include "PackFixture.h"
 
 #include <functional>

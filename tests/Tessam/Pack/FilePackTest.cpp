@@ -1,3 +1,4 @@
+// Tests of the packed resource file: round trips, locale-first look-up, two readers.
 #include "PackFixture.h"
 
 #include "Tessam/PackKey.h"

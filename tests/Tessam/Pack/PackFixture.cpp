@@ -1,3 +1,4 @@
+// Shared by the pack tests (implementation).
 #include "PackFixture.h"
 
 #include "Tessam/PackKey.h"

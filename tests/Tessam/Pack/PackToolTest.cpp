@@ -1,3 +1,4 @@
+// Tests of the pack tool: build, list, extract and verify.
 #include "PackFixture.h"
 
 #include "Tessam/Cipher.h"

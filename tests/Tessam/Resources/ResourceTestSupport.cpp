@@ -1,3 +1,4 @@
+// Shared by the resource tests (implementation).
 #include "ResourceTestSupport.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the stream cipher against published vectors and the multi-pass schedule.
 #include "Tessam/Cipher.h"
 #include "Tessam/PackKey.h"
 

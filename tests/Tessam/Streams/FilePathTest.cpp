@@ -1,3 +1,4 @@
+// Tests of file paths: folders, names, extensions.
 #include "Tessam/FilePath.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of file streams: reading, writing, seeking, creating folders.
 #include "Tessam/FileStream.h"
 
 #include <gtest/gtest.h>

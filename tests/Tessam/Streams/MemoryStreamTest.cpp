@@ -1,3 +1,4 @@
+// Tests of memory streams: growth, far seeks, reads past the end.
 #include "Tessam/MemoryStream.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of SHA-1 against the published vectors.
 #include "Tessam/SHA1.h"
 
 #include <gtest/gtest.h>

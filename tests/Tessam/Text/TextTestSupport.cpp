@@ -1,3 +1,4 @@
+// Shared by the text and sprite tests (implementation).
 #include "TextTestSupport.h"
 
 #include "Tessam/Graphics/Graphics.h"

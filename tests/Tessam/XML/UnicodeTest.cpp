@@ -1,3 +1,4 @@
+// Tests of the Unicode decoders: byte-order marks, split sequences, surrogates.
 #include "Tessam/Unicode.h"
 
 #include "TestStreams.h"

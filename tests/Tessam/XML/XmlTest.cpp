@@ -1,3 +1,4 @@
+// Tests of the XML reader: the subset it reads, entities, depth limit, path look-ups.
 #include "Tessam/XML.h"
 
 #include "TestStreams.h"

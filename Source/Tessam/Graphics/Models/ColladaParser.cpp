@@ -1,3 +1,4 @@
+// ColladaParser (implementation).
 #include "Tessam/Graphics/Models/ColladaParser.h"
 
 #include <cwchar>

@@ -1,3 +1,4 @@
+// Mesh (implementation).
 #include "Tessam/Graphics/Models/Mesh.h"
 
 #include "Tessam/Graphics/Models/Model.h"

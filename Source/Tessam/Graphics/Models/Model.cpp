@@ -1,3 +1,4 @@
+// Model (implementation).
 #include "Tessam/Graphics/Models/Model.h"
 
 #include "Tessam/Stream.h"

@@ -1,3 +1,4 @@
+// The "model" resource (implementation).
 #include "Tessam/Graphics/Models/ModelMaker.h"
 
 #include "Tessam/FilePath.h"

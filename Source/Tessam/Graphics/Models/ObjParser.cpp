@@ -1,3 +1,4 @@
+// ObjParser (implementation).
 #include "Tessam/Graphics/Models/ObjParser.h"
 
 #include "Tessam/Array.h"

@@ -1,3 +1,4 @@
+// What the resource loader needs from graphics (implementation).
 #include "Tessam/Graphics/OpenGL/GraphicsResourceHook.h"
 
 #include "Tessam/Graphics/Canvas.h"
