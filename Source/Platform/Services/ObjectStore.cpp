@@ -153,6 +153,15 @@ bool ObjectStore::InsertFieldValues(const std::string& id, const StoredObject& o
     return true;
 }
 
+bool ObjectStore::EndTransaction(bool ok, std::string* error) {
+    if (ok && m_db->Exec("COMMIT", error))
+        return true;
+    // A failed COMMIT (another connection holds a lock past the busy timeout) leaves the
+    // transaction open; every later BEGIN on this connection would fail.
+    m_db->Exec("ROLLBACK", nullptr);
+    return false;
+}
+
 void ObjectStore::Create(const StoredObject& object, CreateDone done) {
     m_queue.Post([this, object, done]() {
         std::string error;
@@ -172,7 +181,7 @@ void ObjectStore::Create(const StoredObject& object, CreateDone done) {
                 error = m_db->LastError();
             else
                 ok = InsertFieldValues(id, object, &error);
-            ok = m_db->Exec(ok ? "COMMIT" : "ROLLBACK", ok ? &error : nullptr) && ok;
+            ok = EndTransaction(ok, &error);
         }
         done(ok ? id : std::string(), ok ? std::string() : error);
     });
@@ -223,7 +232,7 @@ void ObjectStore::Save(const StoredObject& object, SaveDone done) {
             }
             if (ok)
                 ok = InsertFieldValues(object.id, object, &error);
-            ok = m_db->Exec(ok ? "COMMIT" : "ROLLBACK", ok ? &error : nullptr) && ok;
+            ok = EndTransaction(ok, &error);
         }
         done(ok, ok ? std::string() : error);
     });
@@ -250,7 +259,7 @@ void ObjectStore::Delete(const std::string& id, DeleteDone done) {
             }
             if (!ok)
                 error = m_db->LastError();
-            ok = m_db->Exec(ok ? "COMMIT" : "ROLLBACK", ok ? &error : nullptr) && ok;
+            ok = EndTransaction(ok, &error);
         }
         done(ok && deleted, ok ? std::string() : error);
     });

@@ -61,6 +61,9 @@ public:
 
 private:
     bool TakeFailure(StoreOp op, std::string* message);
+    // Ends the open transaction: COMMIT when ok, else (or when COMMIT itself fails) ROLLBACK,
+    // so the connection never stays inside a transaction. Returns whether it committed.
+    bool EndTransaction(bool ok, std::string* error);
     SqliteDb* Db(std::string* error);
     bool LoadFields(StoredObject& object, std::string* error);
     // Inside an open transaction; false with the database's error on the first failure.

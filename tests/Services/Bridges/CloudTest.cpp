@@ -6,8 +6,10 @@
 #include "Services/QelCloud.h"
 
 #include <dirent.h>
+#include <sqlite3.h>
 #include <spawn.h>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -280,3 +282,60 @@ TEST_F(Cloud, TwoProcessesOnOneDatabaseBehaveLikeTwoDevices) {
 }
 
 }  // namespace
+
+// COMMIT fails while another connection holds a read lock past the busy timeout: the store
+// must roll back, so that saves work again once the reader lets go (and other connections
+// are not locked out by a transaction left open).
+TEST_F(Cloud, FailedCommitIsRolledBackAndLaterSavesWork) {
+    mkdir(DataDir().c_str(), 0700);
+    std::string path = DataPath("commit.db");
+    plat::ObjectStore store(path);
+    plat::StoredObject first;
+    first.className = "UserData";
+    first.AddDistinct("userid", "7");
+    std::string id;
+    std::string createError;
+    store.Create(first, [&](std::string newId, std::string e) {
+        id = newId;
+        createError = e;
+    });
+    ASSERT_TRUE(store.WaitIdle(5000));
+    ASSERT_FALSE(id.empty()) << createError;
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM objects;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    plat::StoredObject more = first;
+    more.id = id;
+    more.AddDistinct("cash", "100");
+    bool saved = true;
+    std::string error;
+    store.Save(more, [&](bool ok, std::string e) {
+        saved = ok;
+        error = e;
+    });
+    ASSERT_TRUE(store.WaitIdle(20000));
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.empty());
+
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The reader's connection can write: the store holds no lock any more.
+    EXPECT_EQ(sqlite3_exec(reader, "BEGIN IMMEDIATE; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+
+    store.Save(more, [&](bool ok, std::string e) {
+        saved = ok;
+        error = e;
+    });
+    ASSERT_TRUE(store.WaitIdle(5000));
+    EXPECT_TRUE(saved) << error;
+    bool found = false;
+    store.Fetch(id, [&](bool ok, plat::StoredObject o, std::string) {
+        const plat::StoredField* cash = ok ? o.Find("cash") : nullptr;
+        found = cash && cash->values == std::vector<std::string>{"100"};
+    });
+    ASSERT_TRUE(store.WaitIdle(5000));
+    EXPECT_TRUE(found);
+}
