@@ -27,6 +27,8 @@ const char* Sntp_ResultText(SntpResult r) {
             return "no answer";
         case SntpResult::BadReply:
             return "answer of the wrong size";
+        case SntpResult::NotSynchronised:
+            return "server not synchronised";
     }
     return "?";
 }
@@ -74,6 +76,10 @@ SntpResult Sntp_Query(const SntpConfig& config, uint32_t* seconds) {
         return SntpResult::ReceiveFailed;
     if (n != (ssize_t)sizeof reply)
         return SntpResult::BadReply;
+    // Leap indicator 3 (clock not synchronised) or stratum 0 (a "kiss-o'-death" answer): the
+    // time field is not to be trusted; ask again next round.
+    if ((reply[0] >> 6) == 3 || reply[1] == 0)
+        return SntpResult::NotSynchronised;
     *seconds =
         ((uint32_t)reply[40] << 24) | ((uint32_t)reply[41] << 16) | ((uint32_t)reply[42] << 8) | reply[43];
     return SntpResult::Ok;

@@ -14,7 +14,16 @@ struct SntpConfig {
     int timeoutMs = 2000;
 };
 
-enum class SntpResult { Ok, ResolveFailed, SocketFailed, ConnectFailed, SendFailed, ReceiveFailed, BadReply };
+enum class SntpResult {
+    Ok,
+    ResolveFailed,
+    SocketFailed,
+    ConnectFailed,
+    SendFailed,
+    ReceiveFailed,
+    BadReply,
+    NotSynchronised
+};
 
 SntpResult Sntp_Query(const SntpConfig& config, uint32_t* seconds);
 const char* Sntp_ResultText(SntpResult r);

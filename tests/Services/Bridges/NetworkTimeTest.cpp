@@ -18,13 +18,16 @@
 namespace {
 
 // Answers each request with the next scripted reply. A reply is a size and the seconds at
-// offset 40; size 0 means no answer; fromOtherPort answers from a second socket.
+// offset 40; size 0 means no answer; fromOtherPort answers from a second socket; the first
+// byte (leap indicator, version, mode) and the stratum can be chosen.
 class TimeServer {
 public:
     struct Reply {
         size_t size;
         u32 seconds;
         bool fromOtherPort = false;
+        unsigned char first = 0x24;  // no leap warning, version 4, server
+        unsigned char stratum = 2;
     };
 
     TimeServer() {
@@ -82,7 +85,9 @@ private:
             if (r.size == 0)
                 continue;
             std::vector<unsigned char> out(r.size, 0);
-            out[0] = 0x24;
+            out[0] = r.first;
+            if (r.size > 1)
+                out[1] = r.stratum;
             if (r.size >= 44) {
                 out[40] = (unsigned char)(r.seconds >> 24);
                 out[41] = (unsigned char)(r.seconds >> 16);
@@ -144,6 +149,17 @@ TEST_F(NetworkTimeTest, AnswersOfTheWrongSizeOrFromAnotherPortAreIgnored) {
     ASSERT_TRUE(WaitFor([&]() { return GetNetworkTime() != 0; }));
     EXPECT_EQ(GetNetworkTime(), 3000000001u);
     EXPECT_GE(server.Requests(), 4);
+}
+
+TEST_F(NetworkTimeTest, AnswersOfAnUnsynchronisedServerAreDiscarded) {
+    TimeServer server;
+    server.Script({{48, 3900000000u, false, 0xE4, 2},    // leap indicator 3: not synchronised
+                   {48, 3800000000u, false, 0x24, 0},    // stratum 0: kiss-o'-death
+                   {48, 3000000002u, false, 0x64, 1}});  // leap second pending: still a good time
+    Start(server.Port());
+    ASSERT_TRUE(WaitFor([&]() { return GetNetworkTime() != 0; }));
+    EXPECT_EQ(GetNetworkTime(), 3000000002u);
+    EXPECT_GE(server.Requests(), 3);
 }
 
 TEST_F(NetworkTimeTest, TimeOutsRetryAndKeepNothing) {
