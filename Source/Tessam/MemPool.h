@@ -10,6 +10,7 @@
 
 #include "Tessam/Types.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +38,18 @@
     std::abort();
 }
 
+// Counts are i32: the rule is worked out in 64 bits and stops at the largest count. A pool
+// that is already that large cannot grow and stops like any other failed allocation.
 inline i32 TessamGrowCapacity(i32 allocations, i32 growSize) {
-    i32 next = growSize > 0 ? allocations + growSize : allocations * 2;
-    return next < 1 ? 1 : next;
+    i64 next = growSize > 0 ? static_cast<i64>(allocations) + growSize : static_cast<i64>(allocations) * 2;
+    if (next > INT32_MAX) {
+        if (allocations >= INT32_MAX) {
+            std::fprintf(stderr, "Tessam: a container cannot hold more than %d elements\n", INT32_MAX);
+            std::abort();
+        }
+        next = INT32_MAX;
+    }
+    return next < 1 ? 1 : static_cast<i32>(next);
 }
 
 template <typename T>

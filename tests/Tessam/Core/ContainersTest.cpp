@@ -75,6 +75,21 @@ TEST(MemObjPoolFixed, ResizeAddsOneBlockPerStepAndKeepsOldElements) {
     EXPECT_EQ(pool.GetBlockCount(), 0);
 }
 
+// Near the top of the i32 range the doubling must not wrap around to a tiny buffer (the next
+// write would land past it): it stops at the largest count, and a full pool cannot grow.
+TEST(GrowthLimit, LargeCountsNeverWrapAround) {
+    struct Case {
+        i32 allocations, growSize, expected;
+    };
+    for (const Case& c :
+         {Case{1 << 29, 0, 1 << 30}, Case{1 << 30, 0, INT32_MAX}, Case{INT32_MAX - 3, 0, INT32_MAX},
+          Case{INT32_MAX - 3, 10, INT32_MAX}, Case{INT32_MAX - 10, 10, INT32_MAX}})
+        EXPECT_EQ(TessamGrowCapacity(c.allocations, c.growSize), c.expected)
+            << c.allocations << " grown by " << c.growSize;
+    EXPECT_DEATH(TessamGrowCapacity(INT32_MAX, 0), "cannot hold more than");
+    EXPECT_DEATH(TessamGrowCapacity(INT32_MAX, 5), "cannot hold more than");
+}
+
 TEST(MemPodPool, ReserveIsExactAndNeverShrinks) {
     MemPodPool<int> pool;
     pool.Reserve(7);
