@@ -124,13 +124,56 @@ UnicodeEncoder::UnicodeEncoder()
       m_buffer(0),
       m_chunkSize(0),
       m_decoder(&DecodeUtf8),
-      m_pending(0) {}
+      m_pending(0),
+      m_bufferOffset(0),
+      m_firstInvalid(-1) {}
 
 UnicodeEncoder::~UnicodeEncoder() {}
+
+i32 ValidUtf8Prefix(const u8* in, i32 bytes) {
+    i32 i = 0;
+    while (i < bytes) {
+        const u8 b = in[i];
+        if (b >= 0x01 && b < 0x80) {
+            ++i;
+            continue;
+        }
+        i32 follow;
+        u8 low = 0x80, high = 0xBF;  // the allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            follow = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            follow = 2;
+            if (b == 0xE0)
+                low = 0xA0;  // overlong
+            else if (b == 0xED)
+                high = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            follow = 3;
+            if (b == 0xF0)
+                low = 0x90;  // overlong
+            else if (b == 0xF4)
+                high = 0x8F;  // above U+10FFFF
+        } else {
+            return i;  // zero, stray continuation, C0/C1, F5 and above
+        }
+        if (i + follow >= bytes)
+            return i;
+        if (in[i + 1] < low || in[i + 1] > high)
+            return i;
+        for (i32 k = 2; k <= follow; ++k)
+            if ((in[i + k] & 0xC0) != 0x80)
+                return i;
+        i += follow + 1;
+    }
+    return i;
+}
 
 bool UnicodeEncoder::Open(IIOStream* stream, i32 chunkSize) {
     m_pStream = nullptr;
     m_pending = 0;
+    m_bufferOffset = 0;
+    m_firstInvalid = -1;
     m_encoding = ENCODING_UTF8;
     m_bigEndian = false;
     m_markLength = 0;
@@ -184,6 +227,7 @@ bool UnicodeEncoder::Open(IIOStream* stream, i32 chunkSize) {
     m_buffer.Reserve(m_chunkSize);
     // The bytes read past the mark become the first pending bytes: no seek needed.
     m_pending = got - m_markLength;
+    m_bufferOffset = m_markLength;
     std::memcpy(m_buffer.GetMemory(), head + m_markLength, static_cast<size_t>(m_pending));
     m_pStream = stream;
     return true;
@@ -213,18 +257,31 @@ i32 UnicodeEncoder::Read(CString<wchar_t>& out, i32 maxChars) {
                       &producedBytes);
             out.SetLength(length + producedBytes / 4);
             appended += producedBytes / 4;
+            if (m_encoding == ENCODING_UTF8 && m_firstInvalid < 0) {
+                // What the decoder consumed holds only whole sequences, so it can be checked on
+                // its own; a zero byte stops the decoder without consuming it.
+                i32 checked = consumed > 0 ? consumed : 1;
+                if (checked > available - offset)
+                    checked = available - offset;
+                const i32 good = ValidUtf8Prefix(buffer + offset, checked);
+                if (good < checked && (consumed > 0 || buffer[offset] == 0))
+                    m_firstInvalid = m_bufferOffset + offset + good;
+            }
             offset += consumed;
             if (consumed == 0)
                 break;
             progress = true;
         }
         m_pending = available - offset;
+        m_bufferOffset += offset;
         if (m_pending > 0 && offset > 0)
             std::memmove(buffer, buffer + offset, static_cast<size_t>(m_pending));
         if (appended >= maxChars)
             break;
         if (got == 0 && !progress) {
-            m_pending = 0;  // undecodable leftovers at the end of the stream
+            if (m_encoding == ENCODING_UTF8 && m_firstInvalid < 0 && m_pending > 0)
+                m_firstInvalid = m_bufferOffset;  // an unfinished sequence (or a zero) at the end
+            m_pending = 0;                        // undecodable leftovers at the end of the stream
             break;
         }
     }

@@ -42,6 +42,11 @@ public:
     i32 GetEncoding() const { return m_encoding; }
     bool IsBigEndian() const { return m_bigEndian; }
     i32 GetMarkLength() const { return m_markLength; }
+    // UTF-8 only: the stream offset of the first byte that is not well-formed UTF-8 (a stray
+    // continuation byte, a cut or overlong sequence, a surrogate, a zero byte, an unfinished
+    // sequence at the end), or -1 while every byte read so far was good. The decoders keep
+    // their forgiving output; callers that must not lose text check this.
+    i64 GetFirstInvalidByte() const { return m_firstInvalid; }
 
     UnicodeEncoder(const UnicodeEncoder&) = delete;
     UnicodeEncoder& operator=(const UnicodeEncoder&) = delete;
@@ -54,5 +59,10 @@ private:
     MemPodPool<u8> m_buffer;
     i32 m_chunkSize;
     UnicodeDecoder m_decoder;
-    i32 m_pending;  // undecoded bytes kept at the buffer's start
+    i32 m_pending;       // undecoded bytes kept at the buffer's start
+    i64 m_bufferOffset;  // stream offset of the buffer's first byte
+    i64 m_firstInvalid;
 };
+
+// The length of the longest prefix of the bytes that is well-formed UTF-8 (no zero bytes).
+i32 ValidUtf8Prefix(const u8* in, i32 bytes);

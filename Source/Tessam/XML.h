@@ -7,7 +7,8 @@
 // comments (nested ones too), a leading declaration, the five named entities and numeric
 // references, and quoting with " or '. No DTD, namespaces, CDATA or processing instructions.
 // Elements nested deeper than XML_MAX_DEPTH are refused: the document then has no root and
-// GetError says why.
+// GetError says why. A stream that is not well-formed UTF-8 (or holds a zero character) is
+// refused the same way, with the byte offset of the first bad byte.
 // Depends on: CString, Array, ArrayFixed, streams, Unicode.
 #pragma once
 
@@ -112,4 +113,5 @@ private:
     CString<wchar_t> m_text;  // working copy while parsing, empty afterwards
     XmlNode* m_pRoot;
     const char* m_pszError;
+    char m_errorText[64];
 };

@@ -10,6 +10,7 @@
 #include "Tessam/Stream.h"
 #include "Tessam/Unicode.h"
 
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -236,6 +237,21 @@ void XmlDocument::Load(IIOStream* stream) {
                 text.Reserve(static_cast<i32>(size) + 1);
             if (maxChars > 0)
                 decoder.Read(text, static_cast<i32>(maxChars));
+            // A stray byte decodes to a zero or a wrong character, and a zero would end the
+            // document quietly: refuse the whole document and say where, rather than lose text.
+            const wchar_t* zero = std::wmemchr(text.GetBuffer(), 0, static_cast<size_t>(text.GetLength()));
+            if (decoder.GetFirstInvalidByte() >= 0) {
+                std::snprintf(m_errorText, sizeof m_errorText, "XML: not UTF-8 text at byte %lld",
+                              static_cast<long long>(decoder.GetFirstInvalidByte()));
+            } else if (zero) {
+                std::snprintf(m_errorText, sizeof m_errorText, "XML: a zero character at character %d",
+                              static_cast<int>(zero - text.GetBuffer()));
+            }
+            if (decoder.GetFirstInvalidByte() >= 0 || zero) {
+                m_pszError = m_errorText;
+                DebugPrint("%s\n", m_pszError);
+                return;
+            }
         }
     }
     Parse(text.GetBuffer(), text.GetLength());

@@ -322,13 +322,13 @@ TEST(XmlDocument, LoadsEveryEncodingFromAStream) {
 }
 
 TEST(XmlDocument, TruncatedAndEmptyStreams) {
-    // Cut inside a UTF-8 sequence: the broken character goes, the rest stays.
+    // Cut inside a UTF-8 sequence: the file is damaged, and says where.
     const std::string cut = "<a><b>x</b>" + Bytes({0xE3, 0x81});
     TrickleStream s1(cut, 3);
     XmlDocument d1(&s1);
-    ASSERT_NE(d1.GetRoot(), nullptr);
-    EXPECT_NE(d1.GetRoot()->FindChild(L"b"), nullptr);
-    EXPECT_EQ(Str(d1.GetRoot()->GetValue()), L"");
+    EXPECT_EQ(d1.GetRoot(), nullptr);
+    ASSERT_NE(d1.GetError(), nullptr);
+    EXPECT_STREQ(d1.GetError(), "XML: not UTF-8 text at byte 11");
 
     // UTF-16 with an odd byte at the end.
     std::string odd = Utf16(L"<a>yz</a>", false, true);
@@ -352,3 +352,51 @@ TEST(XmlDocument, TruncatedAndEmptyStreams) {
 }
 
 }  // namespace
+
+// A hand-edited file saved in another encoding: one stray byte used to become a zero that
+// ended the document quietly. Now the document is refused and the error names the byte.
+TEST(XmlDocument, TextThatIsNotUtf8IsRefusedWithItsByteOffset) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    };
+    const std::string tail = "<b>second half</b></a>";
+    const Case cases[] = {
+        {"Latin-1 a-grave", "<a>voil" + Bytes({0xE0}) + " tout" + tail, "XML: not UTF-8 text at byte 7"},
+        {"Windows-1252 apostrophe", "<a>it" + Bytes({0x92}) + "s" + tail, "XML: not UTF-8 text at byte 5"},
+        {"Latin-1 e-acute", "<a>caf" + Bytes({0xE9}) + tail, "XML: not UTF-8 text at byte 6"},
+        {"zero byte", std::string("<a>x\0y", 7) + tail, "XML: not UTF-8 text at byte 4"},
+        {"overlong slash", "<a>" + Bytes({0xC0, 0xAF}) + tail, "XML: not UTF-8 text at byte 3"},
+        {"surrogate", "<a>" + Bytes({0xED, 0xA0, 0x80}) + tail, "XML: not UTF-8 text at byte 3"},
+        {"after a mark", Bytes({0xEF, 0xBB, 0xBF}) + "<a>" + Bytes({0xFF}) + tail,
+         "XML: not UTF-8 text at byte 6"},
+        {"UTF-16 zero", Utf16(std::wstring(L"<a>x\0y</a>", 10), false, true),
+         "XML: a zero character at character 4"},
+    };
+    for (const Case& c : cases) {
+        for (u32 step : {1u, 4u, 1000000u}) {
+            TrickleStream stream(c.bytes, step);
+            XmlDocument doc(&stream);
+            EXPECT_EQ(doc.GetRoot(), nullptr) << c.what;
+            ASSERT_NE(doc.GetError(), nullptr) << c.what;
+            EXPECT_STREQ(doc.GetError(), c.error) << c.what << " step " << step;
+        }
+    }
+    // A bad byte far into a large document (past the decoder's chunks) is found too.
+    std::string big = "<a>";
+    for (int i = 0; i < 20000; ++i)
+        big += "<b>caf" + Bytes({0xC3, 0xA9}) + "</b>";
+    const size_t at = big.size();
+    big += Bytes({0x92}) + "</a>";
+    TrickleStream stream(big, 1000000u);
+    XmlDocument doc(&stream);
+    EXPECT_EQ(doc.GetRoot(), nullptr);
+    EXPECT_EQ(std::string(doc.GetError() ? doc.GetError() : ""),
+              "XML: not UTF-8 text at byte " + std::to_string(at));
+    // Loading good text again clears the error.
+    TrickleStream good("<a>ok</a>", 3);
+    doc.Load(&good);
+    EXPECT_NE(doc.GetRoot(), nullptr);
+    EXPECT_EQ(doc.GetError(), nullptr);
+}
