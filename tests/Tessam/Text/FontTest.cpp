@@ -176,7 +176,7 @@ TEST(BitMapFont, RefusedFilesLeaveNoGlyphs) {
     EXPECT_EQ(noTexture->GetGlyph('A'), nullptr);
 }
 
-TEST(BitMapFont, KerningCountThatLiesKeepsTheGlyphs) {
+TEST(BitMapFont, KerningCountThatLiesRefusesTheFile) {
     FakeTexture texture("t", 64, 64);
     fontfile::Font data = MakeTestFontData(U"AV");
     data.kerning = {{('A' << 16) | 'V', -2}};
@@ -185,7 +185,7 @@ TEST(BitMapFont, KerningCountThatLiesKeepsTheGlyphs) {
     bool ok = true;
     auto font = LoadBytes(&texture, file, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(font->GetGlyph('A')->IsEmpty());
+    EXPECT_EQ(font->GetGlyph('A'), nullptr);
     EXPECT_EQ(font->GetKerningPairs().GetCount(), 0);
     EXPECT_EQ(font->GetKerning('A', 'V'), 0.0f);
 
@@ -301,6 +301,10 @@ TEST_F(FontMakerTest, RefusesMissingWrongTypedAndDamagedInputs) {
     std::vector<uint8_t> bad = MakeTestFontFile(U"A");
     PutU32(bad, 12, 9999);
     AddRaw("fd_bad", bad);
+    std::vector<uint8_t> badKerning = MakeTestFontFile(U"A");
+    ASSERT_GE(badKerning.size(), 60u + 56u + 4u);
+    PutU32(badKerning, 60 + 56, 1000);
+    AddRaw("fd_bad_kerning", badKerning);
     struct Case {
         const char* what;
         const wchar_t *name, *data, *image;
@@ -313,6 +317,7 @@ TEST_F(FontMakerTest, RefusesMissingWrongTypedAndDamagedInputs) {
         {"image is raw data", L"f", L"fd_ok", L"fd_ok"},
         {"data is a texture", L"f", L"fonts.png", L"fonts.png"},
         {"glyph count lies", L"f", L"fd_bad", L"fonts.png"},
+        {"kerning count lies", L"f", L"fd_bad_kerning", L"fonts.png"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<IResource> made(Make({{L"name", c.name}, {L"data", c.data}, {L"image", c.image}}));

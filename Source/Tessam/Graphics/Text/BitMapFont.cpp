@@ -96,6 +96,19 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
     for (i32 i = 0; i < 10; ++i)
         fields[i] = GetF32(data + 20 + 4 * i);
 
+    // The index by code is sized once, from the largest code: growing it glyph by glyph made
+    // fonts with many high codes (Japanese) load in quadratic time.
+    i32 maxCode = 0;
+    for (i32 n = 0; n < count; ++n) {
+        const u8* r = data + PSG_HEADER_SIZE + n * PSG_GLYPH_SIZE;
+        i32 code = static_cast<i32>(u32(r[0]) | (u32(r[1]) << 8));
+        if (code > maxCode)
+            maxCode = code;
+    }
+    m_glyphs.SetCount(maxCode + 1);
+    for (i32 i = 0; i < m_glyphs.GetCount(); ++i)
+        m_glyphs[i] = nullptr;
+
     const u8* record = data + PSG_HEADER_SIZE;
     for (i32 n = 0; n < count; ++n, record += PSG_GLYPH_SIZE) {
         Glyph* g = new Glyph;
@@ -108,18 +121,16 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
             g->box[i] = GetF32(record + 24 + 4 * i);
             g->metrics[i] = GetF32(record + 40 + 4 * i);
         }
-        if (m_glyphs.GetCount() <= g->code) {
-            i32 old = m_glyphs.GetCount();
-            m_glyphs.SetCount(g->code + 1);
-            for (i32 i = old; i < m_glyphs.GetCount(); ++i)
-                m_glyphs[i] = nullptr;
-        }
         delete m_glyphs[g->code];  // a later record of the same code wins
         m_glyphs[g->code] = g;
     }
 
     i32 at = PSG_HEADER_SIZE + count * PSG_GLYPH_SIZE;
-    bool ok = ReadKerning(data + at, size - at);
+    if (!ReadKerning(data + at, size - at)) {
+        // A kerning count the data cannot hold is a damaged file like any other: refused whole.
+        FreeGlyphs();
+        return false;
+    }
 
     // Character 0 and every character without a glyph of its own draw and advance nothing.
     Glyph* empty = new Glyph;
@@ -130,7 +141,7 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
         delete m_glyphs[0];
         m_glyphs[0] = empty;
     }
-    return ok;
+    return true;
 }
 
 bool BitMapFont::LoadKerning(IIOStream* stream) {

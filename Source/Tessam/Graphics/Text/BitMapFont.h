@@ -3,8 +3,9 @@
 // The data file, little-endian: a 60-byte header (sizeA, sizeB, glyph count at 4, 8, 12; the
 // ten float metrics from 20), glyph records of 56 bytes (u16 code, u16 unused, i32 extra,
 // uv[4], box[4], metrics[4]), then the kerning table (u32 count, count x {u32 key, f32}).
-// Every count is checked against the data: a file whose glyph count lies is refused whole,
-// one whose kerning count lies keeps its glyphs and gets no kerning.
+// Every count is checked against the data: a file whose glyph count or kerning count lies is
+// damaged and refused whole (the font stays empty and the font maker makes nothing). A file
+// that ends right after its glyphs has no kerning table, which is not an error.
 // Depends on: Font, streams, ArrayFixed.
 #pragma once
 
