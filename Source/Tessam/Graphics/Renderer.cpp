@@ -109,8 +109,7 @@ bool Renderer::BeginBatch() {
     cursor = wide ? &cursor32 : &cursor16;
     elementSize = wide ? 4 : 2;
     if (batch.ib && !batch.ib->IsLocked()) {
-        indexData = batch.ib->Lock(0);
-        *cursor = 0;
+        RelockIndices(batch.ib);
     } else {
         indexData = batch.ib ? batch.ib->GetLockedData() : nullptr;
     }
@@ -119,7 +118,26 @@ bool Renderer::BeginBatch() {
     return true;
 }
 
+void Renderer::DropIndicesOf(IndexBuffer* ib) {
+    for (i32 i = batches.GetHead(); i != -1; i = batches.Next(i)) {
+        RenderBatch& b = batches[i];
+        if (b.ib == ib)
+            b.indexCount = b.primitiveCount = b.minVertex = b.vertexCount = b.startIndex = 0;
+    }
+}
+
+void Renderer::RelockIndices(IndexBuffer* ib) {
+    // Indices written this frame into an earlier lock of this buffer are gone when the lock
+    // ended under us (a device loss or reset releases the buffer): their draws are dropped
+    // rather than replayed with someone else's indices.
+    DropIndicesOf(ib);
+    indexData = ib->Lock(0);
+    *cursor = 0;
+}
+
 bool Renderer::Reserve(i32 n) {
+    if (current->ib && !current->ib->IsLocked())
+        RelockIndices(current->ib);
     if (!indexData) {
         // The lock failed: this batch draws nothing.
         current->indexCount = current->primitiveCount = current->minVertex = current->vertexCount = 0;
@@ -214,6 +232,8 @@ void Renderer::Flush() {
             i32 end = cursors[i] * ib->GetIndexSize();
             ib->SetDirtyRange(0, ib->dirtyEnd > end ? ib->dirtyEnd : end);
             ib->Unlock();
+        } else {
+            DropIndicesOf(ib);  // the lock was lost with the device: nothing of it to draw
         }
         ib->Flush();
     }

@@ -70,6 +70,9 @@ private:
     // Room for n more indices in the current batch's buffer; false drops the draw.
     bool Reserve(i32 n);
     void WriteIndex(u32 value);
+    // Locks the index buffer afresh at its start (dropping what this frame wrote to it).
+    void RelockIndices(IndexBuffer* ib);
+    void DropIndicesOf(IndexBuffer* ib);
 
     LinkedList<RenderBatch> batches;
     RenderBatch* current;

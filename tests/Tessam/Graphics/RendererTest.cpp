@@ -181,3 +181,56 @@ TEST_F(RendererTest, StreamBufferIsReusedFrameAfterFrame) {
     }
     graphics->DestroyVertexBuffer(stream);
 }
+
+// A device loss or reset releases the stream index buffer while the renderer holds it locked.
+// Draws after it must not write through the old lock: they lock again, and the draws whose
+// indices went with the old buffer are dropped instead of drawn with wrong indices. (Vertex
+// regions are stale after a reset too: drawables allocate theirs again, as they do here.)
+TEST_F(RendererTest, DeviceResetInsideAFrameEndsTheLockAndLaterDrawsStillDraw) {
+    struct Case {
+        const char* what;
+        bool lose;       // OnDeviceLost before the reset
+        bool newBatch;   // the draw after the reset starts a batch of its own
+        bool drawAfter;  // anything drawn after the reset at all
+    };
+    const Case cases[] = {
+        {"reset, same batch", false, false, true},
+        {"reset, new batch", false, true, true},
+        {"lost and reset, same batch", true, false, true},
+        {"reset, nothing drawn after", false, false, false},
+    };
+    TextureGL* white = SolidTexture(255, 255, 255, 255);
+    auto quad = [&](f32 x, u32 colour) {
+        VertexBufferMap map = vb->Allocate(4);
+        WriteQuad(map.Lock(0), x, 0, x + 16, 16, 0, colour);
+        renderer->DrawStrip(map.start, 2);
+        return map;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearScreen(0, 0, 0);
+        renderer->SetVertexBuffer(vb);
+        renderer->SetTexture(0, nullptr);
+        renderer->SetShader(12);
+        quad(0, Rgba(255, 0, 0, 255));
+        if (c.lose)
+            graphics->OnDeviceLost();
+        graphics->OnDeviceReset();
+        if (c.drawAfter) {
+            if (c.newBatch)
+                renderer->SetTexture(0, white);
+            quad(20, Rgba(0, 255, 0, 255));
+        }
+        renderer->Flush();
+        ExpectNear(Pixel(8, 8), {0, 0, 0});  // its indices went with the old buffer
+        if (c.drawAfter)
+            ExpectNear(Pixel(28, 8), {0, 255, 0});
+        // The next frame draws as usual.
+        ClearScreen(0, 0, 0);
+        renderer->SetTexture(0, nullptr);
+        VertexBufferMap again = quad(0, Rgba(255, 0, 0, 255));
+        renderer->Flush();
+        ExpectNear(Pixel(8, 8), {255, 0, 0});
+        again.Release();
+    }
+}
