@@ -7,6 +7,7 @@
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/ShareWriter.h"
 #include "Platform/Services/UrlOpener.h"
+#include "Services/Sound.h"
 
 #include <vector>
 
@@ -76,8 +77,11 @@ void AppLayerImpl::QuestionBox(i32 alertId, const CString<wchar_t>& title, const
 }
 
 void AppLayerImpl::PlaySystemSound(u32 soundId) {
-    // No system sounds on the desktop; nothing in the game asks for one.
-    DebugPrint("system sound %u\n", soundId);
+    if (soundId == kSystemSoundShutter) {
+        Sound::PostEvent(kShutterSoundEvent, 0);
+        return;
+    }
+    plat::SysLog("system sound %u: not available on this platform", soundId);
 }
 
 void AppLayerImpl::EnableAccelerometer(bool on) {

@@ -8,6 +8,11 @@
 #include "Services/AppLayer.h"
 #include "Tessam/Platform.h"
 
+// The system sounds we have: the camera shutter (played after a share). Each is a sound event
+// of the general bank, so it plays through the game's own sound output.
+enum : u32 { kSystemSoundShutter = 1108 };
+constexpr u32 kShutterSoundEvent = 0x5B7E0454;
+
 class AppLayerImpl : public AppLayer {
 public:
     CriticalSection cs;

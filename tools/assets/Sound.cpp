@@ -485,6 +485,12 @@ void WriteSounds(const std::string& soundDir, const std::string& workDir) {
         media.push_back({1024, "fall crash", std::move(crash), kEffectsPeak});
     }
     media.push_back({1025, "round start sting", Whoosh(0.5, 300, 3000, 26), kEffectsPeak * 0.7});
+    {
+        // A camera shutter: the blade's bright click, then the softer return a moment later.
+        Buffer shutter = Click(2400, 27);
+        Mix(shutter, Click(1500, 28), 0.07, 0.6);
+        media.push_back({1026, "camera shutter", std::move(shutter), kEffectsPeak * 0.7});
+    }
 
     for (Media& m : media) {
         Normalize(m.data, m.peak);
@@ -514,6 +520,8 @@ void WriteSounds(const std::string& soundDir, const std::string& workDir) {
         // Posted when a full-screen ad shows (0x4047554F starts the music again after it) and
         // at round start: it silences the menu music and plays nothing over the ad.
         {0x02C843D5, "ad showing, round start: menu music stops", {Stop(1001)}},
+        // The platform's system sound 1108 (after a share), played through our own output.
+        {0x5B7E0454, "camera shutter", {play(1026)}},
     };
     // Round bank: everything the skater and the crowd make.
     std::vector<Event> round = {

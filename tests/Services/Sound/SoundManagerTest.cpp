@@ -1,5 +1,7 @@
 // The sound manager over our kit, end to end: banks from the pack, events now and delayed (on a
 // fake clock), suspend and resume, buses, and what actually comes out of the mixer.
+#include "Platform/Services/ServiceLog.h"
+#include "Services/AppLayerImpl.h"
 #include "Services/Sound.h"
 #include "Services/SoundFileHook.h"
 
@@ -167,6 +169,20 @@ TEST_F(SoundManagerTest, UnknownEventsAreLoggedAndChangeNothing) {
     EXPECT_TRUE(LogContains("game object 77"));
     EXPECT_EQ(Sound::Update(), AK::Success);
     EXPECT_EQ(SoundKitActiveVoices(), 0u);
+}
+
+// The summary's share plays system sound 1108, the camera shutter: on this platform that is
+// a sound event of our own bank. Other system sounds play nothing and say so.
+TEST_F(SoundManagerTest, TheShutterSystemSoundPostsItsEventAndOthersOnlyLog) {
+    StartWithBank();
+    std::vector<std::string> log;
+    plat::SysLog_SetCapture([&](const std::string& line) { log.push_back(line); });
+    gAppLayerImpl.PlaySystemSound(1108);
+    gAppLayerImpl.PlaySystemSound(1000);
+    plat::SysLog_SetCapture(nullptr);
+    EXPECT_EQ(PostedEvents(), (std::vector<u32>{kShutterSoundEvent}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("system sound 1000: not available"), std::string::npos) << log[0];
 }
 
 TEST_F(SoundManagerTest, DelayedEventsFallDueOnTheSoundClock) {
