@@ -158,9 +158,21 @@ void Renderer::WriteIndex(u32 value) {
 }
 
 void Renderer::DrawIndexed(i32 baseVertex, const u32* indices, i32 triangleCount) {
-    if (!indices || triangleCount < 1 || !BeginBatch())
+    if (!indices || triangleCount < 1 || !pending.vb)
         return;
     i32 n = triangleCount * 3;
+    // An index outside the vertex buffer would make the device read past it: such a draw is
+    // refused whole.
+    const i64 vertexCount = pending.vb->GetVertexCount();
+    for (i32 k = 0; k < n; ++k) {
+        const i64 v = static_cast<i64>(indices[k]) + baseVertex;
+        if (v < 0 || v >= vertexCount) {
+            ++droppedDraws;
+            return;
+        }
+    }
+    if (!BeginBatch())
+        return;
     if (!Reserve(n))
         return;
     RenderBatch& b = *current;

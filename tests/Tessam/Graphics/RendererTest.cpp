@@ -234,3 +234,27 @@ TEST_F(RendererTest, DeviceResetInsideAFrameEndsTheLockAndLaterDrawsStillDraw) {
         again.Release();
     }
 }
+
+// Indexed draws whose indices (after the base vertex) fall outside the vertex buffer are
+// refused whole: nothing of them reaches the index buffer.
+TEST_F(RendererTest, IndexedDrawsOutsideTheVertexBufferAreRefused) {
+    renderer->SetVertexBuffer(vb);
+    renderer->SetShader(10);
+    const i32 count = vb->GetVertexCount();
+    struct Case {
+        i32 base;
+        u32 last;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {0, 2, true}, {count - 3, 2, true}, {count - 2, 2, false}, {0, u32(count), false}, {-1, 2, false},
+    };
+    for (const Case& c : cases) {
+        const u32 tri[3] = {0, 1, c.last};
+        i32 droppedBefore = renderer->GetDroppedDraws();
+        renderer->DrawIndexed(c.base, tri, 1);
+        EXPECT_EQ(renderer->GetBatchCount() == 1, c.drawn) << c.base << " + " << c.last;
+        EXPECT_EQ(renderer->GetDroppedDraws() - droppedBefore, c.drawn ? 0 : 1);
+        renderer->Flush();
+    }
+}

@@ -59,6 +59,19 @@ TEST_F(MeshTest, BuildTakesCornersInOrderAndAlternatesMissingColours) {
     EXPECT_EQ(mesh.GetVertex(4), nullptr);
 }
 
+// A hand-built model can hold triangles whose corners it does not have; the mesh leaves them
+// out instead of handing the renderer indices into other drawables' vertices.
+TEST_F(MeshTest, TrianglesNamingMissingCornersAreLeftOut) {
+    Model m;
+    SquareModel(m, 0, 0, 10, 10);
+    const i32 bad[3][3] = {{0, 2, 4}, {-1, 1, 2}, {3, 2, 1000}};
+    for (const auto& corners : bad)
+        m.AddTriangleFan(corners, 3);
+    Mesh mesh;
+    mesh.Build(m);
+    ASSERT_EQ(mesh.GetIndexCount(), 6) << "only the square's two triangles";
+}
+
 TEST_F(MeshTest, DrawsVertexColoursWhereTheTransformPutsThem) {
     const u32 red = 0xFFFF0000u;
     const u32 colors[4] = {red, red, red, red};

@@ -1,5 +1,6 @@
 // Mesh (implementation).
 #include "Tessam/Graphics/Models/Mesh.h"
+#include "Tessam/Platform.h"
 
 #include "Tessam/Graphics/Models/Model.h"
 #include "Tessam/ValueFunctions.h"
@@ -104,9 +105,23 @@ void Mesh::Build(const Model& model) {
         m_vertices.Add(v);
         m_offsets.Add(Vector3());
     }
-    for (i32 t = 0; t < model.GetTriangleCount(); ++t)
+    // Every index must name one of this mesh's own vertices: a triangle that reaches past them
+    // (a hand-built model can hold one) would draw with another drawable's vertices.
+    i32 dropped = 0;
+    for (i32 t = 0; t < model.GetTriangleCount(); ++t) {
+        const ModelTriangle& tri = model.GetTriangle(t);
+        bool inside = true;
         for (int k = 0; k < 3; ++k)
-            m_indices.Add(static_cast<u32>(model.GetTriangle(t).corner[k]));
+            inside = inside && tri.corner[k] >= 0 && tri.corner[k] < m_vertices.GetCount();
+        if (!inside) {
+            ++dropped;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            m_indices.Add(static_cast<u32>(tri.corner[k]));
+    }
+    if (dropped > 0)
+        DebugPrint("MESH: %d triangles name corners the model does not have; left out\n", dropped);
 }
 
 void Mesh::SetAnimation(const SpriteAnimation& animation) {
