@@ -7,9 +7,14 @@
 
 #include <SOIL/SOIL.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace plat {
 
@@ -283,7 +288,6 @@ int LocalSocialProvider::FetchSync(const std::string& address, std::vector<unsig
 namespace {
 std::mutex gMutex;
 ISocialProvider* gProvider = nullptr;
-std::mutex gDecodeMutex;
 }  // namespace
 
 ISocialProvider* SocialProvider_Shared() {
@@ -300,27 +304,169 @@ void SocialProvider_Set(ISocialProvider* provider) {
     gProvider = provider;
 }
 
+namespace {
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The picture decoder stops the whole process (an assertion) on some damaged PNG data, and
+// decodes any size it is told. A downloaded picture is outside data, so a PNG is checked first:
+// its size is bounded and its compressed image data must inflate cleanly with zlib.
+bool CheckPng(const unsigned char* data, size_t size, std::string* error) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
+        return true;  // not a PNG
+    const uint32_t kMaxSide = 4096;
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK) {
+        *error = "cannot check the picture";
+        return false;
+    }
+    unsigned char scratch[16384];
+    size_t at = 8;
+    bool header = false, ended = false, ok = true;
+    uint64_t expected = 0, inflated = 0;
+    while (ok && at + 12 <= size) {
+        const uint32_t length = BigEndian32(data + at);
+        const unsigned char* type = data + at + 4;
+        if (length > size - at - 12) {
+            ok = false;
+            break;
+        }
+        const unsigned char* body = data + at + 8;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 8) {
+            const uint32_t pw = BigEndian32(body), ph = BigEndian32(body + 4);
+            ok = pw >= 1 && ph >= 1 && pw <= kMaxSide && ph <= kMaxSide;
+            header = true;
+            expected = uint64_t(pw) * ph * 8 + ph;  // the widest pixels (16-bit RGBA), one filter byte a row
+        } else if (std::memcmp(type, "IDAT", 4) == 0 && header && !ended) {
+            z.next_in = const_cast<unsigned char*>(body);
+            z.avail_in = length;
+            while (ok && z.avail_in > 0 && !ended) {
+                z.next_out = scratch;
+                z.avail_out = sizeof scratch;
+                int rc = inflate(&z, Z_NO_FLUSH);
+                inflated += sizeof scratch - z.avail_out;
+                ended = rc == Z_STREAM_END;
+                ok = (rc == Z_OK || rc == Z_STREAM_END) && inflated <= expected;
+            }
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        at += size_t(length) + 12;
+    }
+    inflateEnd(&z);
+    if (!ok || !header || !ended) {
+        *error = "damaged PNG picture";
+        return false;
+    }
+    return true;
+}
+
+// The picture decoder is old and not hardened against hostile data (overflows, assertions).
+// Pictures come from outside, so they are decoded in a child process: whatever the data does
+// to the decoder ends with that process, and the game only reads back the pixels.
+bool DecodeInChild(const unsigned char* data, size_t size, int* width, int* height,
+                   std::vector<unsigned char>* pixels, std::string* error) {
+    const uint32_t kMaxSide = 4096;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *error = "cannot decode the picture: no pipe";
+        return false;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        *error = "cannot decode the picture: no process";
+        return false;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        // Whatever the decoder says as it fails is not the game's to print.
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, 2);
+        alarm(10);
+        int w = 0, h = 0, ch = 0;
+        unsigned char* p = SOIL_load_image_from_memory(data, (int)size, &w, &h, &ch, SOIL_LOAD_RGBA);
+        uint32_t header[2] = {0, 0};
+        bool good = p && w > 0 && h > 0 && (uint32_t)w <= kMaxSide && (uint32_t)h <= kMaxSide;
+        if (good) {
+            header[0] = (uint32_t)w;
+            header[1] = (uint32_t)h;
+        }
+        auto put = [&](const void* bytes, size_t n) {
+            const char* c = static_cast<const char*>(bytes);
+            while (n > 0) {
+                ssize_t k = write(fds[1], c, n);
+                if (k <= 0)
+                    _exit(2);
+                c += k;
+                n -= (size_t)k;
+            }
+        };
+        put(header, sizeof header);
+        if (good)
+            put(p, (size_t)w * h * 4);
+        else
+            put(p ? "picture too large" : SOIL_last_result(),
+                std::strlen(p ? "picture too large" : SOIL_last_result()));
+        _exit(0);
+    }
+    close(fds[1]);
+    std::vector<unsigned char> out;
+    const size_t limit = 8 + (size_t)kMaxSide * kMaxSide * 4;
+    unsigned char buffer[65536];
+    for (;;) {
+        ssize_t k = read(fds[0], buffer, sizeof buffer);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0 || out.size() + (size_t)k > limit)
+            break;
+        out.insert(out.end(), buffer, buffer + k);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() < 8) {
+        *error = "cannot decode the picture: the decoder failed on it";
+        return false;
+    }
+    uint32_t header[2];
+    std::memcpy(header, out.data(), sizeof header);
+    if (header[0] == 0 || header[1] == 0) {
+        *error = "cannot decode the picture: " + std::string(out.begin() + 8, out.end());
+        return false;
+    }
+    if (out.size() != 8 + (size_t)header[0] * header[1] * 4) {
+        *error = "cannot decode the picture: short pixels";
+        return false;
+    }
+    *width = (int)header[0];
+    *height = (int)header[1];
+    pixels->assign(out.begin() + 8, out.end());
+    return true;
+}
+
+}  // namespace
+
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error) {
     if (!data || size == 0 || size > (64u << 20) || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
         *error = "no picture data";
         return false;
     }
-    int sw = 0, sh = 0, ch = 0;
-    unsigned char* pixels;
-    {
-        std::lock_guard<std::mutex> lock(gDecodeMutex);
-        pixels = SOIL_load_image_from_memory(data, (int)size, &sw, &sh, &ch, SOIL_LOAD_RGBA);
-        if (!pixels)
-            *error = std::string("cannot decode the picture: ") + SOIL_last_result();
-    }
-    if (!pixels)
+    if (!CheckPng(data, size, error))
         return false;
-    if (sw <= 0 || sh <= 0) {
-        SOIL_free_image_data(pixels);
-        *error = "empty picture";
+    int sw = 0, sh = 0;
+    std::vector<unsigned char> decoded;
+    if (!DecodeInChild(data, size, &sw, &sh, &decoded, error))
         return false;
-    }
+    const unsigned char* pixels = decoded.data();
     rgba->assign((size_t)w * h * 4, 0);
     // Bilinear scale to the target, then premultiply.
     for (int y = 0; y < h; y++) {
@@ -346,7 +492,6 @@ bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std
             out[3] = (unsigned char)(px[3] + 0.5f);
         }
     }
-    SOIL_free_image_data(pixels);
     return true;
 }
 

@@ -109,7 +109,8 @@ ISocialProvider* SocialProvider_Shared();
 void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the local provider
 
 // Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
-// channel, alpha premultiplied. Decoding is serialised (the decoder is not thread-safe).
+// channel, alpha premultiplied. The decoder runs in a child process (it is not hardened against
+// hostile data); a PNG is also checked with zlib and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
 

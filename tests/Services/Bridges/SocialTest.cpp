@@ -240,3 +240,59 @@ TEST(SocialIds, StrictUnsigned64BitText) {
 }
 
 }  // namespace
+
+// Profile pictures are outside data. These PNGs once stopped the whole game inside the
+// picture decoder (an assertion on bad Huffman code lengths, a read past the buffer); now
+// each is refused with an error and the game goes on. A sound picture still decodes.
+TEST(PictureDecoding, DamagedPicturesAreRefusedNotFatal) {
+    auto png = [](const std::string& idat, uint32_t w, uint32_t h) {
+        auto chunk = [](const char* type, const std::string& body) {
+            std::string c;
+            for (int s = 24; s >= 0; s -= 8)
+                c += (char)((body.size() >> s) & 0xFF);
+            c += type;
+            c += body;
+            c += std::string(4, '\0');  // the decoder does not check CRCs
+            return c;
+        };
+        std::string ihdr;
+        for (uint32_t v : {w, h})
+            for (int s = 24; s >= 0; s -= 8)
+                ihdr += (char)((v >> s) & 0xFF);
+        ihdr += std::string{8, 6, 0, 0, 0};
+        return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+               chunk("IEND", "");
+    };
+    // A deflate block whose code-length codes are out of range.
+    const std::string badLengths =
+        std::string("\x78\x9c\x15\xc8\x2a\x01\x00\x30\x0c\xc3\xb0\x00\x2b\x30\x9f\x05", 16) +
+        std::string("\x15\x7e\x9b\x7b\xe8\x51\x92\x7d\x23\x54\x25\x63\x08\x75\x2e\x30", 16) +
+        std::string("\x84\xca\x45\x0d\xa1\xea\x03\x39\xc8\x23\x31\x35\xad\xbf\x59", 15);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bad code lengths", png(badLengths, 4, 4)},
+        {"cut stream", png(badLengths.substr(0, 6), 4, 4)},
+        {"huge", png(badLengths, 100000, 100000)},
+        {"not a picture", "hello"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> rgba;
+        std::string error;
+        EXPECT_FALSE(plat::DecodePictureRGBA(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                             c.bytes.size(), 8, 8, &rgba, &error))
+            << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    const std::string tga = Tga(10, 20, 30, 255);
+    std::vector<unsigned char> rgba;
+    std::string error;
+    ASSERT_TRUE(plat::DecodePictureRGBA(reinterpret_cast<const unsigned char*>(tga.data()), tga.size(), 4, 4,
+                                        &rgba, &error))
+        << error;
+    EXPECT_EQ(rgba.size(), 4u * 4 * 4);
+    EXPECT_EQ(rgba[0], 10);
+    EXPECT_EQ(rgba[2], 30);
+}

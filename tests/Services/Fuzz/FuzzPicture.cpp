@@ -1,0 +1,13 @@
+// Fuzzes the decoding of downloaded profile pictures into RGBA.
+#include "Platform/Services/SocialProvider.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<unsigned char> rgba;
+    std::string error;
+    if (plat::DecodePictureRGBA(data, size, 16, 16, &rgba, &error) && rgba.size() != 16 * 16 * 4)
+        __builtin_trap();
+    return 0;
+}
