@@ -158,6 +158,45 @@ TEST_F(TextBoxTest, EllipsisCutsWhereTheDotsNoLongerFit) {
     EXPECT_EQ(box.GetGlyphQuadCount(), 4);
 }
 
+// With narrow dots, a line cut by the ellipsis can hold more quads than it has characters
+// ("abcd" -> "abc..."): every line's dots are drawn, none dropped for lack of room.
+TEST(TextBoxFit, EllipsisOnManyLinesKeepsEveryDot) {
+    FakeTexture texture{"t", 256, 256};
+    fontfile::Font data = MakeTestFontData(DefaultTestCharacters());
+    for (fontfile::Glyph& g : data.glyphs)
+        if (g.code == '.')
+            g.metrics[2] = 2;
+    std::vector<uint8_t> file = fontfile::Write(data);
+    BitMapFont font("narrow dots", &texture);
+    ASSERT_TRUE(font.LoadFromMemory(file.data(), static_cast<i32>(file.size())));
+    MemoryVertexBuffer vb{1024};
+    TextBox box;
+    box.SetVertexBuffer(&vb);
+    box.SetFont(&font);
+    box.SetBounds(0, 0, 38, 200);
+    box.SetAlignment(TEXTALIGN_LEFT | TEXTALIGN_TOP | TEXTALIGN_WORDWRAP);
+    box.SetEllipsis(true);
+    box.SetText(L"abcd\nabcd\nabcd\nabcd");
+    box.Draw(nullptr);
+    EXPECT_EQ(box.GetGlyphQuadCount(), 4 * 6) << "\"abc...\" on each of the four lines";
+}
+
+// A text longer than the whole vertex buffer draws the glyphs that fit, not nothing.
+TEST(TextBoxFit, TextLargerThanTheBufferDrawsWhatFits) {
+    FakeTexture texture{"t", 256, 256};
+    std::unique_ptr<BitMapFont> font = MakeTestFont(&texture, DefaultTestCharacters());
+    MemoryVertexBuffer vb{64};
+    TextBox box;
+    box.SetVertexBuffer(&vb);
+    box.SetFont(font.get());
+    box.SetBounds(0, 0, 4000, 200);
+    box.SetAlignment(TEXTALIGN_LEFT | TEXTALIGN_TOP);
+    box.SetText(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    box.Draw(nullptr);
+    EXPECT_GT(box.GetGlyphQuadCount(), 0);
+    EXPECT_LE(box.GetGlyphQuadCount() * 4, 64);
+}
+
 TEST_F(TextBoxTest, JustifyStretchesSpacesOnlyAboveTheThreshold) {
     Box(0, 0, 100, 20, TEXTALIGN_JUSTIFY | TEXTALIGN_CENTER | TEXTALIGN_TOP, L"ab cd").Draw(nullptr);
     EXPECT_EQ(box.GetAlignment(), 64u | 8u | 1u);
@@ -298,7 +337,7 @@ TEST_F(TextBoxTest, MeasureWithSpacingAndKerning) {
     EXPECT_EQ(b.GetTextWidth(), 40);  // 39.5 rounded
 }
 
-TEST_F(TextBoxTest, NothingDrawnWithoutBufferFontOrRoom) {
+TEST_F(TextBoxTest, NothingDrawnWithoutBufferOrFontAndWhatFitsWithLittleRoom) {
     TextBox noBuffer;
     noBuffer.SetFont(font.get());
     noBuffer.SetText(L"abc");
@@ -317,12 +356,14 @@ TEST_F(TextBoxTest, NothingDrawnWithoutBufferFontOrRoom) {
     EXPECT_EQ(box.GetLineCount(), 1);
     EXPECT_EQ(box.GetGlyphQuadCount(), 0);
 
+    // Too little room for the whole text: what fits is drawn (the rest is left out).
     MemoryVertexBuffer tiny(8);
     box.SetFont(font.get());
     box.SetVertexBuffer(&tiny);
     box.SetText(L"a long text that needs far more than eight vertices");
     box.Draw(nullptr);
-    EXPECT_EQ(box.GetGlyphQuadCount(), 0);
+    EXPECT_GE(box.GetGlyphQuadCount(), 1);
+    EXPECT_LE(box.GetGlyphQuadCount(), 2);
 }
 
 TEST_F(TextBoxTest, StaleRegionIsAllocatedAgainAndCopiesGetTheirOwn) {

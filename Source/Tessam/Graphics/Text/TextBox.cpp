@@ -3,6 +3,7 @@
 
 #include "Tessam/Graphics/Text/BitMapFont.h"
 #include "Tessam/Graphics/VertexData.h"
+#include "Tessam/Platform.h"
 
 #include <cmath>
 
@@ -48,6 +49,7 @@ TextBox::TextBox()
       m_underlineAllocated(0),
       m_selectionAllocated(0),
       m_glyphAllocated(0),
+      m_fitReported(false),
       m_shader(25),
       m_selectionQuads(0),
       m_textColor(0xFFFFFFFF),
@@ -486,8 +488,20 @@ void TextBox::Draw(Renderer* renderer) {
         m_underlineMap.Release();
         m_underlineAllocated = 0;
     }
-    if (!EnsureMap(m_glyphMap, m_glyphAllocated, 4 * textLength + 8))
-        return;
+    // One quad a character at most, except that a line cut by the ellipsis gains its three dots.
+    const i32 glyphNeed = 4 * (textLength + (m_ellipsis ? 3 * (lineCount > 0 ? lineCount : 1) : 0)) + 8;
+    if (!EnsureMap(m_glyphMap, m_glyphAllocated, glyphNeed)) {
+        // The buffer has no room for the whole text: draw what fits rather than nothing.
+        for (i32 n = (glyphNeed / 8) * 4; n >= 4 && !m_glyphMap.IsValid(); n = (n / 8) * 4)
+            EnsureMap(m_glyphMap, m_glyphAllocated, n);
+        if (!m_glyphMap.IsValid())
+            return;
+        if (!m_fitReported) {
+            DebugPrint("TEXT: a text needs %d vertices and only %d fit; drawing what fits\n", glyphNeed,
+                       m_glyphAllocated);
+            m_fitReported = true;
+        }
+    }
 
     if (m_caretOn) {
         m_timer.Sample();

@@ -125,6 +125,7 @@ private:
     f32 m_scale;
     f32 m_glyphScale;
     i32 m_underlineAllocated, m_selectionAllocated, m_glyphAllocated;
+    bool m_fitReported;  // the "does not fit" line is printed once a box
     i32 m_shader;
     i32 m_selectionQuads;
     Array<i32> m_quadShaders;
