@@ -1,0 +1,105 @@
+// The game's process-wide values (generators, camera, view and projection, monitors, pause flag,
+// tick multiplier, scene request) and the camera and projection helpers.
+#include "Game/State/Globals.h"
+
+#include "Game/State/GameLayer.h"
+#include "Tessam/Graphics/Graphics.h"
+
+// Built before main in this order, destroyed at exit in the reverse order.
+RNGTwister gGameRNG;
+FastRNG gFastRNG;
+GameCamera gCamera = {Transform::Identity(), kCameraDepth, 0.0f, 0.0f};
+Transform gViewTransform = Transform::Identity();
+Transform gProjection = Transform::Identity();
+ScoreMonitor gScoreMonitor;
+CloudMonitor gCloudMonitor;
+XmlDocument gResourcesXml;
+FacebookMonitor gFacebookMonitor;
+
+namespace {
+bool gGamePaused = false;
+f32 gTickMultiplierPending = 1.0f;
+f32 gTickMultiplierActive = 1.0f;
+i32 gSceneRequest = 0;
+AppLayer* gAppLayer = nullptr;
+}  // namespace
+
+void SetGameAppLayer(AppLayer* appLayer) {
+    gAppLayer = appLayer;
+}
+
+AppLayer* GetAppLayer() {
+    return gAppLayer;
+}
+
+void SetGamePaused(bool paused) {
+    gGamePaused = paused;
+}
+
+bool IsGamePaused() {
+    return gGamePaused;
+}
+
+void SetTickMultiplier(f32 multiplier) {
+    gTickMultiplierPending = multiplier;
+}
+
+void ApplyTickMultiplier() {
+    gTickMultiplierActive = gTickMultiplierPending;
+}
+
+f32 GetTickMultiplier() {
+    return gTickMultiplierActive;
+}
+
+void RequestScene(i32 sceneId) {
+    gSceneRequest = sceneId;
+}
+
+i32 GetSceneRequest() {
+    return gSceneRequest;
+}
+
+f32 GetScreenWidthF() {
+    return static_cast<f32>(Graphics::GetScreenWidth());
+}
+
+f32 GetScreenHeightF() {
+    return static_cast<f32>(Graphics::GetScreenHeight());
+}
+
+void MakeScreenView(const Transform& source, f32 depth, Transform& out) {
+    out = source;
+    out.e41 += GetScreenWidthF() / 2.0f;
+    out.e42 += GetScreenHeightF() / 2.0f;
+    out.e43 -= depth;
+    Transform::InvertOrthogonal(out);
+}
+
+void BuildPerspective(f32 depth, f32 nearDivisor, f32 farDistance, Transform& out) {
+    f32 w = GetScreenWidthF();
+    f32 h = GetScreenHeightF();
+    f32 n = depth / nearDivisor;
+    f32 f = farDistance;
+    out = Transform();
+    out.e11 = 2.0f * depth / w;
+    out.e22 = -2.0f * depth / h;
+    out.e33 = f / (f - n);
+    out.e34 = 1.0f;
+    out.e43 = 2.0f * n * f / (n - f);
+}
+
+void BuildOffCentrePerspective(f32 x, f32 y, f32 depth, f32 nearDivisor, f32 farDistance, Transform& out) {
+    BuildPerspective(depth, nearDivisor, farDistance, out);
+    out.e31 = -2.0f * x / GetScreenWidthF();
+    out.e32 = 2.0f * y / GetScreenHeightF();
+}
+
+void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b) {
+    Transform m;
+    MakeScreenView(view, kCameraDepth, m);
+    a = Vector<float, 3>(0.0f, 0.0f, 0.0f);
+    b = Vector<float, 3>(GetScreenWidthF(), GetScreenHeightF(), 0.0f);
+    Transform::TransformCoord(m, a);
+    Transform::TransformCoord(m, b);
+}

@@ -1,0 +1,118 @@
+// The game's process-wide values and helpers: the random generators, the camera with its view
+// and projection, the score and cloud monitors, the pause flag, the tick multiplier and the scene
+// request; the functions that turn atlas and font descriptions into resource scripts and look up
+// sprite regions; and the save, load and cloud exchange of the player's record.
+//
+// Game screen space: the camera stands at z = -640 looking along +z; the view is scaled each
+// frame so that the visible screen is 1024 world units tall at z = 0, centred on (0, 0), with y
+// growing downwards. Screens lay themselves out from GetVisibleScreenRect.
+// Depends on: the engine (random numbers, transforms, XML, resources, sprites, fonts) and the
+// services (cloud, game network, social network).
+#pragma once
+
+#include "Services/FacebookLib.h"
+#include "Services/QelCloud.h"
+#include "Services/QelGameCenter.h"
+#include "Tessam/CString.h"
+#include "Tessam/FilePath.h"
+#include "Tessam/Graphics/Sprites/SpriteAnimation.h"
+#include "Tessam/RNG.h"
+#include "Tessam/Transform.h"
+#include "Tessam/Vector.h"
+#include "Tessam/XML.h"
+
+class AppLayer;
+class Font;
+class IResource;
+class ResourceScript;
+
+struct GameCamera {
+    Transform transform;
+    f32 depth;
+    f32 screenWidth;
+    f32 screenHeight;
+};
+
+// The camera's distance from the screen plane, and the projection's near divisor and far distance.
+constexpr f32 kCameraDepth = 640.0f;
+constexpr f32 kNearDivisor = 100.0f;
+constexpr f32 kFarDistance = 8000.0f;
+// The visible screen's height in world units at the screen plane.
+constexpr f32 kScreenWorldHeight = 1024.0f;
+
+extern RNGTwister gGameRNG;  // layouts and rules; seeded by the scene director's start
+extern FastRNG gFastRNG;     // per-tick visual randomness
+extern GameCamera gCamera;
+extern Transform gViewTransform;  // rebuilt every frame by the scene director
+extern Transform gProjection;     // built once by the scene director's start
+extern ScoreMonitor gScoreMonitor;
+extern CloudMonitor gCloudMonitor;  // UploadUserData's saves and the friends page's query
+extern XmlDocument gResourcesXml;   // the resource description, filled by LoadXmlResources
+// The game's one social-network monitor: logins started by the game pass it as their callback;
+// the scene director, the cloud upload, the main menu and the friends page poll it.
+extern FacebookMonitor gFacebookMonitor;
+
+// The game pause flag: set when the application leaves the foreground; the menu scene and the
+// in-round screen clear it.
+void SetGamePaused(bool paused);
+bool IsGamePaused();
+
+// The tick multiplier: SetTickMultiplier sets the pending value, ApplyTickMultiplier makes it
+// active, GetTickMultiplier returns the active one (1.0 unless something changes it).
+void SetTickMultiplier(f32 multiplier);
+void ApplyTickMultiplier();
+f32 GetTickMultiplier();
+
+// The scene request (0 = none); the scene director serves and clears it. While one is pending,
+// input is dropped.
+void RequestScene(i32 sceneId);
+i32 GetSceneRequest();
+
+// The application services GetAppLayer (GameLayer.h) returns; set by the scene director.
+void SetGameAppLayer(AppLayer* appLayer);
+
+// Screen size of the graphics device, as floats.
+f32 GetScreenWidthF();
+f32 GetScreenHeightF();
+
+// out = source moved by half the screen and back by depth, then inverted: maps screen pixels to
+// the world. Used by hit tests and screens that map touches to the world.
+void MakeScreenView(const Transform& source, f32 depth, Transform& out);
+// Perspective with the eye at depth D from the screen plane, near plane D / k, far plane f.
+void BuildPerspective(f32 depth, f32 nearDivisor, f32 farDistance, Transform& out);
+// The same with the eye moved by (x, y) from the screen centre.
+void BuildOffCentrePerspective(f32 x, f32 y, f32 depth, f32 nearDivisor, f32 farDistance, Transform& out);
+// The world corners of the screen at the screen plane for the given view: a top left, b bottom
+// right. For the game's camera a = (-512 W / H, -512, 0), b = (512 W / H, 512, 0).
+void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
+
+// The game's resource description (resources.xml), loaded inline on the first call.
+XmlDocument* LoadXmlResources();
+// Parses a raw resource's bytes into the document; nothing for a null resource.
+void LoadRawXml(IResource* raw, XmlDocument* document);
+// One texture resource named after the atlas image and one one-frame animation a sprite.
+void BuildAtlasScript(XmlDocument* description, ResourceScript* script);
+// One raw glyph-data resource and one font resource a font of the font atlas.
+void BuildFontScript(XmlDocument* description, ResourceScript* script);
+// A copy of the animation resource of that name, or all zeros.
+SpriteAnimation GetSpriteRect(const char* name);
+// The glyph of a character as a one-frame animation; all zeros for a null font.
+SpriteAnimation GetGlyphAnimation(Font* font, u32 character);
+// An all-zero animation (draws nothing).
+SpriteAnimation ZeroSpriteAnimation();
+
+// The save file's path in the data folder ("skarvo.save").
+FilePath GetSaveFilePath();
+// Resets the records and reads the save file. A damaged file (cut short, another version, an
+// unknown record, another key) is renamed aside with a ".damaged-<seconds>" suffix and the
+// defaults are written in its place. False when the file was damaged.
+bool LoadGame();
+// Writes the whole save file: a temporary file beside it, byte count checked, flushed to disk,
+// then renamed over the old one, so the file on disk is always either the old or the new state.
+// False when nothing could be written (the old file stays).
+bool SaveGame();
+// Saves the player's record to the cloud (logged in with user information only).
+void UploadUserData();
+// Fills a query request for the class "UserData" (exact name): the keys userid, email, bestscore,
+// cash and skin with empty values. Any other name leaves the object untouched.
+void ReadUserData(const CString<wchar_t>& className, CloudObject* object);

@@ -1,0 +1,106 @@
+// Loading and saving the player's records ("skarvo.save" in the data folder) and exchanging the
+// player's record with the cloud store.
+#include "Game/State/Globals.h"
+#include "Game/State/SaveFile.h"
+#include "Game/State/SaveState.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/ServiceLog.h"
+#include "Services/FacebookLib.h"
+#include "Tessam/FileStream.h"
+#include "Tessam/MemoryStream.h"
+
+namespace {
+constexpr const char* kSaveFileName = "skarvo.save";
+
+CString<wchar_t> DecimalText(i32 value) {
+    CString<wchar_t> text;
+    text.Format(L"%d", value);
+    return text;
+}
+
+CString<wchar_t> UserIdText(FacebookUser* user) {
+    CString<wchar_t> text;
+    text.Format(L"%llu", static_cast<unsigned long long>(user ? user->GetId() : 0));
+    return text;
+}
+}  // namespace
+
+FilePath GetSaveFilePath() {
+    FilePath path;
+    const char* documents = GetDocumentsPath();
+    if (documents != nullptr && documents[0] != 0) {
+        path.SetFolder(documents);
+    } else {
+        std::string folder = plat::DataFolder_Path();
+        path.SetFolder(folder.c_str());
+    }
+    path.SetFileName(kSaveFileName);
+    return path;
+}
+
+bool LoadGame() {
+    SaveState* state = SaveState::Instance();
+    state->Reset();
+    FilePath path = GetSaveFilePath();
+    SaveLoadReport report;
+    {
+        FileStream file;
+        IIOStream* in = file.CreateStream(path, StreamModeRead);
+        if (in == nullptr)
+            return true;  // no file yet: the defaults
+        state->Load(in, &report);
+        file.CloseStream(in);
+    }
+    if (report.IsClean())
+        return true;
+    // Damaged: keep the file aside for whoever wants to look at it, and start from the defaults.
+    state->Reset();
+    CString<char> aside;
+    if (SaveFile::SetAside(path.path.GetBuffer(), Time_GetSeconds(), &aside))
+        plat::SysLog("SAVE: the save file was damaged; kept as %s, starting from the defaults",
+                     aside.GetBuffer());
+    SaveGame();
+    return false;
+}
+
+bool SaveGame() {
+    MemoryStream buffer(FilePath(kSaveFileName), SaveState::kFileSize, 0, StreamModeReadWrite);
+    u32 size = SaveState::Instance()->Save(&buffer);
+    if (size != SaveState::kFileSize || buffer.GetSize() != static_cast<i32>(size))
+        return false;
+    FilePath path = GetSaveFilePath();
+    std::string folderError;
+    if (!path.folder.IsEmpty() && !plat::MakeDirs0700(path.folder.GetBuffer(), &folderError))
+        return false;
+    return SaveFile::WriteReplacing(path.path.GetBuffer(), buffer.GetData(), size);
+}
+
+void UploadUserData() {
+    FacebookLib* facebook = FacebookLib::Instance();
+    if (!facebook->IsLoggedIn() || gFacebookMonitor.GetLoginState() != 2)
+        return;
+    FacebookUser* user = facebook->RefUser();
+    StatData stat = *SaveState::Instance()->GetStatData();
+    UserData data = *SaveState::Instance()->GetUserData();
+    CloudObject record;
+    record.className = L"UserData";
+    record.Add(L"userid", UserIdText(user));
+    record.Add(L"email", user ? user->GetEmail() : L"");
+    record.Add(L"bestscore", DecimalText(stat.bestScore));
+    record.Add(L"cash", DecimalText(data.cash));
+    record.Add(L"skin", DecimalText(data.skin));
+    gCloudMonitor.SetSaveRecord(record);
+    QelCloud::Instance()->Save(record, L"userid", &gCloudMonitor);
+}
+
+void ReadUserData(const CString<wchar_t>& className, CloudObject* object) {
+    if (object == nullptr || className != L"UserData")
+        return;
+    object->className = className;
+    CString<wchar_t> empty;
+    object->Add(L"userid", empty);
+    object->Add(L"email", empty);
+    object->Add(L"bestscore", empty);
+    object->Add(L"cash", empty);
+    object->Add(L"skin", empty);
+}

@@ -1,0 +1,106 @@
+// Skin textures on the real pack: the stadium skin's pictures without loading, an ordinary
+// skin's group loaded inline and replaced by the next, and a reload that ends the same.
+#include "PackWorld.h"
+
+#include "Game/Effects/SkinTextures.h"
+#include "Game/State/Globals.h"
+#include "Tessam/Graphics/ITexture.h"
+#include "Tessam/Resources/ResourceLoader.h"
+
+#include <gtest/gtest.h>
+
+using namespace packworld;
+
+namespace {
+
+void ExpectSameRegion(const SpriteAnimation& a, const SpriteAnimation& b, const char* what) {
+    EXPECT_FLOAT_EQ(a.u, b.u) << what;
+    EXPECT_FLOAT_EQ(a.v, b.v) << what;
+    EXPECT_FLOAT_EQ(a.du, b.du) << what;
+    EXPECT_FLOAT_EQ(a.dv, b.dv) << what;
+    EXPECT_EQ(a.width, b.width) << what;
+    EXPECT_EQ(a.height, b.height) << what;
+    EXPECT_EQ(a.frames, b.frames) << what;
+}
+
+bool Loaded(const char* name) {
+    ResourceLoader* loader = ResourceLoader::Instance();
+    ScopedLock lock(loader->GetLock());
+    return loader->FindResource(name) != nullptr;
+}
+
+using SkinTexturesTest = PackTest;
+
+TEST_F(SkinTexturesTest, StadiumSkinUsesTheStadiumPicturesAndUnloadsNothing) {
+    SelectSkin(0);
+    LoadSkinTextures();
+    ITexture* skinBackdrop = GetSkinTextures()[kSkinBackground].texture;
+    ASSERT_NE(skinBackdrop, nullptr);
+    SelectSkin(SkinCount() - 1);
+    LoadSkinTextures();
+    const char* names[3] = {"stadium_bg", "stadium_hp", "stadium_skater"};
+    for (i32 i = 0; i < 3; ++i) {
+        SpriteAnimation want = GetSpriteRect(names[i]);
+        EXPECT_EQ(GetSkinTextures()[i].texture, want.texture) << names[i];
+        ExpectSameRegion(GetSkinTextures()[i], want, names[i]);
+        EXPECT_NE(GetSkinTextures()[i].texture, nullptr) << names[i];
+    }
+    // The previous skin's group stays loaded until another ordinary skin replaces it.
+    EXPECT_TRUE(Loaded("skin_bg"));
+    EXPECT_EQ(GetSpriteRect("skin_bg").texture, skinBackdrop);
+}
+
+TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
+    ASSERT_GE(SkinCount(), 3);
+    SelectSkin(1);
+    LoadSkinTextures();
+    SpriteAnimation first[3];
+    for (i32 i = 0; i < 3; ++i) {
+        first[i] = GetSkinTextures()[i];
+        ASSERT_NE(first[i].texture, nullptr) << i;
+    }
+    // The skater sheet is a grid of frames.
+    EXPECT_GT(first[kSkinSkater].frames, 1);
+    SelectSkin(2);
+    LoadSkinTextures();
+    for (i32 i = 0; i < 3; ++i)
+        EXPECT_EQ(GetSkinTextures()[i].texture, GetSpriteRect(i == 0   ? "skin_bg"
+                                                              : i == 1 ? "skin_hp"
+                                                                       : "skin_skater")
+                                                    .texture);
+    // One group at a time: each name is loaded once, now with the second skin's pictures.
+    EXPECT_NE(GetSkinTextures()[kSkinBackground].texture, nullptr);
+    EXPECT_TRUE(Loaded("skin_bg"));
+}
+
+TEST_F(SkinTexturesTest, LoadingTheSameSkinTwiceEndsTheSame) {
+    SelectSkin(1);
+    LoadSkinTextures();
+    SpriteAnimation before[3];
+    u32 size[3][2];
+    for (i32 i = 0; i < 3; ++i) {
+        before[i] = GetSkinTextures()[i];
+        size[i][0] = before[i].texture->GetWidth();
+        size[i][1] = before[i].texture->GetHeight();
+    }
+    LoadSkinTextures();
+    for (i32 i = 0; i < 3; ++i) {
+        ExpectSameRegion(GetSkinTextures()[i], before[i], "reloaded");
+        ASSERT_NE(GetSkinTextures()[i].texture, nullptr);
+        EXPECT_EQ(GetSkinTextures()[i].texture->GetWidth(), size[i][0]);
+        EXPECT_EQ(GetSkinTextures()[i].texture->GetHeight(), size[i][1]);
+    }
+}
+
+TEST_F(SkinTexturesTest, SkinIndexBeyondTheListIsKeptInside) {
+    SelectSkin(1000);
+    LoadSkinTextures();
+    // Clamped to the last skin: the stadium.
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("stadium_bg").texture);
+    SelectSkin(-5);
+    LoadSkinTextures();
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("skin_bg").texture);
+    EXPECT_NE(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("stadium_bg").texture);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The stadium on the real pack: its crowd layout and rules, stars and flashes, and a rendered
+// frame read back where the crowd, the beams, the ramp's front and the backdrop must show; the
+// skins' own backdrops otherwise.
+#include "PackWorld.h"
+#include "UITestSupport.h"
+
+#include "Game/Effects/SkinTextures.h"
+#include "Game/State/Globals.h"
+#include "Game/UI/MenuBackground.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace packworld;
+
+namespace {
+
+constexpr f32 kStep = 0.0125f;
+
+int Distance(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Pixels of a rectangle that differ clearly between two frames read back before and after.
+int Changed(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += Distance(a[i], b[i]) > 24;
+    return n;
+}
+
+int DistinctColours(const std::vector<Rgb>& px) {
+    std::set<int> colours;
+    for (const Rgb& p : px)
+        colours.insert(p.r << 16 | p.g << 8 | p.b);
+    return static_cast<int>(colours.size());
+}
+
+class StadiumTest : public PackTest {
+protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        SelectSkin(SkinCount() - 1);
+        LoadSkinTextures();
+    }
+    // The backdrop picture alone, as the stadium places it.
+    void DrawBackdropOnly() {
+        Sprite bg;
+        bg.SetVertexBuffer(Buffer());
+        bg.SetAnimation(GetSpriteRect("stadium_bg"));
+        bg.SetShader(1);
+        bg.SetColor(0xFFFFFFFF);
+        bg.SetAnchor(0.5f, 0.5f);
+        DrawFrame({&bg});
+    }
+};
+
+TEST_F(StadiumTest, CrowdFillsEightRowsAcrossThePortraitScreen) {
+    struct Case {
+        int width, height;
+        i32 columns;
+        f32 leftover;
+    } cases[] = {{360, 640, 20, -24.0f}, {640, 1136, 20, -23.0986f}, {768, 1024, 27, -42.0f}};
+    for (const Case& c : cases) {
+        uitest::SetScreen(c.width, c.height);
+        Stadium stadium;
+        stadium.Setup(nullptr);
+        EXPECT_EQ(stadium.GetCrowdColumns(), c.columns) << c.width;
+        EXPECT_NEAR(stadium.GetCrowdLeftover(), c.leftover, 1e-3f) << c.width;
+        ASSERT_EQ(stadium.GetCrowdCount(), 8 * c.columns) << c.width;
+        for (i32 k = 0; k < 8; ++k) {
+            for (i32 i = 0; i < c.columns; ++i) {
+                const CrowdMember& m = stadium.GetCrowdMember(k * c.columns + i);
+                EXPECT_FLOAT_EQ(m.position.y, 39.0f * k - 109.0f);
+                // 30 units apart, odd rows shifted by the leftover, +-12 of jitter.
+                f32 base = 30.0f * i + (k % 2 ? c.leftover : 0.0f) + m.cell.width / 4.0f - 15.0f * c.columns;
+                EXPECT_LE(std::fabs(m.position.x - base), 12.0f);
+                EXPECT_GE(m.clock, 0.0f);
+                EXPECT_LT(m.clock, 2.0f);
+                EXPECT_GE(m.speed, 1.25f);
+                EXPECT_LT(m.speed, 2.0f);
+                // One cell of the 7 x 4 sheet, 1 pixel cut off at its top.
+                EXPECT_GT(m.cell.width, 0);
+                EXPECT_EQ(m.cell.height, GetSpriteRect("crowd").height / 4 - 1);
+            }
+        }
+    }
+}
+
+TEST_F(StadiumTest, BeamsStandOnTheLampRowAndSweepTheirArcs) {
+    Stadium stadium;
+    stadium.Setup(Buffer());
+    const f32 lamps[4] = {1, 4, 5, 8};
+    for (i32 i = 0; i < Stadium::kBeamCount; ++i) {
+        const LightBeam& b = stadium.GetBeam(i);
+        EXPECT_FLOAT_EQ(b.base.x, -338.0f + 76.0f * lamps[i]);
+        EXPECT_FLOAT_EQ(b.base.y, -372.0f);
+        EXPECT_NEAR(b.angle1 - b.angle0, 0.31415927f + 0.09424778f, 1e-5f);
+        f32 tx = i % 2 == 0 ? 264.0f : -264.0f;
+        EXPECT_NEAR(b.sprite.GetSize()[1], std::hypot(tx - b.base.x, 164.0f + 372.0f), 1e-3f);
+    }
+    for (int t = 0; t < 800; ++t) {
+        stadium.Update(kStep);
+        for (i32 i = 0; i < Stadium::kBeamCount; ++i) {
+            f32 a = stadium.GetBeamAngle(i) - 1.5707964f;
+            EXPECT_GE(a, stadium.GetBeam(i).angle0 - 1e-5f);
+            EXPECT_LE(a, stadium.GetBeam(i).angle1 + 1e-5f);
+        }
+    }
+}
+
+TEST_F(StadiumTest, StarsAreBornAboutFourASecondAndFlashesWalkTheLamps) {
+    Stadium stadium;
+    stadium.Setup(Buffer());
+    EffectList<Particle>& pool = stadium.GetStars();
+    ASSERT_EQ(pool.GetCount(), Stadium::kStarCount);
+    int stars = 0;
+    std::vector<f32> flashX;
+    for (int t = 0; t < 160; ++t) {  // the first 2 s, long before the burst at 10 s
+        stadium.Update(kStep);
+        for (i32 i = 0; i < pool.GetCount(); ++i) {
+            Particle& p = pool[i];
+            if (!p.IsActive() || p.m_age > kStep + 1e-6f)
+                continue;  // not born in this update
+            if (p.m_life == 0.15f)
+                ++stars;
+            else if (p.m_life == 0.7f)
+                flashX.push_back(p.m_pos.x);
+        }
+    }
+    EXPECT_GE(stars, 7);
+    EXPECT_LE(stars, 9);
+    ASSERT_GE(flashX.size(), 10u);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(flashX[i], -338.0f + 76.0f * i);
+}
+
+TEST_F(StadiumTest, BirthsWithNoIdleStarAreDroppedButCounted) {
+    Stadium stadium;
+    stadium.Setup(Buffer());
+    EffectList<Particle>& pool = stadium.GetStars();
+    for (i32 i = 0; i < pool.GetCount(); ++i)
+        pool[i].Start(100.0f, 0.0f);
+    stadium.Update(2.0f);  // about 8 births due
+    EXPECT_LT(stadium.GetStarAccumulator(), 1.0f);
+    for (i32 i = 0; i < pool.GetCount(); ++i)
+        EXPECT_EQ(pool[i].m_life, 100.0f) << "a busy star was taken over";
+}
+
+TEST_F(StadiumTest, FrameShowsBackdropCrowdBeamsAndRampFront) {
+    MenuBackground::Back back;
+    back.Setup();  // its own buffer; starts 2.5 s into the animation
+    ASSERT_NE(back.GetVertexBuffer(), nullptr);
+    EXPECT_NEAR(back.GetStadium().GetTime(), 2.5f, 1e-3f);
+    int batches = DrawFrame({&back});
+    // One batch per run of one texture and preset: backdrop, crowd and stars share the stadium
+    // atlas; the beams use their own preset; the ramp's front comes after them.
+    EXPECT_LE(batches, 4);
+    Vector3 a, b;
+    GetVisibleScreenRect(gViewTransform, a, b);
+    std::vector<Rgb> whole = PixelsIn(a, b - Vector3(1, 1, 0));
+    EXPECT_GT(DistinctColours(whole), 200) << "blank or flat frame";
+    std::vector<Rgb> crowd = PixelsIn(Vector3(a.x + 20, -150, 0), Vector3(b.x - 20, 160, 0));
+    std::vector<Rgb> sky = PixelsIn(Vector3(a.x, a.y, 0), Vector3(b.x - 1, -420, 0));
+    std::vector<Rgb> front = PixelsIn(Vector3(a.x, 400, 0), Vector3(b.x - 1, b.y - 1, 0));
+    // Beam pixels along each beam's axis, 150 units from its lamp.
+    std::vector<Vector3> beamPoints;
+    for (i32 i = 0; i < Stadium::kBeamCount; ++i) {
+        Vector3 p(0, 150, 0);
+        Transform::TransformCoord(back.GetStadium().GetBeam(i).sprite.GetTransform(), p);
+        beamPoints.push_back(p);
+    }
+    std::vector<Rgb> beamPixels;
+    for (const Vector3& p : beamPoints)
+        beamPixels.push_back(PixelAt(p));
+
+    DrawBackdropOnly();
+    EXPECT_GT(DistinctColours(sky), 1) << "the backdrop is one colour";
+    EXPECT_GT(Changed(crowd, PixelsIn(Vector3(a.x + 20, -150, 0), Vector3(b.x - 20, 160, 0))),
+              static_cast<int>(crowd.size()) / 8)
+        << "no crowd in the stands";
+    EXPECT_GT(Changed(front, PixelsIn(Vector3(a.x, 400, 0), Vector3(b.x - 1, b.y - 1, 0))),
+              static_cast<int>(front.size()) / 4)
+        << "no ramp in front";
+    for (size_t i = 0; i < beamPoints.size(); ++i) {
+        Rgb plain = PixelAt(beamPoints[i]);
+        EXPECT_GT(beamPixels[i].r + beamPixels[i].g + beamPixels[i].b, plain.r + plain.g + plain.b + 20)
+            << "beam " << i << " does not light its axis";
+    }
+}
+
+TEST_F(StadiumTest, OtherSkinsShowTheirOwnTwoLayers) {
+    MenuBackground::Back back;
+    back.Setup();
+    DrawFrame({&back});
+    Vector3 a, b;
+    GetVisibleScreenRect(gViewTransform, a, b);
+    std::vector<Rgb> stadium = PixelsIn(a, b - Vector3(1, 1, 0));
+
+    SelectSkin(0);
+    LoadSkinTextures();
+    EXPECT_FALSE(MenuBackground::Back::IsStadiumSelected());
+    DrawFrame({&back});
+    std::vector<Rgb> skin = PixelsIn(a, b - Vector3(1, 1, 0));
+    EXPECT_GT(Changed(stadium, skin), static_cast<int>(skin.size()) / 4);
+    EXPECT_GT(DistinctColours(skin), 50);
+
+    // The same picture as the skin's two layers drawn by hand.
+    Sprite layers[2];
+    for (i32 i = 0; i < 2; ++i) {
+        layers[i].SetVertexBuffer(Buffer());
+        layers[i].SetAnimation(GetSkinTextures()[i]);
+        layers[i].SetShader(1);
+        layers[i].SetColor(0xFFFFFFFF);
+    }
+    layers[0].SetAnchor(0.5f, 0.5f);
+    layers[1].SetAnchor(0.5f, 1.0f);
+    layers[1].SetPosition(Vector3(0, b.y, 0));
+    DrawFrame({&layers[0], &layers[1]});
+    EXPECT_LT(Changed(skin, PixelsIn(a, b - Vector3(1, 1, 0))), 10);
+}
+
+TEST_F(StadiumTest, WiderScreenGetsABufferForItsWholeCrowd) {
+    MenuBackground::Back back;
+    back.Setup();
+    VertexBuffer* first = back.GetVertexBuffer();
+    EXPECT_EQ(first->GetVertexCount(), MenuBackground::Back::kVertexCount);
+    uitest::SetScreen(2048, 1024);  // 2048 units wide: 73 columns of spectators
+    back.Setup();
+    Stadium& stadium = back.GetStadium();
+    ASSERT_EQ(stadium.GetCrowdCount(), 8 * 73);
+    for (int frame = 0; frame < 3; ++frame) {
+        back.Update(kStep);
+        DrawFrame({&back});
+        int stars = 0;
+        for (i32 i = 0; i < stadium.GetStars().GetCount(); ++i)
+            stars += stadium.GetStars()[i].IsActive() && !stadium.GetStars()[i].IsWaiting();
+        // Every quad found room: backdrop, crowd, stars, beams and the ramp's front.
+        EXPECT_EQ(back.GetVertexBuffer()->GetStreamCursor(), 4 * (2 + stadium.GetCrowdCount() + stars + 4));
+        back.PostUpdate();
+        EXPECT_EQ(back.GetVertexBuffer()->GetStreamCursor(), 0);
+    }
+    uitest::SetScreen(kWidth, kHeight);
+}
+
+}  // namespace
