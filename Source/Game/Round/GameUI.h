@@ -1,0 +1,150 @@
+// GameUI: the screen that runs one round. It owns everything on screen during a round (the
+// in-round backdrop, both crowd halves, the skater, the fever title and its light overlay, the
+// speech bubbles, the head-up display, the back button and the summary), decides when the
+// round ends, what the crowd says and how it grows, when slow motion starts, and writes the
+// round's results into the saved records. As a ShareView it replays the recorded frames, for
+// the end-of-round inset and for the summary's GIF.
+// Depends on: widget tree, effects, skater, crowd, speech, saved state, sound.
+#pragma once
+
+#include "Game/Effects/EffectList.h"
+#include "Game/Effects/Fever.h"
+#include "Game/Effects/Overlay.h"
+#include "Game/Effects/Tween.h"
+#include "Game/Round/ShareView.h"
+#include "Game/Round/SummaryUI.h"
+#include "Game/Sim/Crowd.h"
+#include "Game/Sim/Skater3.h"
+#include "Game/Sim/Speech.h"
+#include "Game/State/SaveState.h"
+#include "Game/UI/Button.h"
+#include "Game/UI/MenuBackground.h"
+#include "Game/UI/UIElement.h"
+#include "Tessam/Array.h"
+#include "Tessam/ArrayFixed.h"
+#include "Tessam/CString.h"
+#include "Tessam/Graphics/Sprites/Sprite.h"
+#include "Tessam/Graphics/Text/TextBox.h"
+
+class GameUI : public UIElement, public ShareView {
+public:
+    // Screen states.
+    enum {
+        kStateStarting = 2,
+        kStatePlaying = 3,
+        kStateEnding = 4,
+        kStateSummary = 5,
+        kStateDone = 6,
+    };
+    // Crowd lists of the text table.
+    enum { kExclaimPass = 0, kExclaimFlip2 = 1, kExclaimFlip3 = 2, kExclaimFlip4 = 3, kExclaimBummer = 4 };
+    static constexpr i32 kExclaimLists = 5;
+    static constexpr i32 kBubbleCount = 8;
+    static constexpr i32 kBackButtonId = 1;
+
+    GameUI();
+    ~GameUI() override;
+
+    // Builds the screen for a new round and starts it (called by the menu scene for each round).
+    void Init(VertexBuffer* vb);
+    // Starts a new round.
+    void Reset();
+    // True once the round and its summary are over; the menu scene then leaves the screen.
+    bool IsDone() const { return m_state == kStateDone; }
+
+    void Draw(Renderer* r) override;
+    bool OnInput(const UIInputEvent* e) override;
+    void Tick(f32 step) override;
+    void Update() override;
+
+    void Seek(f32 t) override;
+    void DrawFrame(Renderer* r) override;
+    void GetPosition(Vector<float, 3>& out) override;
+
+    // Read by tests and the replay.
+    i32 GetState() const { return m_state; }
+    i32 GetSubState() const { return m_subState; }
+    f32 GetRoundTime() const { return m_roundTime; }
+    f32 GetShownScore() const { return m_shownScore; }
+    i32 GetFeverCount() const { return m_feverCount; }
+    i32 GetReplayIndex() const { return m_replayIndex; }
+    f32 GetReplayClock() const { return m_replayClock; }
+    f32 GetTrickPopupTime() const { return m_trickPopup.GetClock(); }
+    Skater3& GetSkater() { return m_skater; }
+    Crowd& GetCrowd(i32 i) { return m_crowd[i & 1]; }
+    SummaryUI& GetSummary() { return m_summary; }
+    Button& GetBackButton() { return m_backButton; }
+    EffectList<Speech>& GetBubbles() { return m_bubbles; }
+    const ArrayFixed<CString<wchar_t>>& GetExclaims(i32 list) const { return m_exclaims[list]; }
+    const TextBox& GetTitleText() const { return m_titleText; }
+    const TextBox& GetScoreText() const { return m_scoreText; }
+    const TextBox& GetCashText() const { return m_cashText; }
+    const TextBox& GetTrickNameText() const { return m_trickNameText; }
+    const TextBox& GetTrickPointsText() const { return m_trickPointsText; }
+    const Sprite& GetFlash() const { return m_flash; }
+
+private:
+    GameUI(const GameUI&) = delete;
+    GameUI& operator=(const GameUI&) = delete;
+
+    void EndRound();
+    void InitSprites();
+    void InitTexts();
+    void LoadTexts();
+    void UpdateState();
+    void UpdateEnding();
+    void WriteResults();
+    void UpdateFever();
+    void OnRampPass();
+    void ShowTrickPopups();
+    void UpdateFlash();
+    void PlaceBackButton();
+    // The first person of the back crowd, from a random start and cyclically, whose x lies
+    // strictly between minX and maxX; -1 when none (or the crowd is empty).
+    i32 FindSpeaker(f32 minX, f32 maxX);
+    // Says a line in the first idle bubble at the person's position plus offset; false when
+    // every bubble is busy.
+    bool Say(const wchar_t* line, i32 person, const Vector3& offset, bool mirrored, f32 hold, f32 delay);
+    void DrawHud(Renderer* r);
+    void DrawReplayInset(Renderer* r);
+    i32 CrowdSize() const;
+    bool HasModalChild();
+
+    VertexBuffer* m_vertexBuffer;
+    MenuBackground::Back m_background;
+    Button m_backButton;
+    SummaryUI m_summary;
+    Skater3 m_skater;
+    Crowd m_crowd[2];
+    Fever m_fever;
+    Overlay m_overlay;
+    Sprite m_replayFrame;
+    Sprite m_cashIcon;
+    Sprite m_flash;
+    TextBox m_cashText;
+    TextBox m_titleText;
+    TextBox m_scoreText;
+    TextBox m_streakText;
+    TextBox m_trickNameText;
+    TextBox m_trickPointsText;
+    Tween m_streakPulse;
+    Tween m_trickPopup;
+    CString<wchar_t> m_text;
+    EffectList<Speech> m_bubbles;
+    ArrayFixed<CString<wchar_t>> m_exclaims[kExclaimLists];
+    ArrayFixed<CString<wchar_t>> m_frontTricks;
+    ArrayFixed<CString<wchar_t>> m_backTricks;
+    Array<Effect*> m_effects;
+    i32 m_state;
+    Vector<float, 3> m_visibleMin;
+    Vector<float, 3> m_visibleMax;
+    f32 m_roundTime;
+    f32 m_shownScore;
+    i32 m_subState;
+    f32 m_timer;
+    i32 m_lastRampCount;
+    i32 m_feverCount;
+    i32 m_replayIndex;
+    f32 m_replaySeekTime;
+    f32 m_replayClock;
+};
