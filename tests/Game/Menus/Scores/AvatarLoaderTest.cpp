@@ -1,0 +1,154 @@
+// The picture thread: one request at a time, results collected on the main thread, the lock
+// free during a download, and pictures of cancelled or replaced requests deleted.
+#include "ScoresTestSupport.h"
+
+#include "Game/Menus/AvatarLoader.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A fetch that waits at a gate until the test opens it; ids of 0 fail.
+struct GatedFetch {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = true;
+    int started = 0;
+    std::vector<u64> ids;
+
+    static ITexture* Fetch(u64 id, void* p) {
+        GatedFetch& g = *static_cast<GatedFetch*>(p);
+        std::unique_lock<std::mutex> lock(g.m);
+        g.started++;
+        g.ids.push_back(id);
+        g.cv.notify_all();
+        g.cv.wait(lock, [&] { return g.open; });
+        return id == 0 ? nullptr : new FakeTexture(64, 32);
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(m);
+        open = false;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+    bool WaitStarted(int n) {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return started >= n; });
+    }
+};
+
+class AvatarThread : public ScoresTest {
+protected:
+    void SetUp() override {
+        ScoresTest::SetUp();
+        m_live = FakeTexture::s_live.load();
+        m_loader.SetFetchFunction(&GatedFetch::Fetch, &m_gate);
+        ASSERT_TRUE(m_loader.Start());
+    }
+    void TearDown() override {
+        m_gate.Open();
+        m_loader.Stop();
+        EXPECT_TRUE(WaitFor([&] { return FakeTexture::s_live.load() == m_live; })) << "a picture leaked";
+        ScoresTest::TearDown();
+    }
+    bool Take(u64* id, i32* key, ITexture** tex) {
+        return WaitFor([&] { return m_loader.TakeResult(id, key, tex); });
+    }
+    GatedFetch m_gate;
+    AvatarLoader m_loader;
+    int m_live = 0;
+};
+
+TEST_F(AvatarThread, ARequestIsFetchedOnTheThreadAndCollectedWithItsKey) {
+    EXPECT_FALSE(m_loader.IsBusy());
+    m_loader.Request(1001, 7);
+    EXPECT_TRUE(m_loader.IsBusy());
+    u64 id = 0;
+    i32 key = -1;
+    ITexture* tex = nullptr;
+    ASSERT_TRUE(Take(&id, &key, &tex));
+    EXPECT_EQ(id, 1001u);
+    EXPECT_EQ(key, 7);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->GetWidth(), 64u);
+    EXPECT_FALSE(m_loader.IsBusy());
+    EXPECT_FALSE(m_loader.TakeResult(&id, &key, &tex));  // collected once
+    delete tex;
+
+    // A failed fetch comes back as a null picture.
+    m_loader.Request(0, 3);
+    ASSERT_TRUE(Take(&id, &key, &tex));
+    EXPECT_EQ(key, 3);
+    EXPECT_EQ(tex, nullptr);
+    EXPECT_EQ(m_loader.GetFetchCount(), 2);
+}
+
+TEST_F(AvatarThread, TheLockIsFreeDuringADownloadAndAReplacedRequestLosesItsPicture) {
+    m_gate.Close();
+    m_loader.Request(1, 0);
+    ASSERT_TRUE(m_gate.WaitStarted(1));
+    // The frame can take the lock while the picture downloads.
+    ASSERT_TRUE(m_loader.GetLock().TryLock());
+    m_loader.GetLock().Unlock();
+
+    m_loader.Request(2, 1);  // the record moved on: the first picture is no longer wanted
+    m_gate.Open();
+    u64 id;
+    i32 key;
+    ITexture* tex;
+    ASSERT_TRUE(Take(&id, &key, &tex));
+    EXPECT_EQ(id, 2u);
+    EXPECT_EQ(key, 1);
+    delete tex;
+    EXPECT_EQ(m_gate.ids, (std::vector<u64>{1, 2}));
+    // The stale picture waits for the main thread, which deletes it.
+    EXPECT_EQ(FakeTexture::s_live.load(), m_live + 1);
+    m_loader.DeleteDiscarded();
+    EXPECT_EQ(FakeTexture::s_live.load(), m_live);
+}
+
+TEST_F(AvatarThread, CancellingOnlyDropsTheRequestOfItsKey) {
+    m_gate.Close();
+    m_loader.Request(5, 4);
+    ASSERT_TRUE(m_gate.WaitStarted(1));
+    m_loader.Cancel(3);  // another record: nothing changes
+    EXPECT_TRUE(m_loader.IsBusy());
+    m_loader.Cancel(4);
+    EXPECT_FALSE(m_loader.IsBusy());
+    m_gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return m_loader.GetFetchCount() == 1; }));
+    u64 id;
+    i32 key;
+    ITexture* tex;
+    EXPECT_FALSE(m_loader.TakeResult(&id, &key, &tex));
+    m_loader.DeleteDiscarded();
+}
+
+TEST_F(AvatarThread, StoppingDuringADownloadLetsItEndAndFreeItsPicture) {
+    m_gate.Close();
+    m_loader.Request(9, 0);
+    ASSERT_TRUE(m_gate.WaitStarted(1));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        m_gate.Open();
+    });
+    m_loader.Stop();
+    opener.join();
+    EXPECT_FALSE(m_loader.IsRunning());
+    // A new start serves requests again.
+    ASSERT_TRUE(m_loader.Start());
+    m_loader.Request(10, 1);
+    u64 id;
+    i32 key;
+    ITexture* tex;
+    ASSERT_TRUE(Take(&id, &key, &tex));
+    EXPECT_EQ(id, 10u);
+    delete tex;
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// What the high-score pages draw on the game's real pack, read back by pixel on a headless
+// device: the statistics list clipped at its window's edge, the game-network page while it
+// waits, and the friends page's logged-out prompt.
+#include "../Main/MenuTestSupport.h"
+#include "ScoresPictures.h"
+
+#include "Game/Menus/FriendList.h"
+#include "Game/Menus/GameCenterPage.h"
+#include "Game/Menus/Statistics.h"
+#include "Game/State/Globals.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/SocialProvider.h"
+#include "Services/FacebookLib.h"
+#include "Tessam/Graphics/OpenGL/TextureGL.h"
+
+#include <fstream>
+#include <thread>
+
+#include <algorithm>
+
+namespace {
+
+class ScoresDraw : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        SetRoot(&m_tree);
+    }
+    // The brightest channel sum over a band of world points (x0..x1 at y), in steps of 2 units.
+    int Brightest(f32 x0, f32 x1, f32 y) {
+        int best = 0;
+        for (f32 x = x0; x <= x1; x += 2) {
+            Rgb p = PixelAt(Vector3(x, y, 0));
+            best = std::max(best, p.r + p.g + p.b);
+        }
+        return best;
+    }
+    // The brightest point of a rectangle of world points.
+    int BrightestIn(f32 x0, f32 x1, f32 y0, f32 y1) {
+        int best = 0;
+        for (f32 y = y0; y <= y1; y += 2)
+            best = std::max(best, Brightest(x0, x1, y));
+        return best;
+    }
+    // A finger pressed at from and moved to to, one frame, still held (no fling yet).
+    void DragAndHold(const Vector3& from, const Vector3& to) {
+        int x, y;
+        ScreenPoint(from, x, y);
+        ScreenPoint(to, m_x, m_y);
+        m_tree.DispatchTouch(UITouchSample{x, y, 4, false}, UITouchSample{x, y, 0, false});
+        m_tree.DispatchTouch(UITouchSample{m_x, m_y, 3, false}, UITouchSample{x, y, 4, false});
+        Frame();
+    }
+    void Lift() {
+        m_tree.DispatchTouch(UITouchSample{m_x, m_y, 0, false}, UITouchSample{m_x, m_y, 3, false});
+    }
+    int m_x = 0, m_y = 0;
+    UIElement m_tree;
+};
+
+TEST_F(ScoresDraw, StatisticsRowsAreClippedAtTheWindowsTopEdge) {
+    EditStat([](StatData& s) { s.bestScore = 888888; });
+    Statistics page;
+    const f32 top = -220;
+    page.Init(Buffer(), Vector3(-384, top, 0), 768, 450);
+    m_tree.AddChild(&page, kUIAll);
+    page.SetShown(true);
+    page.SetFlags(kUIAll);
+    Run(0.5f);
+    Draw();
+    // The big value "888,888" lies inside the window, below its label.
+    const StatisticsRow& value = page.GetRow(1);
+    f32 valueMid = top + value.position.y + value.height / 2;
+    EXPECT_GT(Brightest(-120, 120, valueMid), 600) << "the value is drawn";
+
+    // Scroll until the value row straddles the top edge: its upper part must not show above it.
+    f32 lift = value.position.y + value.height / 2;
+    DragAndHold(Vector3(0, 0, 0), Vector3(0, -lift, 0));
+    ASSERT_NEAR(page.GetScroll().GetShown(), -lift, 2.0f);  // touches land on whole pixels (2 units)
+    Draw();
+    EXPECT_GT(BrightestIn(-120, 120, top + 6, top + value.height / 2 - 4), 600) << "its lower half shows";
+    EXPECT_LT(BrightestIn(-120, 120, top - value.height / 2 + 4, top - 8), 120)
+        << "its upper half is clipped";
+    Lift();
+    m_tree.RemoveChild(&page);
+}
+
+TEST_F(ScoresDraw, TheGameNetworkPageShowsOnlyWhileWanted) {
+    GameCenterPage page;
+    page.Init(Buffer(), Vector3(-384, -220, 0), 768, 450);
+    m_tree.AddAfter(&page);
+    Vector3 centre(0, -220 + 225 - 32, 0);
+    Draw();
+    int hidden = BrightestIn(-60, 60, centre.y - 60, centre.y + 60);
+    page.SetShown(true);
+    page.GetLoadingIcon().Start(56);
+    for (int i = 0; i < 20; i++) {
+        page.Update(kStep);
+        page.PostUpdate();
+    }
+    Draw();
+    int shown = BrightestIn(-60, 60, centre.y - 60, centre.y + 60);
+    EXPECT_LT(hidden, 60);
+    EXPECT_GT(shown, 300);
+    m_tree.RemoveRenderable(&page);
+}
+
+// Profile pictures become textures on the picture thread, in the loading context (as the shell's
+// maker does).
+struct LoaderContextMaker : IPictureTextureMaker {
+    ITexture* MakePictureTexture(const u8* rgba, i32 w, i32 h) override {
+        if (!GLContext_BeginLoader())
+            return nullptr;
+        auto* t = new TextureGL("avatar");
+        bool ok = t->CreateFromTexture(rgba, w, h, 4);
+        GLContext_EndLoader();
+        if (!ok) {
+            delete t;
+            return nullptr;
+        }
+        return t;
+    }
+};
+
+void WriteData(const std::string& name, const std::string& bytes) {
+    std::ofstream f(plat::DataFolder_Path() + "/" + name, std::ios::binary);
+    f << bytes;
+}
+
+TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
+    FacebookLib::Instance()->ResetForTests(nullptr);
+    LoaderContextMaker maker;
+    FacebookLib::Instance()->SetTextureMaker(&maker);
+    plat::MakeDirs0700(plat::DataFolder_Path() + "/pics", nullptr);
+    WriteData("social.json",
+              R"({"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},
+        "friends": [{"id": "1001", "first_name": "Bo", "last_name": "Berg"}], "pictures": "pics"})");
+    WriteData("pics/42.tga", Tga(20, 220, 40));
+    auto* social = dynamic_cast<plat::LocalSocialProvider*>(plat::SocialProvider_Shared());
+    ASSERT_NE(social, nullptr);
+    {
+        FriendList page;
+        page.Init(Buffer(), Vector3(-384, -220, 0), 768, 450);
+        m_tree.AddChild(&page, kUIAll);
+        page.SetActive(true);
+        Frame();
+        FacebookLib::Instance()->Login(false, &gFacebookMonitor);
+        ASSERT_TRUE(social->WaitIdle(5000));
+        for (int i = 0; i < 500 && !page.GetRecord(0).avatar; i++) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Run(2.0f);  // the list fades in
+        const FriendRecord& me = page.GetRecord(0);
+        ASSERT_NE(me.avatar, nullptr) << "the player's picture did not arrive";
+        ASSERT_EQ(page.GetOrderCount(), 2);
+        const FriendRecord& bo = page.GetOrdered(1);
+        ASSERT_TRUE(me.row && bo.row);
+        Draw();
+        Rgb mine = MeanAround(me.row->avatar.GetPosition(), 3);
+        Rgb placeholder = MeanAround(bo.row->avatar.GetPosition(), 3);
+        EXPECT_LT(std::abs(mine.r - 20) + std::abs(mine.g - 220) + std::abs(mine.b - 40), 40)
+            << "the picture";
+        EXPECT_GT(ColourDistance(mine, placeholder), 60) << "Bo, without a picture, keeps the placeholder";
+        m_tree.RemoveChild(&page);
+        FacebookLib::Instance()->EndSession();
+        social->WaitIdle(5000);
+    }
+    FacebookLib::Instance()->SetTextureMaker(nullptr);
+    FacebookLib::Instance()->ResetForTests(nullptr);
+}
+
+TEST_F(ScoresDraw, LoggedOutTheFriendsPageDrawsTheNetworkLogoAndPrompt) {
+    FriendList page;
+    page.Init(Buffer(), Vector3(-384, -220, 0), 768, 450);
+    m_tree.AddChild(&page, kUIAll);
+    page.SetActive(true);
+    Run(0.5f);
+    Draw();
+    const Vector3 logo = page.GetNetworkLogo().GetPosition();
+    EXPECT_GT(BrightestIn(logo.x - 20, logo.x + 20, logo.y - 20, logo.y + 20), 200);
+    // Inactive, the page fades away.
+    page.SetActive(false);
+    Run(0.5f);
+    Draw();
+    EXPECT_LT(BrightestIn(logo.x - 20, logo.x + 20, logo.y - 20, logo.y + 20), 30);
+    m_tree.RemoveChild(&page);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Shared fixture of the high-score screen tests (implementation).
+#include "ScoresTestSupport.h"
+
+#include "Game/State/GameData.h"
+#include "Game/State/Globals.h"
+#include "Game/State/SaveState.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/Reachability.h"
+#include "Platform/Services/ServiceLog.h"
+#include "Services/FacebookLib.h"
+#include "Services/QelCloud.h"
+#include "Services/QelGameCenter.h"
+#include "Tessam/Graphics/Graphics.h"
+#include "Tessam/Graphics/Sprites/AnimationMaker.h"
+#include "Tessam/Resources/ResourceLoader.h"
+#include "Tessam/MemoryStream.h"
+#include "Tessam/XML.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <thread>
+
+std::atomic<int> FakeTexture::s_live{0};
+
+std::string Narrow(const CString<wchar_t>& text) {
+    std::string out;
+    for (i32 i = 0; i < text.GetLength(); i++)
+        out += static_cast<char>(text[i]);
+    return out;
+}
+
+MemoryVertexBuffer::MemoryVertexBuffer(i32 count) {
+    VertexFormat standard;
+    Create(count, &standard, USAGE_DYNAMIC, 0);
+}
+
+bool MemoryVertexBuffer::Create(i32 count, const VertexFormat* fmt, i32 use, u32) {
+    format = *fmt;
+    usage = use;
+    vertexCount = count;
+    stride = fmt->stride;
+    m_bytes.assign(static_cast<size_t>(count) * static_cast<size_t>(stride), 0);
+    data = m_bytes.data();
+    ResetDirty();
+    return true;
+}
+
+namespace {
+
+std::string MakeTempDir() {
+    const char* base = getenv("TMPDIR");
+    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-scores-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* dir = mkdtemp(buf.data());
+    return dir ? dir : std::string();
+}
+
+void RemoveTree(const std::string& path) {
+    nftw(
+        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+const char* kSettings = R"(<Settings>
+  <Skins>
+    <Skin name="A" res="skin0" cash="0" icon="0" sex="female"/>
+    <Skin name="B" res="skin1" cash="100" icon="1"/>
+    <Skin name="C" res="skin2" cash="500" icon="2"/>
+    <Skin name="D" res="skin12" cash="0" icon="3"/>
+  </Skins>
+  <Strings>
+    <String name="FriendListPlayer">You</String>
+    <String name="NoScore">No score</String>
+    <String name="CompeteWithFriends">Compete with friends</String>
+    <String name="Connecting">Connecting</String>
+    <String name="StatBestScore">Best score</String>
+    <String name="StatBestCash">Best cash</String>
+    <String name="StatBestPerfectCount">Perfect landings</String>
+    <String name="StatBestPerfectChain">Perfect chain</String>
+    <String name="StatMostFlips">Most flips</String>
+    <String name="StatBestInverts">Inverts</String>
+    <String name="StatBestQuick">Quick tricks</String>
+    <String name="StatBestGrind">Grinds</String>
+    <String name="StatBestSlide">Slides</String>
+  </Strings>
+</Settings>)";
+
+void LoadSettings() {
+    std::string text = kSettings;
+    MemoryStream stream(FilePath(""), static_cast<i32>(text.size()), 0, StreamModeReadWrite);
+    stream.Write(text.data(), static_cast<u32>(text.size()));
+    stream.SetPosition(0);
+    XmlDocument doc;
+    doc.Load(&stream);
+    ASSERT_TRUE(GameData::Instance()->LoadFrom(doc));
+}
+
+// Pictures without textures but with the sizes the screens lay out by, so buttons can be hit
+// without the game's pack. Registered once per process.
+void AddStandInPictures() {
+    struct Pic {
+        const char* name;
+        i32 w, h, frames, columns, rows;
+    } pics[] = {
+        {"stats_button", 240, 80, 1, 1, 1},
+        {"facebook_button", 240, 80, 1, 1, 1},
+        {"game_center_button", 240, 80, 1, 1, 1},
+        {"back_button", 96, 96, 1, 1, 1},
+        {"facebook_connect_button", 300, 80, 1, 1, 1},
+        {"invite_friends_button", 300, 80, 1, 1, 1},
+        {"network_logo", 128, 128, 1, 1, 1},
+        {"friend_list_frame_shadow", 64, 64, 1, 1, 1},
+        {"player_icon", 128, 128, 1, 1, 1},
+        {"friend_icon", 128, 128, 1, 1, 1},
+        {"cash", 56, 56, 1, 1, 1},
+        {"friend_skin_icons", 64, 64, 4, 4, 1},
+        {"spacer", 400, 6, 1, 1, 1},
+        {"gamecenter_bg", 256, 256, 1, 1, 1},
+        {"background_tile_purple_medium", 64, 64, 1, 1, 1},
+        {"background_tile_purple_light", 64, 64, 1, 1, 1},
+        {"scroll_bar", 24, 96, 1, 1, 1},
+        {"loading_pip", 16, 16, 1, 1, 1},
+    };
+    ResourceLoader* loader = ResourceLoader::Instance();
+    for (const Pic& p : pics) {
+        if (loader->FindResource(p.name))
+            continue;
+        auto* r = new AnimationResource(p.name, nullptr);
+        SpriteAnimation a;
+        a.Set(nullptr, 0, 0, p.w, p.h, p.frames, p.columns, p.rows);
+        r->SetAnimation(a);
+        loader->AddResource(r);
+    }
+}
+
+}  // namespace
+
+void ScoresTest::SetUp() {
+    m_base = MakeTempDir();
+    ASSERT_FALSE(m_base.empty());
+    m_dir = m_base + "/data";
+    plat::DataFolder_SetOverride(m_dir);
+    plat::DataFolder_Ensure();
+    plat::Reachability_SetMode(plat::ReachMode::Online);
+    plat::SysLog_SetCapture([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        m_log.push_back(line);
+    });
+    plat::Analytics_SetSink(&m_analytics);
+
+    Graphics::SetScreenSize(kScreenW, kScreenH);
+    // The scene director's view: the camera at z = -640, one world unit a pixel at this height.
+    gViewTransform = Transform::Identity();
+    gViewTransform.e43 = 640.0f;
+
+    SaveState::Instance()->Reset();
+    LoadSettings();
+    AddStandInPictures();
+
+    m_store = std::make_unique<plat::ObjectStore>(DataPath("cloud.db"));
+    m_network = std::make_unique<plat::LocalGameNetwork>(DataPath("network.db"));
+    FacebookLib::Instance()->ResetForTests(&m_social);
+    QelCloud::Instance()->ResetForTests(m_store.get());
+    QelGameCenter::Instance()->ResetForTests(m_network.get());
+    QelGameCenter::Instance()->SetLeaderboardView(nullptr, nullptr);
+    gCloudMonitor.ResetQuery();
+    gFacebookMonitor.OnLoggedOut();
+}
+
+void ScoresTest::TearDown() {
+    m_social.WaitIdle(5000);
+    m_store->WaitIdle(5000);
+    m_network->WaitIdle(5000);
+    FacebookLib::Instance()->EndSession();
+    m_social.WaitIdle(5000);
+    FacebookLib::Instance()->SetTextureMaker(nullptr);
+    FacebookLib::Instance()->ResetForTests(nullptr);
+    QelCloud::Instance()->ResetForTests(nullptr);
+    QelGameCenter::Instance()->ResetForTests(nullptr);
+    QelGameCenter::Instance()->SetLeaderboardView(nullptr, nullptr);
+    gCloudMonitor.ResetQuery();
+    gFacebookMonitor.OnLoggedOut();
+    m_store.reset();
+    m_network.reset();
+    plat::Analytics_SetSink(nullptr);
+    plat::SysLog_SetCapture(nullptr);
+    plat::DataFolder_SetOverride("");
+    plat::Reachability_SetMode(plat::ReachMode::Auto);
+    RemoveTree(m_base);
+}
+
+void ScoresTest::WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream f(DataPath(name), std::ios::binary);
+    f << content;
+}
+
+bool ScoresTest::LogContains(const std::string& text) {
+    return LogCount(text) > 0;
+}
+
+int ScoresTest::LogCount(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    int n = 0;
+    for (const std::string& l : m_log)
+        if (l.find(text) != std::string::npos)
+            n++;
+    return n;
+}
+
+bool ScoresTest::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+void ScoresTest::SetRecords(i32 bestScore, i32 cash, i32 skin, i32 roundsPlayed) {
+    StatData stat = *SaveState::Instance()->GetStatData();
+    stat.bestScore = bestScore;
+    stat.roundsPlayed = roundsPlayed;
+    SaveState::Instance()->SetStatData(stat);
+    UserData user = *SaveState::Instance()->GetUserData();
+    user.cash = cash;
+    user.skin = skin;
+    SaveState::Instance()->SetUserData(user);
+}
+
+void ScoresTest::Touch(f32 x, f32 y, u8 motion) {
+    // Scene point to screen pixels: the inverse of the hit tests' mapping.
+    Transform m;
+    MakeScreenView(gViewTransform, kCameraDepth, m);
+    f32 det = m.e11 * m.e22 - m.e21 * m.e12;
+    f32 dx = x - m.e41, dy = y - m.e42;
+    UITouchSample now;
+    now.x = static_cast<i32>(std::lround((dx * m.e22 - dy * m.e21) / det));
+    now.y = static_cast<i32>(std::lround((dy * m.e11 - dx * m.e12) / det));
+    now.motion = motion;
+    now.cancelled = false;
+    if (motion == 0) {
+        now.x = m_last.x;
+        now.y = m_last.y;
+    }
+    m_root.DispatchTouch(now, m_last);
+    m_last = now;
+}
+
+void ScoresTest::Press(f32 x, f32 y) {
+    Touch(x, y, 4);
+}
+
+void ScoresTest::MoveTo(f32 x, f32 y) {
+    Touch(x, y, 3);
+}
+
+void ScoresTest::Release() {
+    Touch(0, 0, 0);
+}
+
+void ScoresTest::Tap(f32 x, f32 y) {
+    Press(x, y);
+    Release();
+}
+
+void ScoresTest::Frames(UIElement& element, int frames) {
+    for (int i = 0; i < frames; i++) {
+        element.TickTree(kStep);
+        element.UpdateTree();
+    }
+}
