@@ -111,6 +111,8 @@ bool LoadGame();
 // then renamed over the old one, so the file on disk is always either the old or the new state.
 // False when nothing could be written (the old file stays).
 bool SaveGame();
+// The logged-in social user's id as unsigned decimal text, the cloud record's "userid".
+CString<wchar_t> SocialUserIdText();
 // Saves the player's record to the cloud (logged in with user information only).
 void UploadUserData();
 // Fills a query request for the class "UserData" (exact name): the keys userid, email, bestscore,

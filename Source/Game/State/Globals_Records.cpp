@@ -18,11 +18,6 @@ CString<wchar_t> DecimalText(i32 value) {
     return text;
 }
 
-CString<wchar_t> UserIdText(FacebookUser* user) {
-    CString<wchar_t> text;
-    text.Format(L"%llu", static_cast<unsigned long long>(user ? user->GetId() : 0));
-    return text;
-}
 }  // namespace
 
 FilePath GetSaveFilePath() {
@@ -75,6 +70,13 @@ bool SaveGame() {
     return SaveFile::WriteReplacing(path.path.GetBuffer(), buffer.GetData(), size);
 }
 
+CString<wchar_t> SocialUserIdText() {
+    FacebookUser* user = FacebookLib::Instance()->RefUser();
+    CString<wchar_t> text;
+    text.Format(L"%llu", static_cast<unsigned long long>(user ? user->GetId() : 0));
+    return text;
+}
+
 void UploadUserData() {
     FacebookLib* facebook = FacebookLib::Instance();
     if (!facebook->IsLoggedIn() || gFacebookMonitor.GetLoginState() != 2)
@@ -84,7 +86,7 @@ void UploadUserData() {
     UserData data = *SaveState::Instance()->GetUserData();
     CloudObject record;
     record.className = L"UserData";
-    record.Add(L"userid", UserIdText(user));
+    record.Add(L"userid", SocialUserIdText());
     record.Add(L"email", user ? user->GetEmail() : L"");
     record.Add(L"bestscore", DecimalText(stat.bestScore));
     record.Add(L"cash", DecimalText(data.cash));

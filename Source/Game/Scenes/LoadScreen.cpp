@@ -1,0 +1,190 @@
+// The loading screen: the game's resource script, the threaded load with its progress, the
+// one-time set-up once everything is loaded, and the loading picture's show and fade.
+#include "Game/Scenes/LoadScreen.h"
+
+#include "Game/Effects/SkinTextures.h"
+#include "Game/Sim/Ramp.h"
+#include "Game/State/Globals.h"
+#include "Platform/Services/ServiceLog.h"
+#include "Services/FacebookLib.h"
+#include "Services/Sound.h"
+#include "Tessam/Exception.h"
+#include "Tessam/Graphics/Graphics.h"
+#include "Tessam/Graphics/VertexBuffer.h"
+#include "Tessam/Resources/ResourceLoader.h"
+
+#include <algorithm>
+
+namespace {
+std::atomic<i32> gLoadState{LoadScreen::kNothingLoaded};
+
+constexpr i32 kLoadingPictureShader = 1;
+constexpr f32 kProgressOvershoot = 1.1f;
+constexpr f32 kProgressRate = 3.0f;
+constexpr const char* kFontAtlas = "xml_fontpack";
+constexpr const char* kImageAtlases[] = {"xml_uipack", "xml_skinpack", "xml_stadiumpack"};
+constexpr const wchar_t* kGroups[] = {L"Resources/UI", L"Resources/Menu", L"Resources/Game"};
+
+// The atlas description of a raw resource, parsed; empty when the resource is missing.
+void ReadAtlas(const char* name, XmlDocument& document) {
+    ResourceLoader* loader = ResourceLoader::Instance();
+    ScopedLock lock(loader->GetLock());
+    LoadRawXml(loader->FindResource(name), &document);
+}
+}  // namespace
+
+LoadScreen::LoadScreen()
+    : m_vertices(kVertexCount, USAGE_DYNAMIC),
+      m_target(0.0f),
+      m_shown(0.0f),
+      m_state(kStateLoading),
+      m_timer(0.0f),
+      m_loadedHere(false),
+      m_errorCount(0),
+      m_failedCount(0),
+      m_reportsBetween(0) {}
+
+LoadScreen::~LoadScreen() {
+    // The loader's thread reports to this screen: it must be finished before the screen goes.
+    ResourceLoader* loader = ResourceLoader::Peek();
+    if (m_loadedHere && loader != nullptr) {
+        try {
+            loader->FinalizeLoading();
+        } catch (const Exception&) {
+        }
+    }
+}
+
+i32 LoadScreen::GetLoadState() {
+    return gLoadState.load(std::memory_order_acquire);
+}
+
+void LoadScreen::ResetLoadStateForTests() {
+    gLoadState.store(kNothingLoaded, std::memory_order_release);
+}
+
+void LoadScreen::AddGameResources(ResourceScript& work) {
+    {
+        XmlDocument fonts;
+        ReadAtlas(kFontAtlas, fonts);
+        BuildFontScript(&fonts, &work);
+    }
+    for (const char* name : kImageAtlases) {
+        XmlDocument atlas;
+        ReadAtlas(name, atlas);
+        BuildAtlasScript(&atlas, &work);
+    }
+    XmlDocument* resources = LoadXmlResources();
+    for (const wchar_t* group : kGroups)
+        work.Parse(resources->FindNode(group));
+}
+
+void LoadScreen::Init(const ResourceScript& script) {
+    ClearRenderables();
+    m_background.Setup();
+    AddBefore(&m_background);
+
+    m_picture.SetVertexBuffer(m_vertices.Get());
+    m_picture.SetAnimation(GetSpriteRect("background_loading"));
+    m_picture.SetShader(kLoadingPictureShader);
+    m_picture.SetAnchor(0.5f, 0.5f);
+    m_picture.SetPosition(Vector<float, 3>(0.0f, 0.0f, 0.0f));
+    m_picture.SetAlpha(1.0f);
+
+    m_loadedHere = false;
+    ResourceScript work(script);
+    i32 expected = kNothingLoaded;
+    if (gLoadState.compare_exchange_strong(expected, kLoadingStarted, std::memory_order_acq_rel)) {
+        m_loadedHere = true;
+        AddGameResources(work);
+    }
+    m_timer = 0.0f;
+    if (work.GetCount() == 0) {
+        m_target.store(1.0f, std::memory_order_release);
+        m_shown = 1.0f;
+        m_state.store(kStateDone, std::memory_order_release);
+        // Nothing to load on the first entry: the menu comes at once, so the one-time set-up
+        // (the ramp above all, which every round needs) runs now rather than never.
+        i32 started = kLoadingStarted;
+        if (m_loadedHere &&
+            gLoadState.compare_exchange_strong(started, kSetupDone, std::memory_order_acq_rel))
+            RunOneTimeSetup();
+        return;
+    }
+    // Set before the thread starts: it may report 100 at once.
+    m_target.store(0.0f, std::memory_order_release);
+    m_shown = 0.0f;
+    m_state.store(kStateLoading, std::memory_order_release);
+    ResourceLoader::Instance()->LoadResources(work, LOAD_THREADED, this);
+}
+
+void LoadScreen::Progress(i32 percent, const char* /*text*/) {
+    f32 target = std::clamp(static_cast<f32>(percent) / 100.0f, 0.0f, 1.0f);
+    m_target.store(target, std::memory_order_release);
+    if (percent > 0 && percent < 100)
+        m_reportsBetween.fetch_add(1, std::memory_order_acq_rel);
+    if (percent != 100)
+        return;
+    i32 expected = kStateLoading;
+    if (m_state.compare_exchange_strong(expected, kStateLoaded, std::memory_order_acq_rel)) {
+        i32 started = kLoadingStarted;
+        gLoadState.compare_exchange_strong(started, kEverythingLoaded, std::memory_order_acq_rel);
+    }
+}
+
+// A failed entry does not stop the loading: the game starts with what was loaded.
+void LoadScreen::Error(const char* text) {
+    m_errorCount.fetch_add(1, std::memory_order_acq_rel);
+    {
+        ScopedLock lock(m_errorLock);
+        m_lastError = text ? text : "";
+    }
+    plat::SysLog("LOADING: error: %s", text ? text : "");
+}
+
+void LoadScreen::Failed(const char* name) {
+    m_failedCount.fetch_add(1, std::memory_order_acq_rel);
+    plat::SysLog("LOADING: nothing was made for %s", name ? name : "");
+}
+
+CString<char> LoadScreen::GetLastError() {
+    ScopedLock lock(m_errorLock);
+    return m_lastError;
+}
+
+void LoadScreen::Tick(f32 step) {
+    m_timer += step;
+    f32 target = m_target.load(std::memory_order_acquire);
+    m_shown = std::min(1.0f, m_shown + (target * kProgressOvershoot - m_shown) * kProgressRate * step);
+    i32 expected = kEverythingLoaded;
+    if (gLoadState.compare_exchange_strong(expected, kSetupDone, std::memory_order_acq_rel))
+        RunOneTimeSetup();
+}
+
+// Once per process, on the first tick after the loader finished.
+void LoadScreen::RunOneTimeSetup() {
+    FacebookLib::Instance()->Login(false, &gFacebookMonitor);
+    LoadSkinTextures();
+    Sound::PostEvent(kEventLoaded, 0);
+    BuildRamp();
+}
+
+void LoadScreen::Draw(Renderer* renderer) {
+    i32 state = GetState();
+    if (state == kStateLoaded && m_shown >= kShownToLeave && m_timer > kMinShowSeconds &&
+        GetLoadState() == kSetupDone) {
+        state = kStateFading;
+        m_state.store(state, std::memory_order_release);
+        m_timer = 0.0f;
+        m_shown = 1.0f;
+    }
+    if (state == kStateFading && m_timer > kFadeSeconds) {
+        state = kStateDone;
+        m_state.store(state, std::memory_order_release);
+    }
+    if (!m_loadedHere)
+        return;
+    f32 alpha = state <= kStateLoaded ? 1.0f : std::clamp(1.0f - m_timer / kFadeSeconds, 0.0f, 1.0f);
+    m_picture.SetAlpha(alpha);
+    m_picture.Draw(renderer);
+}

@@ -1,0 +1,267 @@
+// The game started for real on the built pack with headless OpenGL: the start-up order read
+// from the stand-ins' traces, the loading screen's threaded load from 0 to 100 with progress in
+// between, the one-time set-up, the menu scene's fixed ticks and the way into the main menu.
+#include "Game/Effects/SkinTextures.h"
+#include "Game/Scenes/LoadScreen.h"
+#include "Game/Scenes/MenuScene.h"
+#include "Game/Scenes/SceneDirector.h"
+#include "Game/Sim/Ramp.h"
+#include "Game/State/GameData.h"
+#include "Game/State/Globals.h"
+#include "Game/State/SaveState.h"
+#include "GameEnvironment.h"
+#include "Platform/Sound/SoundKit.h"
+#include "ScenesTestSupport.h"
+#include "Tessam/Resources/ResourceLoader.h"
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr i32 kScreenWidth = 640;
+constexpr i32 kScreenHeight = 1136;
+
+// The social client stand-in, noting where the sound kit's trace stood at each call.
+class TracingSocial : public plat::LocalSocialProvider {
+public:
+    void CreateSession() override {
+        createdAt.push_back(SoundKitTrace().size());
+        LocalSocialProvider::CreateSession();
+    }
+    void OpenSession(bool allowUI, const std::vector<std::string>& permissions,
+                     std::function<void(int state)> done) override {
+        openedAt.push_back(SoundKitTrace().size());
+        openedWithUI.push_back(allowUI);
+        LocalSocialProvider::OpenSession(allowUI, permissions, std::move(done));
+    }
+    std::vector<size_t> createdAt, openedAt;
+    std::vector<bool> openedWithUI;
+};
+
+// One engine for the whole suite, as in a process of the game: the resources stay loaded from
+// one test to the next, the data folder and the services are fresh for each.
+class GameStartTest : public SceneTest {
+protected:
+    plat::LocalSocialProvider& Social() override { return m_tracing; }
+
+    static void SetUpTestSuite() {
+        s_env = new GameEnvironment();
+        if (!s_env->Open(kScreenWidth, kScreenHeight, GameEnvironment::BuiltPackPath(TESSAM_BINARY_DIR),
+                         &s_why)) {
+            delete s_env;
+            s_env = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_env;
+        s_env = nullptr;
+    }
+
+    void SetUp() override {
+        if (s_env == nullptr)
+            GTEST_SKIP() << s_why;
+        SceneTest::SetUp();
+        SoundKitClearTrace();
+    }
+    void TearDown() override {
+        if (s_env == nullptr)
+            return;
+        if (m_director) {
+            m_director->Terminate();
+            DestroyGameLayer(m_director);
+        }
+        ResourceLoader::Instance()->FinalizeLoading();
+        SceneTest::TearDown();
+    }
+
+    MenuScene* Scene() { return dynamic_cast<MenuScene*>(m_director->GetCurrentScene()); }
+
+    // One frame of the given length, as the shell runs it, with a little real time for the loader.
+    void Frame(f64 seconds) {
+        m_director->Update(m_clock.Frame(seconds));
+        m_director->Render();
+    }
+
+    std::vector<SoundKitTraceEntry> TraceOf(SoundKitTraceKind kind) {
+        std::vector<SoundKitTraceEntry> out;
+        for (const SoundKitTraceEntry& e : SoundKitTrace())
+            if (e.kind == kind)
+                out.push_back(e);
+        return out;
+    }
+
+    TracingSocial m_tracing;
+    ManualClock m_clock;
+    SceneDirector* m_director = nullptr;
+    static GameEnvironment* s_env;
+    static std::string s_why;
+};
+
+GameEnvironment* GameStartTest::s_env = nullptr;
+std::string GameStartTest::s_why;
+
+size_t TraceIndex(u32 id, SoundKitTraceKind kind) {
+    std::vector<SoundKitTraceEntry> trace = SoundKitTrace();
+    for (size_t k = 0; k < trace.size(); ++k)
+        if (trace[k].kind == kind && trace[k].id == id)
+            return k;
+    return SIZE_MAX;
+}
+
+TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
+    LoadScreen::ResetLoadStateForTests();  // the first start of the process
+    // Both sound options off in the saved record: the start must post their events.
+    UserData saved = UserData::Defaults();
+    saved.soundOnA = 0;
+    saved.soundOnB = 0;
+    SaveState::Instance()->SetUserData(saved);
+    StatData stats = StatData::Defaults();
+    stats.bestScore = 321;
+    SaveState::Instance()->SetStatData(stats);
+    ASSERT_TRUE(SaveGame());
+
+    m_director = static_cast<SceneDirector*>(CreateGameLayer(nullptr));
+    u32 startMs = Time_GetMs();
+    m_director->Start();
+
+    // Seeding and camera.
+    EXPECT_LE(gGameRNG.GetSeed() - startMs, 2000u);
+    EXPECT_EQ(gCamera.transform.e43, -640.0f);
+    EXPECT_EQ(gCamera.screenHeight, static_cast<f32>(kScreenHeight));
+    EXPECT_FLOAT_EQ(gProjection.e11, 2.0f * 640.0f / kScreenWidth);
+
+    // The session came first, before any bank; the banks in order; the sound options after them.
+    ASSERT_EQ(m_tracing.createdAt.size(), 1u);
+    size_t bankMain = TraceIndex(SceneDirector::kBankMain, SoundKitTraceKind::Bank);
+    size_t bankSecond = TraceIndex(SceneDirector::kBankSecond, SoundKitTraceKind::Bank);
+    size_t soundA = TraceIndex(SceneDirector::kEventSoundAOff, SoundKitTraceKind::Event);
+    size_t soundB = TraceIndex(SceneDirector::kEventSoundBOff, SoundKitTraceKind::Event);
+    ASSERT_NE(bankMain, SIZE_MAX);
+    EXPECT_LE(m_tracing.createdAt[0], bankMain);
+    EXPECT_LT(bankMain, bankSecond);
+    EXPECT_LT(bankSecond, soundA);
+    EXPECT_LT(soundA, soundB);
+    for (const SoundKitTraceEntry& bank : TraceOf(SoundKitTraceKind::Bank))
+        EXPECT_EQ(bank.result, 1) << "bank " << bank.id << " did not load";
+    // Game data from the pack's settings, the leaderboard with the saved best score.
+    EXPECT_GE(GameData::Instance()->GetSkinCount(), 2);
+    EXPECT_FALSE(GameStrings::Instance()->Get(L"Leaderboard_alltime").IsEmpty());
+    EXPECT_NE(ResourceLoader::Instance()->FindResource("background_loading"), nullptr);
+    EXPECT_EQ(m_tracing.openedAt.size(), 0u) << "no login before the loading screen";
+
+    // The first frame enters the menu scene with its loading screen.
+    Frame(0.0);
+    MenuScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetState(), MenuScene::kStateLoading);
+    LoadScreen& load = scene->GetLoadScreen();
+    EXPECT_TRUE(load.IsLoadedHere());
+    EXPECT_EQ(LoadScreen::GetLoadState(), LoadScreen::kLoadingStarted);
+
+    // Fixed ticks from a fresh accumulator: 0.03 s gives two ticks, then 0.01 s one more.
+    struct TickCase {
+        f64 frame;
+        i32 ticks;
+        f32 left;
+    };
+    for (TickCase c : {TickCase{0.03, 2, 0.005f}, TickCase{0.01, 1, 0.0025f}, TickCase{0.0, 0, 0.0025f}}) {
+        i32 before = scene->GetTickCount();
+        Frame(c.frame);
+        EXPECT_EQ(scene->GetTickCount() - before, c.ticks) << c.frame;
+        EXPECT_NEAR(scene->GetAccumulator(), c.left, 1e-6f) << c.frame;
+    }
+
+    // The loader's thread to 100, seen from the frames.
+    std::set<f32> targets;
+    std::vector<f32> shown, fade;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (scene->GetState() == MenuScene::kStateLoading && std::chrono::steady_clock::now() < deadline) {
+        targets.insert(load.GetTargetProgress());
+        shown.push_back(load.GetShownProgress());
+        if (load.GetState() == LoadScreen::kStateLoading) {
+            EXPECT_EQ(load.GetPictureAlpha(), 1.0f);
+        }
+        if (load.GetState() == LoadScreen::kStateFading)
+            fade.push_back(load.GetPictureAlpha());
+        Frame(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(scene->GetState(), MenuScene::kStateMenu) << "the menu did not come";
+    EXPECT_EQ(load.GetState(), LoadScreen::kStateDone);
+    EXPECT_EQ(load.GetTargetProgress(), 1.0f);
+    EXPECT_EQ(load.GetErrorCount(), 0) << load.GetLastError().GetBuffer();
+    EXPECT_EQ(load.GetFailedCount(), 0);
+    std::vector<f32> between;
+    for (f32 t : targets)
+        if (t > 0.0f && t < 1.0f)
+            between.push_back(t);
+    EXPECT_GE(between.size(), 1u) << "the frames saw no progress between 0 and 100";
+    EXPECT_GE(load.GetReportsBetween(), 20) << "the loader's thread reported too little progress";
+    for (size_t k = 1; k < shown.size(); ++k)
+        ASSERT_GE(shown[k], shown[k - 1] - 1e-6f) << "the shown progress went back";
+    // The picture fades out: its alpha only falls, through values between 1 and 0.
+    ASSERT_GE(fade.size(), 20u);
+    for (size_t k = 1; k < fade.size(); ++k)
+        EXPECT_LE(fade[k], fade[k - 1]);
+    EXPECT_LT(fade.back(), 0.1f);
+    // At least 2 s of picture, then 0.6 s of fade, all in fixed ticks.
+    EXPECT_GE(scene->GetTickCount() * MenuScene::kTickSeconds, 2.6f);
+    EXPECT_EQ(scene->GetRoot(), static_cast<UIElement*>(&scene->GetMainMenu()));
+
+    // The one-time set-up ran once: the silent login, the skin textures, the loaded sound, the ramp.
+    EXPECT_EQ(LoadScreen::GetLoadState(), LoadScreen::kSetupDone);
+    ASSERT_EQ(m_tracing.openedAt.size(), 1u);
+    EXPECT_FALSE(m_tracing.openedWithUI[0]);
+    EXPECT_NE(TraceIndex(LoadScreen::kEventLoaded, SoundKitTraceKind::Event), SIZE_MAX);
+    EXPECT_EQ(gRamp.segments.GetCount(), 68);
+    EXPECT_NE(GetSkinTextures()[kSkinBackground].texture, nullptr);
+    for (const char* name : {"play_button", "stadium_bg", "white_text_38", "people"})
+        EXPECT_NE(ResourceLoader::Instance()->FindResource(name), nullptr) << name;
+
+    // A later entry (after a round) has nothing to load and is done at once, drawing nothing.
+    scene->GetLoadScreen().Init(ResourceScript());
+    EXPECT_TRUE(scene->GetLoadScreen().IsDone());
+    EXPECT_FALSE(scene->GetLoadScreen().IsLoadedHere());
+    EXPECT_EQ(ResourceLoader::Instance()->GetTaskCount(), 0);
+}
+
+// A task whose entries fail still ends at 100: the errors are reported and the screen goes on.
+TEST_F(GameStartTest, AFailingLoadReportsItsErrorsAndTheScreenGoesOn) {
+    m_director = static_cast<SceneDirector*>(CreateGameLayer(nullptr));
+    m_director->Start();
+    Frame(0.0);
+    ASSERT_NE(Scene(), nullptr);
+    // Let the first load finish, then run a second loading screen from nothing with broken entries.
+    for (int k = 0; k < 100000 && Scene()->GetState() == MenuScene::kStateLoading; ++k) {
+        Frame(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(Scene()->GetState(), MenuScene::kStateMenu);
+
+    LoadScreen::ResetLoadStateForTests();
+    ResourceScript broken;
+    XmlDocument entries{
+        CString<wchar_t>(L"<S><Resource type=\"texture\" name=\"missing_picture\" path=\"game/no_such.png\"/>"
+                         L"<Resource type=\"raw\" name=\"escapee\" path=\"../../etc/passwd\"/></S>")};
+    broken.Parse(entries.GetRoot());
+    LoadScreen screen;
+    Renderer renderer(0x1000);
+    screen.Init(broken);
+    for (int k = 0; k < 100000 && !screen.IsDone(); ++k) {
+        screen.TickTree(MenuScene::kTickSeconds);
+        screen.DrawTree(&renderer);
+        renderer.Flush();
+        if (k % 8 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(screen.IsDone());
+    EXPECT_EQ(screen.GetTargetProgress(), 1.0f);
+    EXPECT_GE(screen.GetErrorCount() + screen.GetFailedCount(), 2);
+    EXPECT_EQ(ResourceLoader::Instance()->FindResource("missing_picture"), nullptr);
+    EXPECT_EQ(ResourceLoader::Instance()->FindResource("escapee"), nullptr);
+}
+
+}  // namespace
