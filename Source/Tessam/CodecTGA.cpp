@@ -2,6 +2,7 @@
 // work image is sized, so a lying header costs nothing.
 #include "Tessam/CodecTGA.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Stream.h"
 
@@ -61,10 +62,10 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     const u32 idLength = header[0];
     const u32 colourMapType = header[1];
     const u32 imageType = header[2];
-    const u32 colourMapLength = header[5] | (static_cast<u32>(header[6]) << 8);
+    const u32 colourMapLength = ReadLE16(header + 5);
     const u32 colourMapBits = header[7];
-    const u32 width = header[12] | (static_cast<u32>(header[13]) << 8);
-    const u32 height = header[14] | (static_cast<u32>(header[15]) << 8);
+    const u32 width = ReadLE16(header + 12);
+    const u32 height = ReadLE16(header + 14);
     const u32 bitsPerPixel = header[16];
     const u32 descriptor = header[17];
     if (imageType != 2 || bitsPerPixel != 32)

@@ -1,6 +1,7 @@
 // The packed resource file (implementation).
 #include "Tessam/FilePack.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Platform.h"
 #include "Tessam/SHA1.h"
@@ -13,10 +14,6 @@
 // zlib cannot inflate one byte into more than about 1032; a larger claimed size is a
 // damaged or hostile directory, refused before anything is allocated for it.
 static const u64 kMaxInflateRatio = 1032;
-
-static u32 ReadU32(const u8* p) {
-    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
-}
 
 const char* FilePackStream::NameProblem(const char* name) {
     if (name == nullptr || name[0] == 0)
@@ -131,9 +128,9 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
     if (fileSize < (i32)HeaderSize || m_file.Read(m_header, HeaderSize) != HeaderSize) {
         Fail("%s: shorter than a pack header", path.path.c_str());
     } else {
-        u32 entryCount = ReadU32(m_header + 16);
-        u32 directoryLength = ReadU32(m_header + 20);
-        m_compression.SetLevel(ReadU32(m_header + 68));
+        u32 entryCount = ReadLE32(m_header + 16);
+        u32 directoryLength = ReadLE32(m_header + 20);
+        m_compression.SetLevel(ReadLE32(m_header + 68));
         if (directoryLength > (u32)fileSize - HeaderSize) {
             Fail("%s: directory runs past the end of the file", path.path.c_str());
         } else {
@@ -177,7 +174,7 @@ bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
     for (u32 n = 0; n < entryCount; ++n) {
         if (length - at < EntryFixedSize)
             return Fail("entry %u: directory is truncated", n);
-        u32 nameLength = ReadU32(directory + at);
+        u32 nameLength = ReadLE32(directory + at);
         if (nameLength < 1 || nameLength > length - at - EntryFixedSize)
             return Fail("entry %u: name length %u runs past the directory", n, nameLength);
         const char* name = (const char*)directory + at + 4;
@@ -187,9 +184,9 @@ bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
         PackEntry entry;
         entry.nameLength = nameLength;
         entry.name = name;
-        entry.offset = ReadU32(fields);
-        entry.size = ReadU32(fields + 4);
-        entry.storedSize = ReadU32(fields + 8);
+        entry.offset = ReadLE32(fields);
+        entry.size = ReadLE32(fields + 4);
+        entry.storedSize = ReadLE32(fields + 8);
         entry.refCount = 0;
         if (entry.storedSize == 0 || (u64)entry.offset + entry.storedSize > fileSize)
             return Fail("%s: data lies outside the file", name);

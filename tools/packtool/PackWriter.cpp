@@ -1,6 +1,7 @@
 // Writes packed resource files (implementation).
 #include "PackWriter.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/Cipher.h"
 #include "Tessam/FilePack.h"
 #include "Tessam/PackKey.h"
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 namespace PackWriter {
 static void PutU32(std::vector<u8>& out, size_t at, u32 v) {
-    out[at + 0] = (u8)v;
-    out[at + 1] = (u8)(v >> 8);
-    out[at + 2] = (u8)(v >> 16);
-    out[at + 3] = (u8)(v >> 24);
+    WriteLE32(out.data() + at, v);
 }
 
 static void AppendU32(std::vector<u8>& out, u32 v) {

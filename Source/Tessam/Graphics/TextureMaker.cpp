@@ -2,6 +2,7 @@
 // decoded-image stream, and the alpha merge.
 #include "Tessam/Graphics/TextureMaker.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/CodecPool.h"
 #include "Tessam/FilePath.h"
 #include "Tessam/MemoryStream.h"
@@ -19,7 +20,7 @@ bool ReadU32(IIOStream* s, u32* v) {
     u8 b[4];
     if (s->Read(b, 4) != 4)
         return false;
-    *v = u32(b[0]) | (u32(b[1]) << 8) | (u32(b[2]) << 16) | (u32(b[3]) << 24);
+    *v = ReadLE32(b);
     return true;
 }
 
