@@ -46,7 +46,7 @@ u32 ColourMapEntryBytes(u32 bits) {
 
 static const char* s_tgaExtensions[] = {"tga"};
 
-TgaCodec::TgaCodec() : ICodec("Image"), m_surface(1, 1, PixelFormatARGB32(), "") {
+TgaCodec::TgaCodec() : ICodec("Image") {
     SetExtensions(s_tgaExtensions, 1);
 }
 
@@ -86,16 +86,14 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     if (width == 0 || height == 0)
         return CodecWriteImageHeader(out, width, height);
 
-    m_surface.Resize(width, height);
-    if (m_surface.GetWidth() != width || m_surface.GetHeight() != height)
-        return Fail("no memory for the image");
+    const u32 rowBytes = width * 4;
+    m_pixels.SetCount(static_cast<i32>(pixelBytes));
 
     // Bit 5: the first stored row is the top row (else the bottom one). Bit 4: right to left.
     const bool topFirst = (descriptor & 0x20) != 0;
     const bool rightToLeft = (descriptor & 0x10) != 0;
-    const u32 rowBytes = width * 4;
     for (u32 r = 0; r < height; ++r) {
-        u8* row = m_surface.GetRow(topFirst ? r : height - 1 - r);
+        u8* row = m_pixels.GetData() + static_cast<size_t>(topFirst ? r : height - 1 - r) * rowBytes;
         if (ReadFully(in, row, rowBytes) < rowBytes)
             return Fail("pixel data cut off");
         if (rightToLeft) {
@@ -111,7 +109,7 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     if (!CodecWriteImageHeader(out, width, height))
         return Fail("output stream refused the image");
     for (u32 y = 0; y < height; ++y)
-        if (out->Write(m_surface.GetRow(y), rowBytes) != rowBytes)
+        if (out->Write(m_pixels.GetData() + static_cast<size_t>(y) * rowBytes, rowBytes) != rowBytes)
             return Fail("output stream refused the image");
     return true;
 }

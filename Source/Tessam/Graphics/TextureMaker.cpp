@@ -9,7 +9,7 @@
 #include "Tessam/Platform.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstdlib>
 #include <cstring>
