@@ -1,6 +1,7 @@
 // Skater sheets: 15 poses in 122 x 108 cells, 8 columns. Unflipped art faces -x; the
-// contact point (wheels on the surface) is the bottom-centre of the cell and the hips sit
-// about 33 px above it (36 units at the game's 1.1 scale), the spin pivot.
+// contact point (wheels on the surface) is the bottom-centre of the cell, where the wheels
+// end one clear row above the edge, and the hips sit about 33 px above it (36 units at the
+// game's 1.1 scale), the spin pivot. No pose reaches a cell's edge.
 //   0-1 riding   2 climbing   3 take-off crouch   4 tucked (air spin, pre-landing)
 //   5 landing, arms out   6-7 landed   8-10 bail (tumbling)   11-12 fallen
 //   13 knocked down by the board   14 the board alone
