@@ -1,6 +1,7 @@
 // Codec base, the copy codecs and the helpers shared by the image codecs.
 #include "Tessam/Codec.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/CodecPool.h"
 #include "Tessam/Stream.h"
 
@@ -79,11 +80,14 @@ bool CodecImageSizeOk(u32 width, u32 height) {
     return static_cast<u64>(width) * height <= static_cast<u64>(CODEC_MAX_IMAGE_PIXELS);
 }
 
+void CodecFillImageHeader(u8* header, u32 width, u32 height) {
+    WriteLE32(header, width);
+    WriteLE32(header + 4, height);
+    WriteLE32(header + 8, 4);
+}
+
 bool CodecWriteImageHeader(IIOStream* out, u32 width, u32 height) {
-    u8 header[12];
-    const u32 fields[3] = {width, height, 4};
-    for (i32 i = 0; i < 3; ++i)
-        for (i32 b = 0; b < 4; ++b)
-            header[i * 4 + b] = static_cast<u8>(fields[i] >> (8 * b));
-    return out->Write(header, 12) == 12;
+    u8 header[CODEC_IMAGE_HEADER_SIZE];
+    CodecFillImageHeader(header, width, height);
+    return out->Write(header, CODEC_IMAGE_HEADER_SIZE) == CODEC_IMAGE_HEADER_SIZE;
 }

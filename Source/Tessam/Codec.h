@@ -71,8 +71,14 @@ public:
 // MemoryStream whose size is a signed 32-bit count, and nothing the game shows comes close.
 enum { CODEC_MAX_IMAGE_PIXELS = 8192 * 8192 };
 
-// True when a width x height image of 4-byte pixels plus the 12-byte header fits the limit.
+// The decoded-image stream opens with width, height and 4 (bytes a pixel), little-endian.
+enum { CODEC_IMAGE_HEADER_SIZE = 12 };
+
+// True when a width x height image of 4-byte pixels plus the header fits the limit.
 bool CodecImageSizeOk(u32 width, u32 height);
 
-// Writes the 12-byte header of the decoded-image stream. False on a short write.
+// Fills header (CODEC_IMAGE_HEADER_SIZE bytes) for a width x height image.
+void CodecFillImageHeader(u8* header, u32 width, u32 height);
+
+// Writes the header of the decoded-image stream. False on a short write.
 bool CodecWriteImageHeader(IIOStream* out, u32 width, u32 height);

@@ -3,6 +3,7 @@
 // file gives a clear "GIF: ..." debug line and no output, never a read past the data.
 #include "Tessam/CodecGIF.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Stream.h"
 
@@ -27,10 +28,6 @@ bool Fail(const char* why) {
     return false;
 }
 
-u32 ReadU16(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8);
-}
-
 // Reads a colour table of count entries at pos into the first palette entries.
 bool ReadColourTable(const u8* data, u32 size, u32& pos, u32 count, u32* palette) {
     if (size - pos < count * 3)
@@ -45,8 +42,8 @@ bool ReadColourTable(const u8* data, u32 size, u32& pos, u32 count, u32* palette
 bool ParseFrame(const u8* data, u32 size, GifFrame& frame) {
     if (!data || size < 13)
         return Fail("file shorter than its 13-byte header");
-    frame.screenWidth = ReadU16(data + 6);
-    frame.screenHeight = ReadU16(data + 8);
+    frame.screenWidth = ReadLE16(data + 6);
+    frame.screenHeight = ReadLE16(data + 8);
     if (!CodecImageSizeOk(frame.screenWidth, frame.screenHeight))
         return Fail("logical screen too large");
 
@@ -93,10 +90,10 @@ bool ParseFrame(const u8* data, u32 size, GifFrame& frame) {
     // Image descriptor after the ',': left, top, width, height, flags.
     if (size - pos < 9)
         return Fail("image descriptor cut off");
-    frame.left = ReadU16(data + pos);
-    frame.top = ReadU16(data + pos + 2);
-    frame.width = ReadU16(data + pos + 4);
-    frame.height = ReadU16(data + pos + 6);
+    frame.left = ReadLE16(data + pos);
+    frame.top = ReadLE16(data + pos + 2);
+    frame.width = ReadLE16(data + pos + 4);
+    frame.height = ReadLE16(data + pos + 6);
     const u8 imageFlags = data[pos + 8];
     pos += 9;
     frame.interlaced = (imageFlags & 0x40) != 0;
@@ -153,12 +150,9 @@ u32 InterlacedRow(u32 r, u32 height) {
 // Writes the decoded-image stream of a parsed frame to sink.Write(const void*, u32) -> bool.
 template <typename Sink>
 bool EmitFrame(const GifFrame& frame, Sink& sink) {
-    u8 header[12];
-    const u32 fields[3] = {frame.screenWidth, frame.screenHeight, 4};
-    for (i32 i = 0; i < 3; ++i)
-        for (i32 b = 0; b < 4; ++b)
-            header[i * 4 + b] = static_cast<u8>(fields[i] >> (8 * b));
-    if (!sink.Write(header, 12))
+    u8 header[CODEC_IMAGE_HEADER_SIZE];
+    CodecFillImageHeader(header, frame.screenWidth, frame.screenHeight);
+    if (!sink.Write(header, CODEC_IMAGE_HEADER_SIZE))
         return false;
     if (!frame.hasImage || frame.screenWidth == 0 || frame.screenHeight == 0)
         return true;

@@ -2,6 +2,7 @@
 // work image is sized, so a lying header costs nothing.
 #include "Tessam/CodecTGA.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Stream.h"
 
@@ -45,7 +46,7 @@ u32 ColourMapEntryBytes(u32 bits) {
 
 static const char* s_tgaExtensions[] = {"tga"};
 
-TgaCodec::TgaCodec() : ICodec("Image"), m_surface(1, 1, PixelFormatARGB32(), "") {
+TgaCodec::TgaCodec() : ICodec("Image") {
     SetExtensions(s_tgaExtensions, 1);
 }
 
@@ -61,10 +62,10 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     const u32 idLength = header[0];
     const u32 colourMapType = header[1];
     const u32 imageType = header[2];
-    const u32 colourMapLength = header[5] | (static_cast<u32>(header[6]) << 8);
+    const u32 colourMapLength = ReadLE16(header + 5);
     const u32 colourMapBits = header[7];
-    const u32 width = header[12] | (static_cast<u32>(header[13]) << 8);
-    const u32 height = header[14] | (static_cast<u32>(header[15]) << 8);
+    const u32 width = ReadLE16(header + 12);
+    const u32 height = ReadLE16(header + 14);
     const u32 bitsPerPixel = header[16];
     const u32 descriptor = header[17];
     if (imageType != 2 || bitsPerPixel != 32)
@@ -85,16 +86,14 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     if (width == 0 || height == 0)
         return CodecWriteImageHeader(out, width, height);
 
-    m_surface.Resize(width, height);
-    if (m_surface.GetWidth() != width || m_surface.GetHeight() != height)
-        return Fail("no memory for the image");
+    const u32 rowBytes = width * 4;
+    m_pixels.SetCount(static_cast<i32>(pixelBytes));
 
     // Bit 5: the first stored row is the top row (else the bottom one). Bit 4: right to left.
     const bool topFirst = (descriptor & 0x20) != 0;
     const bool rightToLeft = (descriptor & 0x10) != 0;
-    const u32 rowBytes = width * 4;
     for (u32 r = 0; r < height; ++r) {
-        u8* row = m_surface.GetRow(topFirst ? r : height - 1 - r);
+        u8* row = m_pixels.GetData() + static_cast<size_t>(topFirst ? r : height - 1 - r) * rowBytes;
         if (ReadFully(in, row, rowBytes) < rowBytes)
             return Fail("pixel data cut off");
         if (rightToLeft) {
@@ -110,7 +109,7 @@ bool TgaCodec::Decode(IIOStream* in, IIOStream* out) {
     if (!CodecWriteImageHeader(out, width, height))
         return Fail("output stream refused the image");
     for (u32 y = 0; y < height; ++y)
-        if (out->Write(m_surface.GetRow(y), rowBytes) != rowBytes)
+        if (out->Write(m_pixels.GetData() + static_cast<size_t>(y) * rowBytes, rowBytes) != rowBytes)
             return Fail("output stream refused the image");
     return true;
 }

@@ -3,17 +3,14 @@
 // shorter than its header says, produce no output at all.
 #pragma once
 
+#include "Tessam/Array.h"
 #include "Tessam/Codec.h"
-#include "Tessam/Surface.h"
 
 class TgaCodec : public ICodec {
 public:
     TgaCodec();
     bool Decode(IIOStream* in, IIOStream* out) override;
 
-    // The work image of the last decode (rows top to bottom, format 2).
-    const Surface& GetWorkSurface() const { return m_surface; }
-
 private:
-    Surface m_surface;  // reused by every decode
+    Array<u8> m_pixels;  // the work image, rows top to bottom; reused by every decode
 };

@@ -1,6 +1,7 @@
 // The packed resource file (implementation).
 #include "Tessam/FilePack.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Platform.h"
 #include "Tessam/SHA1.h"
@@ -14,8 +15,28 @@
 // damaged or hostile directory, refused before anything is allocated for it.
 static const u64 kMaxInflateRatio = 1032;
 
-static u32 ReadU32(const u8* p) {
-    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+const char* FilePackStream::NameProblem(const char* name) {
+    if (name == nullptr || name[0] == 0)
+        return "empty name";
+    if (name[0] == '\\' || name[0] == '/')
+        return "absolute path";
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p != 0 && *p != '\\' && *p != '/')
+            continue;
+        size_t length = (size_t)(p - part);
+        if (length == 0)
+            return "empty part between separators";
+        if (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.')))
+            return length == 1 ? "a \".\" part" : "a \"..\" part";
+        if (*p == 0)
+            return nullptr;
+        part = p + 1;
+    }
+}
+
+const char* FilePackStream::SizeProblem(u64 size) {
+    return size > MaxEntrySize ? "2 GiB or more" : nullptr;
 }
 
 i32 PackCompression::Decompress(const u8* in, u32 inLength, u8* out, u32 outCapacity, u32* outLength) const {
@@ -107,9 +128,9 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
     if (fileSize < (i32)HeaderSize || m_file.Read(m_header, HeaderSize) != HeaderSize) {
         Fail("%s: shorter than a pack header", path.path.c_str());
     } else {
-        u32 entryCount = ReadU32(m_header + 16);
-        u32 directoryLength = ReadU32(m_header + 20);
-        m_compression.SetLevel(ReadU32(m_header + 68));
+        u32 entryCount = ReadLE32(m_header + 16);
+        u32 directoryLength = ReadLE32(m_header + 20);
+        m_compression.SetLevel(ReadLE32(m_header + 68));
         if (directoryLength > (u32)fileSize - HeaderSize) {
             Fail("%s: directory runs past the end of the file", path.path.c_str());
         } else {
@@ -144,14 +165,16 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
 bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
     const u8* directory = m_directory.GetData();
     u32 length = (u32)m_directory.GetCount();
-    if (entryCount > MaxEntries || (u64)entryCount * (EntryFixedSize + 1) > length)
+    if (entryCount > MaxEntries)
+        return Fail("directory claims %u entries, more than a pack holds (%u)", entryCount, (u32)MaxEntries);
+    if ((u64)entryCount * (EntryFixedSize + 1) > length)
         return Fail("directory claims %u entries in %u bytes", entryCount, length);
 
     u32 at = 0;
     for (u32 n = 0; n < entryCount; ++n) {
         if (length - at < EntryFixedSize)
             return Fail("entry %u: directory is truncated", n);
-        u32 nameLength = ReadU32(directory + at);
+        u32 nameLength = ReadLE32(directory + at);
         if (nameLength < 1 || nameLength > length - at - EntryFixedSize)
             return Fail("entry %u: name length %u runs past the directory", n, nameLength);
         const char* name = (const char*)directory + at + 4;
@@ -161,13 +184,14 @@ bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
         PackEntry entry;
         entry.nameLength = nameLength;
         entry.name = name;
-        entry.offset = ReadU32(fields);
-        entry.size = ReadU32(fields + 4);
-        entry.storedSize = ReadU32(fields + 8);
+        entry.offset = ReadLE32(fields);
+        entry.size = ReadLE32(fields + 4);
+        entry.storedSize = ReadLE32(fields + 8);
         entry.refCount = 0;
         if (entry.storedSize == 0 || (u64)entry.offset + entry.storedSize > fileSize)
             return Fail("%s: data lies outside the file", name);
-        if ((u64)entry.size > (u64)entry.storedSize * kMaxInflateRatio + 1024 || entry.size > 0x7FFFFFFF)
+        if ((u64)entry.size > (u64)entry.storedSize * kMaxInflateRatio + 1024 ||
+            SizeProblem(entry.size) != nullptr)
             return Fail("%s: size %u cannot come from %u stored bytes", name, entry.size, entry.storedSize);
         i32 index = m_entries.AddTail(entry);
         m_names.Insert(name, &m_entries[index]);

@@ -72,7 +72,18 @@ public:
         MaxEntries = 65535,
         DirectoryBuckets = 4096,
         ScratchSize = 65536,
+        MaxEntrySize = 0x7FFFFFFF,  // plain bytes of one entry
+        MaxFileSize = 0x7FFFFFFF,   // the whole pack
     };
+
+    // The rule for entry names, shared by the pack tool's writer and its extract: a
+    // relative path of non-empty parts between '\' (or '/') separators, none of them "."
+    // or "..". Every other byte is the name's own (':' included). Returns why a name is
+    // refused, or null when it is fine. The reader itself only looks names up, so it
+    // opens packs holding such names and leaves the refusal to whoever writes files.
+    static const char* NameProblem(const char* name);
+    // Why an entry of that many plain bytes cannot be read back, or null.
+    static const char* SizeProblem(u64 size);
 
     FilePackStream();
     // Owners close first; a reader destroyed with its file or streams open releases them.

@@ -12,7 +12,7 @@
 #include "RoundDriver.h"
 #include "Services/AppLayer.h"
 #include "Tessam/Platform.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <gif_lib.h>
 

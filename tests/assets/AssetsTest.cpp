@@ -655,6 +655,8 @@ TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells) {
     }
 }
 
+// Every pose whole inside its cell: a pixel drawn on a cell's border row or column is
+// where a pose was cut off (or bleeds into its neighbour when the sheet is filtered).
 TEST(AssetPictures, SkaterSheetsHaveFifteenPosesOnTheContactPoint) {
     std::vector<std::string> sheets;
     for (const Entry& e : ResourceDescription())
@@ -666,15 +668,20 @@ TEST(AssetPictures, SkaterSheetsHaveFifteenPosesOnTheContactPoint) {
         Rgba img;
         ASSERT_TRUE(ReadEntry(Resolve(path, ""), png) && DecodePng(png, img)) << path;
         for (int f = 0; f < 16; ++f) {
-            int cx = (f % 8) * 122, cy = (f / 8) * 108, opaque = 0, lowest = -1, left = 122, right = -1;
+            int cx = (f % 8) * 122, cy = (f / 8) * 108, opaque = 0, lowest = -1, left = 122, right = -1,
+                onBorder = 0;
             for (int y = 0; y < 108; ++y)
-                for (int x = 0; x < 122; ++x)
+                for (int x = 0; x < 122; ++x) {
                     if (img.Alpha(cx + x, cy + y) > 128) {
                         ++opaque;
                         lowest = y;
                         left = std::min(left, x);
                         right = std::max(right, x);
                     }
+                    if ((x == 0 || y == 0 || x == 121 || y == 107) && img.Alpha(cx + x, cy + y) > 0)
+                        ++onBorder;
+                }
+            EXPECT_EQ(onBorder, 0) << path << " frame " << f << ": the pose touches its cell's edge";
             if (f == 15) {
                 EXPECT_EQ(opaque, 0) << path << ": the sixteenth cell is unused";
                 continue;

@@ -1,11 +1,13 @@
 // Skater sheets: 15 poses in 122 x 108 cells, 8 columns. Unflipped art faces -x; the
-// contact point (wheels on the surface) is the bottom-centre of the cell and the hips sit
-// about 33 px above it (36 units at the game's 1.1 scale), the spin pivot.
+// contact point (wheels on the surface) is the bottom-centre of the cell, where the wheels
+// end one clear row above the edge, and the hips sit about 33 px above it (36 units at the
+// game's 1.1 scale), the spin pivot. No pose reaches a cell's edge.
 //   0-1 riding   2 climbing   3 take-off crouch   4 tucked (air spin, pre-landing)
 //   5 landing, arms out   6-7 landed   8-10 bail (tumbling)   11-12 fallen
 //   13 knocked down by the board   14 the board alone
 #include "AssetGen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -87,7 +89,8 @@ void Board(cairo_t* cr, P at, double angle, const SkinLook& look) {
     cairo_restore(cr);
 }
 
-void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look) {
+// The pose with its spin applied: every point turned about the hips.
+Pose Turned(const Pose& pose) {
     Pose p = pose;
     if (p.spin != 0) {
         P c = p.hip;
@@ -95,6 +98,11 @@ void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look) {
                      &p.handB})
             *q = Rot(*q, c, p.spin);
     }
+    return p;
+}
+
+void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look) {
+    Pose p = Turned(pose);
     // back arm and leg (shaded)
     Limb(cr, p.neck, p.elbowB, p.handB, 6, Shade(look.shirt, 0.7));
     Limb(cr, p.hip, p.kneeB, p.footB, 8, Shade(look.trousers, 0.8));
@@ -170,7 +178,53 @@ void Figure(cairo_t* cr, const Pose& pose, const SkinLook& look) {
     Outline(cr, 2);
 }
 
-// Pose table in cell coordinates (contact at (61, 108)).
+// How far the drawing reaches past a pose's points: limbs with their ink outline, shoes,
+// the torso around the hips and neck, the helmet with its visor and a ponytail, and the
+// board (wheels below, tail and nose kicked up).
+struct Reach {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    void Add(P p, double l, double t, double r, double b) {
+        left = std::min(left, p.x - l);
+        top = std::min(top, p.y - t);
+        right = std::max(right, p.x + r);
+        bottom = std::max(bottom, p.y + b);
+    }
+};
+
+Reach ReachOf(const Pose& pose, bool figure) {
+    Pose p = Turned(pose);
+    Reach r;
+    if (p.board)
+        r.Add(p.boardAt, 37, 11, 37, 12);
+    if (!figure)
+        return r;
+    for (P q : {p.kneeF, p.kneeB, p.elbowF, p.elbowB, p.handF, p.handB})
+        r.Add(q, 8, 8, 8, 8);
+    for (P q : {p.footF, p.footB})
+        r.Add(q, 10, 8, 8, 8);
+    for (P q : {p.hip, p.neck})
+        r.Add(q, 13, 13, 13, 13);
+    r.Add(p.head, 17, 15, 23, 18);
+    return r;
+}
+
+// Every pose keeps one clear pixel on each side of its cell, so none is cut off and none
+// bleeds into its neighbour when the sheet is filtered. A pose that would cross an edge
+// is moved back whole; the contact poses end on the cell's last clear row.
+Pose FitInCell(Pose pose, bool figure = true) {
+    const double inset = 1.0, w = kSkaterCellW - inset, h = kSkaterCellH - inset;
+    Reach r = ReachOf(pose, figure);
+    double dx = r.left < inset ? inset - r.left : (r.right > w ? w - r.right : 0);
+    double dy = r.bottom > h ? h - r.bottom : (r.top < inset ? inset - r.top : 0);
+    for (P* q : {&pose.head, &pose.neck, &pose.hip, &pose.kneeF, &pose.footF, &pose.kneeB, &pose.footB,
+                 &pose.elbowF, &pose.handF, &pose.elbowB, &pose.handB, &pose.boardAt}) {
+        q->x += dx;
+        q->y += dy;
+    }
+    return pose;
+}
+
+// Pose table in cell coordinates (contact at (61, 108)), before fitting into the cell.
 Pose MakePose(int frame) {
     const P board{61, 97.5};
     Pose r{};
@@ -247,10 +301,12 @@ Pose MakePose(int frame) {
             r = {{80, 62},  {74, 76}, {60, 98},  {42, 86}, {26, 100}, {46, 92}, {30, 104}, {84, 88},
                  {92, 102}, {70, 90}, {80, 104}, false,    board,     0,        0};
             break;
+        case 14:  // the board alone
+            return FitInCell(r, false);
         default:
             break;
     }
-    return r;
+    return FitInCell(r);
 }
 
 }  // namespace
@@ -263,10 +319,11 @@ int SkinIndex(const SkinInfo& skin) {
 
 void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame) {
     SkinLook look = LookFor(skin, SkinIndex(skin));
+    Pose pose = MakePose(frame);
     if (frame == 14)
-        Board(cr, {61, 97.5}, 0, look);
+        Board(cr, pose.boardAt, pose.boardAngle, look);
     else
-        Figure(cr, MakePose(frame), look);
+        Figure(cr, pose, look);
 }
 
 void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale) {
@@ -281,7 +338,6 @@ void DrawHeroInAir(cairo_t* cr, double x, double y, double angle, double scale) 
 }
 
 Image DrawSkaterSheet(const SkinInfo& skin) {
-    SkinLook look = LookFor(skin, SkinIndex(skin));
     Image img(1024, 256);  // 8 x 2 cells of 122 x 108 in a power-of-two image
     cairo_t* cr = img.Context();
     for (int f = 0; f < kSkaterFrames; ++f) {
@@ -289,10 +345,7 @@ Image DrawSkaterSheet(const SkinInfo& skin) {
         cairo_translate(cr, (f % kSkaterColumns) * kSkaterCellW, (f / kSkaterColumns) * kSkaterCellH);
         cairo_rectangle(cr, 0, 0, kSkaterCellW, kSkaterCellH);
         cairo_clip(cr);
-        if (f == 14)
-            Board(cr, {61, 97.5}, 0, look);
-        else
-            Figure(cr, MakePose(f), look);
+        DrawSkaterPose(cr, skin, f);
         cairo_restore(cr);
     }
     cairo_destroy(cr);

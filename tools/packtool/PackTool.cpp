@@ -2,14 +2,17 @@
 //   packtool build <folder> <pack>     every file under folder; names use '\' and are
 //                                      lower-cased below "media"; same folder, same bytes
 //   packtool list <pack>               name, size, stored size per entry
-//   packtool extract <pack> <folder>   every entry into folder
+//   packtool extract <pack> <folder>   every entry into folder; an entry whose name could
+//                                      leave the folder, or that does not read, is skipped
 //   packtool verify <pack>             directory digest, and every entry inflates
-// Exits 0 on success, 1 with one line on standard error otherwise. The key is never printed.
+// Exits 0 on success, 1 otherwise with one line on standard error for each failure
+// (a bad entry does not stop the others). The key is never printed.
 #include "PackWriter.h"
 
 #include "Tessam/FilePack.h"
 #include "Tessam/PackKey.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,22 +53,41 @@ static bool OpenPack(FilePackStream& pack, const char* path, std::string& error)
     return true;
 }
 
-// Stored names come from the pack: refuse any that would land outside the target folder.
-static bool SafeRelativePath(const char* name, std::string& out) {
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    if (path.empty() || path[0] == '/')
+// One entry checked, and written under extractTo when given; false with the reason.
+static bool CheckEntry(FilePackStream& pack, const PackEntry& e, const char* extractTo,
+                       std::string& problem) {
+    // Stored names come from the pack: one that could land outside the target folder is
+    // never written.
+    const char* unsafe = extractTo ? FilePackStream::NameProblem(e.name) : nullptr;
+    if (unsafe != nullptr) {
+        problem = std::string(e.name) + ": unsafe entry name (" + unsafe + "), skipped";
         return false;
-    fs::path p(path);
-    for (const fs::path& part : p) {
-        std::string s = part.string();
-        if (s == ".." || s == "." || s.empty() || s.find(':') != std::string::npos)
-            return false;
     }
-    out = path;
-    return true;
+    IIOStream* stream = pack.CreateStream(FilePath(e.name), StreamModeRead);
+    if (stream == nullptr) {
+        problem = pack.GetLastError();
+        if (extractTo)
+            problem += ", skipped";
+        return false;
+    }
+    bool ok = true;
+    if (extractTo) {
+        std::string relative = e.name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        fs::path target = fs::path(extractTo) / relative;
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        std::vector<u8> data(e.size);
+        u32 got = e.size ? stream->Read(data.data(), e.size) : 0;
+        FILE* out = fopen(target.c_str(), "wb");
+        ok = out && got == e.size && (e.size == 0 || fwrite(data.data(), 1, e.size, out) == e.size);
+        if (out && fclose(out) != 0)
+            ok = false;
+        if (!ok)
+            problem = "cannot write " + target.string() + ", skipped";
+    }
+    pack.CloseStream(stream);
+    return ok;
 }
 
 static int Build(const char* folder, const char* packPath) {
@@ -102,34 +124,20 @@ static int Verify(const char* packPath, const char* extractTo) {
     std::string error;
     if (!OpenPack(pack, packPath, error))
         return Error(error);
-    int entries = 0;
+    // Every entry is tried: a bad one gets its line and the rest are still checked or written.
+    int entries = 0, bad = 0;
     for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
-        const PackEntry& e = pack.GetEntry(n);
-        std::string relative;
-        if (extractTo && !SafeRelativePath(e.name, relative))
-            return Error(std::string(e.name) + ": unsafe entry name");
-        IIOStream* stream = pack.CreateStream(FilePath(e.name), StreamModeRead);
-        if (stream == nullptr)
-            return Error(pack.GetLastError());
-        if (extractTo) {
-            fs::path target = fs::path(extractTo) / relative;
-            std::error_code ec;
-            fs::create_directories(target.parent_path(), ec);
-            std::vector<u8> data(e.size);
-            u32 got = e.size ? stream->Read(data.data(), e.size) : 0;
-            FILE* out = fopen(target.c_str(), "wb");
-            bool ok = out && got == e.size && (e.size == 0 || fwrite(data.data(), 1, e.size, out) == e.size);
-            if (out && fclose(out) != 0)
-                ok = false;
-            if (!ok) {
-                pack.CloseStream(stream);
-                return Error("cannot write " + target.string());
-            }
+        std::string problem;
+        if (CheckEntry(pack, pack.GetEntry(n), extractTo, problem)) {
+            ++entries;
+        } else {
+            Error(problem);
+            ++bad;
         }
-        pack.CloseStream(stream);
-        ++entries;
     }
     pack.Close();
+    if (bad > 0)
+        return 1;
     if (!extractTo)
         printf("%s: %d entries, digest and data good\n", packPath, entries);
     return 0;

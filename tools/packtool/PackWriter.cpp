@@ -1,7 +1,9 @@
 // Writes packed resource files (implementation).
 #include "PackWriter.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/Cipher.h"
+#include "Tessam/FilePack.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/SHA1.h"
 
@@ -19,10 +21,7 @@ namespace fs = std::filesystem;
 
 namespace PackWriter {
 static void PutU32(std::vector<u8>& out, size_t at, u32 v) {
-    out[at + 0] = (u8)v;
-    out[at + 1] = (u8)(v >> 8);
-    out[at + 2] = (u8)(v >> 16);
-    out[at + 3] = (u8)(v >> 24);
+    WriteLE32(out.data() + at, v);
 }
 
 static void AppendU32(std::vector<u8>& out, u32 v) {
@@ -45,6 +44,21 @@ std::string StoredName(const std::string& relative) {
         name = "media" + below;
     }
     return name;
+}
+
+const char* EntryProblem(const std::string& storedName, u64 size) {
+    if (storedName.find('\0') != std::string::npos)
+        return "name holds a NUL";
+    if (storedName.find('/') != std::string::npos)
+        return "name holds '/' (stored names separate folders with '\\')";
+    if (const char* problem = FilePackStream::NameProblem(storedName.c_str()))
+        return problem;
+    return FilePackStream::SizeProblem(size);
+}
+
+static std::string TooManyEntries(size_t count, const std::string& first) {
+    return std::to_string(count) + " files, but a pack holds at most " +
+           std::to_string((int)FilePackStream::MaxEntries) + "; the first left over is " + first;
 }
 
 static bool ReadWholeFile(const fs::path& path, std::vector<u8>& out) {
@@ -88,8 +102,22 @@ bool CollectFolder(const std::string& folder, const std::string& exclude, std::v
             continue;
         if (!excluded.empty() && fs::equivalent(it->path(), excluded, ec))
             continue;
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        if (relative.find('\\') != std::string::npos) {
+            error = it->path().string() + ": the name holds '\\', which separates folders in a pack";
+            return false;
+        }
         Source source;
-        source.name = StoredName(it->path().lexically_relative(folder).generic_string());
+        source.name = StoredName(relative);
+        const u64 size = it->file_size(ec);
+        if (ec) {
+            error = it->path().string() + ": " + ec.message();
+            return false;
+        }
+        if (const char* problem = EntryProblem(source.name, size)) {
+            error = it->path().string() + ": " + problem;
+            return false;
+        }
         if (!ReadWholeFile(it->path(), source.data)) {
             error = "cannot read " + it->path().string();
             return false;
@@ -97,6 +125,10 @@ bool CollectFolder(const std::string& folder, const std::string& exclude, std::v
         out.push_back(std::move(source));
     }
     std::sort(out.begin(), out.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
+    if (out.size() > FilePackStream::MaxEntries) {
+        error = folder + ": " + TooManyEntries(out.size(), out[FilePackStream::MaxEntries].name);
+        return false;
+    }
     for (size_t n = 1; n < out.size(); ++n) {
         if (out[n].name == out[n - 1].name) {
             error = "two files give the entry name " + out[n].name;
@@ -144,11 +176,15 @@ bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vecto
     std::sort(sources.begin(), sources.end(),
               [](const Source& a, const Source& b) { return a.name < b.name; });
 
+    if (sources.size() > FilePackStream::MaxEntries) {
+        error = TooManyEntries(sources.size(), sources[FilePackStream::MaxEntries].name);
+        return false;
+    }
     u64 directorySize = 0;
     for (size_t n = 0; n < sources.size(); ++n) {
         const std::string& name = sources[n].name;
-        if (name.empty() || name.find('\0') != std::string::npos) {
-            error = "bad entry name";
+        if (const char* problem = EntryProblem(name, sources[n].data.size())) {
+            error = "entry \"" + name + "\": " + problem;
             return false;
         }
         if (n > 0 && name == sources[n - 1].name) {
@@ -164,10 +200,6 @@ bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vecto
     directory.reserve((size_t)directorySize);
     for (size_t n = 0; n < sources.size(); ++n) {
         const Source& source = sources[n];
-        if (source.data.size() > 0xFFFFFFFFull) {
-            error = "entry too large: " + source.name;
-            return false;
-        }
         uLongf length = compressBound((uLong)source.data.size());
         stored[n].resize(length);
         if (compress2(stored[n].data(), &length, source.data.data(), (uLong)source.data.size(), level) !=
@@ -185,8 +217,8 @@ bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vecto
         AppendU32(directory, (u32)source.data.size());
         AppendU32(directory, (u32)stored[n].size());
         offset += stored[n].size();
-        if (offset > 0xFFFFFFFFull) {
-            error = "pack larger than 4 GiB";
+        if (offset > FilePackStream::MaxFileSize) {
+            error = "the pack passes 2 GiB at " + source.name + ", more than the reader opens";
             return false;
         }
     }

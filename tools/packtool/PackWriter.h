@@ -21,9 +21,15 @@ struct Source {
 // separators become '\', and every component below a leading "media" is lower-cased.
 std::string StoredName(const std::string& relative);
 
+// Why the engine's reader could not take an entry of that stored name and plain size,
+// or null when it can: the reader's name rule, '/' (stored names use '\'), and the
+// largest entry it reads.
+const char* EntryProblem(const std::string& storedName, u64 size);
+
 // Every regular file under folder, stored names as above, sorted, the file at
-// exclude (the pack being written) left out. False with a message on failure,
-// including two files that map to one stored name.
+// exclude (the pack being written) left out. False with a message naming the file
+// on failure: a name holding '\' (the pack's separator), a name or size the reader
+// would refuse, more files than a pack holds, or two files that map to one stored name.
 bool CollectFolder(const std::string& folder, const std::string& exclude, std::vector<Source>& out,
                    std::string& error);
 
@@ -37,7 +43,8 @@ std::vector<u8> Assemble(const std::vector<u8>& plainDirectory, u32 entryCount,
                          const std::vector<u8>& dataArea, const u8* key, i32 keyLength, u32 level);
 
 // The whole pack for the sources (sorted by name here). False with a message when a
-// name is empty, repeated or holds a NUL, or an entry does not compress.
+// name is repeated, holds a NUL or breaks EntryProblem, there are more entries than a
+// pack holds, an entry does not compress, or the pack would be larger than the reader opens.
 bool Build(std::vector<Source> sources, const u8* key, i32 keyLength, std::vector<u8>& out,
            std::string& error, int level = 9);
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Tessam/Array.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 #include "Tessam/Types.h"
 
 // Writes frames (each with the width and height of the first and 3 bytes per pixel R, G, B)

@@ -1,5 +1,6 @@
 // Bank reader: every count and index is checked against the bytes before it is used.
 #include "Platform/Sound/SoundBankFormat.h"
+#include "Tessam/ByteOrder.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,16 +8,6 @@
 
 namespace SoundBank {
 namespace {
-u32 ReadU32(const u8* p) {
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-}
-
-f32 ReadF32(const u8* p) {
-    u32 bits = ReadU32(p);
-    f32 value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 bool Reject(std::string& error, const std::string& reason) {
     error = reason;
@@ -51,18 +42,18 @@ bool Parse(const u8* data, size_t size, Bank& out, std::string& error) {
         return Reject(error, "bank shorter than its header (" + std::to_string(size) + " bytes)");
     if (std::memcmp(data, kMagic, 4) != 0)
         return Reject(error, "not a bank (bad magic)");
-    u32 version = ReadU32(data + 4);
+    u32 version = ReadLE32(data + 4);
     if (version != kVersion)
         return Reject(error, "bank version " + std::to_string(version) + " not supported");
-    u32 eventCount = ReadU32(data + 12);
-    u32 actionCount = ReadU32(data + 16);
+    u32 eventCount = ReadLE32(data + 12);
+    u32 actionCount = ReadLE32(data + 16);
     if (eventCount > kMaxEvents || actionCount > kMaxActions)
         return Reject(error, "bank counts out of range");
     u64 expected = u64(kHeaderSize) + u64(eventCount) * kEventSize + u64(actionCount) * kActionSize;
     if (expected != size)
         return Reject(error, "bank size " + std::to_string(size) + " does not match its tables (" +
                                  std::to_string(expected) + ")");
-    out.id = ReadU32(data + 8);
+    out.id = ReadLE32(data + 8);
 
     const u8* actionTable = data + kHeaderSize + size_t(eventCount) * kEventSize;
     std::vector<Action> actions(actionCount);
@@ -72,8 +63,8 @@ bool Parse(const u8* data, size_t size, Bank& out, std::string& error) {
         action.type = p[0];
         action.bus = p[1];
         action.flags = p[2];
-        action.mediaId = ReadU32(p + 4);
-        action.volume = ReadF32(p + 8);
+        action.mediaId = ReadLE32(p + 4);
+        action.volume = ReadLEF32(p + 8);
         if (action.type < Play || action.type > UnmuteBus)
             return Reject(error, "action " + std::to_string(a) + " has unknown type " + std::to_string(p[0]));
         if (action.bus > kMaxBus)
@@ -88,9 +79,9 @@ bool Parse(const u8* data, size_t size, Bank& out, std::string& error) {
     out.events.resize(eventCount);
     for (u32 e = 0; e < eventCount; ++e) {
         const u8* p = data + kHeaderSize + size_t(e) * kEventSize;
-        u32 id = ReadU32(p);
-        u32 first = ReadU32(p + 4);
-        u32 count = ReadU32(p + 8);
+        u32 id = ReadLE32(p);
+        u32 first = ReadLE32(p + 4);
+        u32 count = ReadLE32(p + 8);
         if (u64(first) + count > actionCount)
             return Reject(error, "event " + std::to_string(id) + " points past the action table");
         if (!seen.insert(id).second)

@@ -1,18 +1,13 @@
 // WAV PCM16 reader for the kit's media, with conversion to the kit's output rate (implementation).
 #include "Platform/Sound/SoundWav.h"
+#include "Tessam/ByteOrder.h"
 
 #include <cstring>
 
 namespace SoundWav {
 namespace {
-u32 U32(const u8* p) {
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-}
-u16 U16(const u8* p) {
-    return u16(p[0] | (p[1] << 8));
-}
 i16 S16(const u8* p) {
-    return i16(U16(p));
+    return i16(ReadLE16(p));
 }
 
 bool Reject(std::string& error, const char* reason) {
@@ -27,7 +22,7 @@ bool Parse(const u8* data, size_t size, Info& out, std::string& error) {
         return Reject(error, "WAV shorter than its RIFF header");
     if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
         return Reject(error, "not a RIFF WAVE file");
-    u64 riffEnd = u64(U32(data + 4)) + 8;
+    u64 riffEnd = u64(ReadLE32(data + 4)) + 8;
     if (riffEnd > size)
         return Reject(error, "WAV RIFF size runs past the end of the file");
 
@@ -38,17 +33,17 @@ bool Parse(const u8* data, size_t size, Info& out, std::string& error) {
     size_t pos = 12;
     while (pos + 8 <= riffEnd) {
         const u8* chunk = data + pos;
-        u32 chunkSize = U32(chunk + 4);
+        u32 chunkSize = ReadLE32(chunk + 4);
         if (u64(pos) + 8 + chunkSize > riffEnd)
             return Reject(error, "WAV chunk runs past the end of the file");
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16)
                 return Reject(error, "WAV format chunk too short");
-            u16 format = U16(chunk + 8);
-            out.channels = U16(chunk + 10);
-            out.rate = U32(chunk + 12);
-            blockAlign = U16(chunk + 20);
-            u16 bits = U16(chunk + 22);
+            u16 format = ReadLE16(chunk + 8);
+            out.channels = ReadLE16(chunk + 10);
+            out.rate = ReadLE32(chunk + 12);
+            blockAlign = ReadLE16(chunk + 20);
+            u16 bits = ReadLE16(chunk + 22);
             if (format != 1)
                 return Reject(error, "WAV is not PCM");
             if (bits != 16)

@@ -4,7 +4,7 @@
 // one implementation; the frame itself is prepared and presented by the view.
 #pragma once
 
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 #include "Tessam/Types.h"
 
 struct DISPLAYMODE {

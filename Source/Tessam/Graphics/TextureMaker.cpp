@@ -2,13 +2,14 @@
 // decoded-image stream, and the alpha merge.
 #include "Tessam/Graphics/TextureMaker.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/CodecPool.h"
 #include "Tessam/FilePath.h"
 #include "Tessam/MemoryStream.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ bool ReadU32(IIOStream* s, u32* v) {
     u8 b[4];
     if (s->Read(b, 4) != 4)
         return false;
-    *v = u32(b[0]) | (u32(b[1]) << 8) | (u32(b[2]) << 16) | (u32(b[3]) << 24);
+    *v = ReadLE32(b);
     return true;
 }
 

@@ -36,6 +36,15 @@ VertexFormat::VertexFormat() : count(3), stride(24) {
     element[2] = VF_TEXCOORD;
 }
 
+bool SameLayout(const VertexFormat& a, const VertexFormat& b) {
+    if (a.count != b.count)
+        return false;
+    for (i32 i = 0; i < a.count && i < 16; ++i)
+        if (a.element[i] != b.element[i])
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 VertexBufferMap::VertexBufferMap() : vb(nullptr), start(0), count(0), generation(0) {}

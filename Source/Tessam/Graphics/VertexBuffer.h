@@ -33,6 +33,9 @@ struct VertexFormat {
     i32 stride;
 };
 
+// True when both formats list the same elements in the same order.
+bool SameLayout(const VertexFormat& a, const VertexFormat& b);
+
 struct VertexBufferRegion {
     i32 start;
     i32 count;

@@ -1,6 +1,7 @@
 // Shared by the loader's source files only.
 #pragma once
 
+#include "Tessam/FilePath.h"
 #include "Tessam/Types.h"
 
 namespace ResourceLoaderText {
@@ -15,6 +16,11 @@ constexpr const char* kInstallMessage =
     "There appears to be a problem with your installation. Please try reinstalling the game.";
 constexpr const char* kLoadingComplete = "Loading complete";
 }  // namespace ResourceLoaderText
+
+// A relative path resolved against the engine's current directory, which is what the
+// process's working directory would have been made (the process's own is not touched);
+// absolute paths, and any path while no current directory is set, come back as they are.
+FilePath InEngineDirectory(const FilePath& path);
 
 // False for an absolute path or one with a ".." component: resource paths stay under the
 // media folder.

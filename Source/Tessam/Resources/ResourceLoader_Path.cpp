@@ -5,10 +5,6 @@
 #include "Tessam/Resources/ResourceLoader_Internal.h"
 #include "Tessam/Stream.h"
 
-namespace {
-
-// Relative plain-file paths are resolved against the engine's current directory, which is
-// what the process's working directory would have been made; the process's own is not touched.
 FilePath InEngineDirectory(const FilePath& path) {
     const char* current = Dir_GetCurrent();
     if (!current || current[0] == 0 || path.path.IsEmpty() || path.path[0] == '/')
@@ -19,8 +15,6 @@ FilePath InEngineDirectory(const FilePath& path) {
     full.Append(path.path);
     return FilePath(full.c_str());
 }
-
-}  // namespace
 
 bool IsSafeResourcePath(const char* path) {
     if (!path)

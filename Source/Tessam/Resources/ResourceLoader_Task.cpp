@@ -154,13 +154,7 @@ void ResourceLoader::RunTask(LoadParams* task) {
         FileStream files;
         CString<char> packPath = GetPackPath();
         if (!packPath.IsEmpty()) {
-            FilePath where(packPath.c_str());
-            if (where.path[0] != '/' && Dir_GetCurrent()[0] != 0) {
-                CString<char> full(Dir_GetCurrent());
-                full.AppendChar('/');
-                full.Append(packPath);
-                where = FilePath(full.c_str());
-            }
+            FilePath where = InEngineDirectory(FilePath(packPath.c_str()));
             if (!pack.Open(where, task->m_key.GetData(), task->m_key.GetCount())) {
                 DebugPrint("LoadResourceMain : packed file <%s> did not open: %s", packPath.c_str(),
                            pack.GetLastError());

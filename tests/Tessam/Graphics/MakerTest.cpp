@@ -7,7 +7,7 @@
 #include "Tessam/Resources/RawResource.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -239,14 +239,115 @@ TEST_F(PackToolTest, NamesThatCollideAfterLowerCasingAreRefused) {
     EXPECT_FALSE(fs::exists(At("out.pack")));
 }
 
-TEST_F(PackToolTest, ExtractRefusesNamesLeavingTheFolder) {
-    for (const char* name : {"media\\..\\..\\evil.txt", "\\abs.txt"}) {
-        MakePack("evil.pack", {{name, Text("x")}});
-        Result r = Run("extract '" + At("evil.pack") + "' '" + At("x") + "'");
-        EXPECT_EQ(r.code, 1) << name;
-        EXPECT_FALSE(fs::exists(At("evil.txt")));
-        EXPECT_FALSE(fs::exists("/abs.txt"));
+// A pack made elsewhere may hold names that would leave the folder: extract skips each
+// with a line naming it, still writes every other entry (':' is an ordinary byte), and
+// exits 1.
+TEST_F(PackToolTest, ExtractSkipsUnsafeNamesAndWritesTheRest) {
+    const char* const unsafe[] = {"media\\..\\..\\evil.txt", "\\abs.txt",         "/abs2.txt", "..",
+                                  "media\\\\twice.txt",      "media\\.\\dot.txt", "media\\"};
+    CraftedPack crafted;
+    crafted.AddFile("media\\man\\File::Spec.3pm", Text("colons"), key);
+    for (const char* name : unsafe)
+        crafted.AddFile(name, Text("x"), key);
+    crafted.AddFile("media\\z.txt", Text("last"), key);
+    WriteBytes(At("evil.pack"), crafted.Finish(key));
+    fs::create_directories(At("x"));
+
+    Result r = Run("extract '" + At("evil.pack") + "' '" + At("x") + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), (long)std::size(unsafe)) << r.err;
+    for (const char* name : unsafe)
+        EXPECT_NE(r.err.find(std::string(name) + ": unsafe entry name"), std::string::npos) << name << "\n"
+                                                                                            << r.err;
+    EXPECT_EQ(ReadBytes(At("x/media/man/File::Spec.3pm")), Text("colons"));
+    EXPECT_EQ(ReadBytes(At("x/media/z.txt")), Text("last"));
+    EXPECT_FALSE(fs::exists(At("evil.txt")));
+    EXPECT_FALSE(fs::exists(At("x/media/twice.txt")));
+    EXPECT_FALSE(fs::exists(At("x/media/dot.txt")));
+    EXPECT_FALSE(fs::exists("/abs.txt"));
+    EXPECT_FALSE(fs::exists("/abs2.txt"));
+}
+
+// A real folder with names that are unusual but fine (':' as in manual pages) packs and
+// comes back out; a file whose name holds '\\', the pack's separator, is refused by name.
+TEST_F(PackToolTest, FolderNamesRoundTripOrAreRefusedByName) {
+    MakeFile("man/man3/File::Spec.3pm.gz", Pattern(500, 5));
+    MakeFile("doc/a b/..hidden", Text("dots"));
+    ASSERT_EQ(Run("build '" + At("src") + "' '" + At("ok.pack") + "'").code, 0);
+    Result r = Run("extract '" + At("ok.pack") + "' '" + At("x") + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(At("x/man/man3/File::Spec.3pm.gz")), Pattern(500, 5));
+    EXPECT_EQ(ReadBytes(At("x/doc/a b/..hidden")), Text("dots"));
+
+    MakeFile("doc/back\\slash.txt", Text("b"));
+    r = Run("build '" + At("src") + "' '" + At("bad.pack") + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("back\\slash.txt: the name holds '\\'"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(At("bad.pack")));
+}
+
+// Whatever the writer lets through, the reader takes: names by the reader's rule, sizes
+// up to its largest entry. Checked through the writer's check, without 2 GiB of data.
+TEST_F(PackToolTest, WriterRefusesWhatTheReaderWouldRefuse) {
+    struct Case {
+        std::string name;
+        u64 size;
+        const char* problem;  // a piece of the reason, or null when the entry is fine
+    };
+    const Case cases[] = {
+        {"media\\man\\File::Spec.3pm", 10, nullptr},
+        {"media\\big.bin", FilePackStream::MaxEntrySize, nullptr},
+        {"media\\big.bin", (u64)FilePackStream::MaxEntrySize + 1, "2 GiB"},
+        {"media\\huge.bin", 5ull << 30, "2 GiB"},
+        {"", 0, "empty"},
+        {"media/a.txt", 0, "'/'"},
+        {"media\\..\\a.txt", 0, ".."},
+        {"\\a.txt", 0, "absolute"},
+        {"media\\\\a.txt", 0, "empty part"},
+        {std::string("a\0b", 3), 0, "NUL"},
+    };
+    for (const Case& c : cases) {
+        const char* problem = PackWriter::EntryProblem(c.name, c.size);
+        if (c.problem == nullptr) {
+            EXPECT_EQ(problem, nullptr) << c.name << ": " << problem;
+            continue;
+        }
+        ASSERT_NE(problem, nullptr) << c.name << " " << c.size;
+        EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << c.name << ": " << problem;
+
+        // Build refuses the same entries, naming them (sizes past 2 GiB are not built here).
+        if (c.size > 0)
+            continue;
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_FALSE(PackWriter::Build({{"media\\good.txt", Text("g")}, {c.name, {}}}, key.data(),
+                                       (i32)key.size(), bytes, error));
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     }
+}
+
+TEST_F(PackToolTest, WriterStopsAtTheLargestEntryCount) {
+    std::vector<PackWriter::Source> sources(FilePackStream::MaxEntries + 1);
+    for (size_t n = 0; n < sources.size(); ++n) {
+        char name[32];
+        snprintf(name, sizeof(name), "f%06zu", n);
+        sources[n].name = name;
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_FALSE(PackWriter::Build(sources, key.data(), (i32)key.size(), bytes, error, 0));
+    EXPECT_NE(error.find("65536 files"), std::string::npos) << error;
+    EXPECT_NE(error.find("f065535"), std::string::npos) << error;
+
+    // One fewer is the largest pack the reader opens.
+    sources.pop_back();
+    ASSERT_TRUE(PackWriter::Build(sources, key.data(), (i32)key.size(), bytes, error, 0)) << error;
+    WriteBytes(At("full.pack"), bytes);
+    FilePackStream reader;
+    ASSERT_TRUE(reader.Open(FilePath(At("full.pack").c_str()), key.data(), (i32)key.size()))
+        << reader.GetLastError();
+    EXPECT_EQ(reader.GetEntryCount(), (i32)FilePackStream::MaxEntries);
+    EXPECT_TRUE(reader.Exists(FilePath("f065534")));
 }
 
 TEST_F(PackToolTest, KeyComesFromTheSetting) {

@@ -364,6 +364,7 @@ TEST_F(TextBoxTest, NothingDrawnWithoutBufferOrFontAndWhatFitsWithLittleRoom) {
     box.Draw(nullptr);
     EXPECT_GE(box.GetGlyphQuadCount(), 1);
     EXPECT_LE(box.GetGlyphQuadCount(), 2);
+    box.SetVertexBuffer(nullptr);  // its region goes before the local buffer does
 }
 
 TEST_F(TextBoxTest, StaleRegionIsAllocatedAgainAndCopiesGetTheirOwn) {

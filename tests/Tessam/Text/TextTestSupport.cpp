@@ -1,37 +1,9 @@
-// Shared by the text and sprite tests (implementation).
+// Shared by the text tests (implementation).
 #include "TextTestSupport.h"
 
 #include "Tessam/Graphics/Graphics.h"
 
 #include <cstring>
-
-MemoryVertexBuffer::MemoryVertexBuffer(i32 count, const VertexFormat* format) {
-    VertexFormat standard;
-    Create(count, format ? format : &standard, USAGE_DYNAMIC, 0);
-}
-
-bool MemoryVertexBuffer::Create(i32 count, const VertexFormat* fmt, i32 use, u32) {
-    format = *fmt;
-    usage = use;
-    vertexCount = count;
-    stride = fmt->stride;
-    shadow.SetCount(count * stride);
-    data = shadow.GetData();
-    ResetDirty();
-    return true;
-}
-
-Vtx ReadVertex(const VertexBufferMap& map, int index) {
-    Vtx v;
-    const u8* p = map.vb->GetData() + static_cast<size_t>(map.start + index) * map.vb->GetStride();
-    std::memcpy(&v.x, p, 12);
-    v.r = p[12];
-    v.g = p[13];
-    v.b = p[14];
-    v.a = p[15];
-    std::memcpy(&v.u, p + 16, 8);
-    return v;
-}
 
 fontfile::Font MakeTestFontData(const std::u32string& characters) {
     fontfile::Font f;

@@ -12,15 +12,6 @@ namespace {
 
 const VertexFormat kMeshFormat;  // the default layout: position3, colour, texcoord
 
-bool SameLayout(const VertexFormat& a, const VertexFormat& b) {
-    if (a.count != b.count)
-        return false;
-    for (i32 i = 0; i < a.count && i < 16; ++i)
-        if (a.element[i] != b.element[i])
-            return false;
-    return true;
-}
-
 u8 AlphaByte(f32 alpha, u32 ownAlpha) {
     f32 a = alpha * static_cast<f32>(ownAlpha);
     if (!(a > 0.0f))

@@ -3,6 +3,7 @@
 // size), the metadata, then each mip level's data, largest first.
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Platform/GL/GLTable.h"
 
 #include <cstring>
@@ -14,10 +15,6 @@ const u32 kHeaderSize = 52;
 const u64 kFormatETC1 = 6;
 // Channel names 'r','g','b','a' in the low word, 8 bits each in the high word.
 const u64 kFormatRGBA8888 = (static_cast<u64>(0x08080808) << 32) | 0x61626772u;
-
-u32 ReadU32(const u8* p) {
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-}
 
 u64 LevelBytes(bool etc1, u32 w, u32 h) {
     if (etc1)
@@ -34,18 +31,18 @@ PVRResult Refuse(CString<char>* error, const char* text) {
 }  // namespace
 
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error) {
-    if (!data || size < 4 || ReadU32(data) != kMagic)
+    if (!data || size < 4 || ReadLE32(data) != kMagic)
         return PVR_NOT_PVR;
     if (size < static_cast<i32>(kHeaderSize))
         return Refuse(error, "PVR: header is truncated");
-    u64 format = u64(ReadU32(data + 8)) | (u64(ReadU32(data + 12)) << 32);
-    u32 height = ReadU32(data + 24);
-    u32 width = ReadU32(data + 28);
-    u32 depth = ReadU32(data + 32);
-    u32 surfaces = ReadU32(data + 36);
-    u32 faces = ReadU32(data + 40);
-    u32 mips = ReadU32(data + 44);
-    u32 meta = ReadU32(data + 48);
+    u64 format = u64(ReadLE32(data + 8)) | (u64(ReadLE32(data + 12)) << 32);
+    u32 height = ReadLE32(data + 24);
+    u32 width = ReadLE32(data + 28);
+    u32 depth = ReadLE32(data + 32);
+    u32 surfaces = ReadLE32(data + 36);
+    u32 faces = ReadLE32(data + 40);
+    u32 mips = ReadLE32(data + 44);
+    u32 meta = ReadLE32(data + 48);
     if (format <= 5)
         return Refuse(error, "PVR: PVRTC textures are not supported on this platform; use RGBA8888 or ETC1");
     if (format != kFormatETC1 && format != kFormatRGBA8888)

@@ -10,7 +10,7 @@
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 #include "Tessam/Graphics/OpenGL/SoilLock.h"
 #include "Tessam/Platform.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <SOIL/SOIL.h>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "Tessam/Graphics/OpenGL/SoilLock.h"
 #include "Tessam/Graphics/OpenGL/TextureGL.h"
 #include "Tessam/Resources/ResourceParams.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <SOIL/SOIL.h>
 #include <cstdlib>

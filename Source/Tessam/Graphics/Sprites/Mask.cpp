@@ -2,7 +2,7 @@
 #include "Tessam/Graphics/Sprites/Mask.h"
 
 #include "Tessam/Stream.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstring>
 

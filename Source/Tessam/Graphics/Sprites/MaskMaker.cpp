@@ -6,7 +6,7 @@
 #include "Tessam/Graphics/TextureMaker.h"
 #include "Tessam/MemoryStream.h"
 #include "Tessam/Resources/ResourceParams.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,19 +10,6 @@ const VertexFormat& SpriteVertexFormat() {
     return format;
 }
 
-namespace {
-
-bool SameLayout(const VertexFormat& a, const VertexFormat& b) {
-    if (a.count != b.count)
-        return false;
-    for (i32 i = 0; i < a.count && i < 16; ++i)
-        if (a.element[i] != b.element[i])
-            return false;
-    return true;
-}
-
-}  // namespace
-
 Sprite::Sprite()
     : m_vb(nullptr),
       m_transform(Transform::Identity()),

@@ -1,6 +1,7 @@
 // Bitmap fonts: the .psg reader, glyph look-up and kerning.
 #include "Tessam/Graphics/Text/BitMapFont.h"
 
+#include "Tessam/ByteOrder.h"
 #include "Tessam/Graphics/ITexture.h"
 #include "Tessam/Stream.h"
 
@@ -8,17 +9,6 @@
 #include <cstring>
 
 namespace {
-
-u32 GetU32(const u8* p) {
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-}
-
-f32 GetF32(const u8* p) {
-    u32 v = GetU32(p);
-    f32 f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 // What is left of the stream, in a malloc'd buffer (free it); null when fewer than
 // `least` bytes are left or memory runs out.
@@ -80,9 +70,9 @@ bool BitMapFont::Load(IIOStream* stream) {
 bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
     if (!data || size < PSG_HEADER_SIZE || !m_texture)
         return false;
-    i32 sizeA = static_cast<i32>(GetU32(data + 4));
-    i32 sizeB = static_cast<i32>(GetU32(data + 8));
-    i32 count = static_cast<i32>(GetU32(data + 12));
+    i32 sizeA = static_cast<i32>(ReadLE32(data + 4));
+    i32 sizeB = static_cast<i32>(ReadLE32(data + 8));
+    i32 count = static_cast<i32>(ReadLE32(data + 12));
     if (sizeA < 1 || sizeB < 1)
         return false;
     // A count the data cannot hold is a damaged file: keep the font empty rather than half-read.
@@ -94,14 +84,14 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
     m_metrics.sizeB = sizeB;
     f32* fields = &m_metrics.ascent;
     for (i32 i = 0; i < 10; ++i)
-        fields[i] = GetF32(data + 20 + 4 * i);
+        fields[i] = ReadLEF32(data + 20 + 4 * i);
 
     // The index by code is sized once, from the largest code: growing it glyph by glyph made
     // fonts with many high codes (Japanese) load in quadratic time.
     i32 maxCode = 0;
     for (i32 n = 0; n < count; ++n) {
         const u8* r = data + PSG_HEADER_SIZE + n * PSG_GLYPH_SIZE;
-        i32 code = static_cast<i32>(u32(r[0]) | (u32(r[1]) << 8));
+        i32 code = static_cast<i32>(ReadLE16(r));
         if (code > maxCode)
             maxCode = code;
     }
@@ -113,13 +103,13 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
     for (i32 n = 0; n < count; ++n, record += PSG_GLYPH_SIZE) {
         Glyph* g = new Glyph;
         g->texture = m_texture;
-        g->code = static_cast<i32>(u32(record[0]) | (u32(record[1]) << 8));
+        g->code = static_cast<i32>(ReadLE16(record));
         g->flag = 1;
-        g->extra = static_cast<i32>(GetU32(record + 4));
+        g->extra = static_cast<i32>(ReadLE32(record + 4));
         for (i32 i = 0; i < 4; ++i) {
-            g->uv[i] = GetF32(record + 8 + 4 * i);
-            g->box[i] = GetF32(record + 24 + 4 * i);
-            g->metrics[i] = GetF32(record + 40 + 4 * i);
+            g->uv[i] = ReadLEF32(record + 8 + 4 * i);
+            g->box[i] = ReadLEF32(record + 24 + 4 * i);
+            g->metrics[i] = ReadLEF32(record + 40 + 4 * i);
         }
         delete m_glyphs[g->code];  // a later record of the same code wins
         m_glyphs[g->code] = g;
@@ -165,13 +155,13 @@ bool BitMapFont::ReadKerning(const u8* data, i32 size) {
     m_kerningIndex.RemoveAll();
     if (size < 4)
         return true;  // no table at all: no pairs
-    u32 count = GetU32(data);
+    u32 count = ReadLE32(data);
     if (static_cast<u64>(count) * 8 > static_cast<u64>(size - 4))
         return false;
     for (u32 i = 0; i < count; ++i) {
         KerningPair pair;
-        pair.key = GetU32(data + 4 + 8 * i);
-        pair.amount = GetF32(data + 8 + 8 * i);
+        pair.key = ReadLE32(data + 4 + 8 * i);
+        pair.amount = ReadLEF32(data + 8 + 8 * i);
         m_kerning.Add(pair);
     }
     IndexKerning();

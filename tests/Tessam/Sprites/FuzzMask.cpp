@@ -1,7 +1,7 @@
 // Fuzz target: the mask file reader, and the alpha scans over a surface made from the input.
 #include "Tessam/Graphics/Sprites/Mask.h"
 #include "Tessam/MemoryStream.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,9 @@
 // Mask files, masks from an image's alpha, the four scan modes and the "mask" maker.
-#include "TextTestSupport.h"
-
 #include "Tessam/CodecPool.h"
 #include "Tessam/Graphics/Sprites/Mask.h"
 #include "Tessam/MemoryStream.h"
 #include "Tessam/Resources/ResourceParams.h"
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <gtest/gtest.h>
 

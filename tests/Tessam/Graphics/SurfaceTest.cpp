@@ -1,5 +1,5 @@
 // Tests of CPU images: pixel formats, sizes and conversions.
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <gtest/gtest.h>
 

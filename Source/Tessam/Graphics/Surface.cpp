@@ -1,5 +1,5 @@
 // CPU images.
-#include "Tessam/Surface.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <cstdlib>
 #include <cstring>

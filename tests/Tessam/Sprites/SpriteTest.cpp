@@ -1,5 +1,5 @@
 // Sprites on a vertex buffer in main memory, and the "animation" maker.
-#include "TextTestSupport.h"
+#include "MemoryGraphics.h"
 
 #include "Tessam/Graphics/Sprites/AnimationMaker.h"
 #include "Tessam/Graphics/Sprites/Sprite.h"
