@@ -243,10 +243,33 @@ void Time_SleepMs(u32 ms) {
     usleep(static_cast<useconds_t>(ms) * 1000u);
 }
 
-u32 Time_GetSeconds() {
+namespace {
+std::atomic<u64 (*)()> gWallClockSource{nullptr};
+
+// Seconds and microseconds of the wall clock.
+void WallClock(u64* seconds, u64* microseconds) {
+    u64 (*source)() = gWallClockSource.load(std::memory_order_relaxed);
+    if (source) {
+        u64 us = source();
+        *seconds = us / 1000000u;
+        *microseconds = us % 1000000u;
+        return;
+    }
     timeval tv;
     gettimeofday(&tv, nullptr);
-    return static_cast<u32>(tv.tv_sec);
+    *seconds = static_cast<u64>(tv.tv_sec);
+    *microseconds = static_cast<u64>(tv.tv_usec);
+}
+}  // namespace
+
+void Time_SetWallClockSource(u64 (*source)()) {
+    gWallClockSource.store(source, std::memory_order_relaxed);
+}
+
+u32 Time_GetSeconds() {
+    u64 seconds = 0, microseconds = 0;
+    WallClock(&seconds, &microseconds);
+    return static_cast<u32>(seconds);
 }
 
 u32 Time_MsFrom(u64 seconds, u64 microseconds) {
@@ -254,9 +277,9 @@ u32 Time_MsFrom(u64 seconds, u64 microseconds) {
 }
 
 u32 Time_GetMs() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return Time_MsFrom(static_cast<u64>(tv.tv_sec), static_cast<u64>(tv.tv_usec));
+    u64 seconds = 0, microseconds = 0;
+    WallClock(&seconds, &microseconds);
+    return Time_MsFrom(seconds, microseconds);
 }
 
 // ---------------------------------------------------------------------------------------------

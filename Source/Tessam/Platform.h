@@ -139,6 +139,9 @@ void RunAtExitList();
 void Time_SleepMs(u32 ms);
 u32 Time_GetSeconds();
 u32 Time_GetMs();
+// Source of the wall clock in microseconds since 1970, for scripted repeatable runs; null
+// restores the system clock.
+void Time_SetWallClockSource(u64 (*source)());
 // 1000 * seconds + microseconds / 1000 truncated to 32 bits (Time_GetMs's arithmetic).
 u32 Time_MsFrom(u64 seconds, u64 microseconds);
 

@@ -1,0 +1,68 @@
+// The game's window on the desktop, behind a narrow interface so that nothing
+// above Source/Platform sees SDL. One window per process: a portrait SDL2
+// window with an OpenGL ES 1.1 context (EGL, 16-bit depth) made current on the
+// calling thread. Headless runs use the same code on SDL's offscreen driver.
+// Events come out as plain records with positions in drawable pixels and time
+// stamps in seconds.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+struct WindowConfig {
+    int width = 640;   // wanted drawable size; a window is shrunk to fit the screen
+    int height = 960;  // keeping this ratio
+    bool headless = false;
+    bool vsync = true;
+    const char* title = "skarvo";
+};
+
+enum class WindowEventKind {
+    Quit,
+    FocusLost,
+    FocusGained,
+    Minimized,
+    Restored,
+    Resized,  // width and height: the new drawable size
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    TouchCancel,
+};
+
+struct WindowEvent {
+    WindowEventKind kind = WindowEventKind::Quit;
+    long long touchId = 0;  // a finger's id; kMouseTouchId for the left mouse button
+    float x = 0, y = 0;     // drawable pixels
+    double timeStamp = 0;   // seconds since the window layer started
+    int clicks = 0;         // presses in quick succession at this place (mouse); 0 when not known
+    int width = 0, height = 0;
+};
+
+constexpr long long kMouseTouchId = -1;
+
+// True when the environment names no display (no DISPLAY, no WAYLAND_DISPLAY)
+// or asks for the offscreen driver.
+bool Window_NoDisplay();
+
+// Opens the window and its context. Headless (asked, or no display) selects the
+// offscreen driver; a windowed start whose video driver fails falls back to it
+// with a note on stderr. False with a reason on failure.
+bool Window_Open(const WindowConfig& config, std::string* error);
+bool Window_IsOpen();
+bool Window_IsHeadless();
+void Window_Close();
+
+// The next pending event; false when there is none.
+bool Window_PollEvent(WindowEvent* out);
+void Window_Swap();
+void Window_DrawableSize(int* width, int* height);
+// Seconds since the window layer started (the time base of event time stamps).
+double Window_Seconds();
+
+// Shows an error to the player as a message box when a display exists (never
+// headless). Returns whether a box was shown.
+bool Window_ShowError(const char* title, const char* message);
+
+}  // namespace plat

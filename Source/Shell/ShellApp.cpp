@@ -1,0 +1,419 @@
+// The program: command line, window, frame loop, and the end of a run.
+#include "Shell/ShellApp.h"
+
+#include "Game/State/Globals.h"
+#include "Platform/GL/GLTable.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Window/PlatformWindow.h"
+#include "Services/FlurryLib.h"
+#include "Shell/GameProcessiOS.h"
+#include "Tessam/Clock.h"
+#include "Tessam/Exception.h"
+#include "Tessam/Platform.h"
+#include "Tessam/Resources/ResourceLoader.h"
+#include "Tessam/Shell/PngWriter.h"
+#include "Tessam/Shell/WindowIOS.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <execinfo.h>
+#include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace {
+
+// The game's portrait screen, in drawable pixels (a window is shrunk to fit).
+constexpr i32 kScreenWidth = 640;
+constexpr i32 kScreenHeight = 960;
+constexpr u32 kFramesPerSecond = 60;
+// With --fixed-step the wall clock starts here: 2026-01-01 00:00:00 UTC.
+constexpr u64 kFixedWallClockStartSeconds = 1767225600ull;
+
+std::atomic<u64> gFixedFrame{0};
+
+// One tick of the fixed-step clock is one frame: nanoseconds rounded up so that
+// ticks = ns * 60 / 1e9 gives the frame exactly.
+u64 FixedNanoseconds() {
+    return (gFixedFrame.load(std::memory_order_relaxed) * 1000000000ull + kFramesPerSecond - 1) /
+           kFramesPerSecond;
+}
+
+u64 FixedWallClockMicroseconds() {
+    return kFixedWallClockStartSeconds * 1000000ull +
+           gFixedFrame.load(std::memory_order_relaxed) * 1000000ull / kFramesPerSecond;
+}
+
+// The folder of the executable: it holds media/ (the bundle).
+CString<char> ExecutableFolder(const char* argv0) {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        if (!argv0 || !strchr(argv0, '/'))
+            return CString<char>(".");
+        n = static_cast<ssize_t>(strlen(argv0));
+        if (n >= static_cast<ssize_t>(sizeof path))
+            return CString<char>(".");
+        memcpy(path, argv0, static_cast<size_t>(n));
+    }
+    path[n] = 0;
+    char* slash = strrchr(path, '/');
+    if (!slash)
+        return CString<char>(".");
+    *slash = 0;
+    return CString<char>(path[0] ? path : "/");
+}
+
+// The error goes to the analytics log as the platform's uncaught-exception
+// report: device, system, reason and the call stack.
+void ReportToAnalytics(const char* name, const char* reason) {
+    utsname system{};
+    uname(&system);
+    void* frames[48];
+    int count = backtrace(frames, 48);
+    char** symbols = backtrace_symbols(frames, count);
+    std::string trace;
+    for (int i = 0; symbols && i < count; i++)
+        trace.append(symbols[i]).append("\n");
+    free(symbols);
+    CString<char> message;
+    message.Format("Device: %s. OS: %s %s. \nException: %s \nBacktrace:\n%s", system.machine, system.sysname,
+                   system.release, reason, trace.c_str());
+    FlurryLib::Instance()->LogError(name, message.GetBuffer());
+}
+
+[[noreturn]] void Fatal(const char* name, const char* message) {
+    ReportToAnalytics(name, message);
+    fprintf(stderr, "skarvo: %s\n", message);
+    plat::Window_ShowError("Skarvo", message);
+    fflush(stdout);
+    fflush(stderr);
+    // Loader, sound and network threads may still run: leave without tearing
+    // down what they use. The save file on disk is always whole.
+    _exit(kExitFailure);
+}
+
+void OnTerminate() {
+    const char* what = "an unexpected error";
+    std::exception_ptr current = std::current_exception();
+    if (current) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+    }
+    ReportToAnalytics("std::terminate", what);
+    fprintf(stderr, "skarvo: stopped by %s\n", what);
+    fflush(stderr);
+    _exit(kExitFailure);
+}
+
+}  // namespace
+
+int ShellApp::Main(int argc, char** argv) {
+    std::set_terminate(&OnTerminate);
+    if (!plat::DataFolder_ParseArgs(argc, argv)) {
+        fprintf(stderr, "skarvo: --data-dir needs a folder\n");
+        return kExitUsage;
+    }
+    CString<char> error;
+    switch (ShellOptions_Parse(argc, argv, &m_options, &error)) {
+        case ShellParse::Help:
+            fputs(ShellOptions_Usage(), stdout);
+            return kExitOk;
+        case ShellParse::Error:
+            fprintf(stderr, "skarvo: %s\n", error.GetBuffer());
+            return kExitUsage;
+        case ShellParse::Run:
+            break;
+    }
+    if (!m_options.tapsPath.IsEmpty() && !m_script.Load(m_options.tapsPath.GetBuffer(), &error)) {
+        fprintf(stderr, "skarvo: touch script: %s\n", error.GetBuffer());
+        return kExitUsage;
+    }
+    m_bundle = ExecutableFolder(argc > 0 ? argv[0] : nullptr);
+    try {
+        return Run();
+    } catch (const Exception& e) {
+        GameProcessiOS* controller = m_delegate.GetController();
+        if (controller && !controller->GetPackPath().IsEmpty())
+            fprintf(stderr, "skarvo: resources: %s\n", controller->GetPackPath().GetBuffer());
+        Fatal(dynamic_cast<const Failure*>(&e) ? "Failure" : "Exception", e.GetMessage());
+    } catch (const std::exception& e) {
+        Fatal("std::exception", e.what());
+    } catch (...) {
+        Fatal("unknown", "an unexpected error stopped the game");
+    }
+}
+
+int ShellApp::Run() {
+    if (m_options.fixedStep) {
+        // Built before the controller's timers: they read the timebase once.
+        Clock_SetTimebase(1000000000u, kFramesPerSecond);
+        Clock_SetNanosecondSource(&FixedNanoseconds);
+        Time_SetWallClockSource(&FixedWallClockMicroseconds);
+    }
+    Launch();
+    Loop();
+    Finish();
+    return WriteScreenshot() ? kExitOk : kExitFailure;
+}
+
+void ShellApp::Launch() {
+    plat::WindowConfig config;
+    config.width = kScreenWidth;
+    config.height = kScreenHeight;
+    config.headless = m_options.headless;
+    std::string why;
+    if (!plat::Window_Open(config, &why))
+        TESSAM_FAILURE("The game's window cannot be opened: %s", why.c_str());
+    // Headless runs play their sound into the null output.
+    if (plat::Window_IsHeadless())
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    i32 width = 0, height = 0;
+    plat::Window_DrawableSize(&width, &height);
+    m_delegate.SetLaunchInfo(m_bundle.GetBuffer(), width, height);
+    m_delegate.DidFinishLaunching();
+    GameProcessiOS* controller = m_delegate.GetController();
+    controller->SetBeforePresent(&ShellApp::BeforePresent, this);
+    controller->SetPresenter(&ShellApp::Present, this);
+    if (m_options.hasSeed) {
+        gGameRNG.Seed(m_options.seed);
+        gFastRNG.Seed(m_options.seed);
+    }
+    // The offscreen driver sends no focus event: the first activation is ours.
+    Activate(true);
+}
+
+void ShellApp::Loop() {
+    const f64 frameSeconds = 1.0 / kFramesPerSecond;
+    f64 nextFrame = plat::Window_Seconds();
+    for (; !m_quit; m_frame++) {
+        if (m_options.frames >= 0 && m_frame >= static_cast<u64>(m_options.frames))
+            break;
+        gFixedFrame.store(m_frame, std::memory_order_relaxed);
+        PumpWindowEvents();
+        PlayScript(m_frame);
+        if (m_quit)
+            break;
+        GameProcessiOS* controller = m_delegate.GetController();
+        controller->GetView()->RunDueTaps(Now());
+        bool drew = !controller->IsPaused();
+        const f64 frameStart = plat::Window_Seconds();
+        controller->GameFrame();
+        const f64 frameWork = plat::Window_Seconds() - frameStart;
+        if (m_options.fixedStep) {
+            // Loads started this frame end within it, so a run does not depend
+            // on how fast the loading threads are.
+            ResourceLoader::Instance()->FinalizeLoading();
+        }
+        if (drew) {
+            m_stats.FrameDrawn(frameWork);
+            m_stats.CheckMenu(controller->GetGameLayer(), m_frame);
+        }
+        if (m_options.fixedStep)
+            continue;
+        // Real time: a window paces itself with vsync; the offscreen one and a
+        // paused game are held to the display's rate here.
+        nextFrame += frameSeconds;
+        f64 now = plat::Window_Seconds();
+        if (nextFrame < now - frameSeconds)
+            nextFrame = now;
+        if ((plat::Window_IsHeadless() || !drew) && nextFrame > now)
+            Time_SleepMs(static_cast<u32>((nextFrame - now) * 1000.0));
+    }
+}
+
+void ShellApp::Finish() {
+    GameProcessiOS* controller = m_delegate.GetController();
+    if (m_options.stats && controller && controller->GetView()) {
+        WindowIOS* view = controller->GetView();
+        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep);
+    }
+    CancelTouches();
+    // Closing the window: resign-active (the game saves), then terminate.
+    m_delegate.WillResignActive();
+    m_delegate.WillTerminate();
+    plat::Window_Close();
+}
+
+f64 ShellApp::Now() const {
+    if (m_options.fixedStep)
+        return static_cast<f64>(m_frame) / kFramesPerSecond;
+    return plat::Window_Seconds();
+}
+
+void ShellApp::Activate(bool active) {
+    if (active == m_delegate.IsActive())
+        return;
+    if (active) {
+        m_delegate.DidBecomeActive();
+        return;
+    }
+    // Fingers on the view when the game leaves the foreground are cancelled.
+    CancelTouches();
+    m_delegate.WillResignActive();
+}
+
+void ShellApp::PumpWindowEvents() {
+    plat::WindowEvent e;
+    while (plat::Window_PollEvent(&e)) {
+        switch (e.kind) {
+            case plat::WindowEventKind::Quit:
+                m_quit = true;
+                break;
+            case plat::WindowEventKind::FocusLost:
+                Activate(false);
+                break;
+            case plat::WindowEventKind::Minimized:
+                m_minimized = true;
+                Activate(false);
+                break;
+            case plat::WindowEventKind::FocusGained:
+                if (!m_minimized)
+                    Activate(true);
+                break;
+            case plat::WindowEventKind::Restored:
+                m_minimized = false;
+                Activate(true);
+                break;
+            case plat::WindowEventKind::Resized:
+                m_delegate.GetController()->GetView()->LayoutSubviews(e.width, e.height);
+                break;
+            default:
+                Touch(static_cast<int>(e.kind), e.touchId, e.x, e.y, e.clicks);
+                break;
+        }
+    }
+}
+
+void ShellApp::PlayScript(u32 frame) {
+    Array<TapEvent> events;
+    if (m_script.TakeFrame(frame, events) == 0)
+        return;
+    WindowIOS* view = m_delegate.GetController()->GetView();
+    const f32 width = static_cast<f32>(view->GetWidth());
+    const f32 height = static_cast<f32>(view->GetHeight());
+    for (const TapEvent& e : events) {
+        // Script fingers keep their own ids, apart from real fingers and the mouse.
+        const i64 id = 1000 + e.finger;
+        const f32 x = e.x * width, y = e.y * height;
+        switch (e.action) {
+            case TapAction::Down:
+                Touch(static_cast<int>(plat::WindowEventKind::TouchDown), id, x, y, 1);
+                break;
+            case TapAction::Move:
+                Touch(static_cast<int>(plat::WindowEventKind::TouchMove), id, x, y, 0);
+                break;
+            case TapAction::Up:
+                Touch(static_cast<int>(plat::WindowEventKind::TouchUp), id, x, y, 1);
+                break;
+            case TapAction::Cancel:
+                Touch(static_cast<int>(plat::WindowEventKind::TouchCancel), id, x, y, 0);
+                break;
+            case TapAction::Pause:
+                Activate(false);
+                break;
+            case TapAction::Resume:
+                Activate(true);
+                break;
+            case TapAction::Quit:
+                m_quit = true;
+                break;
+        }
+    }
+}
+
+void ShellApp::Touch(int kind, i64 id, f32 x, f32 y, i32 clicks) {
+    if (!m_delegate.IsActive())
+        return;  // an inactive application gets no touches
+    WindowIOS* view = m_delegate.GetController()->GetView();
+    ViewTouch touch;
+    touch.id = id;
+    touch.x = x;
+    touch.y = y;
+    touch.timeStamp = Now();
+    touch.tapCount = clicks;
+    const i32 held = m_down.Find(id);
+    switch (static_cast<plat::WindowEventKind>(kind)) {
+        case plat::WindowEventKind::TouchDown:
+            if (held >= 0)
+                return;
+            m_down.Add(id);
+            view->TouchesBegan(&touch, 1, m_down.GetCount());
+            break;
+        case plat::WindowEventKind::TouchMove:
+            if (held >= 0)
+                view->TouchesMoved(&touch, 1, m_down.GetCount());
+            break;
+        case plat::WindowEventKind::TouchUp:
+        case plat::WindowEventKind::TouchCancel:
+            if (held < 0)
+                return;
+            if (static_cast<plat::WindowEventKind>(kind) == plat::WindowEventKind::TouchUp)
+                view->TouchesEnded(&touch, 1, m_down.GetCount());
+            else
+                view->TouchesCancelled(&touch, 1, m_down.GetCount());
+            m_down.RemoveAt(held);
+            break;
+        default:
+            break;
+    }
+}
+
+void ShellApp::CancelTouches() {
+    GameProcessiOS* controller = m_delegate.GetController();
+    if (!controller || m_down.IsEmpty()) {
+        m_down.RemoveAll();
+        return;
+    }
+    Array<ViewTouch> touches;
+    for (i64 id : m_down) {
+        ViewTouch t;
+        t.id = id;
+        t.timeStamp = Now();
+        touches.Add(t);
+    }
+    controller->GetView()->TouchesCancelled(touches.GetData(), touches.GetCount(), touches.GetCount());
+    m_down.RemoveAll();
+}
+
+void ShellApp::Capture() {
+    if (m_options.screenshotPath.IsEmpty())
+        return;
+    WindowIOS* view = m_delegate.GetController()->GetView();
+    m_shotWidth = view->GetWidth();
+    m_shotHeight = view->GetHeight();
+    m_shot.SetCount(m_shotWidth * m_shotHeight * 4);
+    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGL.ReadPixels(0, 0, m_shotWidth, m_shotHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_shot.GetData());
+}
+
+bool ShellApp::WriteScreenshot() {
+    if (m_options.screenshotPath.IsEmpty())
+        return true;
+    if (m_shot.IsEmpty()) {
+        fprintf(stderr, "skarvo: no frame was drawn, so there is no screenshot for %s\n",
+                m_options.screenshotPath.GetBuffer());
+        return false;
+    }
+    CString<char> error;
+    if (!PngWriter_WriteRGB(m_options.screenshotPath.GetBuffer(), m_shot.GetData(), m_shotWidth, m_shotHeight,
+                            true, &error)) {
+        fprintf(stderr, "skarvo: screenshot: %s\n", error.GetBuffer());
+        return false;
+    }
+    return true;
+}
+
+void ShellApp::BeforePresent(void* context) {
+    static_cast<ShellApp*>(context)->Capture();
+}
+
+void ShellApp::Present(void*) {
+    plat::Window_Swap();
+}

@@ -1,0 +1,108 @@
+// Command-line flags of the program.
+#include "Shell/ShellOptions.h"
+
+#include "Tessam/Shell/TapScript.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: skarvo [options]\n"
+    "A skater rides a U-shaped ramp; tap (click, or touch) to time take-offs, tricks and landings.\n"
+    "\n"
+    "Options:\n"
+    "  --frames N         quit (saving) after N frames\n"
+    "  --taps FILE        play the touches of a touch script (see tests/Shell/*.taps)\n"
+    "  --screenshot FILE  write the last frame drawn as a PNG picture on exit\n"
+    "  --data-dir DIR     keep the save file and everything else the game writes in DIR\n"
+    "  --seed N           seed the game's random numbers with N (0 to 4294967295)\n"
+    "  --fixed-step       every frame advances the game clock by exactly 1/60 s, and the\n"
+    "                     wall clock starts at 2026-01-01 00:00 UTC: a run repeats exactly\n"
+    "  --headless         no window: draw offscreen (also the case with no display)\n"
+    "  --stats            print frames per second, ms per frame, peak memory and the time to\n"
+    "                     the first menu frame beside the engine's 2,000-quad floor\n"
+    "  --help             show this text\n"
+    "\n"
+    "Touch script lines: <frame> <down|move|up|cancel|tap> <x> <y> [finger <n>], with x and y\n"
+    "as fractions of the screen, or <frame> <pause|resume|quit>; '#' starts a comment.\n";
+
+// The value of "--name V" or "--name=V"; advances *i past it.
+bool TakeValue(int argc, char** argv, int* i, const char* name, const char** value) {
+    const char* a = argv[*i];
+    size_t n = strlen(name);
+    if (strncmp(a, name, n) != 0)
+        return false;
+    if (a[n] == '=') {
+        *value = a + n + 1;
+        return true;
+    }
+    if (a[n] != 0)
+        return false;
+    *value = *i + 1 < argc ? argv[++*i] : nullptr;
+    return true;
+}
+
+CString<char> AbsolutePath(const char* path) {
+    CString<char> out;
+    if (path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) {
+            out = cwd;
+            out.Append("/");
+        }
+    }
+    out.Append(path);
+    return out;
+}
+
+}  // namespace
+
+const char* ShellOptions_Usage() {
+    return kUsage;
+}
+
+ShellParse ShellOptions_Parse(int argc, char** argv, ShellOptions* options, CString<char>* error) {
+    *options = ShellOptions();
+    auto fail = [error](const char* format, const char* what) {
+        if (error)
+            error->Format(format, what ? what : "");
+        return ShellParse::Error;
+    };
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        const char* value = nullptr;
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)
+            return ShellParse::Help;
+        if (strcmp(a, "--fixed-step") == 0) {
+            options->fixedStep = true;
+        } else if (strcmp(a, "--headless") == 0) {
+            options->headless = true;
+        } else if (strcmp(a, "--stats") == 0) {
+            options->stats = true;
+        } else if (TakeValue(argc, argv, &i, "--frames", &value)) {
+            u64 n = 0;
+            if (!ParseDecimal(value, 1000000000ull, &n) || n == 0)
+                return fail("--frames needs a number of frames from 1 to 1000000000, not '%s'", value);
+            options->frames = static_cast<i64>(n);
+        } else if (TakeValue(argc, argv, &i, "--seed", &value)) {
+            u64 n = 0;
+            if (!ParseDecimal(value, 0xFFFFFFFFull, &n))
+                return fail("--seed needs a number from 0 to 4294967295, not '%s'", value);
+            options->hasSeed = true;
+            options->seed = static_cast<u32>(n);
+        } else if (TakeValue(argc, argv, &i, "--taps", &value)) {
+            if (!value || !value[0])
+                return fail("--taps needs a file name%s", nullptr);
+            options->tapsPath = AbsolutePath(value);
+        } else if (TakeValue(argc, argv, &i, "--screenshot", &value)) {
+            if (!value || !value[0])
+                return fail("--screenshot needs a file name%s", nullptr);
+            options->screenshotPath = AbsolutePath(value);
+        } else {
+            return fail("unknown option '%s' (try --help)", a);
+        }
+    }
+    return ShellParse::Run;
+}

@@ -1,0 +1,26 @@
+// The program's command line: what a player, a script or a test asks of a run.
+#pragma once
+
+#include "Tessam/CString.h"
+#include "Tessam/Types.h"
+
+struct ShellOptions {
+    i64 frames = -1;  // quit after this many frames; -1: run until closed
+    CString<char> tapsPath;
+    CString<char> screenshotPath;
+    bool hasSeed = false;
+    u32 seed = 0;
+    bool fixedStep = false;
+    bool headless = false;
+    bool stats = false;
+};
+
+enum class ShellParse { Run, Help, Error };
+
+// Reads argv (without --data-dir, which the data folder takes first). Relative
+// file names are fixed against the starting directory. On Error, *error says
+// what was wrong in one line.
+ShellParse ShellOptions_Parse(int argc, char** argv, ShellOptions* options, CString<char>* error);
+
+// The --help text.
+const char* ShellOptions_Usage();

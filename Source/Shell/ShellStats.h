@@ -1,0 +1,46 @@
+// Figures of one run for --stats: frames per second and ms per frame, peak
+// memory, the time from launch to the first frame of the main menu, and the
+// engine's floor measured in the same process: a frame of 2,000 textured,
+// alpha-blended quads drawn through the renderer.
+#pragma once
+
+#include "Tessam/Types.h"
+
+#include <chrono>
+
+class GameLayer;
+
+class ShellStats {
+public:
+    ShellStats();
+
+    // A frame was drawn; workSeconds: the time the frame itself took (update,
+    // drawing, present), without the pacing around it.
+    void FrameDrawn(f64 workSeconds);
+    // Call once a frame after drawing; notes the first frame of the main menu.
+    void CheckMenu(GameLayer* game, u32 frame);
+    bool HasMenuFrame() const { return m_menuSeconds >= 0; }
+
+    // Measures the quad floor on the current context at the given size and
+    // prints every figure to stdout.
+    void Report(i32 width, i32 height, bool fixedStep);
+
+    // Peak resident memory of the process in bytes.
+    static u64 PeakRss();
+    // Milliseconds per frame of 2,000 quads (best of a few rounds), or < 0.
+    static f64 QuadFloorMs(i32 width, i32 height);
+
+private:
+    f64 Seconds() const;
+
+    std::chrono::steady_clock::time_point m_launch;
+    f64 m_firstFrameSeconds = -1;
+    f64 m_lastFrameSeconds = -1;
+    f64 m_menuSeconds = -1;
+    u32 m_menuFrame = 0;
+    u64 m_frames = 0;
+    f64 m_workSeconds = 0;
+};
+
+// True while the game shows its main menu (loading done, no round running).
+bool ShellStats_IsMenuShowing(GameLayer* game);

@@ -1,0 +1,506 @@
+// The skarvo program end to end, each case a real process on the offscreen
+// driver: the command line and its mistakes, launch to the main menu with a
+// screenshot, a scripted round to its summary (save file, statistics, shared
+// GIF), pause and resume, kills at random moments then a restart, a clean quit,
+// repeatable runs, and an engine error shown with the save left whole.
+#include "Game/State/ByteSpanStream.h"
+#include "Game/State/SaveState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+extern char** environ;
+
+namespace {
+
+const std::string kProgram = std::string(TESSAM_BINARY_DIR) + "/skarvo";
+const std::string kScripts = SHELL_TAPS_DIR;
+
+struct Outcome {
+    int exitCode = -1;  // -1 when it did not exit by itself
+    int signal = 0;
+    std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+std::vector<u8> ReadBytes(const std::string& path) {
+    std::string t = ReadText(path);
+    return std::vector<u8>(t.begin(), t.end());
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> List(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/skarvo-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        m_data = m_root + "/data";
+    }
+    void TearDown() override {
+        if (!HasFailure())
+            std::system(("rm -rf '" + m_root + "'").c_str());
+        else
+            printf("kept for a look: %s\n", m_root.c_str());
+    }
+
+    // Starts the program with the test's data folder, headless, offline.
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& program = kProgram) {
+        std::vector<std::string> all = {program, "--headless", "--data-dir", m_data};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                        "SKARVO_NETWORK=offline", "HOME=" + m_root};
+        env.insert(env.end(), m_extraEnv.begin(), m_extraEnv.end());
+        for (char** e = environ; *e; e++)
+            if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 && strncmp(*e, "HOME=", 5) != 0)
+                env.push_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (m_root + "/out.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (m_root + "/err.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << program;
+        return rc == 0 ? pid : -1;
+    }
+
+    Outcome Wait(pid_t pid, int timeoutSeconds = 600) {
+        Outcome o;
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        for (;;) {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid)
+                break;
+            if (r < 0 || std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the program did not end in time";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (WIFEXITED(status))
+            o.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status))
+            o.signal = WTERMSIG(status);
+        o.out = ReadText(m_root + "/out.txt");
+        o.err = ReadText(m_root + "/err.txt");
+        return o;
+    }
+
+    Outcome Run(const std::vector<std::string>& args, const std::string& program = kProgram) {
+        pid_t pid = Spawn(args, program);
+        if (pid < 0)
+            return Outcome();
+        return Wait(pid);
+    }
+
+    std::string Script(const char* name) const { return kScripts + "/" + name; }
+    std::string SavePath() const { return m_data + "/skarvo.save"; }
+
+    // The save file read back by the game's own reader; false when it is not clean.
+    bool LoadSave(UserData* user, StatData* stat) {
+        std::vector<u8> bytes = ReadBytes(SavePath());
+        if (bytes.size() != SaveState::kFileSize)
+            return false;
+        ByteSpanStream stream(bytes.data(), static_cast<i32>(bytes.size()));
+        SaveLoadReport report;
+        SaveState::Instance()->Load(&stream, &report);
+        *user = *SaveState::Instance()->GetUserData();
+        *stat = *SaveState::Instance()->GetStatData();
+        return report.IsClean();
+    }
+
+    std::string m_root, m_data;
+    std::vector<std::string> m_extraEnv;  // NAME=value for the next runs
+};
+
+// A PNG as our writer makes it (8-bit RGB, filter 0 rows): width, height, pixels.
+struct Picture {
+    u32 width = 0, height = 0;
+    std::vector<u8> rgb;
+    u32 Distinct() const {
+        std::vector<u32> seen;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3 * 97)
+            seen.push_back((u32(rgb[i]) << 16) | (u32(rgb[i + 1]) << 8) | rgb[i + 2]);
+        std::sort(seen.begin(), seen.end());
+        return static_cast<u32>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    }
+};
+
+bool ReadPicture(const std::string& path, Picture* out) {
+    std::vector<u8> f = ReadBytes(path);
+    if (f.size() < 8 || memcmp(f.data(), "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    std::vector<u8> idat;
+    for (size_t at = 8; at + 12 <= f.size();) {
+        u32 n = (u32(f[at]) << 24) | (u32(f[at + 1]) << 16) | (u32(f[at + 2]) << 8) | f[at + 3];
+        std::string type(reinterpret_cast<const char*>(&f[at + 4]), 4);
+        if (at + 12 + n > f.size())
+            return false;
+        if (type == "IHDR") {
+            out->width =
+                (u32(f[at + 8]) << 24) | (u32(f[at + 9]) << 16) | (u32(f[at + 10]) << 8) | f[at + 11];
+            out->height =
+                (u32(f[at + 12]) << 24) | (u32(f[at + 13]) << 16) | (u32(f[at + 14]) << 8) | f[at + 15];
+        }
+        if (type == "IDAT")
+            idat.insert(idat.end(), f.begin() + at + 8, f.begin() + at + 8 + n);
+        at += 12 + n;
+    }
+    std::vector<u8> raw(size_t(out->height) * (1 + out->width * 3));
+    uLongf size = raw.size();
+    if (raw.empty() || uncompress(raw.data(), &size, idat.data(), idat.size()) != Z_OK || size != raw.size())
+        return false;
+    out->rgb.clear();
+    for (u32 y = 0; y < out->height; y++) {
+        const u8* row = &raw[size_t(y) * (1 + out->width * 3)];
+        if (row[0] != 0)
+            return false;
+        out->rgb.insert(out->rgb.end(), row + 1, row + 1 + out->width * 3);
+    }
+    return true;
+}
+
+// The number of images in a GIF file, walking its blocks; -1 when it is not whole.
+int GifImageCount(const std::vector<u8>& g) {
+    if (g.size() < 14 || memcmp(g.data(), "GIF89a", 6) != 0)
+        return -1;
+    size_t at = 13;
+    if (g[10] & 0x80)
+        at += 3u << ((g[10] & 7) + 1);
+    auto skipSubBlocks = [&g](size_t& p) {
+        while (p < g.size() && g[p] != 0)
+            p += 1 + g[p];
+        p++;
+    };
+    int images = 0;
+    while (at < g.size()) {
+        u8 b = g[at];
+        if (b == 0x3B)
+            return at + 1 == g.size() ? images : -1;
+        if (b == 0x21) {
+            at += 2;
+            skipSubBlocks(at);
+        } else if (b == 0x2C) {
+            if (at + 10 > g.size())
+                return -1;
+            u8 flags = g[at + 9];
+            at += 10;
+            if (flags & 0x80)
+                at += 3u << ((flags & 7) + 1);
+            at++;  // LZW minimum code size
+            skipSubBlocks(at);
+            images++;
+        } else {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// The figure after "<label>" in the --stats output, or -1.
+double StatAfter(const std::string& out, const std::string& label) {
+    size_t at = out.find(label);
+    return at == std::string::npos ? -1 : atof(out.c_str() + at + label.size());
+}
+
+TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--frames"}, "--frames needs a number of frames"},
+        {{"--frames", "ten"}, "not 'ten'"},
+        {{"--frames=0"}, "--frames needs a number of frames"},
+        {{"--seed", "-4"}, "--seed needs a number from 0 to 4294967295, not '-4'"},
+        {{"--seed", "4294967296"}, "not '4294967296'"},
+        {{"--taps"}, "--taps needs a file name"},
+        {{"--screenshot="}, "--screenshot needs a file name"},
+        {{"--fullscreen"}, "unknown option '--fullscreen'"},
+        {{"--data-dir"}, "--data-dir needs a folder"},
+        {{"--taps", "/nonexistent/x.taps"}, "touch script: /nonexistent/x.taps: No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(Exists(SavePath()));  // nothing was started
+
+    Outcome help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* flag : {"--frames N", "--taps FILE", "--screenshot FILE", "--data-dir DIR", "--seed N",
+                             "--fixed-step", "--headless", "--stats", "--help"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(Program, ABadTouchScriptNamesItsLine) {
+    Outcome o = Run({"--taps", Script("broken.taps")});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find("broken.taps:3: this finger is not down"), std::string::npos) << o.err;
+    EXPECT_FALSE(Exists(SavePath()));
+}
+
+TEST_F(Program, LaunchesToTheMainMenuAndShowsItInAScreenshot) {
+    const std::string shot = m_root + "/menu.png";
+    Outcome o = Run(
+        {"--fixed-step", "--frames", "200", "--taps", Script("menu.taps"), "--screenshot", shot, "--stats"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_GE(StatAfter(o.out, "launch to first menu frame "), 0.0) << o.out;
+    EXPECT_NE(o.out.find("stats: 200 frames drawn at 640x960"), std::string::npos) << o.out;
+    EXPECT_GT(StatAfter(o.out, "stats: floor "), 0.0) << o.out;
+    EXPECT_GT(StatAfter(o.out, "stats: peak RSS "), 0.0) << o.out;
+    Picture menu;
+    ASSERT_TRUE(ReadPicture(shot, &menu));
+    EXPECT_EQ(menu.width, 640u);
+    EXPECT_EQ(menu.height, 960u);
+    EXPECT_GT(menu.Distinct(), 50u);  // the stadium, the title and the play button, not a cleared frame
+    UserData user;
+    StatData stat;
+    ASSERT_TRUE(LoadSave(&user, &stat));
+    EXPECT_EQ(user.menuShown, 1);
+    EXPECT_EQ(stat.roundsPlayed, 0);
+}
+
+TEST_F(Program, AScriptedRoundReachesItsSummaryAndSharesItsReplay) {
+    const std::string shot = m_root + "/summary.png";
+    Outcome o = Run({"--fixed-step", "--seed", "11", "--frames", "1000", "--taps", Script("round.taps"),
+                     "--screenshot", shot});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    UserData user;
+    StatData stat;
+    ASSERT_TRUE(LoadSave(&user, &stat));
+    EXPECT_EQ(stat.roundsPlayed, 1);
+    EXPECT_EQ(user.roundCount, 1);
+    EXPECT_GT(stat.lastScore, 0);
+    EXPECT_EQ(stat.bestScore, stat.lastScore);
+    EXPECT_EQ(user.shareCount, 1);
+    // 2026-01-01 on the fixed-step wall clock.
+    EXPECT_GE(user.installTime, 1767225600u);
+    EXPECT_LT(user.installTime, 1767225600u + 20u);
+
+    std::vector<std::string> shared = List(m_data + "/shared");
+    std::string gif;
+    for (const std::string& name : shared)
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0)
+            gif = m_data + "/shared/" + name;
+    ASSERT_FALSE(gif.empty()) << "no GIF among " << shared.size() << " shared files";
+    EXPECT_EQ(GifImageCount(ReadBytes(gif)), 60);
+    std::string text = ReadText(gif.substr(0, gif.size() - 4) + ".txt");
+    EXPECT_NE(text.find(std::to_string(stat.lastScore)), std::string::npos) << text;
+    Picture summary;
+    ASSERT_TRUE(ReadPicture(shot, &summary));
+    EXPECT_GT(summary.Distinct(), 50u);
+}
+
+TEST_F(Program, PauseStopsTheFramesAndResumeGoesOn) {
+    Outcome o = Run({"--fixed-step", "--frames", "700", "--taps", Script("pause.taps"), "--stats"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    // Frames 300 to 359 are paused: nothing is drawn.
+    EXPECT_NE(o.out.find("stats: 640 frames drawn"), std::string::npos) << o.out;
+    std::string analytics = ReadText(m_data + "/analytics.jsonl");
+    EXPECT_NE(analytics.find("Suspend"), std::string::npos) << analytics;
+    UserData user;
+    StatData stat;
+    ASSERT_TRUE(LoadSave(&user, &stat));
+    EXPECT_EQ(stat.roundsPlayed, 1);  // the round went on after the resume and ended
+}
+
+TEST_F(Program, AKillAtAnyMomentLeavesTheLastGoodSave) {
+    // Rounds end (and save) about every 650 frames, some 5 s apart: kills land
+    // before, between and around those saves.
+    std::mt19937 random(static_cast<u32>(time(nullptr)));
+    std::uniform_int_distribution<int> afterMs(1000, 9000);
+    for (int kill = 0; kill < 3; kill++) {
+        pid_t pid = Spawn({"--fixed-step", "--frames", "6000", "--taps", Script("rounds.taps")});
+        ASSERT_GT(pid, 0);
+        const int ms = afterMs(random);
+        SCOPED_TRACE("killed after " + std::to_string(ms) + " ms");
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::kill(pid, SIGKILL);
+        Outcome o = Wait(pid);
+        EXPECT_EQ(o.signal, SIGKILL) << o.err;
+        UserData user;
+        StatData stat;
+        EXPECT_TRUE(!Exists(SavePath()) || LoadSave(&user, &stat));
+    }
+    UserData before, after;
+    StatData beforeStat, afterStat;
+    const bool hadSave = Exists(SavePath());
+    if (hadSave) {
+        ASSERT_TRUE(LoadSave(&before, &beforeStat));
+    }
+    Outcome again = Run({"--fixed-step", "--frames", "60"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    for (const std::string& name : List(m_data))
+        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+    ASSERT_TRUE(LoadSave(&after, &afterStat));
+    if (hadSave) {
+        // The restart carried on from what was on disk.
+        EXPECT_EQ(afterStat.roundsPlayed, beforeStat.roundsPlayed);
+        EXPECT_EQ(afterStat.bestScore, beforeStat.bestScore);
+        EXPECT_EQ(after.installTime, before.installTime);
+    }
+}
+
+TEST_F(Program, ClosingTheWindowSavesAndEndsCleanly) {
+    Outcome o = Run({"--fixed-step", "--frames", "5000", "--taps", Script("quit.taps"), "--stats"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_NE(o.out.find("stats: 200 frames drawn"), std::string::npos) << o.out;  // not 5000
+    UserData first, user;
+    StatData firstStat, stat;
+    ASSERT_TRUE(LoadSave(&first, &firstStat));
+    // The next start reads that save as it is.
+    Outcome again = Run({"--fixed-step", "--frames", "30"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    ASSERT_TRUE(LoadSave(&user, &stat));
+    EXPECT_EQ(user.installTime, first.installTime);
+    EXPECT_EQ(user.sessionCount, first.sessionCount + 1);
+    for (const std::string& name : List(m_data))
+        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+
+    // A terminal's Ctrl-C or a stop request closes the game the same way.
+    pid_t pid = Spawn({});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(pid, SIGTERM);
+    Outcome stopped = Wait(pid);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+    UserData last;
+    ASSERT_TRUE(LoadSave(&last, &stat));
+    EXPECT_EQ(last.sessionCount, user.sessionCount + 1);
+}
+
+TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
+    std::vector<std::vector<u8>> saves, shots;
+    for (int run = 0; run < 2; run++) {
+        std::system(("rm -rf '" + m_data + "'").c_str());
+        const std::string shot = m_root + "/run" + std::to_string(run) + ".png";
+        Outcome o = Run({"--fixed-step", "--seed", "1234", "--frames", "720", "--taps", Script("round.taps"),
+                         "--screenshot", shot});
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        saves.push_back(ReadBytes(SavePath()));
+        shots.push_back(ReadBytes(shot));
+    }
+    ASSERT_EQ(saves[0].size(), SaveState::kFileSize);
+    EXPECT_TRUE(saves[0] == saves[1]);
+    EXPECT_FALSE(shots[0].empty());
+    EXPECT_TRUE(shots[0] == shots[1]);
+    UserData user;
+    StatData stat;
+    ASSERT_TRUE(LoadSave(&user, &stat));
+    EXPECT_EQ(stat.roundsPlayed, 1);  // the runs played a round, not only the menu
+}
+
+TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
+    ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
+    const std::vector<u8> saved = ReadBytes(SavePath());
+    ASSERT_EQ(saved.size(), SaveState::kFileSize);
+
+    // A bundle of its own: the program beside a pack cut short.
+    const std::string bundle = m_root + "/bundle";
+    ASSERT_EQ(mkdir(bundle.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((bundle + "/media").c_str(), 0700), 0);
+    ASSERT_EQ(std::system(("cp '" + kProgram + "' '" + bundle + "/skarvo'").c_str()), 0);
+    std::vector<u8> pack = ReadBytes(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack");
+    ASSERT_GT(pack.size(), 4096u);
+    FILE* f = fopen((bundle + "/media/media_ios.pack").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(pack.data(), 1, 4096, f);
+    fclose(f);
+
+    for (const char* step : {"cut short", "missing"}) {
+        SCOPED_TRACE(step);
+        Outcome o = Run({"--frames", "30"}, bundle + "/skarvo");
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.signal, 0);  // no abort, no core
+        EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("resources: " + bundle + "/media/media_ios.pack"), std::string::npos) << o.err;
+        EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+        unlink((bundle + "/media/media_ios.pack").c_str());
+    }
+    // Both reached the analytics log as error reports.
+    std::string analytics = ReadText(m_data + "/analytics.jsonl");
+    size_t reports = 0;
+    for (size_t at = 0;
+         (at = analytics.find("Exception: There appears to be a problem", at)) != std::string::npos; at++)
+        reports++;
+    EXPECT_EQ(reports, 2u) << analytics;
+}
+
+TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {
+    ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
+    const std::vector<u8> saved = ReadBytes(SavePath());
+    // EGL finds no driver at all.
+    m_extraEnv = {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json"};
+    Outcome o = Run({"--frames", "30"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_NE(o.err.find("skarvo: The game's window cannot be opened: no OpenGL ES 1.1 context"),
+              std::string::npos)
+        << o.err;
+    EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+}
+
+}  // namespace
