@@ -2,7 +2,8 @@
 // (bench/fair/FairBench.h: same input, same result checked, interleaved rounds, best and median):
 //   - a 2 MB generated resource script: XmlDocument (UTF-8 decode + parse + tree + free) against
 //     libxml2's xmlReadMemory + xmlFreeDoc; both then walk their tree and count elements,
-//     attributes and attribute characters, which must agree;
+//     attributes and attribute characters, which must agree; each side ends by settling the
+//     heap (see SettleHeap), so it pays for merging the blocks it freed itself;
 //   - a 512 x 512 GIF written with giflib: GifCodec::Decode (to BGRA pixels) against giflib's
 //     DGifSlurp followed by the same palette look-up into BGRA; the pixel checksums must agree.
 // The C library's allocator is told to keep freed memory and to serve large blocks from the heap
@@ -20,6 +21,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <random>
@@ -27,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+void* volatile benchmarkSink;
 
 std::string MakeScript(size_t targetBytes) {
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Resources version=\"3\">\n";
@@ -132,6 +136,15 @@ FairOutcome PixelOutcome(u32 w, u32 h, const u8* bgra) {
     return {{w, h, hash, 0}};
 }
 
+// Small blocks freed in bulk wait in the allocator's fast lists until a later large request
+// merges them (malloc_consolidate). Each side ends its run with such a request, so it pays for
+// merging its own frees instead of handing them to whoever allocates next.
+void SettleHeap() {
+    void* p = std::malloc(1 << 20);
+    benchmarkSink = p;
+    std::free(p);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +173,8 @@ int main(int argc, char** argv) {
                 FairOutcome out;
                 if (doc.GetRoot())
                     CountOurs(doc.GetRoot(), out);
+                doc.Parse(nullptr, 0);  // frees the tree inside the timed part
+                SettleHeap();
                 return out;
             },
             [&] {
@@ -169,6 +184,7 @@ int main(int argc, char** argv) {
                 if (doc)
                     CountLibxml2(xmlDocGetRootElement(doc), out);
                 xmlFreeDoc(doc);
+                SettleHeap();
                 return out;
             });
 
