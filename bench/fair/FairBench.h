@@ -18,6 +18,30 @@
 #include <string>
 #include <vector>
 
+// Times one side's run; the side may pause it around work that only checks its result
+// (hashing the output), so the check does not count as the work.
+class FairStopwatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    FairStopwatch() : m_start(Clock::now()) {}
+    void Pause() {
+        m_seconds += std::chrono::duration<double>(Clock::now() - m_start).count();
+        m_running = false;
+    }
+    void Resume() {
+        m_start = Clock::now();
+        m_running = true;
+    }
+    double Seconds() const {
+        return m_seconds + (m_running ? std::chrono::duration<double>(Clock::now() - m_start).count() : 0.0);
+    }
+
+private:
+    Clock::time_point m_start;
+    double m_seconds = 0;
+    bool m_running = true;
+};
+
 // What one run produced: up to four numbers, named by the caller ("elements", "attributes").
 struct FairOutcome {
     std::array<uint64_t, 4> values{};
@@ -41,10 +65,11 @@ public:
     FairBench(std::string label, std::array<const char*, 4> names, const char* goal = nullptr)
         : m_label(std::move(label)), m_names(names), m_goal(goal ? goal : "") {}
 
-    FairResult Run(int rounds, const std::function<FairOutcome()>& ours,
-                   const std::function<FairOutcome()>& peer) {
-        const FairOutcome expected = ours();
-        Check("ours (warm-up)", expected, peer());
+    FairResult Run(int rounds, const std::function<FairOutcome(FairStopwatch&)>& ours,
+                   const std::function<FairOutcome(FairStopwatch&)>& peer) {
+        FairStopwatch unused;
+        const FairOutcome expected = ours(unused);
+        Check("peer (warm-up)", expected, peer(unused));
         std::vector<double> a, b;
         for (int r = 0; r < rounds; ++r) {
             // The order swaps every round, so neither side always runs on a warmer cache.
@@ -62,18 +87,17 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     static FairTimes Summarise(std::vector<double> t) {
         std::sort(t.begin(), t.end());
         const size_t n = t.size();
         return {t.front(), n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2};
     }
 
-    double Time(const std::function<FairOutcome()>& run, const FairOutcome& expected, const char* side) {
-        const Clock::time_point start = Clock::now();
-        const FairOutcome got = run();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double Time(const std::function<FairOutcome(FairStopwatch&)>& run, const FairOutcome& expected,
+                const char* side) {
+        FairStopwatch watch;
+        const FairOutcome got = run(watch);
+        const double seconds = watch.Seconds();
         Check(side, expected, got);
         return seconds;
     }

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
               "<= 0.5")
         .Run(
             rounds,
-            [&] {
+            [&](FairStopwatch&) {
                 stream.Seek(0, StreamOriginStart);
                 XmlDocument doc(&stream);
                 FairOutcome out;
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
                 SettleHeap();
                 return out;
             },
-            [&] {
+            [&](FairStopwatch&) {
                 xmlDocPtr doc = xmlReadMemory(script.data(), static_cast<int>(script.size()), "script.xml",
                                               "UTF-8", XML_PARSE_NONET);
                 FairOutcome out;
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     FairBench("GIF 512x512 to BGRA: GifCodec / giflib", {"width", "height", "pixel hash", ""})
         .Run(
             rounds * 4,
-            [&] {
+            [&](FairStopwatch&) {
                 MemoryStream out(FilePath("out"), 16384, 0, 3);
                 if (!codec->Decode(&in, &out) || out.GetSize() < 12)
                     return FairOutcome{};
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
                 std::memcpy(&h, p + 4, 4);
                 return PixelOutcome(w, h, p + 12);
             },
-            [&] {
+            [&](FairStopwatch&) {
                 Reader reader{&gif, 0};
                 int error = 0;
                 GifFileType* file = DGifOpen(&reader, GifRead, &error);
