@@ -157,21 +157,46 @@ static FairResult Measure(const char* label, const std::vector<PackWriter::Sourc
     return r;
 }
 
-// The keystream alone, for the record: how much of the reader's time deciphering takes.
-static void MeasureCipher(const u8* key, i32 keyLength) {
-    std::vector<u8> data = Incompressible(16 << 20, 3);
-    double best = 1e9;
-    for (int round = 0; round < 7; ++round) {
-        CipherState state;
-        CipherKeySchedule(&state, key, keyLength, PackKey::kDirectoryDiscard);
-        Clock::time_point start = Clock::now();
-        CipherXorKeystream(&state, data.data(), (u32)data.size());
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+// The generator written plainly, a byte at a time on the state's own table: the keystream's
+// peer, so the engine loop's gain is measured in the same process on the same data.
+static void PlainKeystream(CipherState* state, u8* data, u32 length) {
+    u32* S = state->S;
+    u32 i = state->i & 0xFF, j = state->j & 0xFF;
+    for (u32 n = 0; n < length; ++n) {
+        i = (i + 1) & 0xFF;
+        u32 si = S[i];
+        j = (j + si) & 0xFF;
+        u32 sj = S[j];
+        S[i] = sj;
+        S[j] = si;
+        data[n] = (u8)(data[n] ^ S[(si + sj) & 0xFF]);
     }
-    printf("keystream alone: %.1f MB/s (%.2f ns a byte, best of 7 over 16 MiB)\n", data.size() / best / 1e6,
-           best * 1e9 / data.size());
-    printf("TABLE| keystream alone, 16 MiB | %.3f | - | - | - | - | - | %.0f MB/s |\n", best * 1e3,
-           data.size() / best / 1e6);
+    state->i = i;
+    state->j = j;
+}
+
+// The keystream alone over 16 MiB: how much of the reader's time deciphering takes.
+static void MeasureCipher(const u8* key, i32 keyLength, int rounds) {
+    const std::vector<u8> original = Incompressible(16 << 20, 3);
+    std::vector<u8> data;
+    CipherState keyed;
+    CipherKeySchedule(&keyed, key, keyLength, PackKey::kDirectoryDiscard);
+    auto run = [&](FairStopwatch& watch, void (*xorKeystream)(CipherState*, u8*, u32)) {
+        watch.Pause();
+        data = original;
+        CipherState state = keyed;
+        watch.Resume();
+        xorKeystream(&state, data.data(), (u32)data.size());
+        watch.Pause();
+        return FairOutcome{{data.size(), EntryHash(data.data(), data.size()), state.i, state.j}};
+    };
+    FairResult r =
+        FairBench("keystream 16 MiB: CipherXorKeystream / plain loop", {"bytes", "checksum", "i", "j"})
+            .Run(
+                rounds, [&](FairStopwatch& watch) { return run(watch, CipherXorKeystream); },
+                [&](FairStopwatch& watch) { return run(watch, PlainKeystream); });
+    printf("  engine keystream: %.1f MB/s (%.2f ns a byte)\n", original.size() / r.ours.best / 1e6,
+           r.ours.best * 1e9 / original.size());
 }
 
 // Entries of one kind until the pack holds about target bytes.
@@ -220,6 +245,6 @@ int main(int argc, char** argv) {
     Measure("sound-like", sound, key, keyLength, rounds);
     Measure("incompressible", packed, key, keyLength, rounds);
     Measure("mixed", mix, key, keyLength, rounds);
-    MeasureCipher(key, keyLength);
+    MeasureCipher(key, keyLength, rounds);
     return 0;
 }
