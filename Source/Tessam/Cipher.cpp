@@ -51,20 +51,20 @@ bool CipherKeySchedule(CipherState* state, const u8* key, i32 keyLength, u32 dis
 // One keystream byte into byte b of keystream: SLOT is S[i] for the already advanced i; S[i]
 // and S[j] swap. Written out in place: the compiler schedules the eight copies best this way.
 #define TESSAM_KEYSTREAM_BYTE(SLOT, b)                      \
-    {                                                       \
+    do {                                                    \
         const u32 si = SLOT;                                \
         j = (j + si) & 0xFF;                                \
         const u32 sj = S[j];                                \
         SLOT = sj;                                          \
         S[j] = si;                                          \
         keystream |= (u64)S[(si + sj) & 0xFF] << (8 * (b)); \
-    }
+    } while (0)
 #define TESSAM_KEYSTREAM_FIXED(b) TESSAM_KEYSTREAM_BYTE(Si[(b) + 1], b)
-#define TESSAM_KEYSTREAM_WRAP(b)       \
-    {                                  \
-        i = (i + 1) & 0xFF;            \
-        TESSAM_KEYSTREAM_BYTE(S[i], b) \
-    }
+#define TESSAM_KEYSTREAM_WRAP(b)        \
+    do {                                \
+        i = (i + 1) & 0xFF;             \
+        TESSAM_KEYSTREAM_BYTE(S[i], b); \
+    } while (0)
 
 // The generator is sequential by nature, so the speed is in what surrounds it: the table is a
 // local copy (the data pointers cannot alias it, so nothing is reloaded after a byte is stored),
@@ -80,15 +80,24 @@ void CipherXorKeystreamCopy(CipherState* state, const u8* in, u8* out, u32 lengt
         u64 keystream = 0;
         if (i < 248) {
             u32* Si = S + i;
-            TESSAM_KEYSTREAM_FIXED(0)
-            TESSAM_KEYSTREAM_FIXED(1) TESSAM_KEYSTREAM_FIXED(2) TESSAM_KEYSTREAM_FIXED(3)
-                TESSAM_KEYSTREAM_FIXED(4) TESSAM_KEYSTREAM_FIXED(5) TESSAM_KEYSTREAM_FIXED(6)
-                    TESSAM_KEYSTREAM_FIXED(7) i += 8;
+            TESSAM_KEYSTREAM_FIXED(0);
+            TESSAM_KEYSTREAM_FIXED(1);
+            TESSAM_KEYSTREAM_FIXED(2);
+            TESSAM_KEYSTREAM_FIXED(3);
+            TESSAM_KEYSTREAM_FIXED(4);
+            TESSAM_KEYSTREAM_FIXED(5);
+            TESSAM_KEYSTREAM_FIXED(6);
+            TESSAM_KEYSTREAM_FIXED(7);
+            i += 8;
         } else {
-            TESSAM_KEYSTREAM_WRAP(0)
-            TESSAM_KEYSTREAM_WRAP(1) TESSAM_KEYSTREAM_WRAP(2) TESSAM_KEYSTREAM_WRAP(3)
-                TESSAM_KEYSTREAM_WRAP(4) TESSAM_KEYSTREAM_WRAP(5) TESSAM_KEYSTREAM_WRAP(6)
-                    TESSAM_KEYSTREAM_WRAP(7)
+            TESSAM_KEYSTREAM_WRAP(0);
+            TESSAM_KEYSTREAM_WRAP(1);
+            TESSAM_KEYSTREAM_WRAP(2);
+            TESSAM_KEYSTREAM_WRAP(3);
+            TESSAM_KEYSTREAM_WRAP(4);
+            TESSAM_KEYSTREAM_WRAP(5);
+            TESSAM_KEYSTREAM_WRAP(6);
+            TESSAM_KEYSTREAM_WRAP(7);
         }
         u64 word;
         std::memcpy(&word, in + n, 8);
@@ -97,7 +106,7 @@ void CipherXorKeystreamCopy(CipherState* state, const u8* in, u8* out, u32 lengt
     }
     for (; n < length; ++n) {
         u64 keystream = 0;
-        TESSAM_KEYSTREAM_WRAP(0)
+        TESSAM_KEYSTREAM_WRAP(0);
         out[n] = (u8)(in[n] ^ keystream);
     }
     std::memcpy(state->S, S, sizeof S);
