@@ -1,7 +1,8 @@
 // Loads a generated 50,000-triangle grid as OBJ and as Collada with our readers and with
 // Assimp, in one process, through the fair harness (bench/fair): Assimp triangulates and joins
 // identical vertices as our readers do, both sides' triangle and vertex counts are compared,
-// rounds are interleaved, and best, median and ratio are printed.
+// rounds are interleaved, and best, median and ratio are printed. The allocator keeps freed
+// memory for both sides, as in the XML bench.
 //   build/bench/models/bench_model_load [rounds]
 #include "FairBench.h"
 #include "Tessam/CString.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -94,8 +96,10 @@ std::string MakeCollada() {
            "<scene><instance_visual_scene url=\"#Scene\"/></scene></COLLADA>";
 }
 
+// The file's bytes as the engine's wide text (reserved, not cleared first: decoding fills it).
 CString<wchar_t> Decode(const std::string& bytes) {
-    CString<wchar_t> text(static_cast<i32>(bytes.size()), 0);
+    CString<wchar_t> text;
+    text.Reserve(static_cast<i32>(bytes.size()) + 1);
     i32 consumed = 0, produced = 0;
     DecodeUtf8(reinterpret_cast<const u8*>(bytes.data()), static_cast<i32>(bytes.size()), text.GetBuffer(),
                static_cast<i32>(bytes.size() * sizeof(wchar_t)), &consumed, &produced);
@@ -130,10 +134,15 @@ FairOutcome OurOutcome(const Model& m) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    // Freed memory stays with the process and large blocks come from the heap, for both sides:
+    // neither pays the kernel for fresh pages every round.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::string obj = MakeObj(), dae = MakeCollada();
     std::printf(
         "model load: %d x %d grid, OBJ %.1f MB, Collada %.1f MB; Assimp with Triangulate and "
-        "JoinIdenticalVertices, as our readers triangulate and weld\n\n",
+        "JoinIdenticalVertices, as our readers triangulate and weld;\n"
+        "allocator: glibc M_MMAP_MAX=0, M_TRIM_THRESHOLD=1 GiB for both sides\n\n",
         kColumns, kRows, obj.size() / 1e6, dae.size() / 1e6);
     // Both sides start from the file's bytes: ours decodes them to text first, as the engine does.
     FairBench("OBJ 50k triangles: ObjParser / Assimp", {"triangles", "vertices", "", ""}, "<= 0.6")
