@@ -65,8 +65,8 @@ struct Token {
 
 class Parser {
 public:
-    Parser(const wchar_t* text, i32 length)
-        : m_p(text), m_begin(text), m_end(text + length), m_error(nullptr) {}
+    Parser(XmlArena* arena, const wchar_t* text, i32 length)
+        : m_pArena(arena), m_p(text), m_begin(text), m_end(text + length), m_error(nullptr) {}
 
     bool Next(Token& token) {
         while (m_p < m_end && (*m_p == L'<' || *m_p == L'>'))
@@ -94,7 +94,14 @@ public:
             Token token;
             while (!m_error && Next(token)) {
                 if (!token.isTag) {
-                    node->AppendValue(token.start, token.length);
+                    // Leading whitespace would be trimmed at the end anyway: the spaces between
+                    // child elements are not copied at all.
+                    const wchar_t* text = token.start;
+                    const wchar_t* textEnd = token.start + token.length;
+                    if (node->GetValueLength() == 0)
+                        while (text < textEnd && IsSpace(*text))
+                            ++text;
+                    node->AppendValue(text, static_cast<i32>(textEnd - text));
                 } else if (token.start[0] == L'/') {
                     break;
                 } else {
@@ -161,7 +168,8 @@ private:
         i32 nameLength = words[0].length;
         if (words[0].start[nameLength - 1] == L'/')
             --nameLength;
-        XmlNode* node = new XmlNode(parent, words[0].start, nameLength);
+        XmlNode* node = parent ? parent->AddChild(words[0].start, nameLength)
+                               : XmlNode::Create(m_pArena, words[0].start, nameLength);
         if (count > 1)
             node->ReserveAttributes(count - 1);
         for (i32 i = 1; i < count; ++i)
@@ -193,6 +201,7 @@ private:
             node->AddAttribute(word.start, nameLength, open + 1, static_cast<i32>(close - open - 1));
     }
 
+    XmlArena* m_pArena;
     const wchar_t* m_p;
     const wchar_t* m_begin;
     const wchar_t* m_end;
@@ -217,7 +226,7 @@ XmlDocument::~XmlDocument() {
 }
 
 void XmlDocument::Clear() {
-    delete m_pRoot;
+    m_arena.Free();
     m_pRoot = nullptr;
     m_pszError = nullptr;
 }
@@ -285,7 +294,10 @@ void XmlDocument::Parse(const wchar_t* text, i32 length) {
         --bodyLength;
     }
 
-    Parser parser(body, bodyLength);
+    // Names and values take at most what the text does; nodes and tables come on top, in
+    // further blocks when they need them.
+    m_arena.Expect(static_cast<size_t>(bodyLength) * sizeof(wchar_t) / 2);
+    Parser parser(&m_arena, body, bodyLength);
     Token token;
     bool have = parser.Next(token);
     if (have && token.isTag && token.start[0] == L'?') {
@@ -297,7 +309,7 @@ void XmlDocument::Parse(const wchar_t* text, i32 length) {
     if (have)
         m_pRoot = parser.Element(token, nullptr, 1);
     if (parser.GetError()) {
-        delete m_pRoot;
+        m_arena.Free();
         m_pRoot = nullptr;
         m_pszError = parser.GetError();
         DebugPrint("%s\n", m_pszError);
@@ -314,9 +326,9 @@ XmlNode* XmlDocument::FindNode(const wchar_t* path) const {
     const wchar_t* firstEnd = first;
     while (*firstEnd && *firstEnd != L'/' && *firstEnd != L'\\')
         ++firstEnd;
-    const CString<wchar_t>& name = m_pRoot->GetNameString();
     const i32 length = static_cast<i32>(firstEnd - first);
-    if (length != name.GetLength() || std::wmemcmp(first, name.GetBuffer(), static_cast<size_t>(length)) != 0)
+    if (length != m_pRoot->GetNameLength() ||
+        std::wmemcmp(first, m_pRoot->GetName(), static_cast<size_t>(length)) != 0)
         return nullptr;
     const wchar_t* rest = firstEnd;
     while (*rest == L'/' || *rest == L'\\')

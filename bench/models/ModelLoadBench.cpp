@@ -1,6 +1,10 @@
 // Loads a generated 50,000-triangle grid as OBJ and as Collada with our readers and with
-// Assimp, in one process, and prints triangles per second and the ratios.
-//   build/bench/models/bench_model_load [repeats]
+// Assimp, in one process, through the fair harness (bench/fair): Assimp triangulates and joins
+// identical vertices as our readers do, both sides' triangle and vertex counts are compared,
+// rounds are interleaved, and best, median and ratio are printed. The allocator keeps freed
+// memory for both sides, as in the XML bench.
+//   build/bench/models/bench_model_load [rounds]
+#include "FairBench.h"
 #include "Tessam/CString.h"
 #include "Tessam/Graphics/Models/ColladaParser.h"
 #include "Tessam/Graphics/Models/Model.h"
@@ -8,12 +12,12 @@
 #include "Tessam/Unicode.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -92,8 +96,10 @@ std::string MakeCollada() {
            "<scene><instance_visual_scene url=\"#Scene\"/></scene></COLLADA>";
 }
 
+// The file's bytes as the engine's wide text (reserved, not cleared first: decoding fills it).
 CString<wchar_t> Decode(const std::string& bytes) {
-    CString<wchar_t> text(static_cast<i32>(bytes.size()), 0);
+    CString<wchar_t> text;
+    text.Reserve(static_cast<i32>(bytes.size()) + 1);
     i32 consumed = 0, produced = 0;
     DecodeUtf8(reinterpret_cast<const u8*>(bytes.data()), static_cast<i32>(bytes.size()), text.GetBuffer(),
                static_cast<i32>(bytes.size() * sizeof(wchar_t)), &consumed, &produced);
@@ -101,69 +107,63 @@ CString<wchar_t> Decode(const std::string& bytes) {
     return text;
 }
 
-double BestSeconds(int repeats, const std::function<long()>& run, long& triangles) {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        triangles = run();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s < best)
-            best = s;
-    }
-    return best;
+// Assimp asked for what our readers do: triangles, and equal corners welded into one vertex.
+const unsigned kAssimpFlags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices;
+
+FairOutcome AssimpOutcome(const std::string& bytes, const char* hint) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), kAssimpFlags, hint);
+    FairOutcome out;
+    if (scene)
+        for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+            out.values[0] += scene->mMeshes[i]->mNumFaces;
+            out.values[1] += scene->mMeshes[i]->mNumVertices;
+        }
+    return out;
 }
 
-long AssimpTriangles(const std::string& bytes, const char* hint) {
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, hint);
-    long n = 0;
-    if (scene)
-        for (unsigned i = 0; i < scene->mNumMeshes; ++i)
-            n += scene->mMeshes[i]->mNumFaces * 2 / 2;
-    return n;
+// Triangles, and distinct corners (position, texture coordinate, normal): Assimp's vertices.
+FairOutcome OurOutcome(const Model& m) {
+    FairOutcome out;
+    out.values[0] = static_cast<uint64_t>(m.GetTriangleCount());
+    out.values[1] = static_cast<uint64_t>(m.GetCornerCount());
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    // Freed memory stays with the process and large blocks come from the heap, for both sides:
+    // neither pays the kernel for fresh pages every round.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::string obj = MakeObj(), dae = MakeCollada();
-    std::printf("model load: %d x %d grid, OBJ %.1f MB, Collada %.1f MB, best of %d\n", kColumns, kRows,
-                obj.size() / 1e6, dae.size() / 1e6, repeats);
-
-    long ours = 0, theirs = 0;
-    double objOurs = BestSeconds(
-        repeats,
-        [&] {
-            Model m;
-            ObjParser parser;
-            parser.Parse(Decode(obj), &m);
-            return static_cast<long>(m.GetTriangleCount());
-        },
-        ours);
-    double objAssimp = BestSeconds(
-        repeats, [&] { return AssimpTriangles(obj, "obj"); }, theirs);
-    std::printf("OBJ      ours   %7.1f ms  %6ld triangles  %5.2f M triangles/s\n", objOurs * 1e3, ours,
-                ours / objOurs / 1e6);
-    std::printf("OBJ      assimp %7.1f ms  %6ld faces      %5.2f M triangles/s\n", objAssimp * 1e3, theirs,
-                ours / objAssimp / 1e6);
-    std::printf("OBJ      ours / assimp time: %.2f\n", objOurs / objAssimp);
-
-    double daeOurs = BestSeconds(
-        repeats,
-        [&] {
-            Model m;
-            ColladaParser parser;
-            parser.Parse(Decode(dae), &m);
-            return static_cast<long>(m.GetTriangleCount());
-        },
-        ours);
-    double daeAssimp = BestSeconds(
-        repeats, [&] { return AssimpTriangles(dae, "dae"); }, theirs);
-    std::printf("Collada  ours   %7.1f ms  %6ld triangles  %5.2f M triangles/s\n", daeOurs * 1e3, ours,
-                ours / daeOurs / 1e6);
-    std::printf("Collada  assimp %7.1f ms  %6ld faces      %5.2f M triangles/s\n", daeAssimp * 1e3, theirs,
-                ours / daeAssimp / 1e6);
-    std::printf("Collada  ours / assimp time: %.2f\n", daeOurs / daeAssimp);
+    std::printf(
+        "model load: %d x %d grid, OBJ %.1f MB, Collada %.1f MB; Assimp with Triangulate and "
+        "JoinIdenticalVertices, as our readers triangulate and weld;\n"
+        "allocator: glibc M_MMAP_MAX=0, M_TRIM_THRESHOLD=1 GiB for both sides\n\n",
+        kColumns, kRows, obj.size() / 1e6, dae.size() / 1e6);
+    // Both sides start from the file's bytes: ours decodes them to text first, as the engine does.
+    FairBench("OBJ 50k triangles: ObjParser / Assimp", {"triangles", "vertices", "", ""}, "<= 0.6")
+        .Run(
+            rounds,
+            [&](FairStopwatch&) {
+                Model m;
+                ObjParser parser;
+                parser.Parse(Decode(obj), &m);
+                return OurOutcome(m);
+            },
+            [&](FairStopwatch&) { return AssimpOutcome(obj, "obj"); });
+    FairBench("Collada 50k triangles: ColladaParser / Assimp", {"triangles", "vertices", "", ""}, "<= 0.8")
+        .Run(
+            rounds,
+            [&](FairStopwatch&) {
+                Model m;
+                ColladaParser parser;
+                parser.Parse(Decode(dae), &m);
+                return OurOutcome(m);
+            },
+            [&](FairStopwatch&) { return AssimpOutcome(dae, "dae"); });
     return 0;
 }

@@ -1,9 +1,14 @@
 // bench_pack: opens a 20 MB pack and reads every entry through the engine reader
 // (file read, decipher, inflate), against zlib's uncompress of the same compressed
-// entries already in memory, in one process. Prints both times and their ratio
-// (goal: at most 1.3). Three kinds of content are measured on their own and mixed:
-// text-like data, sound-like samples, and bytes that no longer compress (PNG, JPEG).
+// streams already in memory, in one process, through the fair harness (bench/fair):
+// interleaved rounds, best and median, the ratio, and both sides' entry count, plain and
+// stored bytes and an order-free checksum of the plain bytes compared (hashing is not timed).
+// Three kinds of content are measured on their own and mixed: text-like data, sound-like
+// samples, and bytes that no longer compress (PNG, JPEG). Then the keystream alone.
+//   build/bench/pack/bench_pack [rounds]
+#include "FairBench.h"
 #include "PackWriter.h"
+#include "Tessam/Cipher.h"
 #include "Tessam/FilePack.h"
 #include "Tessam/PackKey.h"
 
@@ -14,6 +19,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,15 +70,22 @@ static std::vector<u8> Incompressible(size_t n, u32 seed) {
     return out;
 }
 
-struct Result {
-    double packSeconds;
-    double zlibSeconds;
-    size_t packBytes;
-    size_t plainBytes;
-};
+// Order-free checksum of one entry's bytes (the pack keeps its entries sorted by name).
+static u64 EntryHash(const u8* p, size_t n) {
+    u64 h = 1469598103934665603ull ^ n;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        u64 w;
+        memcpy(&w, p + k, 8);
+        h = (h ^ w) * 1099511628211ull;
+    }
+    for (; k < n; ++k)
+        h = (h ^ p[k]) * 1099511628211ull;
+    return h;
+}
 
-static Result Measure(const char* label, const std::vector<PackWriter::Source>& sources, const u8* key,
-                      i32 keyLength) {
+static FairResult Measure(const char* label, const std::vector<PackWriter::Source>& sources, const u8* key,
+                          i32 keyLength, int rounds) {
     std::vector<u8> bytes;
     std::string error;
     if (!PackWriter::Build(sources, key, keyLength, bytes, error)) {
@@ -80,7 +95,8 @@ static Result Measure(const char* label, const std::vector<PackWriter::Source>& 
     std::string path = "/tmp/bench-pack-" + std::to_string(getpid()) + ".pack";
     PackWriter::WriteFileAtomically(path, bytes, error);
 
-    // The baseline's input: each entry's zlib stream, in memory.
+    // The peer's input: each entry's zlib stream in memory, made as the pack writer makes it
+    // (level 9), so both sides inflate the very same streams; the stored sizes are compared.
     std::vector<std::vector<u8>> compressed;
     size_t plainBytes = 0;
     for (const PackWriter::Source& s : sources) {
@@ -92,41 +108,95 @@ static Result Measure(const char* label, const std::vector<PackWriter::Source>& 
         plainBytes += s.data.size();
     }
 
-    std::vector<u8> out;
-    double bestPack = 1e9, bestZlib = 1e9;
-    u64 check = 0;
-    for (int round = 0; round < 7; ++round) {
-        Clock::time_point start = Clock::now();
-        FilePackStream pack;
-        if (!pack.Open(FilePath(path.c_str()), key, keyLength)) {
-            fprintf(stderr, "bench_pack: %s\n", pack.GetLastError());
-            exit(1);
-        }
-        for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
-            IIOStream* s = pack.CreateStream(FilePath(pack.GetEntry(n).name), StreamModeRead);
-            out.resize((size_t)s->GetSize() + 1);
-            check += s->Read(out.data(), (u32)s->GetSize());
-            pack.CloseStream(s);
-        }
-        pack.Close();
-        bestPack = std::min(bestPack, std::chrono::duration<double>(Clock::now() - start).count());
-
-        start = Clock::now();
-        for (size_t n = 0; n < compressed.size(); ++n) {
-            // Fresh output buffers, as the reader allocates one per entry.
-            std::vector<u8> plain(sources[n].data.size() + 1);
-            uLongf length = (uLongf)sources[n].data.size();
-            uncompress(plain.data(), &length, compressed[n].data(), (uLong)compressed[n].size());
-            check += length;
-        }
-        bestZlib = std::min(bestZlib, std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    std::string title = std::string("pack read ") + label + ": FilePackStream / zlib uncompress";
+    FairResult r = FairBench(title, {"entries", "plain bytes", "stored bytes", "checksum"}, "<= 1.25")
+                       .Run(
+                           rounds,
+                           [&](FairStopwatch& watch) {
+                               FairOutcome out;
+                               FilePackStream pack;
+                               if (!pack.Open(FilePath(path.c_str()), key, keyLength)) {
+                                   fprintf(stderr, "bench_pack: %s\n", pack.GetLastError());
+                                   exit(1);
+                               }
+                               for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
+                                   const PackEntry& entry = pack.GetEntry(n);
+                                   IIOStream* s = pack.CreateStream(FilePath(entry.name), StreamModeRead);
+                                   watch.Pause();
+                                   out.values[0] += 1;
+                                   out.values[1] += entry.data.GetCount();
+                                   out.values[2] += entry.storedSize;
+                                   out.values[3] +=
+                                       EntryHash(entry.data.GetData(), (size_t)entry.data.GetCount());
+                                   watch.Resume();
+                                   pack.CloseStream(s);
+                               }
+                               pack.Close();
+                               return out;
+                           },
+                           [&](FairStopwatch& watch) {
+                               FairOutcome out;
+                               for (size_t n = 0; n < compressed.size(); ++n) {
+                                   // A fresh output buffer per entry, as the reader allocates one.
+                                   std::vector<u8> plain(sources[n].data.size());
+                                   uLongf length = (uLongf)plain.size();
+                                   if (uncompress(plain.data(), &length, compressed[n].data(),
+                                                  (uLong)compressed[n].size()) != Z_OK)
+                                       return FairOutcome{};
+                                   watch.Pause();
+                                   out.values[0] += 1;
+                                   out.values[1] += length;
+                                   out.values[2] += compressed[n].size();
+                                   out.values[3] += EntryHash(plain.data(), length);
+                                   watch.Resume();
+                               }
+                               return out;
+                           });
     unlink(path.c_str());
-    if (check == 0)
-        printf("(nothing read)\n");
-    printf("%-16s pack %6.1f MB  plain %6.1f MB  engine %7.2f ms  zlib %7.2f ms  ratio %.2f\n", label,
-           bytes.size() / 1e6, plainBytes / 1e6, bestPack * 1e3, bestZlib * 1e3, bestPack / bestZlib);
-    return {bestPack, bestZlib, bytes.size(), plainBytes};
+    printf("  pack %.1f MB, plain %.1f MB\n", bytes.size() / 1e6, plainBytes / 1e6);
+    return r;
+}
+
+// The generator written plainly, a byte at a time on the state's own table: the keystream's
+// peer, so the engine loop's gain is measured in the same process on the same data.
+static void PlainKeystream(CipherState* state, u8* data, u32 length) {
+    u32* S = state->S;
+    u32 i = state->i & 0xFF, j = state->j & 0xFF;
+    for (u32 n = 0; n < length; ++n) {
+        i = (i + 1) & 0xFF;
+        u32 si = S[i];
+        j = (j + si) & 0xFF;
+        u32 sj = S[j];
+        S[i] = sj;
+        S[j] = si;
+        data[n] = (u8)(data[n] ^ S[(si + sj) & 0xFF]);
+    }
+    state->i = i;
+    state->j = j;
+}
+
+// The keystream alone over 16 MiB: how much of the reader's time deciphering takes.
+static void MeasureCipher(const u8* key, i32 keyLength, int rounds) {
+    const std::vector<u8> original = Incompressible(16 << 20, 3);
+    std::vector<u8> data;
+    CipherState keyed;
+    CipherKeySchedule(&keyed, key, keyLength, PackKey::kDirectoryDiscard);
+    auto run = [&](FairStopwatch& watch, void (*xorKeystream)(CipherState*, u8*, u32)) {
+        watch.Pause();
+        data = original;
+        CipherState state = keyed;
+        watch.Resume();
+        xorKeystream(&state, data.data(), (u32)data.size());
+        watch.Pause();
+        return FairOutcome{{data.size(), EntryHash(data.data(), data.size()), state.i, state.j}};
+    };
+    FairResult r =
+        FairBench("keystream 16 MiB: CipherXorKeystream / plain loop", {"bytes", "checksum", "i", "j"})
+            .Run(
+                rounds, [&](FairStopwatch& watch) { return run(watch, CipherXorKeystream); },
+                [&](FairStopwatch& watch) { return run(watch, PlainKeystream); });
+    printf("  engine keystream: %.1f MB/s (%.2f ns a byte)\n", original.size() / r.ours.best / 1e6,
+           r.ours.best * 1e9 / original.size());
 }
 
 // Entries of one kind until the pack holds about target bytes.
@@ -142,7 +212,8 @@ static std::vector<PackWriter::Source> Fill(std::vector<u8> (*make)(size_t, u32)
     return out;
 }
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? atoi(argv[1]) : 9;
     u8 key[PackKey::kMaxKeyLength];
     i32 keyLength = PackKey::Build(key, sizeof(key));
     const size_t target = 20 * 1000 * 1000;
@@ -164,11 +235,16 @@ int main() {
         }
     }
 
-    printf("Reading every entry of a 20 MB pack (best of 7) against zlib uncompress of the same data\n");
-    Measure("text-like", text, key, keyLength);
-    Measure("sound-like", sound, key, keyLength);
-    Measure("incompressible", packed, key, keyLength);
-    Result r = Measure("mixed", mix, key, keyLength);
-    printf("ratio %.2f (goal 1.30)\n", r.packSeconds / r.zlibSeconds);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    printf(
+        "Reading every entry of a 20 MB pack against zlib uncompress of the same streams, %d interleaved\n"
+        "rounds; allocator: glibc M_MMAP_MAX=0, M_TRIM_THRESHOLD=1 GiB for both sides\n\n",
+        rounds);
+    Measure("text-like", text, key, keyLength, rounds);
+    Measure("sound-like", sound, key, keyLength, rounds);
+    Measure("incompressible", packed, key, keyLength, rounds);
+    Measure("mixed", mix, key, keyLength, rounds);
+    MeasureCipher(key, keyLength, rounds);
     return 0;
 }

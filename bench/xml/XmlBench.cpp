@@ -1,26 +1,36 @@
-// Reader speed against the standard libraries, in one process:
-//   - a 2 MB generated resource script: XmlDocument (UTF-8 decode + parse + tree) against
-//     libxml2's xmlReadMemory (parse + tree);
-//   - a 512 x 512 GIF written with giflib: GifCodec::Decode (to BGRA pixels) against
-//     giflib's DGifSlurp (to palette indices).
-// Prints Google Benchmark's table, then "ours / theirs" ratios of the mean real times
-// (below 1 means we are faster).
+// Reader speed against the standard libraries, in one process, through the fair harness
+// (bench/fair/FairBench.h: same input, same result checked, interleaved rounds, best and median):
+//   - a 2 MB generated resource script: XmlDocument (UTF-8 decode + parse + tree + free) against
+//     libxml2's xmlReadMemory + xmlFreeDoc; both then walk their tree and count elements,
+//     attributes and attribute characters, which must agree; each side ends by settling the
+//     heap (see SettleHeap), so it pays for merging the blocks it freed itself;
+//   - a 512 x 512 GIF written with giflib: GifCodec::Decode (to BGRA pixels) against giflib's
+//     DGifSlurp followed by the same palette look-up into BGRA; the pixel checksums must agree.
+// The C library's allocator is told to keep freed memory and to serve large blocks from the heap
+// (no mmap), for both sides alike: otherwise each round pays the kernel for fresh pages, and the
+// side with the bigger buffers pays more.
+// Run: build-*/bench/xml/bench_xml [rounds]   (not run by ctest)
+#include "FairBench.h"
 #include "Tessam/CodecPool.h"
 #include "Tessam/MemoryStream.h"
 #include "Tessam/XML.h"
 
-#include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <cwchar>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+void* volatile benchmarkSink;
 
 std::string MakeScript(size_t targetBytes) {
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Resources version=\"3\">\n";
@@ -47,9 +57,29 @@ std::string MakeScript(size_t targetBytes) {
     return s;
 }
 
-const std::string& Script() {
-    static const std::string script = MakeScript(2 * 1024 * 1024);
-    return script;
+// Elements, attributes and attribute value characters (the script's values are ASCII, so
+// characters and UTF-8 bytes count the same).
+void CountOurs(const XmlNode* node, FairOutcome& out) {
+    out.values[0] += 1;
+    out.values[1] += static_cast<uint64_t>(node->GetAttributeCount());
+    for (i32 i = 0; i < node->GetAttributeCount(); ++i)
+        out.values[2] += std::wcslen(node->GetAttributeValue(i));
+    for (i32 i = 0; i < node->GetChildCount(); ++i)
+        CountOurs(node->GetChild(i), out);
+}
+
+void CountLibxml2(const xmlNode* node, FairOutcome& out) {
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        out.values[0] += 1;
+        for (const xmlAttr* a = node->properties; a; a = a->next) {
+            out.values[1] += 1;
+            if (a->children && a->children->content)
+                out.values[2] += std::strlen(reinterpret_cast<const char*>(a->children->content));
+        }
+        CountLibxml2(node->children, out);
+    }
 }
 
 int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
@@ -85,51 +115,6 @@ std::vector<u8> MakeGif(int w, int h) {
     return out;
 }
 
-const std::vector<u8>& Gif() {
-    static const std::vector<u8> gif = MakeGif(512, 512);
-    return gif;
-}
-
-void BM_XmlOurs(benchmark::State& state) {
-    const std::string& script = Script();
-    MemoryStream stream(FilePath("script.xml"), static_cast<i32>(script.size()), 0, 3);
-    stream.Write(script.data(), static_cast<u32>(script.size()));
-    for (auto _ : state) {
-        stream.Seek(0, StreamOriginStart);
-        XmlDocument doc(&stream);
-        if (!doc.GetRoot())
-            state.SkipWithError("no root");
-        benchmark::DoNotOptimize(doc.GetRoot());
-    }
-    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(script.size()));
-}
-
-void BM_XmlLibxml2(benchmark::State& state) {
-    const std::string& script = Script();
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(script.data(), static_cast<int>(script.size()), "script.xml", "UTF-8",
-                                      XML_PARSE_NONET);
-        if (!doc)
-            state.SkipWithError("libxml2 failed");
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(script.size()));
-}
-
-void BM_GifOurs(benchmark::State& state) {
-    const std::vector<u8>& gif = Gif();
-    ICodec* codec = CodecPool::Instance()->Find("Image", "gif");
-    MemoryStream in(FilePath("a.gif"), static_cast<i32>(gif.size()), 0, 3);
-    in.Write(gif.data(), static_cast<u32>(gif.size()));
-    for (auto _ : state) {
-        MemoryStream out(FilePath("out"), 16384, 0, 3);
-        if (!codec->Decode(&in, &out))
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.GetData());
-    }
-}
-
 struct Reader {
     const std::vector<u8>* data;
     size_t at;
@@ -143,56 +128,106 @@ int GifRead(GifFileType* gif, GifByteType* buffer, int length) {
     return static_cast<int>(n);
 }
 
-void BM_GifGiflib(benchmark::State& state) {
-    const std::vector<u8>& gif = Gif();
-    for (auto _ : state) {
-        Reader reader{&gif, 0};
-        int error = 0;
-        GifFileType* file = DGifOpen(&reader, GifRead, &error);
-        if (!file || DGifSlurp(file) != GIF_OK)
-            state.SkipWithError("giflib failed");
-        benchmark::DoNotOptimize(file->SavedImages[0].RasterBits);
-        DGifCloseFile(file, &error);
-    }
+// Width, height and an FNV-1a checksum of the BGRA pixels.
+FairOutcome PixelOutcome(u32 w, u32 h, const u8* bgra) {
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t k = 0; k < static_cast<size_t>(w) * h * 4; ++k)
+        hash = (hash ^ bgra[k]) * 1099511628211ull;
+    return {{w, h, hash, 0}};
 }
 
-BENCHMARK(BM_XmlOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlLibxml2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GifOurs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GifGiflib)->Unit(benchmark::kMicrosecond);
-
-// Keeps each benchmark's real time per iteration (ns) while printing the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& r, const char* what, const char* ours, const char* theirs) {
-    auto a = r.times.find(ours), b = r.times.find(theirs);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    std::printf("%-38s ours %10.3f ms  theirs %10.3f ms  ratio %.2f\n", what, a->second / 1e6,
-                b->second / 1e6, a->second / b->second);
+// Small blocks freed in bulk wait in the allocator's fast lists until a later large request
+// merges them (malloc_consolidate). Each side ends its run with such a request, so it pays for
+// merging its own frees instead of handing them to whoever allocates next.
+void SettleHeap() {
+    void* p = std::malloc(1 << 20);
+    benchmarkSink = p;
+    std::free(p);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    // Freed memory stays with the process and large blocks come from the heap, for both sides.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     xmlInitParser();
-    std::printf("resource script: %zu bytes; GIF: %zu bytes (512 x 512)\n", Script().size(), Gif().size());
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "XML 2 MB: XmlDocument / libxml2", "BM_XmlOurs", "BM_XmlLibxml2");
-    PrintRatio(reporter, "GIF 512x512: GifCodec / DGifSlurp", "BM_GifOurs", "BM_GifGiflib");
-    benchmark::Shutdown();
+    const std::string script = MakeScript(2 * 1024 * 1024);
+    const std::vector<u8> gif = MakeGif(512, 512);
+    std::printf(
+        "allocator: glibc mallopt M_MMAP_MAX=0, M_TRIM_THRESHOLD=1 GiB, M_TOP_PAD=64 MiB for both "
+        "sides (freed memory is kept, no fresh pages per round)\n");
+    std::printf("resource script: %zu bytes; GIF: %zu bytes (512 x 512)\n\n", script.size(), gif.size());
+
+    MemoryStream stream(FilePath("script.xml"), static_cast<i32>(script.size()), 0, 3);
+    stream.Write(script.data(), static_cast<u32>(script.size()));
+    FairBench("XML 2 MB parse + free: XmlDocument / libxml2", {"elements", "attributes", "value chars", ""},
+              "<= 0.5")
+        .Run(
+            rounds,
+            [&](FairStopwatch&) {
+                stream.Seek(0, StreamOriginStart);
+                XmlDocument doc(&stream);
+                FairOutcome out;
+                if (doc.GetRoot())
+                    CountOurs(doc.GetRoot(), out);
+                doc.Parse(nullptr, 0);  // frees the tree inside the timed part
+                SettleHeap();
+                return out;
+            },
+            [&](FairStopwatch&) {
+                xmlDocPtr doc = xmlReadMemory(script.data(), static_cast<int>(script.size()), "script.xml",
+                                              "UTF-8", XML_PARSE_NONET);
+                FairOutcome out;
+                if (doc)
+                    CountLibxml2(xmlDocGetRootElement(doc), out);
+                xmlFreeDoc(doc);
+                SettleHeap();
+                return out;
+            });
+
+    ICodec* codec = CodecPool::Instance()->Find("Image", "gif");
+    MemoryStream in(FilePath("a.gif"), static_cast<i32>(gif.size()), 0, 3);
+    in.Write(gif.data(), static_cast<u32>(gif.size()));
+    std::vector<u8> bgra;
+    FairBench("GIF 512x512 to BGRA: GifCodec / giflib", {"width", "height", "pixel hash", ""})
+        .Run(
+            rounds * 4,
+            [&](FairStopwatch&) {
+                MemoryStream out(FilePath("out"), 16384, 0, 3);
+                if (!codec->Decode(&in, &out) || out.GetSize() < 12)
+                    return FairOutcome{};
+                const u8* p = static_cast<const u8*>(out.GetData());
+                u32 w, h;
+                std::memcpy(&w, p, 4);
+                std::memcpy(&h, p + 4, 4);
+                return PixelOutcome(w, h, p + 12);
+            },
+            [&](FairStopwatch&) {
+                Reader reader{&gif, 0};
+                int error = 0;
+                GifFileType* file = DGifOpen(&reader, GifRead, &error);
+                FairOutcome result;
+                if (file && DGifSlurp(file) == GIF_OK) {
+                    const u32 w = static_cast<u32>(file->SWidth), h = static_cast<u32>(file->SHeight);
+                    const ColorMapObject* map = file->SColorMap;
+                    const GifByteType* indices = file->SavedImages[0].RasterBits;
+                    bgra.resize(static_cast<size_t>(w) * h * 4);
+                    for (size_t k = 0; k < static_cast<size_t>(w) * h; ++k) {
+                        const GifColorType& c = map->Colors[indices[k]];
+                        bgra[k * 4 + 0] = c.Blue;
+                        bgra[k * 4 + 1] = c.Green;
+                        bgra[k * 4 + 2] = c.Red;
+                        bgra[k * 4 + 3] = 0xFF;
+                    }
+                    result = PixelOutcome(w, h, bgra.data());
+                }
+                if (file)
+                    DGifCloseFile(file, &error);
+                return result;
+            });
     xmlCleanupParser();
     return 0;
 }

@@ -311,33 +311,36 @@ void PlainWeld(PlainModel& m) {
 
 TEST(ModelWeld, MatchesThePlainAlgorithmOnRandomModels) {
     std::mt19937 rng(1234);
-    for (int round = 0; round < 40; ++round) {
+    // The last rounds are large: many equal keys, long probe runs and hash collisions.
+    for (int round = 0; round < 44; ++round) {
+        const int scale = round < 40 ? 1 : 60;
         Model m;
         PlainModel plain;
         auto pick = [&](int n) { return static_cast<i32>(rng() % static_cast<u32>(n)); };
-        const int positions = 3 + pick(4);
+        const int positions = 3 + pick(4 * scale);
         for (int i = 0; i < positions; ++i)
             m.AddPosition({static_cast<f32>(i), 0, 0});
         const f32 values[] = {0.0f, -0.0f, 1.0f, 0.5f};
-        const int normals = 1 + pick(8);
+        const int normals = 1 + pick(8 * scale);
         for (int i = 0; i < normals; ++i) {
-            Vector3 n(values[pick(4)], values[pick(2) + 2], 0);
+            const f32 z = static_cast<f32>(pick(scale)) * (pick(2) ? 1.0f : -1.0f);  // -0 and +0 too
+            Vector3 n(values[pick(4)], values[pick(2) + 2], z);
             m.AddNormal(n);
             plain.normals.push_back(n);
         }
-        const int uvs = 1 + pick(8);
+        const int uvs = 1 + pick(8 * scale);
         for (int i = 0; i < uvs; ++i) {
-            f32 u = values[pick(4)], v = values[pick(3)];
+            f32 u = values[pick(4)] + static_cast<f32>(pick(scale)), v = values[pick(3)];
             m.AddTexCoord(u, v);
             plain.uvs.push_back({u, v});
         }
-        const int colors = pick(5);
+        const int colors = pick(5 * scale);
         for (int i = 0; i < colors; ++i) {
-            u32 c = 0xFF000000u | static_cast<u32>(pick(3));
+            u32 c = 0xFF000000u | static_cast<u32>(pick(3 * scale));
             m.AddColor(c);
             plain.colors.push_back(c);
         }
-        const int corners = 3 + pick(12);
+        const int corners = 3 + pick(12 * scale);
         for (int i = 0; i < corners; ++i) {
             ModelCorner c = C(pick(positions), pick(uvs + 1) - 1, pick(normals + 1) - 1,
                               colors ? pick(colors + 1) - 1 : -1);
@@ -347,7 +350,7 @@ TEST(ModelWeld, MatchesThePlainAlgorithmOnRandomModels) {
             plain.cornerVertex.push_back(static_cast<i32>(plain.vertices.size()));
             plain.vertices.push_back({c.position, c.normal});
         }
-        const int triangles = 1 + pick(6);
+        const int triangles = 1 + pick(6 * scale);
         for (int i = 0; i < triangles; ++i) {
             const i32 fan[3] = {pick(corners), pick(corners), pick(corners)};
             m.AddTriangleFan(fan, 3);

@@ -169,6 +169,34 @@ TEST(Cipher, XorTwiceRestoresAndCopyMatchesInPlace) {
     EXPECT_EQ(inPlace, original);
 }
 
+TEST(Cipher, EveryPieceSizeAndEveryWrapMatchTheReference) {
+    // The generator works eight bytes at a time with a separate path where i wraps inside the
+    // eight: pieces of every length from 1 to 40 move both the block start and the wrap point
+    // through every position, and the bytes must still be the plain generator's.
+    const std::vector<u8> key = {'p', 'i', 'e', 'c', 'e', 's', 0, 255};
+    const u32 total = 40 * 41 / 2 * 3;
+    const std::vector<u8> expected = ReferenceKeystream(key, 1536, total, PackKey::kCipherPasses, false);
+    CipherState state;
+    ASSERT_TRUE(CipherKeySchedule(&state, key.data(), (i32)key.size(), 1536));
+    std::vector<u8> input(total), out(total, 0xEE);
+    for (u32 n = 0; n < total; ++n)
+        input[n] = (u8)(n * 131 + 5);
+    u32 at = 0;
+    for (int round = 0; round < 3; ++round)
+        for (u32 piece = 1; piece <= 40; ++piece) {
+            CipherXorKeystreamCopy(&state, input.data() + at, out.data() + at, piece);
+            at += piece;
+        }
+    ASSERT_EQ(at, total);
+    for (u32 n = 0; n < total; ++n)
+        ASSERT_EQ(out[n], (u8)(input[n] ^ expected[n])) << "byte " << n;
+    // The state is left where the plain generator leaves it: the next bytes agree too.
+    std::vector<u8> more(100, 0);
+    CipherXorKeystream(&state, more.data(), 100);
+    const std::vector<u8> after = ReferenceKeystream(key, 1536 + total, 100, PackKey::kCipherPasses, false);
+    EXPECT_EQ(more, after);
+}
+
 TEST(Cipher, EmptyKeyIsRefused) {
     CipherState state;
     const u8 key[1] = {5};

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,7 +106,7 @@ TEST(XmlEntities, DecodedOnceByTheRules) {
     EXPECT_EQ(Str(d.root()->GetValue()), L"&lt;");
     EXPECT_EQ(Str(d.root()->GetAttribute(L"v")), L"x &amp; y");
 
-    XmlNode node(nullptr, L"n");
+    XmlNode node(L"n");
     node.SetValue(L"a&amp;");
     node.AppendValue(L"&lt;b");
     EXPECT_EQ(Str(node.GetValue()), L"a&<b");
@@ -249,6 +252,117 @@ TEST(XmlNode, FindChildBacktracksAndFindChildrenCollects) {
     EXPECT_EQ(out.GetCount(), 3);
     r->FindChildren(L"zzz", out);
     EXPECT_EQ(out.GetCount(), 0);
+}
+
+TEST(XmlArena, AllocationsAreAlignedDisjointAndFreedTogether) {
+    XmlArena arena;
+    EXPECT_EQ(arena.GetReservedBytes(), 0u);
+    // Odd sizes and alignments across several blocks, one far larger than a block.
+    struct Piece {
+        u8* at;
+        size_t size;
+    };
+    std::vector<Piece> pieces;
+    const size_t sizes[] = {1, 3, 8, 17, 4096, 20000, 1 << 20, 5, 16};
+    const size_t alignments[] = {1, 2, 4, 8, 16};
+    for (int round = 0; round < 40; ++round)
+        for (size_t k = 0; k < std::size(sizes); ++k) {
+            const size_t alignment = alignments[(round + k) % std::size(alignments)];
+            u8* p = static_cast<u8*>(arena.Allocate(sizes[k], alignment));
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+            std::memset(p, static_cast<int>(pieces.size() & 0xFF), sizes[k]);
+            pieces.push_back({p, sizes[k]});
+        }
+    // Every piece still holds its own fill: nothing overlapped.
+    for (size_t n = 0; n < pieces.size(); ++n)
+        for (size_t b = 0; b < pieces[n].size; b += 97)
+            ASSERT_EQ(pieces[n].at[b], static_cast<u8>(n & 0xFF)) << n;
+    EXPECT_GT(arena.GetReservedBytes(), 40u * (1 << 20));
+    arena.Free();
+    EXPECT_EQ(arena.GetReservedBytes(), 0u);
+    int* again = arena.AllocateArray<int>(3);
+    again[2] = 7;
+    EXPECT_EQ(again[2], 7);
+    EXPECT_NE(arena.AllocateArray<int>(0), nullptr);
+}
+
+TEST(XmlNode, StandaloneTreesGrowChildrenAttributesAndValues) {
+    XmlNode root(L"root");
+    EXPECT_EQ(Str(root.GetName()), L"root");
+    EXPECT_EQ(root.GetNameLength(), 4);
+    EXPECT_EQ(Str(root.GetValue()), L"");
+    // Past every table's first capacity, with values appended between the children.
+    std::wstring expected;
+    for (int i = 0; i < 37; ++i) {
+        const std::wstring name = L"c" + std::to_wstring(i);
+        XmlNode* child = root.AddChild(name.c_str());
+        EXPECT_EQ(child->GetParent(), &root);
+        child->ReserveAttributes(1);
+        for (int a = 0; a <= i % 9; ++a)
+            child->AddAttribute((L"k" + std::to_wstring(a)).c_str(),
+                                (L"v&amp;" + std::to_wstring(a)).c_str());
+        root.AppendValue(L"x&lt;");
+        expected += L"x<";
+    }
+    ASSERT_EQ(root.GetChildCount(), 37);
+    for (int i = 0; i < 37; ++i) {
+        XmlNode* child = root.GetChild(i);
+        EXPECT_EQ(Str(child->GetName()), L"c" + std::to_wstring(i));
+        ASSERT_EQ(child->GetAttributeCount(), i % 9 + 1);
+        for (int a = 0; a <= i % 9; ++a) {
+            EXPECT_EQ(Str(child->GetAttributeName(a)), L"k" + std::to_wstring(a));
+            EXPECT_EQ(Str(child->GetAttribute((L"k" + std::to_wstring(a)).c_str())),
+                      L"v&" + std::to_wstring(a));
+        }
+    }
+    EXPECT_EQ(Str(root.GetValue()), expected);
+    EXPECT_EQ(root.GetValueLength(), static_cast<i32>(expected.size()));
+    EXPECT_EQ(root.GetChild(37), nullptr);
+    EXPECT_EQ(root.GetChild(-1), nullptr);
+    EXPECT_EQ(root.GetAttributeName(0), nullptr);
+
+    XmlNode* deep = root.GetChild(3)->AddChild(L"deep");
+    deep->SetValue(L"  \t a b \n");
+    deep->TrimValue();
+    EXPECT_EQ(Str(deep->GetValue()), L"a b");
+    deep->AppendValue(L"!");  // appending after a trim keeps the trimmed text
+    EXPECT_EQ(Str(deep->GetValue()), L"a b!");
+    deep->SetValue(L"new");
+    EXPECT_EQ(Str(deep->GetValue()), L"new");
+    EXPECT_EQ(root.FindChild(L"c3/deep"), deep);
+    deep->AddAttribute(nullptr, nullptr);  // nothing to copy: empty name and value
+    EXPECT_EQ(Str(deep->GetAttributeName(0)), L"");
+    EXPECT_EQ(Str(deep->GetAttributeValue(0)), L"");
+}
+
+TEST(XmlDocument, TextBetweenChildrenIsJoinedThenTrimmed) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* value;
+    };
+    const Case cases[] = {
+        {L"<a> x <b/> y&amp; <c/>z </a>", L"x  y& z"},
+        {L"<a>\n  <b/>\n  <c/>\n</a>", L""},
+        {L"<a>&#32;x</a>", L"x"},
+        {L"<a>\t<b/>  &#x20; y</a>", L"y"},
+        {L"<a><b/>&lt; <c/>&gt;</a>", L"< >"},
+        {L"<a>one<b>inner</b>two</a>", L"onetwo"},
+    };
+    for (const Case& c : cases) {
+        Doc d(c.text);
+        ASSERT_NE(d.root(), nullptr) << Str(c.text);
+        EXPECT_EQ(Str(d.root()->GetValue()), c.value) << Str(c.text);
+    }
+    // One document parsed again and again: each parse starts from an empty arena.
+    XmlDocument doc;
+    for (int i = 0; i < 3; ++i) {
+        doc.Parse(CString<wchar_t>(L"<r a=\"1\"><s>t</s></r>"));
+        ASSERT_NE(doc.GetRoot(), nullptr);
+        EXPECT_EQ(Str(doc.FindNode(L"r/s")->GetValue()), L"t");
+    }
+    doc.Parse(CString<wchar_t>(L""));
+    EXPECT_EQ(doc.GetRoot(), nullptr);
 }
 
 TEST(XmlDocument, FindNodeTakesTheRootNameOnlyAsTheFirstElement) {

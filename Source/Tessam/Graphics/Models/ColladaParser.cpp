@@ -1,6 +1,8 @@
 // ColladaParser (implementation).
 #include "Tessam/Graphics/Models/ColladaParser.h"
 
+#include "Tessam/Graphics/Models/ModelNumbers.h"
+
 #include <cwchar>
 
 namespace {
@@ -31,9 +33,9 @@ void ForEachToken(const wchar_t* text, Emit emit) {
 
 void ReadInts(const wchar_t* text, Array<i32>& out) {
     out.RemoveAll();
-    ForEachToken(text, [&](const wchar_t* b, const wchar_t*) {
-        wchar_t* stop = nullptr;
-        long v = std::wcstol(b, &stop, 10);
+    ForEachToken(text, [&](const wchar_t* b, const wchar_t* e) {
+        long v = 0;
+        ReadModelLong(b, e, v);
         if (v > 0x7FFFFFFFL)
             v = 0x7FFFFFFFL;
         if (v < -0x7FFFFFFFL)
@@ -44,9 +46,10 @@ void ReadInts(const wchar_t* text, Array<i32>& out) {
 
 void ReadFloats(const wchar_t* text, Array<f32>& out) {
     out.RemoveAll();
-    ForEachToken(text, [&](const wchar_t* b, const wchar_t*) {
-        wchar_t* stop = nullptr;
-        out.Add(static_cast<f32>(std::wcstod(b, &stop)));
+    ForEachToken(text, [&](const wchar_t* b, const wchar_t* e) {
+        double v = 0;
+        ReadModelDouble(b, e, v);
+        out.Add(static_cast<f32>(v));
     });
 }
 

@@ -72,39 +72,56 @@ void TableInsert(Table& t, u32 hash, i32 index) {
     ++t.used;
 }
 
-// Exact-equality grouping in O(n log n). remap[i] = index of entry i in the list compacted
-// to first occurrences (the first of equal entries keeps its place, later ones fold into it).
-// Entries with excluded(i) true (NaN components) never compare equal to anything.
-template <typename Less, typename Equal, typename Excluded>
-i32 BuildFirstOccurrenceRemap(i32 n, Less less, Equal equal, Excluded excluded, Array<i32>& remap) {
-    Array<i32> order;
-    order.Reserve(n);
-    for (i32 i = 0; i < n; ++i)
-        if (!excluded(i))
-            order.Add(i);
-    std::sort(order.begin(), order.end(), [&](i32 a, i32 b) {
-        if (less(a, b))
-            return true;
-        if (less(b, a))
-            return false;
-        return a < b;
-    });
-    Array<i32> first;
-    first.SetCount(n);
-    for (i32 i = 0; i < n; ++i)
-        first[i] = i;
-    for (i32 k = 1; k < order.GetCount(); ++k)
-        if (equal(order[k - 1], order[k]))
-            first[order[k]] = first[order[k - 1]];
+// Exact-equality grouping with a hash on exact bits, in one pass. remap[i] = index of entry
+// i in the list compacted to first occurrences (the first of equal entries keeps its place,
+// later ones fold into it). Entries with excluded(i) true (NaN components) never compare equal
+// to anything. hash(i) must agree with equal: equal entries hash alike.
+template <typename Hash, typename Equal, typename Excluded>
+i32 BuildFirstOccurrenceRemap(i32 n, Hash hash, Equal equal, Excluded excluded, Array<i32>& remap) {
+    struct Slot {
+        u32 hash;
+        i32 index;  // -1: empty
+    };
+    u32 size = 16;
+    while (size < static_cast<u32>(n) * 2u)
+        size *= 2;
+    Array<Slot> slots;
+    slots.SetCount(static_cast<i32>(size));
+    for (Slot& slot : slots)
+        slot.index = -1;
+    const u32 mask = size - 1;
     remap.SetCount(n);
     i32 next = 0;
-    for (i32 i = 0; i < n; ++i)
-        if (first[i] == i)
+    for (i32 i = 0; i < n; ++i) {
+        if (excluded(i)) {
             remap[i] = next++;
-    for (i32 i = 0; i < n; ++i)
-        if (first[i] != i)
-            remap[i] = remap[first[i]];
+            continue;
+        }
+        const u32 h = hash(i);
+        u32 at = h & mask;
+        while (slots[static_cast<i32>(at)].index >= 0) {
+            const Slot& slot = slots[static_cast<i32>(at)];
+            if (slot.hash == h && equal(slot.index, i))
+                break;
+            at = (at + 1) & mask;
+        }
+        Slot& slot = slots[static_cast<i32>(at)];
+        if (slot.index >= 0) {
+            remap[i] = remap[slot.index];
+        } else {
+            slot = {h, i};
+            remap[i] = next++;
+        }
+    }
     return next;
+}
+
+// The bits of v with -0 read as +0, so values that compare equal hash alike.
+inline u32 FloatBits(f32 v) {
+    v = v == 0.0f ? 0.0f : v;
+    u32 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
 
 // Keeps entry i of list when remap says it is the first of its group.
@@ -121,23 +138,6 @@ void CompactList(Array<T>& list, const Array<i32>& remap) {
 inline i32 Remapped(i32 index, const Array<i32>& remap) {
     return (index >= 0 && index < remap.GetCount()) ? remap[index] : index;
 }
-
-inline f32 CanonicalZero(f32 v) {
-    return v == 0.0f ? 0.0f : v;
-}
-
-struct FloatsLess {
-    template <typename F>
-    bool operator()(F a, F b, int n) const {
-        for (int k = 0; k < n; ++k) {
-            if (a[k] < b[k])
-                return true;
-            if (b[k] < a[k])
-                return false;
-        }
-        return false;
-    }
-};
 
 bool ReadExact(IIOStream* s, void* out, u32 bytes, u32& total) {
     if (bytes == 0)
@@ -619,16 +619,14 @@ void Model::Weld() {
     // 1. Normals.
     {
         const Array<Vector3>& a = m_normals;
-        auto key = [&](i32 i) {
-            return Vector3(CanonicalZero(a[i].x), CanonicalZero(a[i].y), CanonicalZero(a[i].z));
-        };
-        auto less = [&](i32 x, i32 y) {
-            Vector3 p = key(x), q = key(y);
-            return FloatsLess()(&p.x, &q.x, 3);
+        auto hash = [&](i32 i) {
+            const i32 bits[3] = {static_cast<i32>(FloatBits(a[i].x)), static_cast<i32>(FloatBits(a[i].y)),
+                                 static_cast<i32>(FloatBits(a[i].z))};
+            return HashInts(bits, 3);
         };
         auto equal = [&](i32 x, i32 y) { return a[x] == a[y]; };
         auto excluded = [&](i32 i) { return std::isnan(a[i].x) || std::isnan(a[i].y) || std::isnan(a[i].z); };
-        if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
+        if (BuildFirstOccurrenceRemap(a.GetCount(), hash, equal, excluded, remap) < a.GetCount()) {
             for (ModelCorner& c : m_corners)
                 c.normal = Remapped(c.normal, remap);
             for (ModelVertex& v : m_vertices)
@@ -639,14 +637,13 @@ void Model::Weld() {
     // 2. Texture coordinates.
     {
         const Array<ModelTexCoord>& a = m_texCoords;
-        auto less = [&](i32 x, i32 y) {
-            f32 p[2] = {CanonicalZero(a[x].u), CanonicalZero(a[x].v)};
-            f32 q[2] = {CanonicalZero(a[y].u), CanonicalZero(a[y].v)};
-            return FloatsLess()(p, q, 2);
+        auto hash = [&](i32 i) {
+            const i32 bits[2] = {static_cast<i32>(FloatBits(a[i].u)), static_cast<i32>(FloatBits(a[i].v))};
+            return HashInts(bits, 2);
         };
         auto equal = [&](i32 x, i32 y) { return a[x].u == a[y].u && a[x].v == a[y].v; };
         auto excluded = [&](i32 i) { return std::isnan(a[i].u) || std::isnan(a[i].v); };
-        if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
+        if (BuildFirstOccurrenceRemap(a.GetCount(), hash, equal, excluded, remap) < a.GetCount()) {
             for (ModelCorner& c : m_corners)
                 c.texCoord = Remapped(c.texCoord, remap);
             CompactList(m_texCoords, remap);
@@ -655,10 +652,13 @@ void Model::Weld() {
     // 3. Colours.
     {
         const Array<u32>& a = m_colors;
-        auto less = [&](i32 x, i32 y) { return a[x] < a[y]; };
+        auto hash = [&](i32 i) {
+            const i32 bits[1] = {static_cast<i32>(a[i])};
+            return HashInts(bits, 1);
+        };
         auto equal = [&](i32 x, i32 y) { return a[x] == a[y]; };
         auto excluded = [](i32) { return false; };
-        if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
+        if (BuildFirstOccurrenceRemap(a.GetCount(), hash, equal, excluded, remap) < a.GetCount()) {
             for (ModelCorner& c : m_corners)
                 c.color = Remapped(c.color, remap);
             CompactList(m_colors, remap);
@@ -667,20 +667,10 @@ void Model::Weld() {
     // 4. Corners.
     {
         const Array<ModelCorner>& a = m_corners;
-        auto less = [&](i32 x, i32 y) {
-            const ModelCorner& p = a[x];
-            const ModelCorner& q = a[y];
-            if (p.position != q.position)
-                return p.position < q.position;
-            if (p.texCoord != q.texCoord)
-                return p.texCoord < q.texCoord;
-            if (p.normal != q.normal)
-                return p.normal < q.normal;
-            return p.color < q.color;
-        };
+        auto hash = [&](i32 i) { return CornerHash(a[i]); };
         auto equal = [&](i32 x, i32 y) { return a[x] == a[y]; };
         auto excluded = [](i32) { return false; };
-        if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
+        if (BuildFirstOccurrenceRemap(a.GetCount(), hash, equal, excluded, remap) < a.GetCount()) {
             for (ModelTriangle& t : m_triangles)
                 for (int k = 0; k < 3; ++k)
                     t.corner[k] = Remapped(t.corner[k], remap);
@@ -697,16 +687,12 @@ void Model::Weld() {
     // 5. Vertices.
     {
         const Array<ModelVertex>& a = m_vertices;
-        auto less = [&](i32 x, i32 y) {
-            if (a[x].position != a[y].position)
-                return a[x].position < a[y].position;
-            return a[x].normal < a[y].normal;
-        };
+        auto hash = [&](i32 i) { return VertexHash(a[i].position, a[i].normal); };
         auto equal = [&](i32 x, i32 y) {
             return a[x].position == a[y].position && a[x].normal == a[y].normal;
         };
         auto excluded = [](i32) { return false; };
-        if (BuildFirstOccurrenceRemap(a.GetCount(), less, equal, excluded, remap) < a.GetCount()) {
+        if (BuildFirstOccurrenceRemap(a.GetCount(), hash, equal, excluded, remap) < a.GetCount()) {
             for (i32& v : m_cornerVertex)
                 v = Remapped(v, remap);
             CompactList(m_vertices, remap);

@@ -3,6 +3,7 @@
 
 #include "Tessam/Array.h"
 #include "Tessam/Graphics/Models/Model.h"
+#include "Tessam/Graphics/Models/ModelNumbers.h"
 
 #include <cwchar>
 
@@ -49,16 +50,11 @@ bool Equals(const wchar_t* b, const wchar_t* e, const wchar_t* word) {
 
 // Reads a whole token as a decimal floating-point number.
 bool ReadFloat(const wchar_t* b, const wchar_t* e, f32& out) {
-    wchar_t buffer[64];
     i32 n = static_cast<i32>(e - b);
     if (n <= 0 || n >= 64)
         return false;
-    for (i32 i = 0; i < n; ++i)
-        buffer[i] = b[i];
-    buffer[n] = 0;
-    wchar_t* stop = nullptr;
-    double v = std::wcstod(buffer, &stop);
-    if (stop == buffer)
+    double v = 0;
+    if (!ReadModelDouble(b, e, v))
         return false;
     out = static_cast<f32>(v);
     return true;
