@@ -416,4 +416,7 @@ void ShellApp::BeforePresent(void* context) {
 
 void ShellApp::Present(void*) {
     plat::Window_Swap();
+    // Nothing else throttles the frames (an offscreen surface has no vertical sync): without a
+    // wait, Mesa's software rasterizer queues frame after frame and its memory grows without end.
+    gGL.Finish();
 }
