@@ -11,6 +11,7 @@
 #include "Tessam/Graphics/Sprites/AnimationMaker.h"
 #include "Tessam/Graphics/Text/BitMapFont.h"
 #include "Tessam/Graphics/Text/FontMaker.h"
+#include "Tessam/Graphics/Text/TextBox.h"
 #include "Tessam/Resources/RawResource.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
@@ -226,6 +227,35 @@ void PreparePackLoader(ResourceLoader* loader) {
     loader->SetMediaFolder("media");
 }
 
+// Loads every locale in turn through the engine's own makers on a headless GL device and
+// runs the check while each is loaded.
+void ForEachLocaleWithRealMakers(const std::function<void(ResourceLoader*)>& check) {
+    ASSERT_TRUE(Pack().IsOpen());
+    ASSERT_TRUE(GLContext_CreateHeadless(64, 64)) << GLContext_LastError();
+    {
+        GraphicsGL graphics;
+        graphics.Initialize();
+        RawResourceMaker raw;
+        TextureMakerGL texture;
+        SurfaceMakerGL image;
+        AnimationMaker animation;
+        FontMaker font;
+        ResourceLoader* loader = ResourceLoader::Instance();
+        PreparePackLoader(loader);
+        loader->RegisterMaker("raw", &raw);
+        loader->RegisterMaker("texture", &texture);
+        loader->RegisterMaker("image", &image);
+        loader->RegisterMaker("animation", &animation);
+        loader->RegisterMaker("font", &font);
+        for (const char* locale : kLocales) {
+            SCOPED_TRACE(locale);
+            LoadLocale(loader, locale, [&] { check(loader); });
+        }
+        loader->UnloadAll();
+    }
+    GLContext_Destroy();
+}
+
 }  // namespace
 
 TEST(AssetLoading, EveryResourceLoadsThroughTheLoaderInEveryLocale) {
@@ -262,68 +292,99 @@ TEST(AssetLoading, EveryResourceLoadsThroughTheLoaderInEveryLocale) {
 // animations over them, fonts over the glyph files, and every text of the locale's table
 // laid out with no missing glyph.
 TEST(AssetLoading, EveryResourceLoadsThroughTheRealMakers) {
-    ASSERT_TRUE(Pack().IsOpen());
-    ASSERT_TRUE(GLContext_CreateHeadless(64, 64)) << GLContext_LastError();
-    {
-        GraphicsGL graphics;
-        graphics.Initialize();
-        RawResourceMaker raw;
-        TextureMakerGL texture;
-        SurfaceMakerGL image;
-        AnimationMaker animation;
-        FontMaker font;
-        ResourceLoader* loader = ResourceLoader::Instance();
-        PreparePackLoader(loader);
-        loader->RegisterMaker("raw", &raw);
-        loader->RegisterMaker("texture", &texture);
-        loader->RegisterMaker("image", &image);
-        loader->RegisterMaker("animation", &animation);
-        loader->RegisterMaker("font", &font);
+    ForEachLocaleWithRealMakers([](ResourceLoader* loader) {
+        for (const char* name : {"stadium_bg", "people", "play_button", "background_loading", "crowd"}) {
+            auto* a = dynamic_cast<AnimationResource*>(loader->FindResource(name));
+            ASSERT_NE(a, nullptr) << name;
+            ASSERT_NE(a->GetAnimation().texture, nullptr) << name;
+            EXPECT_GT(a->GetAnimation().width, 0) << name;
+        }
+        EXPECT_EQ(dynamic_cast<AnimationResource*>(loader->FindResource("people"))->GetAnimation().frames,
+                  90);
 
-        for (const char* locale : kLocales) {
-            SCOPED_TRACE(locale);
-            LoadLocale(loader, locale, [&] {
-                for (const char* name :
-                     {"stadium_bg", "people", "play_button", "background_loading", "crowd"}) {
-                    auto* a = dynamic_cast<AnimationResource*>(loader->FindResource(name));
-                    ASSERT_NE(a, nullptr) << name;
-                    ASSERT_NE(a->GetAnimation().texture, nullptr) << name;
-                    EXPECT_GT(a->GetAnimation().width, 0) << name;
-                }
-                EXPECT_EQ(
-                    dynamic_cast<AnimationResource*>(loader->FindResource("people"))->GetAnimation().frames,
-                    90);
-
-                // Every text of this locale lays out with a glyph for every character.
-                auto* settings = dynamic_cast<RawResource*>(loader->FindResource("xml_settings"));
-                ASSERT_NE(settings, nullptr);
-                XmlDocument doc;
-                ASSERT_TRUE(ParseXmlBytes(settings->GetData(), settings->GetSize(), doc));
-                Array<XmlNode*> strings;
-                doc.GetRoot()->FindChildren(L"Strings/String", strings);
-                EXPECT_GT(strings.GetCount(), 50);
-                for (const char* fontName : {"white_text_38", "white_text_74", "bubble_text_21"}) {
-                    auto* f = dynamic_cast<BitMapFont*>(loader->FindResource(fontName));
-                    ASSERT_NE(f, nullptr) << fontName;
-                    ASSERT_NE(f->GetTexture(), nullptr) << fontName;
-                    for (XmlNode* s : strings) {
-                        for (const wchar_t* c = s->GetValue(); *c; ++c) {
-                            if (*c > 32 && *c != L'|') {
-                                // a missing character comes back as the empty glyph of slot 0, never as null
-                                const Glyph* g = f->GetGlyph(static_cast<u32>(*c));
-                                ASSERT_NE(g, nullptr) << fontName;
-                                EXPECT_TRUE(!g->IsEmpty() && g->code == static_cast<i32>(*c) &&
-                                            g->GetAdvance() > 0.f)
-                                    << fontName << " lacks U+" << std::hex << static_cast<u32>(*c);
-                            }
-                        }
+        // Every text of this locale lays out with a glyph for every character.
+        auto* settings = dynamic_cast<RawResource*>(loader->FindResource("xml_settings"));
+        ASSERT_NE(settings, nullptr);
+        XmlDocument doc;
+        ASSERT_TRUE(ParseXmlBytes(settings->GetData(), settings->GetSize(), doc));
+        Array<XmlNode*> strings;
+        doc.GetRoot()->FindChildren(L"Strings/String", strings);
+        EXPECT_GT(strings.GetCount(), 50);
+        for (const char* fontName : {"white_text_38", "white_text_74", "bubble_text_21"}) {
+            auto* f = dynamic_cast<BitMapFont*>(loader->FindResource(fontName));
+            ASSERT_NE(f, nullptr) << fontName;
+            ASSERT_NE(f->GetTexture(), nullptr) << fontName;
+            for (XmlNode* s : strings) {
+                for (const wchar_t* c = s->GetValue(); *c; ++c) {
+                    if (*c > 32 && *c != L'|') {
+                        // a missing character comes back as the empty glyph of slot 0, never as null
+                        const Glyph* g = f->GetGlyph(static_cast<u32>(*c));
+                        ASSERT_NE(g, nullptr) << fontName;
+                        EXPECT_TRUE(!g->IsEmpty() && g->code == static_cast<i32>(*c) && g->GetAdvance() > 0.f)
+                            << fontName << " lacks U+" << std::hex << static_cast<u32>(*c);
                     }
                 }
-            });
+            }
         }
-        loader->UnloadAll();
-    }
-    GLContext_Destroy();
+    });
+}
+
+// Single-line texts must fit the room their screens give them, in every locale: the boxes
+// do not wrap, so a text that is too wide runs into its neighbour or off a narrow screen
+// (640 x 1136 shows 577 units across). Numbers stand for the widest the screen shows often.
+TEST(AssetLoading, SingleLineTextsFitTheRoomTheirScreensGiveThem) {
+    struct Room {
+        const char* key;   // text table key, or null for the literal
+        const char* text;  // the literal when key is null
+        const char* font;
+        float scale, width;
+        const char* where;
+    };
+    const Room rooms[] = {
+        {"LastScoreHeader", nullptr, "white_text_38", 1.f, 164, "menu score header, 176 from its neighbour"},
+        {"BestScoreHeader", nullptr, "white_text_38", 1.f, 164, "menu score header, 176 from its neighbour"},
+        {nullptr, "8,888", "white_text_74", 1.f, 164, "menu score, 176 from its neighbour"},
+        {"SkinUnlocked", nullptr, "white_text_74", 1.f, 512, "new-skin title box"},
+        {"ChooseSkinHeader", nullptr, "white_text_74", 1.f, 560, "skin menu header on the narrowest screen"},
+        {"CompeteWithFriends", nullptr, "white_text_38", 1.f, 512, "friends page prompt box"},
+        {"Connecting", nullptr, "white_text_74", 1.f, 512, "game-network page message box"},
+        {"CreatingGif", nullptr, "white_text_74", 1.f, 560, "summary message on the narrowest screen"},
+        {"TutorialTap", nullptr, "white_text_74", 1.f, 256, "tutorial text box"},
+        {"Fever", nullptr, "white_text_74", 1.2f, 512, "fever title box"},
+        {"NewHighScore", nullptr, "white_text_38", 1.f, 560, "round title, alone across the top"},
+        {"Score", nullptr, "white_text_38", 1.f, 560, "round title, alone across the top"},
+        {"StatBestScore", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestCash", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestPerfectCount", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestPerfectChain", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatMostFlips", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestInverts", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestQuick", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestGrind", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+        {"StatBestSlide", nullptr, "white_text_38", 1.f, 512, "statistics label box"},
+    };
+    ForEachLocaleWithRealMakers([&](ResourceLoader* loader) {
+        auto* settings = dynamic_cast<RawResource*>(loader->FindResource("xml_settings"));
+        ASSERT_NE(settings, nullptr);
+        XmlDocument doc;
+        ASSERT_TRUE(ParseXmlBytes(settings->GetData(), settings->GetSize(), doc));
+        std::map<std::string, std::wstring> texts;
+        Array<XmlNode*> strings;
+        doc.GetRoot()->FindChildren(L"Strings/String", strings);
+        for (XmlNode* n : strings)
+            texts[Narrow(n->GetAttribute(L"name"))] = n->GetValue();
+        for (const Room& room : rooms) {
+            std::wstring text = room.key ? texts[room.key] : Wide(room.text);
+            ASSERT_FALSE(text.empty()) << room.key;
+            auto* f = dynamic_cast<BitMapFont*>(loader->FindResource(room.font));
+            ASSERT_NE(f, nullptr) << room.font;
+            TextBox box;
+            box.SetFont(f);
+            const float width = static_cast<float>(box.MeasureText(text.c_str())) * room.scale;
+            EXPECT_LE(width, room.width) << (room.key ? room.key : room.text) << " \"" << Narrow(text.c_str())
+                                         << "\" in " << room.font << ": " << room.where;
+        }
+    });
 }
 
 // Mesa's llvmpipe keeps a few compiler allocations for the life of the process.

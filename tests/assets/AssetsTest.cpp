@@ -604,6 +604,121 @@ void ExpectRampGeometry(const Rgba& img, int ox, int oy, int w, int h, const std
 
 }  // namespace
 
+// Sizes of the menu art against the places the screens give it (world units = atlas pixels;
+// y grows downwards from the screen's centre; the screen is 1024 tall, so its top is -512).
+struct UiArt {
+    std::map<std::string, AtlasSprite> sprites;
+    Rgba image;
+    const AtlasSprite& operator[](const std::string& name) const { return sprites.at(name); }
+    // Rows of a sprite's middle column whose alpha is at least half.
+    std::vector<int> OpaqueRows(const std::string& name) const {
+        const AtlasSprite& a = sprites.at(name);
+        std::vector<int> rows;
+        for (int y = 0; y < a.h; ++y)
+            if (image.Alpha(a.x + a.w / 2, a.y + y) >= 128)
+                rows.push_back(y);
+        return rows;
+    }
+};
+
+void LoadAtlas(const std::string& path, UiArt& art, bool decode) {
+    std::string image;
+    std::vector<AtlasSprite> list;
+    ASSERT_TRUE(ReadAtlas(path, image, list)) << path;
+    for (const AtlasSprite& a : list)
+        art.sprites[a.name] = a;
+    if (decode) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(ReadEntry("media/game/" + image, png) && DecodePng(png, art.image)) << image;
+    }
+}
+
+// Top (most negative y) and bottom of the lettering of a text, relative to its baseline.
+void LetteringExtent(const fontfile::Font& font, const std::wstring& text, float& top, float& bottom) {
+    top = 0, bottom = 0;
+    for (wchar_t c : text)
+        for (const fontfile::Glyph& g : font.glyphs)
+            if (g.code == static_cast<uint16_t>(c) && g.box[1] > 0) {
+                top = std::min(top, g.box[3]);
+                bottom = std::max(bottom, g.box[3] + g.box[1]);
+            }
+}
+
+TEST(AssetPictures, MenuArtFitsThePlacesTheScreensGiveIt) {
+    UiArt ui, skins;
+    ASSERT_NO_FATAL_FAILURE(LoadAtlas("media/uipack.xml", ui, true));
+    ASSERT_NO_FATAL_FAILURE(LoadAtlas("media/skinpack.xml", skins, false));
+
+    // The option grid: slots 116 apart, centred at ((i mod 4) - 1.5) x 116 and, in rows,
+    // 116 apart. Each button leaves a gap to its neighbours; two-frame buttons by frame.
+    const float slot = 116, gap = 4;
+    struct GridButton {
+        const char* name;
+        int frames;
+    };
+    for (const GridButton& b :
+         {GridButton{"leaderboard_button", 1}, GridButton{"rate_button", 1}, GridButton{"thumbsup_button", 1},
+          GridButton{"sound_button", 2}, GridButton{"play_video_button", 1}}) {
+        EXPECT_LE(ui[b.name].w / b.frames + gap, slot) << b.name;
+        EXPECT_LE(ui[b.name].h + gap, slot) << b.name;
+    }
+    // The play button sits in slot 1 anchored at 18% of its width and reaches over slot 2;
+    // the video button is centred in slot 3; the row below starts half a grid button down.
+    const AtlasSprite& play = ui["play_button"];
+    const float playRight = -0.5f * slot + 0.82f * play.w;
+    EXPECT_LE(playRight + gap, 1.5f * slot - ui["play_video_button"].w / 2.f)
+        << "play runs into the video button";
+    EXPECT_GE(-0.5f * slot - 0.18f * play.w, -1.5f * slot) << "play reaches past slot 0's centre";
+    EXPECT_LE(play.h / 2.f + gap, slot - ui["leaderboard_button"].h / 2.f) << "play runs into the row below";
+
+    // The column: logo 48 below the top, the skin card 28 below the logo in its circle with the
+    // new tag 52 across and down, then the score headers standing on y = -32, in every locale.
+    const float skinY = -512 + 48 + ui["logo"].h + 28 + skins["location0"].h / 2.f;
+    const float columnBottom =
+        std::max(skinY + ui["selecting_circle"].h / 2.f, skinY + 52 + ui["tag_new"].h / 2.f);
+    // The new-skin panel: centred; the card at -171, the OK button at 50, the title's
+    // lettering (middle of a 64-tall box at -340) above the panel's body.
+    const std::vector<int> body = ui.OpaqueRows("unlock_bg");
+    ASSERT_FALSE(body.empty());
+    const float panelTop = body.front() - ui["unlock_bg"].h / 2.f,
+                panelBottom = body.back() - ui["unlock_bg"].h / 2.f;
+    EXPECT_LE(panelTop, -171 - skins["location0"].h / 2.f - 8) << "the skin card sticks out of the panel";
+    EXPECT_GE(panelBottom, 50 + ui["ok_button"].h / 2.f + 8) << "the OK button sticks out of the panel";
+    for (const char* locale : kLocales) {
+        std::unique_ptr<XmlDocument> settings = LoadXml(Resolve("settings.xml", locale));
+        ASSERT_NE(settings, nullptr);
+        std::map<std::string, std::wstring> texts = ReadTexts(*settings);
+        fontfile::Font small, big;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadEntry(Resolve("fonts/white_text_38.psg", locale), bytes) &&
+                    fontfile::Read(bytes, small, nullptr));
+        ASSERT_TRUE(ReadEntry(Resolve("fonts/white_text_74.psg", locale), bytes) &&
+                    fontfile::Read(bytes, big, nullptr));
+        float top, bottom, top2, bottom2;
+        LetteringExtent(small, texts["LastScoreHeader"], top, bottom);
+        LetteringExtent(small, texts["BestScoreHeader"], top2, bottom2);
+        EXPECT_LE(columnBottom, -32 + std::min(top, top2))
+            << locale << ": the skin button runs into the headers";
+        LetteringExtent(big, texts["SkinUnlocked"], top, bottom);
+        const float baseline = -340 - 32 + (64 - big.ascent) / 2 + big.ascent;
+        EXPECT_LE(baseline + bottom, panelTop) << locale << ": the new-skin title runs into its panel";
+    }
+
+    // The high-score tabs: one 16 in from each side and one centred, on the narrowest screen
+    // (640 x 1136 shows 577 units across); two-frame buttons, measured by frame.
+    const float halfScreen = 577 / 2.f;
+    for (const char* tab : {"stats_button", "facebook_button", "game_center_button"})
+        EXPECT_LE(-halfScreen + 16 + ui[tab].w / 2.f + gap, -ui[tab].w / 4.f)
+            << tab << " meets the centre tab";
+
+    // The summary: the replay is drawn into a 292-unit square centred at -128 inside the
+    // frame's hole; the share button, centred at 56, may sit on the rim but not on the replay.
+    const AtlasSprite& frame = ui["gif_frame"];
+    EXPECT_GE(frame.w, 292);
+    EXPECT_GE(frame.h, 292);
+    EXPECT_GE(56 - ui["share_button"].h / 2.f, -128 + 146) << "the share button covers the replay";
+}
+
 TEST(AssetPictures, HalfPipesFollowTheRampExactly) {
     std::string image;
     std::vector<AtlasSprite> sprites;

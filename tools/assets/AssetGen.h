@@ -154,6 +154,19 @@ constexpr int kPeopleCellW = 32, kPeopleCellH = 40, kPeopleFrames = 90, kPeopleC
 constexpr double kLipX = 250, kLipY = 150, kWallBottomY = 178, kArcRadius = 158, kArcCentreX = 92,
                  kFloorY = 336;
 
+// Sizes the screens' layouts call for (world units = atlas pixels).
+// Main menu option grid: 116-unit slots, buttons one slot less a 4-unit gap; the play button
+// spans the second and third slots.
+constexpr int kGridSlot = 116, kGridButton = 112, kPlayButtonW = 208;
+// Main menu column: logo (48 below the top edge), 28 gap, the 140-unit skin card in its
+// circle, then the score headers whose lettering starts about 62 above the centre.
+constexpr int kLogoH = 196, kSelectCircle = 164, kSkinCard = 140;
+// Summary: the replay inset is a 292-unit square centred 128 above the screen's centre;
+// the share button is centred 56 below the centre.
+constexpr int kReplayInset = 292, kReplayRim = 10, kShareButtonW = 128, kShareButtonH = 72;
+// New-skin panel: centred on the screen; its body reaches 270 above and 140 below the centre.
+constexpr int kUnlockPanelW = 520, kUnlockPanelH = 560, kUnlockBodyAbove = 270, kUnlockBodyBelow = 140;
+
 // Text tables: locale -> ordered (key, text).
 struct TextTable {
     std::string locale;

@@ -64,12 +64,16 @@ Sprite TwoFrameButton(const std::string& name, int fw, int h, const Rgb& colour,
     return s;
 }
 
+// A rounded panel; the body fills the picture unless bodyTop and bodyH place it in a band.
 Sprite Panel(const std::string& name, int w, int h, double inset, double radius, const Rgb& fill,
-             double alpha, const Rgb& rim) {
+             double alpha, const Rgb& rim, int bodyTop = 0, int bodyH = -1) {
     Sprite s{name, Image(w, h)};
     cairo_t* cr = s.image.Context();
-    RoundedRect(cr, inset, inset, w - 2 * inset, h - 2 * inset, radius);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, inset, 0, h - inset);
+    if (bodyH < 0)
+        bodyH = h;
+    const double top = bodyTop + inset, bottom = bodyTop + bodyH - inset;
+    RoundedRect(cr, inset, top, w - 2 * inset, bottom - top, radius);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, top, 0, bottom);
     cairo_pattern_add_color_stop_rgba(p, 0, Shade(fill, 1.25).r, Shade(fill, 1.25).g, Shade(fill, 1.25).b,
                                       alpha);
     cairo_pattern_add_color_stop_rgba(p, 1, fill.r, fill.g, fill.b, alpha);
@@ -82,6 +86,28 @@ Sprite Panel(const std::string& name, int w, int h, double inset, double radius,
     SetColor(cr, pal::kInk);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// The new-skin panel, drawn centred on the screen. The skin card sits 171 above its centre
+// (140 tall) and the OK button 50 below it (100 tall), with the title above the panel: so the
+// body runs from 270 above the centre to 140 below it, and the rest of the picture is clear.
+Sprite UnlockPanel() {
+    Sprite s = Panel("unlock_bg", kUnlockPanelW, kUnlockPanelH, 6, 48, pal::kPanel, 0.94, pal::kSpot,
+                     kUnlockPanelH / 2 - kUnlockBodyAbove, kUnlockBodyAbove + kUnlockBodyBelow);
+    cairo_t* cr = s.image.Context();
+    // a warm glow and rays behind the skin card
+    const double cx = kUnlockPanelW / 2.0, cy = kUnlockPanelH / 2.0 - 171;
+    cairo_save(cr);
+    RoundedRect(cr, 6, kUnlockPanelH / 2.0 - kUnlockBodyAbove + 6, kUnlockPanelW - 12,
+                kUnlockBodyAbove + kUnlockBodyBelow - 12, 44);
+    cairo_clip(cr);
+    RaysPath(cr, cx, cy, 16, 14, 150);
+    SetColor(cr, pal::kSpot, 0.1);
+    cairo_fill(cr);
+    SoftDisc(cr, cx, cy, 110, pal::kSpot, 0.25);
+    cairo_restore(cr);
     cairo_destroy(cr);
     return s;
 }
@@ -103,9 +129,16 @@ Sprite SoftParticle(const std::string& name, int size, const Rgb& c, double hard
 
 Sprite Logo() {
     // An emblem, no lettering: a badge with the half-pipe, a flying board and sparkles.
-    const int w = 440, h = 240;
+    // The menu hangs it 48 below the top edge and the skin button 28 below it, so its
+    // height decides where the skin button lands: at kLogoH the button, its circle and the
+    // new tag end above the score headers.
+    const int w = 440, h = kLogoH;
     Sprite s{"logo", Image(w, h)};
     cairo_t* cr = s.image.Context();
+    // drawn on a 440 x 240 design, scaled to fit the height and centred
+    const double k = h / 240.0;
+    cairo_translate(cr, w / 2.0 * (1 - k), 0);
+    cairo_scale(cr, k, k);
     const double cx = w / 2.0, cy = 128;
     // rays behind the badge
     RaysPath(cr, cx, cy, 18, 16, 118);
@@ -164,20 +197,23 @@ Sprite TagNew() {
     return s;
 }
 
+// A ring just outside a 140-unit skin card.
 Sprite SelectingCircle() {
-    Sprite s{"selecting_circle", Image(176, 176)};
+    const int size = kSelectCircle;
+    const double c = size / 2.0, r = c - 8;
+    Sprite s{"selecting_circle", Image(size, size)};
     cairo_t* cr = s.image.Context();
-    cairo_arc(cr, 88, 88, 80, 0, 2 * M_PI);
+    cairo_arc(cr, c, c, r, 0, 2 * M_PI);
     SetColor(cr, pal::kInk);
     cairo_set_line_width(cr, 14);
     cairo_stroke(cr);
-    cairo_arc(cr, 88, 88, 80, 0, 2 * M_PI);
+    cairo_arc(cr, c, c, r, 0, 2 * M_PI);
     SetColor(cr, pal::kLime);
     cairo_set_line_width(cr, 8);
     cairo_stroke(cr);
     for (int i = 0; i < 4; ++i) {
         double a = i * M_PI / 2 + M_PI / 4;
-        SoftDisc(cr, 88 + 80 * std::cos(a), 88 + 80 * std::sin(a), 12, pal::kWhite, 0.9);
+        SoftDisc(cr, c + r * std::cos(a), c + r * std::sin(a), 12, pal::kWhite, 0.9);
     }
     cairo_destroy(cr);
     return s;
@@ -228,18 +264,22 @@ Sprite NetworkLogo() {
     return s;
 }
 
+// The replay inset's frame: its hole is the 292-unit square the replay is drawn into, the
+// rim a thin band round it, so the summary's share button (centred 56 below the screen's
+// centre, 146 below the inset's) only sits on the rim's lower edge.
 Sprite GifFrame() {
-    const int size = 320;
+    const int size = kReplayInset + 2 * kReplayRim, rim = kReplayRim;
     Sprite s{"gif_frame", Image(size, size)};
     cairo_t* cr = s.image.Context();
-    RoundedRect(cr, 4, 4, size - 8, size - 8, 28);
-    RoundedRect(cr, 22, 22, size - 44, size - 44, 12);
+    RoundedRect(cr, 1, 1, size - 2, size - 2, rim + 6);
+    RoundedRect(cr, rim, rim, size - 2 * rim, size - 2 * rim, 6);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     FillVertical(cr, 4, size - 4, Shade(pal::kMagenta, 1.1), Shade(pal::kMagenta, 0.7));
     Outline(cr, 4);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     for (int i = 0; i < 4; ++i)
-        SoftDisc(cr, (i % 2) ? size - 13 : 13, (i / 2) ? size - 13 : 13, 10, pal::kSpot, 1.0);
+        SoftDisc(cr, (i % 2) ? size - rim / 2.0 : rim / 2.0, (i / 2) ? size - rim / 2.0 : rim / 2.0, 8,
+                 pal::kSpot, 1.0);
     cairo_destroy(cr);
     return s;
 }
@@ -373,21 +413,26 @@ std::vector<Sprite> DrawUiSprites() {
         cairo_destroy(cr);
         out.push_back(std::move(cash));
     }
-    out.push_back(IconButton("play_button", 256, 160, pal::kLime, Icon::Play));
+    // The menu's option grid has 116-unit slots holding 112-unit buttons. The play button
+    // spans two slots from the second (centred at -58, anchored at 18% of its width), so
+    // at 208 wide it ends 5 units short of the video button in the fourth slot; it keeps
+    // the grid's row height so it clears the row below.
+    out.push_back(IconButton("play_button", kPlayButtonW, kGridButton, pal::kLime, Icon::Play));
     out.push_back(IconButton("trophy_button", 104, 104, pal::kCyan, Icon::Trophy));
     out.push_back(SelectingCircle());
     out.push_back(TagNew());
-    out.push_back(IconButton("leaderboard_button", 112, 112, pal::kCyan, Icon::Trophy));
-    out.push_back(IconButton("rate_button", 112, 112, pal::kCyan, Icon::ThumbsUp));
-    out.push_back(IconButton("thumbsup_button", 112, 112, pal::kMagenta, Icon::People));
-    out.push_back(TwoFrameButton("sound_button", 112, 112, pal::kCyan, pal::kCyan, Icon::Speaker,
-                                 Icon::SpeakerOff, true));
+    out.push_back(IconButton("leaderboard_button", kGridButton, kGridButton, pal::kCyan, Icon::Trophy));
+    out.push_back(IconButton("rate_button", kGridButton, kGridButton, pal::kCyan, Icon::ThumbsUp));
+    out.push_back(IconButton("thumbsup_button", kGridButton, kGridButton, pal::kMagenta, Icon::People));
+    out.push_back(TwoFrameButton("sound_button", kGridButton, kGridButton, pal::kCyan, pal::kCyan,
+                                 Icon::Speaker, Icon::SpeakerOff, true));
     out.push_back(IconButton("back_button", 104, 104, pal::kCyan, Icon::Back));
-    out.push_back(Panel("unlock_bg", 520, 440, 6, 48, pal::kPanel, 0.94, pal::kSpot));
+    out.push_back(UnlockPanel());
     out.push_back(IconButton("ok_button", 168, 100, pal::kLime, Icon::Check));
     out.push_back(IconButton("yes_button", 168, 100, pal::kLime, Icon::Check));
     out.push_back(IconButton("no_button", 168, 100, pal::kMagenta, Icon::Cross));
-    out.push_back(IconButton("play_video_button", 208, 120, pal::kLime, Icon::Video));
+    // One grid slot in the menu (and a corner button of the skin menu).
+    out.push_back(IconButton("play_video_button", kGridButton, kGridButton, pal::kLime, Icon::Video));
     out.push_back(TwoFrameButton("stats_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::Chart,
                                  Icon::Chart, false));
     out.push_back(TwoFrameButton("facebook_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::People,
@@ -411,7 +456,8 @@ std::vector<Sprite> DrawUiSprites() {
     out.push_back(FrameShadow());
     out.push_back(NetworkLogo());
     out.push_back(GifFrame());
-    out.push_back(IconButton("share_button", 128, 128, pal::kCyan, Icon::Share));
+    // The summary stacks share (on the replay frame's lower rim) over play, 4 apart.
+    out.push_back(IconButton("share_button", kShareButtonW, kShareButtonH, pal::kCyan, Icon::Share));
     out.push_back(Spacer());
     // Nine-slice: 100 px corners, art inset 20 px.
     out.push_back(Panel("popup_texture", 256, 256, 20, 56, pal::kPanel, 0.92, pal::kCyan));

@@ -4,6 +4,9 @@
 //             --psg-dir out/fonts [--image-name fonts.png]
 //             NAME:PIXELS:OUTLINE:SHADOW:EMBOLDEN:face.ttf[:fallback.ttf...] ...
 //
+// PIXELS is the em height, or WIDTHxHEIGHT for a narrower (condensed) face: a title
+// font that must fit a score in half a portrait screen is drawn that way.
+//
 // Every character of chars.txt (UTF-8) is rendered with the first face that has it,
 // filled white with a dark outline and a soft drop shadow baked in, so text reads on any
 // backdrop. All fonts share one PNG; each font gets its own region (listed in the atlas
@@ -35,7 +38,8 @@ constexpr uint8_t kOutlineR = 0x1B, kOutlineG = 0x15, kOutlineB = 0x30;
 
 struct FontSpec {
     std::string name;
-    int pixels = 0;
+    int pixels = 0;      // em height
+    int pixelsWide = 0;  // em width (== pixels unless condensed)
     int outline = 0;
     int shadow = 0;
     bool embolden = false;
@@ -88,12 +92,17 @@ FontSpec ParseSpec(const std::string& text) {
     FontSpec s;
     s.name = parts[0];
     s.pixels = std::atoi(parts[1].c_str());
+    s.pixelsWide = s.pixels;
+    if (size_t x = parts[1].find('x'); x != std::string::npos) {
+        s.pixelsWide = std::atoi(parts[1].c_str());
+        s.pixels = std::atoi(parts[1].c_str() + x + 1);
+    }
     s.outline = std::atoi(parts[2].c_str());
     s.shadow = std::atoi(parts[3].c_str());
     s.embolden = parts[4] == "1";
     s.faces.assign(parts.begin() + 5, parts.end());
-    if (s.name.empty() || s.pixels < 4 || s.pixels > 256 || s.outline < 0 || s.outline > 16 || s.shadow < 0 ||
-        s.shadow > 16)
+    if (s.name.empty() || s.pixels < 4 || s.pixels > 256 || s.pixelsWide < 4 || s.pixelsWide > 256 ||
+        s.outline < 0 || s.outline > 16 || s.shadow < 0 || s.shadow > 16)
         Die("bad font argument: " + text);
     return s;
 }
@@ -209,7 +218,8 @@ public:
             FT_Face face = nullptr;
             if (FT_New_Face(lib, path.c_str(), 0, &face) != 0)
                 Die("cannot open face " + path);
-            if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.pixels)) != 0)
+            if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(spec.pixelsWide),
+                                   static_cast<FT_UInt>(spec.pixels)) != 0)
                 Die("cannot size face " + path);
             m_faces.push_back(face);
         }

@@ -7,6 +7,8 @@
 #include <EGL/eglext.h>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <mutex>
 
 #ifndef EGL_NO_CONFIG_KHR
@@ -126,7 +128,19 @@ bool CreateLoaderContext() {
     return true;
 }
 
+// Keeps the GL driver modules loaded until the process ends. Mesa unloads its driver when the
+// last EGL display goes (also at exit); the driver's threads and the blocks it still points to
+// would then belong to a module that is gone, which the leak checker at exit trips over. The
+// driver is needed for the whole run anyway.
+int PinDriverModule(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name && (strstr(name, "_dri.so") || strstr(name, "libgallium")))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
 bool FinishSetup() {
+    dl_iterate_phdr(&PinDriverModule, nullptr);
     if (!GLTable_Load(gGL)) {
         snprintf(gError, sizeof gError, "GL: framebuffer_object or mapbuffer entry points missing");
         fprintf(stderr, "%s\n", gError);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 
 namespace plat {
 
@@ -42,17 +40,6 @@ bool StartVideo(bool headless, std::string* error) {
     gWindow.videoUp = true;
     gWindow.headless = headless;
     return true;
-}
-
-// Keeps the GL driver modules loaded until the process ends. Mesa unloads its
-// driver when the last EGL display goes (also at exit), which would leave the
-// blocks the driver still points to unreferenced; the driver is needed for the
-// whole run anyway.
-int PinDriverModule(dl_phdr_info* info, size_t, void*) {
-    const char* name = info->dlpi_name;
-    if (name && (strstr(name, "_dri.so") || strstr(name, "libgallium")))
-        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
 }
 
 void FitToScreen(const WindowConfig& config, int* width, int* height) {
@@ -92,7 +79,6 @@ bool CreateWindowAndContext(const WindowConfig& config, std::string* error) {
         return false;
     }
     SDL_GL_SetSwapInterval(config.vsync && !gWindow.headless ? 1 : 0);
-    dl_iterate_phdr(&PinDriverModule, nullptr);
     return true;
 }
 
