@@ -16,23 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
-std::string MakeTempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-bridges-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* dir = mkdtemp(buf.data());
-    return dir ? dir : std::string();
-}
-
-void RemoveTree(const std::string& path) {
-    nftw(
-        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-
 void BridgeTest::SetUp() {
-    m_dir = MakeTempDir();
+    m_dir = MakeTempDir("skarvo-bridges");
     ASSERT_FALSE(m_dir.empty());
     m_dir += "/data";  // made by the code under test
     plat::DataFolder_SetOverride(m_dir);

@@ -2,6 +2,8 @@
 // reset to that folder, the network switched on, and the service log captured.
 #pragma once
 
+#include "../../Support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +31,3 @@ private:
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };
-
-std::string MakeTempDir();
-void RemoveTree(const std::string& path);

@@ -5,21 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-std::string MakeTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tessam-res-XXXXXX").string();
-    std::vector<char> buffer(tmpl.begin(), tmpl.end());
-    buffer.push_back(0);
-    const char* made = mkdtemp(buffer.data());
-    EXPECT_NE(made, nullptr);
-    return made ? std::string(made) : std::string();
-}
-
-void RemoveTree(const std::string& path) {
-    std::error_code ec;
-    if (!path.empty())
-        std::filesystem::remove_all(path, ec);
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
@@ -147,7 +132,7 @@ void RecordingHook::ForgetResource(IResource* resource) {
 }
 
 void LoaderFixture::SetUp() {
-    dir = MakeTempDir();
+    dir = MakeTempDir("tessam-res");
     savedEngineDir = Dir_GetCurrent();
     Dir_SetCurrent(dir.c_str());
     loader = std::make_unique<ResourceLoader>();

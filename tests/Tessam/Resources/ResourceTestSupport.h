@@ -3,6 +3,8 @@
 // memory that records what was asked of it.
 #pragma once
 
+#include "../../Support/TempFolder.h"
+
 #include "Tessam/MemoryStream.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
@@ -20,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-std::string MakeTempDir();
-void RemoveTree(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);  // creates parent folders
 
 // A script from XML text; path picks the node (root when empty).

@@ -1,6 +1,7 @@
 // Shared fixture of the main-menu tests (implementation): the process-wide device and loaded
 // pack, and the per-test records, services, input and read-back.
 #include "MenuTestSupport.h"
+#include "../../../Support/TempFolder.h"
 
 #include "PackLoad.h"
 
@@ -34,21 +35,6 @@ namespace {
 
 std::string PackPath() {
     return std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack";
-}
-
-std::string MakeTempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-menus-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* dir = mkdtemp(buf.data());
-    return dir ? dir : std::string();
-}
-
-void RemoveTree(const std::string& path) {
-    nftw(
-        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
 }
 
 // The device, the pack's resources and the sound kit, made once for the whole test program.
@@ -125,7 +111,7 @@ void MenuTest::ResetView() {
 
 void MenuTest::SetUp() {
     ASSERT_NE(Buffer(), nullptr) << "the device did not come up";
-    m_dataDir = MakeTempDir();
+    m_dataDir = MakeTempDir("skarvo-menus");
     ASSERT_FALSE(m_dataDir.empty());
     plat::DataFolder_SetOverride(m_dataDir + "/data");
     ASSERT_TRUE(plat::DataFolder_Ensure());

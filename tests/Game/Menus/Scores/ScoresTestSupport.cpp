@@ -1,5 +1,6 @@
 // Shared fixture of the high-score screen tests (implementation).
 #include "ScoresTestSupport.h"
+#include "../../../Support/TempFolder.h"
 
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
@@ -48,21 +49,6 @@ bool MemoryVertexBuffer::Create(i32 count, const VertexFormat* fmt, i32 use, u32
 }
 
 namespace {
-
-std::string MakeTempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-scores-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* dir = mkdtemp(buf.data());
-    return dir ? dir : std::string();
-}
-
-void RemoveTree(const std::string& path) {
-    nftw(
-        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
 
 const char* kSettings = R"(<Settings>
   <Skins>
@@ -139,7 +125,7 @@ void AddStandInPictures() {
 }  // namespace
 
 void ScoresTest::SetUp() {
-    m_base = MakeTempDir();
+    m_base = MakeTempDir("skarvo-scores");
     ASSERT_FALSE(m_base.empty());
     m_dir = m_base + "/data";
     plat::DataFolder_SetOverride(m_dir);
