@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -736,6 +737,36 @@ TEST(AssetPictures, HalfPipesFollowTheRampExactly) {
             ASSERT_TRUE(ReadEntry(Resolve(e.path, ""), png));
             ASSERT_TRUE(DecodePng(png, hp));
             ExpectRampGeometry(hp, 0, 0, hp.w, hp.h, e.path);
+        }
+}
+
+// The round seats its back crowd in the bowl, rows 16 apart from 108 below the lip (y 150),
+// 15, 12 and 9 seats of 28 with odd rows half a seat over; every backdrop, whatever its theme,
+// draws the same bench plank at the hips of every seat (6 below the seat's centre), so no
+// figure sits in the empty air of the bowl.
+TEST(AssetPictures, EveryBackdropHasABenchUnderEverySeatOfTheBowl) {
+    std::vector<Rgba> backdrops;
+    std::vector<uint8_t> png;
+    for (const Entry& e : ResourceDescription())
+        if (e.name == "skin_bg") {
+            Rgba bg;
+            ASSERT_TRUE(ReadEntry(Resolve(e.path, ""), png) && DecodePng(png, bg)) << e.path;
+            backdrops.push_back(std::move(bg));
+        }
+    ASSERT_GE(backdrops.size(), 2u);
+    const int seats[3] = {15, 12, 9};
+    auto rgb = [](const Rgba& img, int x, int y) {
+        const size_t i = (size_t(y) * img.w + x) * 4;
+        return std::array<int, 3>{img.px[i], img.px[i + 1], img.px[i + 2]};
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < seats[row]; ++col) {
+            const float across = col - (seats[row] - 1) / 2.0f;
+            const int x = 512 + static_cast<int>(28 * across), y = 512 + 150 + 108 + 16 * row + 6;
+            const std::array<int, 3> first = rgb(backdrops[0], x, y);
+            for (size_t b = 1; b < backdrops.size(); ++b)
+                EXPECT_EQ(rgb(backdrops[b], x, y), first)
+                    << "backdrop " << b << " row " << row << " seat " << col;
         }
 }
 

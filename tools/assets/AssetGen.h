@@ -153,6 +153,14 @@ constexpr int kPeopleCellW = 32, kPeopleCellH = 40, kPeopleFrames = 90, kPeopleC
 // Ramp geometry in the half-pipe image (anchored bottom-centre at world y = 512, 1024 x 512).
 constexpr double kLipX = 250, kLipY = 150, kWallBottomY = 178, kArcRadius = 158, kArcCentreX = 92,
                  kFloorY = 336;
+// The round's two crowd blocks sit on seating drawn where the game seats them (world y
+// below the lip, row spacing, rows): the back block inside the bowl on the backdrops, its rows
+// 420, 335 and 250 wide in 28-unit seats, its figures drawn at 0.8; the front block on a stand
+// across the half-pipe layer below the floor, figures at full size.
+constexpr double kBackRowsTop = kLipY + 108, kBackRowSpacing = 16, kFrontRowsTop = kLipY + 224,
+                 kFrontRowSpacing = 20, kSeatWidth = 28;
+constexpr int kBackRows = 3, kFrontRows = 5;
+constexpr int kBackRowSeats[kBackRows] = {15, 12, 9};
 
 // Sizes the screens' layouts call for (world units = atlas pixels).
 // Main menu option grid: 116-unit slots, buttons one slot less a 4-unit gap; the play button

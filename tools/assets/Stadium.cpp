@@ -4,7 +4,9 @@
 // World layout these images are drawn for (y grows downwards, screen 1024 units tall):
 // backdrop 1024 x 1024 centred on (0, 0); light rig at y = -372 with lamps every 76 units
 // from x = -338; stand rows at y = 39k - 109; half-pipe layer 1024 x 512 anchored
-// bottom-centre at y = 512, lips at (+-250, 150), arcs of radius 158 about (+-92, 178).
+// bottom-centre at y = 512, lips at (+-250, 150), arcs of radius 158 about (+-92, 178);
+// benches for the round's back crowd inside the bowl from y = 258 and a front stand for its
+// front crowd from y = 374.
 #include "AssetGen.h"
 
 #include <cmath>
@@ -251,6 +253,66 @@ void RampSurfacePath(cairo_t* cr, double inset) {
     cairo_line_to(cr, 1044, kLipY + inset);
 }
 
+// Seating of the round's back crowd block inside the bowl (backdrop image: world + 512 on
+// both axes): one stepped bench a row, each a seat plank at the figures' hips and a riser
+// down to the next row's plank, the last riser down to the bowl's floor. Each row's bench
+// runs a seat and a half beyond its outermost figures; the ramp layer hides what passes
+// its walls.
+void BowlSeating(cairo_t* cr, const Theme& t) {
+    const double cx = 512, cy = 512;
+    const Rgb riser = Shade(pal::kStands, 1.25), plank = Shade(pal::kStands, 2.1);
+    for (int r = 0; r < kBackRows; ++r) {
+        const double y = cy + kBackRowsTop + r * kBackRowSpacing;
+        const double half = (kBackRowSeats[r] - 1) * kSeatWidth / 2 + 1.5 * kSeatWidth;
+        const double riserBottom = r + 1 < kBackRows ? y + kBackRowSpacing + 6 : cy + kFloorY;
+        cairo_rectangle(cr, cx - half, y + 6, 2 * half, riserBottom - y - 6);
+        FillVertical(cr, y + 6, riserBottom, riser, Shade(riser, 0.7));
+        Outline(cr, 3);
+        cairo_rectangle(cr, cx - half, y + 4, 2 * half, 5);
+        SetColor(cr, plank);
+        cairo_fill_preserve(cr);
+        Outline(cr, 2);
+        // seat marks: one notch between two seats
+        SetColor(cr, t.accent, 0.55);
+        for (double x = cx - half + kSeatWidth; x < cx + half - 4; x += kSeatWidth) {
+            cairo_rectangle(cr, x - 1, y + 10, 2, 6);
+            cairo_fill(cr);
+        }
+    }
+}
+
+// The front stand of the half-pipe layer (image y = world y, x = world + 512): a wall below
+// the ramp's floor with the accent rail, then one stepped bench a row of the front crowd
+// across the whole picture, whatever the screen's width.
+void FrontStand(cairo_t* cr, const Theme& t) {
+    const double top = kFrontRowsTop - 22;
+    cairo_rectangle(cr, -10, top, 1044, 532 - top);
+    FillVertical(cr, top, 512, Shade(pal::kStands, 1.1), Shade(pal::kStands, 0.7), false);
+    cairo_rectangle(cr, -10, top - 4, 1044, 7);
+    SetColor(cr, t.accent);
+    cairo_fill_preserve(cr);
+    Outline(cr, 2);
+    const Rgb plank = Shade(pal::kStands, 2.1);
+    for (int r = 0; r < kFrontRows; ++r) {
+        const double y = kFrontRowsTop + r * kFrontRowSpacing;
+        const double riserBottom = r + 1 < kFrontRows ? y + kFrontRowSpacing + 8 : 532;
+        cairo_rectangle(cr, -10, y + 8, 1044, riserBottom - y - 8);
+        FillVertical(cr, y + 8, riserBottom, Shade(pal::kStands, 1.35 - 0.08 * r),
+                     Shade(pal::kStands, 0.95 - 0.08 * r));
+        Outline(cr, 2.5);
+        cairo_rectangle(cr, -10, y + 6, 1044, 5);
+        SetColor(cr, plank);
+        cairo_fill_preserve(cr);
+        Outline(cr, 2);
+        SetColor(cr, t.accent, 0.45);
+        for (double x = 512 + kSeatWidth / 2; x < 1034; x += kSeatWidth)
+            for (double side : {-1.0, 1.0}) {
+                cairo_rectangle(cr, 512 + side * (x - 512) - 1, y + 12, 2, 7);
+                cairo_fill(cr);
+            }
+    }
+}
+
 }  // namespace
 
 Image DrawBackdrop(const std::string& themeName) {
@@ -378,6 +440,7 @@ Image DrawBackdrop(const std::string& themeName) {
             Boats(cr);
         }
     }
+    BowlSeating(cr, t);
     cairo_destroy(cr);
     return img;
 }
@@ -412,13 +475,8 @@ Image DrawHalfPipe(const std::string& themeName) {
     }
     SetColor(cr, Shade(t.rampLow, 0.85), 0.18);
     cairo_stroke(cr);
-    // front face below the floor: darker wall where the front crowd sits
-    cairo_rectangle(cr, -10, kFloorY + 60, 1044, 200);
-    FillVertical(cr, kFloorY + 60, 512, Shade(t.rampLow, 0.62), Shade(t.rampLow, 0.38), false);
-    cairo_rectangle(cr, -10, kFloorY + 56, 1044, 6);
-    SetColor(cr, t.accent);
-    cairo_fill(cr);
     cairo_restore(cr);
+    FrontStand(cr, t);
     // the riding surface: a bright coping line with the lip edge
     RampSurfacePath(cr, 0);
     SetColor(cr, pal::kInk);

@@ -100,13 +100,17 @@ void SkinMenu::AddCard(i32 i, i32 count) {
     card.picture.SetAnimation(TwoFrameAnimation(card.picture.GetAnimation()));
     card.picture.SetSize(kCardSize, kCardSize);
 
+    // Three columns; the last skin gets a centred row of its own below the others, whatever
+    // the count: the row after the one of the card before it (ten skins put it where the
+    // grid's own next row would be).
     const i32 column = i % 3;
-    const i32 row = i / 3 - 2;
+    const bool last = i == count - 1;
+    const i32 row = (last ? (i + 2) / 3 : i / 3) - 2;
     const f32 y0 = (row + 0.5f) * kCardSpacing - 88;
-    if (i < count - 1)
+    if (!last)
         card.position = Vector3(kSlideUnits + (column - 1) * kCardSpacing, y0 + 24, 0);
     else
-        card.position = Vector3(kSlideUnits, y0 + 24 + 16, 0);  // the last skin alone, centred
+        card.position = Vector3(kSlideUnits, y0 + 24 + 16, 0);
 
     card.locked = IsSkinLocked(i, count, SaveState::Instance()->GetUserData()->cash);
     card.picture.SetFrame(card.locked ? 1 : 0);

@@ -52,9 +52,11 @@ Transform RotationZ(f32 angle, const Vector3& translation) {
     Transform m = Transform::Identity();
     f32 c = std::cos(angle);
     f32 s = std::sin(angle);
+    // The engine's sense of a turn about z (Transform::RotateAxis): the x row goes from (1, 0)
+    // towards (0, -1). On the right wall the body's up then points into the bowl, not out.
     m.e11 = c;
-    m.e12 = s;
-    m.e21 = -s;
+    m.e12 = -s;
+    m.e21 = s;
     m.e22 = c;
     m.e41 = translation.x;
     m.e42 = translation.y;

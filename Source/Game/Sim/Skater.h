@@ -78,7 +78,8 @@ constexpr u32 kHitVoiceMale = 0xA7BA08BB;
 constexpr u32 kHitVoiceFemale = 0xC7C70B3C;
 }  // namespace SkaterSound
 
-// Rotation about z by angle (radians) with the given translation.
+// Rotation about z by angle (radians) with the given translation, in the engine's sense
+// (Transform::RotateAxis about (0, 0, 1)).
 Transform RotationZ(f32 angle, const Vector3& translation);
 // m's axis rows rotated about z by angle, and its translation rotated about the pivot.
 void RotateAboutPivot(Transform& m, const Vector3& pivot, f32 angle);

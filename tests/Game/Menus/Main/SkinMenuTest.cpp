@@ -8,6 +8,8 @@
 #include "Game/State/Globals.h"
 #include "Tessam/XML.h"
 
+#include <algorithm>
+
 namespace {
 
 class SkinMenuTest : public MainMenuTest {
@@ -209,4 +211,42 @@ TEST_F(SkinMenuTest, ASingleSkinIsOneCentredAvailableCard) {
     Back();
     EXPECT_EQ(SavedUser().skin, 0);
     EXPECT_EQ(SavedUser().skinSeen, 0);
+}
+
+// Whatever the number of skins, the other cards fill rows of three and the last card sits alone
+// and centred in the row below them: the game's own skins and settings of 7 to 10 skins.
+TEST_F(SkinMenuTest, TheLastCardHasACentredRowOfItsOwnBelowTheOthers) {
+    struct RestoreSettings {
+        ~RestoreSettings() { EXPECT_TRUE(GameData::Instance()->Reload()); }
+    } restore;
+    const i32 counts[] = {0, 7, 8, 9, 10};  // 0: the game's own settings
+    for (i32 n : counts) {
+        SCOPED_TRACE(n);
+        if (n > 0) {
+            CString<wchar_t> xml(L"<Settings><Skins>");
+            for (i32 i = 0; i < n; ++i) {
+                CString<wchar_t> skin;
+                skin.Format(L"<Skin name=\"S%d\" res=\"skin%d\" cash=\"%d\" icon=\"%d\"/>", i, i, i * 100, i);
+                xml += skin;
+            }
+            xml += L"</Skins></Settings>";
+            XmlDocument settings{xml};
+            ASSERT_TRUE(GameData::Instance()->LoadFrom(settings));
+        }
+        Enter();
+        Skins().Open(&menu);
+        const i32 count = Skins().GetCardCount();
+        ASSERT_EQ(count, n > 0 ? n : SkinCount());
+        const Vector3 last = Skins().GetCard(count - 1).position;
+        EXPECT_EQ(last.x, 768.0f);
+        f32 lowest = -1.0e9f;
+        for (i32 i = 0; i < count - 1; ++i) {
+            const Vector3 p = Skins().GetCard(i).position;
+            EXPECT_EQ(p.x, 768.0f + static_cast<f32>(i % 3 - 1) * 148.0f) << "card " << i;
+            lowest = std::max(lowest, p.y);
+        }
+        // A row further down, and the last card's own 16 units lower still.
+        EXPECT_EQ(last.y, lowest + 148.0f + 16.0f);
+        Skins().Close();
+    }
 }

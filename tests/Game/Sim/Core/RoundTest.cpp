@@ -448,7 +448,7 @@ TEST_F(RoundTest, RecordedPosesOfAScriptedRoundHashTheSameInEveryBuild) {
     hash.Add(Round().score);
     hash.Add(Round().coins);
     EXPECT_EQ(8, skater.ramps);
-    EXPECT_EQ(0xA5244FE589FA3C2Eull, hash.value) << "ticks " << ticks << " score " << Round().score;
+    EXPECT_EQ(0x367C3C3F9B73402Bull, hash.value) << "ticks " << ticks << " score " << Round().score;
 }
 
 }  // namespace

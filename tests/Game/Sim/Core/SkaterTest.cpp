@@ -200,3 +200,32 @@ TEST(SkaterPoints, TablesByRampsAndQuality) {
 }
 
 }  // namespace
+
+// The body stands on the ramp: its up (the sprite's -y row) points into the bowl on the floor,
+// the curves and both walls, and it turns the way the engine turns a transform about z.
+TEST_F(SimTest, TheBodyStandsOnTheRampWithItsHeadIntoTheBowl) {
+    for (f32 a : {0.0f, 0.7f, 1.5707964f, -1.5707964f, 2.5f}) {
+        Transform engine = Transform::Identity();
+        Transform::RotateAxis(engine, Vector3(0.0f, 0.0f, 1.0f), a);
+        const Transform ours = RotationZ(a, Vector3());
+        EXPECT_NEAR(ours.e11, engine.e11, 1e-5f) << a;
+        EXPECT_NEAR(ours.e12, engine.e12, 1e-5f) << a;
+        EXPECT_NEAR(ours.e21, engine.e21, 1e-5f) << a;
+        EXPECT_NEAR(ours.e22, engine.e22, 1e-5f) << a;
+    }
+    i32 onWalls[2] = {0, 0};
+    // Without taps it rides down the left wall and up the right one before its one jump.
+    for (i32 i = 0; i < 600 && skater.move < kMoveBail; ++i) {
+        Tick();
+        if (Airborne() || (skater.move != kMoveRide && skater.move != kMoveClimb))
+            continue;
+        // The skater's normal points out of the bowl, into the ramp.
+        const Vector3 up(-skater.transform.e21, -skater.transform.e22, 0.0f);
+        EXPECT_GT(up.x * -skater.normal.x + up.y * -skater.normal.y, 0.9f)
+            << "tick " << ticks << " at " << skater.pos.x << ", " << skater.pos.y;
+        if (std::fabs(skater.normal.x) > 0.9f)
+            ++onWalls[skater.normal.x > 0.0f ? 1 : 0];
+    }
+    EXPECT_GT(onWalls[0], 0);
+    EXPECT_GT(onWalls[1], 0);
+}
