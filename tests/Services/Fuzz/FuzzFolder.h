@@ -1,7 +1,8 @@
-// A data folder of the fuzz run's own (made once, under the system's temporary folder), and a
-// whole-file writer for the inputs.
+// A data folder of the fuzz run's own (made once, in memory where the system has a memory
+// folder: the databases sync every write, which on a disk leaves a few runs a second).
 #pragma once
 
+#include "../../FuzzSupport.h"
 #include "Platform/Services/DataFolder.h"
 
 #include <cstdio>
@@ -10,20 +11,14 @@
 
 inline const std::string& FuzzDataFolder() {
     static const std::string folder = []() {
+        char inMemory[] = "/dev/shm/skarvo-fuzz-XXXXXX";
         char pattern[] = "/tmp/skarvo-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        const char* made = mkdtemp(inMemory);
+        if (!made)
+            made = mkdtemp(pattern);
         std::string path = made ? made : "/tmp";
         plat::DataFolder_SetOverride(path);
         return path;
     }();
     return folder;
-}
-
-inline void FuzzWriteFile(const std::string& path, const unsigned char* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 }
