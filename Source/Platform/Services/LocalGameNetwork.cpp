@@ -10,6 +10,9 @@
 
 namespace plat {
 
+// A leaderboard score as stored that counts as one.
+#define SCORE_IS_NUMBER "typeof(score) IN ('integer', 'real')"
+
 LocalGameNetwork::LocalGameNetwork(std::string dbPath) : m_path(std::move(dbPath)) {}
 
 LocalGameNetwork::~LocalGameNetwork() {}
@@ -64,9 +67,12 @@ void LocalGameNetwork::ReportScore(const std::string& category, long long score,
             done(false, error);
             return;
         }
+        // A stored score that is not a number (the file was edited) is replaced, not kept:
+        // SQLite ranks text above every number.
         SqliteDb::Stmt s(*m_db,
                          "INSERT INTO leaderboard(category, player, score, updated) VALUES(?1, ?2, ?3, ?4) "
-                         "ON CONFLICT(category, player) DO UPDATE SET score = max(score, excluded.score), "
+                         "ON CONFLICT(category, player) DO UPDATE SET score = CASE WHEN " SCORE_IS_NUMBER
+                         " THEN max(score, excluded.score) ELSE excluded.score END, "
                          "updated = excluded.updated");
         s.Bind(1, category);
         s.Bind(2, PlayerAlias());
@@ -84,9 +90,9 @@ std::vector<LeaderboardEntry> LocalGameNetwork::TopScores(const std::string& cat
     std::unique_ptr<SqliteDb> db(SqliteDb::Open(m_path, &error));
     if (!db)
         return out;
-    SqliteDb::Stmt s(*db,
-                     "SELECT player, score FROM leaderboard WHERE category = ?1 ORDER BY score DESC, player "
-                     "LIMIT ?2");
+    // Rows whose score is not a number are no scores: they would rank above every real one.
+    SqliteDb::Stmt s(*db, "SELECT player, score FROM leaderboard WHERE category = ?1 AND " SCORE_IS_NUMBER
+                          " ORDER BY score DESC, player LIMIT ?2");
     s.Bind(1, category);
     s.Bind(2, (long long)count);
     while (s.Step() == SQLITE_ROW)

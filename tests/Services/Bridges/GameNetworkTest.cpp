@@ -2,10 +2,12 @@
 // reports into the local leaderboard table on the client's thread, sign-in and the view.
 #include "BridgeTestSupport.h"
 
+#include "Platform/Services/DataFolder.h"
 #include "Platform/Services/LocalGameNetwork.h"
 #include "Platform/Services/Reachability.h"
 #include "Services/QelGameCenter.h"
 
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -159,6 +161,51 @@ TEST_F(GameNetwork, SignInViewWaitsUntilSignInIsEnabled) {
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
     EXPECT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
     QelGameCenter::Instance()->ResetForTests(nullptr);
+}
+
+// Rows someone else wrote into the table: a score that is not a number is no score. It is not
+// read back (it would sort above every real one and read as 0), and the player's next report
+// replaces it instead of losing to it.
+TEST_F(GameNetwork, ScoresThatAreNotNumbersAreSkippedAndReplacedByTheNextReport) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string path = DataPath("odd.db");
+    plat::LocalGameNetwork client(path);
+    ASSERT_TRUE(client.TopScores("alltime", 10).empty());  // makes the table
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO leaderboard VALUES('alltime', 'Ana', 'lots', 1),"
+                           " ('alltime', 'Bo', 3400, 1), ('alltime', 'Cy', 12.5, 1),"
+                           " ('alltime', 'Di', x'00ff', 1), ('alltime', 'Local Player', 'none', 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    struct Row {
+        std::string player;
+        long long score;
+    };
+    auto top = [&client]() {
+        std::vector<Row> rows;
+        for (const plat::LeaderboardEntry& e : client.TopScores("alltime", 10))
+            rows.push_back({e.player, e.score});
+        return rows;
+    };
+    auto expect = [](const std::vector<Row>& got, const std::vector<Row>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            EXPECT_EQ(got[i].player, want[i].player) << i;
+            EXPECT_EQ(got[i].score, want[i].score) << i;
+        }
+    };
+    expect(top(), {{"Bo", 3400}, {"Cy", 12}});
+
+    client.Authenticate([](bool) {});
+    bool reported = false;
+    client.ReportScore("alltime", 120, [&reported](bool ok, std::string) { reported = ok; });
+    ASSERT_TRUE(client.WaitIdle(5000));
+    ASSERT_TRUE(reported);
+    expect(top(), {{"Bo", 3400}, {"Local Player", 120}, {"Cy", 12}});
 }
 
 TEST_F(GameNetwork, UnavailableNetworkNeverSignsIn) {

@@ -1,14 +1,11 @@
 // Feeds arbitrary directories and entry data to the pack reader. The input is a plain
 // directory and a data area; the harness enciphers the directory and writes the right
 // digest, so the fuzzer gets past the digest and into the directory walk and entries.
+#include "FuzzPackRead.h"
 #include "PackWriter.h"
-#include "Tessam/FilePack.h"
 #include "Tessam/PackKey.h"
 
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -28,25 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     i32 keyLength = PackKey::BuildDefault(key, sizeof(key));
     std::vector<u8> pack = PackWriter::Assemble(directory, count % 64, area, key, keyLength, 9);
 
-    static std::string path = "/tmp/fuzz-pack-" + std::to_string(getpid()) + ".pack";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    fwrite(pack.data(), 1, pack.size(), f);
-    fclose(f);
-
-    FilePackStream reader;
-    if (reader.Open(FilePath(path.c_str()), key, keyLength)) {
-        for (i32 n = reader.FirstEntry(); n != -1; n = reader.NextEntry(n)) {
-            IIOStream* s = reader.CreateStream(FilePath(reader.GetEntry(n).name), StreamModeRead);
-            if (s) {
-                u8 buf[256];
-                while (s->Read(buf, sizeof(buf)) > 0) {
-                }
-                reader.CloseStream(s);
-            }
-        }
-        reader.Close();
-    }
+    FuzzReadPack("pack.pack", pack, key, keyLength);
     return 0;
 }
