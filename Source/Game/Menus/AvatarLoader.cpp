@@ -20,22 +20,32 @@ ITexture* FetchFromNetwork(u64 userId, void*) {
 
 // Pictures left behind by a download that outlasted its loader's stop. The state they were in
 // may be released last by the loader thread, which has no GL context to free them with, so they
-// wait here until a loader call on the main thread deletes them.
-std::mutex gLeftoverLock;
-std::vector<ITexture*> gLeftovers;
+// wait here until a loader call on the main thread deletes them. Never destroyed: such a thread
+// may still finish while the process exits.
+struct Leftovers {
+    std::mutex lock;
+    std::vector<ITexture*> textures;
+};
+
+Leftovers& TheLeftovers() {
+    static Leftovers* leftovers = new Leftovers;
+    return *leftovers;
+}
 
 void KeepLeftover(ITexture* texture) {
     if (!texture)
         return;
-    std::lock_guard<std::mutex> hold(gLeftoverLock);
-    gLeftovers.push_back(texture);
+    Leftovers& left = TheLeftovers();
+    std::lock_guard<std::mutex> hold(left.lock);
+    left.textures.push_back(texture);
 }
 
 void DeleteLeftovers() {
+    Leftovers& left = TheLeftovers();
     std::vector<ITexture*> doomed;
     {
-        std::lock_guard<std::mutex> hold(gLeftoverLock);
-        doomed.swap(gLeftovers);
+        std::lock_guard<std::mutex> hold(left.lock);
+        doomed.swap(left.textures);
     }
     for (ITexture* texture : doomed)
         delete texture;
