@@ -274,18 +274,31 @@ void FacebookLib::FetchPicture(u64 userId, ITexture** out) {
     if (!out)
         return;
     *out = nullptr;
+    FacebookIOS* fb = FB();
     IPictureTextureMaker* maker;
     {
-        ScopedLock l(FB()->lock);
-        maker = FB()->textureMaker;
+        std::lock_guard<std::mutex> l(fb->makerLock);
+        maker = fb->textureMaker;
+        if (!maker)
+            return;
+        fb->makerCalls++;
     }
-    if (maker)
-        *out = maker->MakePictureTexture(rgba.GetData(), 256, 256);
+    struct Done {
+        FacebookIOS* fb;
+        ~Done() {
+            std::lock_guard<std::mutex> l(fb->makerLock);
+            if (--fb->makerCalls == 0)
+                fb->makerIdle.notify_all();
+        }
+    } done{fb};
+    *out = maker->MakePictureTexture(rgba.GetData(), 256, 256);
 }
 
 void FacebookLib::SetTextureMaker(IPictureTextureMaker* maker) {
-    ScopedLock l(FB()->lock);
-    FB()->textureMaker = maker;
+    FacebookIOS* fb = FB();
+    std::unique_lock<std::mutex> l(fb->makerLock);
+    fb->textureMaker = maker;
+    fb->makerIdle.wait(l, [fb] { return fb->makerCalls == 0; });
 }
 
 void FacebookLib::ResetForTests(plat::ISocialProvider* provider) {

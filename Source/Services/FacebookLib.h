@@ -11,6 +11,9 @@
 #include "Tessam/HashMap.h"
 #include "Tessam/Platform.h"
 
+#include <condition_variable>
+#include <mutex>
+
 class ITexture;
 
 namespace plat {
@@ -85,7 +88,8 @@ public:
     // The download and decoding part of FetchPicture: 256 * 256 * 4 bytes into rgba.
     bool FetchPicturePixels(u64 userId, Array<u8>& rgba);
 
-    void SetTextureMaker(IPictureTextureMaker* maker);  // not owned
+    // Not owned. Returns once no fetch is making a texture with the maker it replaces.
+    void SetTextureMaker(IPictureTextureMaker* maker);
     // Tests: the client to talk to (null = the process's own); also empties the bridge's data.
     void ResetForTests(plat::ISocialProvider* provider);
 };
@@ -105,6 +109,12 @@ public:
     bool bHasReqWritePermissions = false;
     HashMap<u64, i32> friendIndex{256};
     plat::ISocialProvider* provider = nullptr;
+    // The maker is called without `lock` held, from downloading threads. It is guarded by its
+    // own lock with a count of the calls inside it: SetTextureMaker waits until none is, so a
+    // maker that was replaced (and may then be destroyed) is never in use.
+    std::mutex makerLock;
+    std::condition_variable makerIdle;
+    i32 makerCalls = 0;
     IPictureTextureMaker* textureMaker = nullptr;
 
     plat::ISocialProvider* Client();

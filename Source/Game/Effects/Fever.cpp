@@ -37,19 +37,26 @@ void Fever::Init(VertexBuffer* vb) {
     const CString<wchar_t>& word = GameStrings::Instance()->Get(L"Fever");
     m_title.SetText(word.GetBuffer());
 
+    // The laid-out positions skip the characters the font has no glyph for (they are padded at
+    // the end), so each letter takes the next position only when it has a glyph of its own; a
+    // letter without one keeps its place in the popping order but shows nothing.
     Array<Vector3> positions;
     m_title.GetCharacterPositions(positions);
     m_glyphs.RemoveAll();
-    const wchar_t* chars = m_title.GetText().GetBuffer();
-    for (i32 i = 0; i < positions.GetCount(); ++i) {
+    const CString<wchar_t>& text = m_title.GetText();
+    i32 placed = 0;
+    for (i32 i = 0; i < text.GetLength(); ++i) {
         FeverGlyph& g = m_glyphs.AddDefault();
-        SpriteAnimation picture = GetGlyphAnimation(font, static_cast<u32>(chars[i]));
+        const u32 c = static_cast<u32>(text[i]);
+        const bool drawn = !IsMissingGlyph(m_title.GetGlyph(c)) && placed < positions.GetCount();
+        SpriteAnimation picture = drawn ? GetGlyphAnimation(font, c) : ZeroSpriteAnimation();
+        Vector3 position = drawn ? positions[placed++] : Vector3(0.0f, 0.0f, 0.0f);
         g.sprite.SetVertexBuffer(vb);
         g.sprite.SetAnimation(picture);
         g.sprite.SetShader(kGlyphShader);
         g.sprite.SetAnchor(0.5f, 0.5f);
-        g.offset = positions[i] * m_scale + Vector3(static_cast<f32>(picture.width) / 2.0f,
-                                                    static_cast<f32>(picture.height) / 2.0f, 0.0f);
+        g.offset = position * m_scale + Vector3(static_cast<f32>(picture.width) / 2.0f,
+                                                static_cast<f32>(picture.height) / 2.0f, 0.0f);
         g.period = kGlyphPeriod;
         g.phase = GlyphPhase(i);
     }

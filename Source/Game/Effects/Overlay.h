@@ -31,6 +31,7 @@ public:
     void Start(const Vector3& pos, f32 delay);
     void Stop();
     void SetIntensity(f32 intensity) { m_intensity = intensity; }
+    f32 GetIntensity() const { return m_intensity; }
 
     void Update(f32 dt) override;
     void PostUpdate() override {}

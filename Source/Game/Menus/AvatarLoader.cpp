@@ -5,6 +5,9 @@
 #include "Tessam/Array.h"
 #include "Tessam/Graphics/ITexture.h"
 
+#include <mutex>
+#include <vector>
+
 namespace {
 constexpr u32 kPollMs = 5;
 constexpr u32 kStopWaitMs = 2000;  // a stop waits this long for a running download, then lets it finish alone
@@ -13,6 +16,39 @@ ITexture* FetchFromNetwork(u64 userId, void*) {
     ITexture* texture = nullptr;
     FacebookLib::Instance()->FetchPicture(userId, &texture);
     return texture;
+}
+
+// Pictures left behind by a download that outlasted its loader's stop. The state they were in
+// may be released last by the loader thread, which has no GL context to free them with, so they
+// wait here until a loader call on the main thread deletes them. Never destroyed: such a thread
+// may still finish while the process exits.
+struct Leftovers {
+    std::mutex lock;
+    std::vector<ITexture*> textures;
+};
+
+Leftovers& TheLeftovers() {
+    static Leftovers* leftovers = new Leftovers;
+    return *leftovers;
+}
+
+void KeepLeftover(ITexture* texture) {
+    if (!texture)
+        return;
+    Leftovers& left = TheLeftovers();
+    std::lock_guard<std::mutex> hold(left.lock);
+    left.textures.push_back(texture);
+}
+
+void DeleteLeftovers() {
+    Leftovers& left = TheLeftovers();
+    std::vector<ITexture*> doomed;
+    {
+        std::lock_guard<std::mutex> hold(left.lock);
+        doomed.swap(left.textures);
+    }
+    for (ITexture* texture : doomed)
+        delete texture;
 }
 }  // namespace
 
@@ -32,9 +68,12 @@ struct AvatarLoader::Shared {
     // Pictures nobody wants any more, deleted by the main thread (where textures are freed).
     Array<ITexture*> discarded;
 
+    // Whichever side lets go last may be the loader thread: what is left is handed to the main
+    // thread, never deleted here.
     ~Shared() {
-        delete result;
-        DeleteDiscarded();
+        KeepLeftover(result);
+        for (i32 i = 0; i < discarded.GetCount(); i++)
+            KeepLeftover(discarded[i]);
     }
 
     void DeleteDiscarded() {
@@ -100,7 +139,7 @@ void* LoaderThread(void* p) {
 }
 }  // namespace
 
-AvatarLoader::AvatarLoader() : m_shared(std::make_shared<Shared>()), m_thread(0) {}
+AvatarLoader::AvatarLoader() : m_shared(std::make_shared<Shared>()), m_thread(0), m_stopWaitMs(kStopWaitMs) {}
 
 AvatarLoader::~AvatarLoader() {
     Stop();
@@ -129,11 +168,12 @@ void AvatarLoader::Stop() {
         m_shared->Drop();
         m_shared->DeleteDiscarded();
     }
+    DeleteLeftovers();
     if (!m_thread)
         return;
     // The thread holds its own reference to the shared state, so it may outlive the wait.
     i32 code = kThreadStillActive;
-    for (u32 waited = 0; waited < kStopWaitMs; waited++) {
+    for (u32 waited = 0; waited < m_stopWaitMs; waited++) {
         if (!Thread_GetExitCode(m_thread, &code) || code != kThreadStillActive)
             break;
         Time_SleepMs(1);
@@ -146,6 +186,10 @@ void AvatarLoader::Stop() {
         fresh->fetch = m_shared->fetch;
         fresh->fetchContext = m_shared->fetchContext;
         m_shared = fresh;
+    } else {
+        // A fetch that ended during the wait left its picture behind.
+        ScopedLock hold(m_shared->lock);
+        m_shared->DeleteDiscarded();
     }
     m_thread = 0;
 }
@@ -192,14 +236,21 @@ bool AvatarLoader::TakeResult(u64* userId, i32* key, ITexture** texture) {
 }
 
 void AvatarLoader::DeleteDiscarded() {
-    ScopedLock hold(m_shared->lock);
-    m_shared->DeleteDiscarded();
+    {
+        ScopedLock hold(m_shared->lock);
+        m_shared->DeleteDiscarded();
+    }
+    DeleteLeftovers();
 }
 
 void AvatarLoader::SetFetchFunction(FetchFunction fetch, void* context) {
     ScopedLock hold(m_shared->lock);
     m_shared->fetch = fetch ? fetch : &FetchFromNetwork;
     m_shared->fetchContext = context;
+}
+
+void AvatarLoader::SetStopWait(u32 ms) {
+    m_stopWaitMs = ms;
 }
 
 i32 AvatarLoader::GetFetchCount() const {

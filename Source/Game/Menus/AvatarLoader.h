@@ -3,7 +3,8 @@
 // it); the thread downloads the picture and makes its texture WITHOUT holding the lock the
 // page's frame takes, then leaves the result for the page to collect on the main thread. A
 // request the page has cancelled or replaced meanwhile is recognised by its ticket, and its
-// texture is deleted instead of being handed over. The thread polls every 5 ms.
+// texture is deleted instead of being handed over. Textures are only ever deleted on the main
+// thread (the loader thread has no GL context to free them with). The thread polls every 5 ms.
 #pragma once
 
 #include "Tessam/Platform.h"
@@ -24,8 +25,9 @@ public:
 
     // Starts the thread when none runs; false when it could not be started.
     bool Start();
-    // Asks the thread to leave and waits (briefly) for it; a waiting request and an unread
-    // result are dropped. A fetch still running ends on its own and frees its texture.
+    // Asks the thread to leave and waits (2 s at most) for it; a waiting request and an unread
+    // result are dropped. A fetch still running then ends on its own; its texture is left for
+    // the next DeleteDiscarded or Stop of any loader to free.
     void Stop();
     bool IsRunning() const { return m_thread != 0; }
 
@@ -44,12 +46,14 @@ public:
     // A finished fetch of the current request: its user, key and texture (null when the
     // fetch failed). The caller owns the texture.
     bool TakeResult(u64* userId, i32* key, ITexture** texture);
-    // Deletes the pictures of fetches that were cancelled or replaced while they ran (textures
-    // are freed on the main thread).
+    // Deletes the pictures of fetches that were cancelled or replaced while they ran, and those
+    // of fetches that outlasted a stop (textures are freed on the main thread).
     void DeleteDiscarded();
 
     // Tests: what fetches the pictures (null = the social-network bridge).
     void SetFetchFunction(FetchFunction fetch, void* context);
+    // Tests: how long Stop waits for a running fetch before leaving it behind.
+    void SetStopWait(u32 ms);
     // Fetches finished since construction, stale ones included.
     i32 GetFetchCount() const;
 
@@ -61,4 +65,5 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     u32 m_thread;
+    u32 m_stopWaitMs;
 };

@@ -58,37 +58,6 @@ const CString<wchar_t>& Text(const wchar_t* key) {
     return GameStrings::Instance()->Get(key);
 }
 
-// Strict unsigned decimal after trimming; false for anything else (empty, signs, letters,
-// overflow).
-bool ParseU64(const CString<wchar_t>& text, u64* out) {
-    CString<wchar_t> t = text;
-    t.TrimLeft();
-    t.TrimRight();
-    if (t.IsEmpty())
-        return false;
-    u64 v = 0;
-    for (i32 i = 0; i < t.GetLength(); i++) {
-        wchar_t c = t[i];
-        if (c < L'0' || c > L'9')
-            return false;
-        u64 d = static_cast<u64>(c - L'0');
-        if (v > (~0ull - d) / 10)
-            return false;
-        v = v * 10 + d;
-    }
-    *out = v;
-    return true;
-}
-
-// A non-negative i32 from a cloud text; false when it is not one.
-bool ParseCount(const CString<wchar_t>& text, i32* out) {
-    u64 v;
-    if (!ParseU64(text, &v) || v > static_cast<u64>(INT_MAX))
-        return false;
-    *out = static_cast<i32>(v);
-    return true;
-}
-
 CString<wchar_t> IdText(u64 id) {
     CString<wchar_t> s;
     s.Format(L"%llu", static_cast<unsigned long long>(id));
@@ -413,7 +382,7 @@ void FriendList::ReadCloudRecords() {
     for (i32 i = 0; i < n; i++) {
         CloudObject o = gCloudMonitor.GetRecord(i);
         u64 id;
-        if (!ParseU64(o.Get(kUserId), &id)) {
+        if (!ParseCloudU64(o.Get(kUserId), &id)) {
             unreadable++;
             continue;
         }
@@ -424,11 +393,11 @@ void FriendList::ReadCloudRecords() {
             continue;
         i32 v;
         // Within one page's life the cloud only ever raises a friend's best and cash.
-        if (ParseCount(o.Get(kBest), &v) && v > r->best)
+        if (ParseCloudCount(o.Get(kBest), &v) && v > r->best)
             r->best = v;
-        if (ParseCount(o.Get(kCash), &v) && v > r->cash)
+        if (ParseCloudCount(o.Get(kCash), &v) && v > r->cash)
             r->cash = v;
-        if (ParseCount(o.Get(kSkin), &v))
+        if (ParseCloudCount(o.Get(kSkin), &v))
             r->skin = GameData::Instance()->ClampSkinIndex(v);
         if (r->row)
             FillRow(*r, *r->row);

@@ -80,8 +80,7 @@ void MainMenu::ClaimRewards() {
         return;  // not ours: taken from the queue, nothing credited
 
     UserData user = *SaveState::Instance()->GetUserData();
-    user.cash += kRewardCash;
-    user.videoCash += kRewardCash;
+    user.AddCash(kRewardCash, &UserData::videoCash);
     SaveState::Instance()->SetUserData(user);
     SaveGame();
     QelAdKit::Instance()->FetchAd(kAdTypeIncentivized, CString<wchar_t>(kRewardPlacement));

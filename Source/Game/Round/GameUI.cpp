@@ -501,9 +501,9 @@ bool GameUI::OnInput(const UIInputEvent* e) {
         return true;
     if (m_backButton.GetClicked() != 0) {
         m_backButton.ResetClick();
-        // Only a running round can be quit; once the skater has fallen the results are being
-        // written and the summary follows, so a late click changes nothing.
-        if (m_state != kStatePlaying)
+        // Only a round that is starting or running can be quit; once the skater has fallen the
+        // results are being written and the summary follows, so a late click changes nothing.
+        if (m_state != kStateStarting && m_state != kStatePlaying)
             return true;
         SaveState::Instance()->SetRoundData(RoundData::Defaults());
         PostSound(kSoundBack);

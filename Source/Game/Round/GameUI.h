@@ -67,6 +67,8 @@ public:
     f32 GetRoundTime() const { return m_roundTime; }
     f32 GetShownScore() const { return m_shownScore; }
     i32 GetFeverCount() const { return m_feverCount; }
+    const Fever& GetFever() const { return m_fever; }
+    const Overlay& GetOverlay() const { return m_overlay; }
     i32 GetReplayIndex() const { return m_replayIndex; }
     f32 GetReplayClock() const { return m_replayClock; }
     f32 GetTrickPopupTime() const { return m_trickPopup.GetClock(); }

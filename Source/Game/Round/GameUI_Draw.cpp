@@ -2,6 +2,7 @@
 // pop-up, the title, the score and the cash of the head-up display.
 #include "Game/Round/GameUI.h"
 
+#include "Game/Round/RoundRules.h"
 #include "Game/State/GameData.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/ValueFunctions.h"
@@ -11,10 +12,6 @@
 
 namespace {
 
-constexpr f32 kShakeSeconds = 0.4f;
-constexpr f32 kShakeAmplitude = 3.0f;
-constexpr f32 kShakeFrequencyX = 43.9823f;   // 14 pi
-constexpr f32 kShakeFrequencyY = 56.54867f;  // 18 pi
 constexpr f32 kPopupSeconds = 2.0f;
 constexpr f32 kPopupFadeSeconds = 0.15f;
 constexpr u32 kSlowMotionScoreColor = 0xFF3ACF00;
@@ -32,12 +29,11 @@ void ScaleAxes(Transform& t, f32 f) {
 
 void GameUI::Draw(Renderer* r) {
     Transform savedView = r->GetTransform(TRANSFORM_VIEW);
-    if (ShakeClock < kShakeSeconds) {
-        f32 u = ShakeClock / kShakeSeconds;
-        f32 a = kShakeAmplitude * (1.0f - u);
+    const Vector3 shake = CameraShakeOffset(ShakeClock);
+    if (shake.x != 0.0f || shake.y != 0.0f) {
         Transform shaken = savedView;
-        shaken.e41 += a * std::sin(kShakeFrequencyX * u);
-        shaken.e42 += a * std::cos(kShakeFrequencyY * u);
+        shaken.e41 += shake.x;
+        shaken.e42 += shake.y;
         r->SetTransform(TRANSFORM_VIEW, shaken);
     }
 

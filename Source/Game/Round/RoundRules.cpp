@@ -3,6 +3,7 @@
 #include "Game/Round/RoundRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,10 +19,23 @@ i32 CheerLevel(i32 crowdSize) {
     return level;
 }
 
+constexpr f32 kShakeSeconds = 0.4f;
+constexpr f32 kShakeAmplitude = 3.0f;
+constexpr f32 kShakeFrequencyX = 43.9823f;   // 14 pi
+constexpr f32 kShakeFrequencyY = 56.54867f;  // 18 pi
+
 constexpr i32 kQualityPerfect = 3;
 constexpr f32 kRepeatFlipLineChance = 0.25f;
 
 }  // namespace
+
+Vector3 CameraShakeOffset(f32 shakeClock) {
+    if (!(shakeClock < kShakeSeconds))
+        return Vector3(0.0f, 0.0f, 0.0f);
+    f32 u = shakeClock / kShakeSeconds;
+    f32 a = kShakeAmplitude * (1.0f - u);
+    return Vector3(a * std::sin(kShakeFrequencyX * u), a * std::cos(kShakeFrequencyY * u), 0.0f);
+}
 
 u32 PassCheerEvent(i32 crowdSize) {
     return kPassCheers[CheerLevel(crowdSize)];
@@ -60,8 +74,7 @@ void ShuffleIndices(Array<i32>& indices, i32 count, i32 passes, IRNG& rng) {
 }
 
 void ApplyRoundResults(const RoundResults& results, UserData& user, StatData& stat, RoundData& round) {
-    user.cash += round.coins;
-    user.roundCash += round.coins;
+    user.AddCash(round.coins, &UserData::roundCash);
     round.time = results.roundTime;
     stat.roundsPlayed += 1;
     stat.mostFevers = std::max(stat.mostFevers, results.feverCount);

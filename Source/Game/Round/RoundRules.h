@@ -19,6 +19,10 @@ constexpr u32 kSoundBack = 0xED1E75FE;
 u32 PassCheerEvent(i32 crowdSize);
 u32 FallCheerEvent(i32 crowdSize);
 
+// The camera shake after a fall, shakeClock seconds after it: for 0.4 s the view moves by
+// a (sin 14 pi u, cos 18 pi u) with u = shakeClock / 0.4 and a = 3 (1 - u); zero afterwards.
+Vector3 CameraShakeOffset(f32 shakeClock);
+
 // How many people join the crowd after a pass: 2, or after a "Perfect" landing 5 when the
 // round's longest perfect chain is above 4, else 3.
 i32 CrowdGrowth(i32 landingQuality, i32 roundPerfectChain);

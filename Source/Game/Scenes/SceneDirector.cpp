@@ -153,18 +153,23 @@ void SceneDirector::UpdateCloudSync() {
     }
 }
 
-// The larger best score and cash win; cash that came from rounds follows the merged cash.
+// The larger best score and cash win; cash that came from rounds follows the merged cash. A value
+// that is no count (not a number, negative, past 2^31-1) counts as 0 and so never lowers anything.
 void SceneDirector::MergeCloudRecords() {
     SaveState* save = SaveState::Instance();
     StatData stat = *save->GetStatData();
     UserData user = *save->GetUserData();
+    auto countOf = [](const CString<wchar_t>& text) {
+        i32 v = 0;
+        return ParseCloudCount(text, &v) ? v : 0;
+    };
     i32 count = m_cloud.GetRecordCount();
     for (i32 k = 0; k < count; ++k) {
         CloudObject record = m_cloud.GetRecord(k);
-        i32 best = WideToInt(record.Get(L"bestscore").GetBuffer());
+        i32 best = countOf(record.Get(L"bestscore"));
         if (best > stat.bestScore)
             stat.bestScore = best;
-        i32 cash = WideToInt(record.Get(L"cash").GetBuffer());
+        i32 cash = countOf(record.Get(L"cash"));
         if (cash > user.cash) {
             user.cash = cash;
             if (static_cast<i64>(cash) > static_cast<i64>(user.roundCash) + user.videoCash) {

@@ -118,3 +118,8 @@ void UploadUserData();
 // Fills a query request for the class "UserData" (exact name): the keys userid, email, bestscore,
 // cash and skin with empty values. Any other name leaves the object untouched.
 void ReadUserData(const CString<wchar_t>& className, CloudObject* object);
+// A cloud record's unsigned decimal (surrounding blanks allowed); false for anything else:
+// empty, a sign, letters, more than 64 bits.
+bool ParseCloudU64(const CString<wchar_t>& text, u64* out);
+// A cloud record's count (best score, cash, skin): a decimal in 0..2^31-1; false otherwise.
+bool ParseCloudCount(const CString<wchar_t>& text, i32* out);

@@ -106,3 +106,31 @@ void ReadUserData(const CString<wchar_t>& className, CloudObject* object) {
     object->Add(L"cash", empty);
     object->Add(L"skin", empty);
 }
+
+bool ParseCloudU64(const CString<wchar_t>& text, u64* out) {
+    CString<wchar_t> t = text;
+    t.TrimLeft();
+    t.TrimRight();
+    if (t.IsEmpty())
+        return false;
+    u64 v = 0;
+    for (i32 i = 0; i < t.GetLength(); i++) {
+        wchar_t c = t[i];
+        if (c < L'0' || c > L'9')
+            return false;
+        u64 d = static_cast<u64>(c - L'0');
+        if (v > (~0ull - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    *out = v;
+    return true;
+}
+
+bool ParseCloudCount(const CString<wchar_t>& text, i32* out) {
+    u64 v;
+    if (!ParseCloudU64(text, &v) || v > static_cast<u64>(INT32_MAX))
+        return false;
+    *out = static_cast<i32>(v);
+    return true;
+}

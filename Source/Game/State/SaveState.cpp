@@ -2,6 +2,9 @@
 // records (32-byte headers, a plain version record, the enciphered UserData and StatData).
 #include "Game/State/SaveState.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 constexpr u32 kHeaderWord4 = 0x100;
 constexpr u32 kHeaderWord12 = 1;
@@ -45,6 +48,14 @@ bool ReadRecord(IIOStream* stream, CipherData<T>& data, u32& bytesRead) {
     return n == sizeof(T);
 }
 }  // namespace
+
+void UserData::AddCash(i32 amount, i32 UserData::*source) {
+    auto add = [amount](i32 to) {
+        return static_cast<i32>(std::clamp<i64>(static_cast<i64>(to) + amount, INT32_MIN, INT32_MAX));
+    };
+    cash = add(cash);
+    this->*source = add(this->*source);
+}
 
 UserData UserData::Defaults() {
     UserData d;

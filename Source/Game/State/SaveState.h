@@ -52,6 +52,9 @@ struct UserData {
     u8 reserved104[44];
 
     static UserData Defaults();
+    // Pays an amount into the cash and into the count of where it came from (roundCash or
+    // videoCash); each stays at 2^31-1 rather than passing it.
+    void AddCash(i32 amount, i32 UserData::*source);
 };
 
 // Best results over all rounds (92 bytes, stored in the file as is).

@@ -30,6 +30,8 @@ bool ParseUserId(const std::string& text, unsigned long long* out) {
             return false;
         v = v * 10 + d;
     }
+    if (v == kNoSocialUserId)
+        return false;
     *out = v;
     return true;
 }

@@ -102,7 +102,10 @@ private:
     WorkQueue m_queue;
 };
 
-// Strict unsigned 64-bit decimal: digits only, no sign, no overflow.
+// The id the game keeps for "no user"; no real user may have it.
+constexpr unsigned long long kNoSocialUserId = 18446744073709551615ULL;
+
+// Strict unsigned 64-bit decimal: digits only, no sign, no overflow, and not the "no user" id.
 bool ParseUserId(const std::string& text, unsigned long long* out);
 
 ISocialProvider* SocialProvider_Shared();

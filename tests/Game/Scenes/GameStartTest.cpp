@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -226,6 +227,61 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     EXPECT_TRUE(scene->GetLoadScreen().IsDone());
     EXPECT_FALSE(scene->GetLoadScreen().IsLoadedHere());
     EXPECT_EQ(ResourceLoader::Instance()->GetTaskCount(), 0);
+}
+
+bool SignInAllowed() {
+    GameCenter* network = GameCenter::sharedInstance();
+    ScopedLock lock(network->cs);
+    return network->bLoginEnabled;
+}
+
+// A press and a release of the first touch at a world point of the scene's screen.
+void TapAt(UIElement& root, const Vector3& world, const std::function<void()>& frame) {
+    const int x =
+        static_cast<int>(std::floor(world.x * gViewTransform.e11 + gViewTransform.e41 + kScreenWidth / 2.0f));
+    const int y = static_cast<int>(
+        std::floor(world.y * gViewTransform.e22 + gViewTransform.e42 + kScreenHeight / 2.0f));
+    root.DispatchTouch(UITouchSample{x, y, 4, false}, UITouchSample{x, y, 0, false});
+    frame();
+    root.DispatchTouch(UITouchSample{x, y, 0, false}, UITouchSample{x, y, 3, false});
+    frame();
+}
+
+// A frame never runs more than 20 ticks: the rest waits in the accumulator for the next ones.
+// The game network's sign-in view is allowed while the main menu is up, not while loading and
+// not during a round.
+TEST_F(GameStartTest, TheMenuSceneCapsItsTicksAndAllowsSignInOnlyOverTheMenu) {
+    QelGameCenter::Instance()->EnableLogin(false);
+    m_director = static_cast<SceneDirector*>(CreateGameLayer(nullptr));
+    m_director->Start();
+    Frame(0.0);
+    MenuScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    const i32 before = scene->GetTickCount();
+    EXPECT_EQ(scene->RunTicks(1.0f), MenuScene::kMaxTicksPerFrame);
+    EXPECT_NEAR(scene->GetAccumulator(), 0.75f, 1e-5f);
+    EXPECT_EQ(scene->RunTicks(0.0f), 20);
+    EXPECT_NEAR(scene->GetAccumulator(), 0.5f, 1e-5f);
+    EXPECT_EQ(scene->RunTicks(0.0f), 20);
+    EXPECT_EQ(scene->GetTickCount() - before, 60);
+    const i32 rest = scene->RunTicks(0.0f);  // 0.25 s in ticks of 0.0125 s, up to rounding
+    EXPECT_TRUE(rest == 19 || rest == 20) << rest;
+    EXPECT_LT(scene->GetAccumulator(), MenuScene::kTickSeconds);
+    EXPECT_FALSE(SignInAllowed()) << "not while loading";
+
+    for (int k = 0; k < 100000 && scene->GetState() == MenuScene::kStateLoading; ++k) {
+        Frame(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(scene->GetState(), MenuScene::kStateMenu);
+    EXPECT_TRUE(SignInAllowed()) << "the main menu is up";
+
+    for (int k = 0; k < 180; ++k)  // the menu's buttons pop in
+        Frame(1.0 / 60.0);
+    TapAt(scene->GetMainMenu(), scene->GetMainMenu().GetPlayButton().GetPosition(),
+          [&] { Frame(1.0 / 60.0); });
+    ASSERT_EQ(scene->GetState(), MenuScene::kStateRound) << "play did not start a round";
+    EXPECT_FALSE(SignInAllowed()) << "a round is running";
 }
 
 // A task whose entries fail still ends at 100: the errors are reported and the screen goes on.

@@ -14,6 +14,7 @@
 #include "Tessam/Graphics/Graphics.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -206,6 +207,26 @@ TEST_F(DirectorTest, StartBringsTheRecordWithinTheRulesAndSavesIt) {
     }
 }
 
+// The start hands the leaderboard its board and the saved best score (read from the save file),
+// in that order: naming the board starts its monitor afresh.
+TEST_F(DirectorTest, StartHandsTheLeaderboardTheSavedBestScore) {
+    StatData stat = StatData::Defaults();
+    stat.bestScore = 4321;
+    SaveState::Instance()->SetStatData(stat);
+    ASSERT_TRUE(SaveGame());
+    SaveState::Instance()->Reset();  // only the file knows the best
+    gScoreMonitor.SetLeaderboard(L"an.older.board");
+    gScoreMonitor.SetScore(5);
+    gScoreMonitor.state = 2;
+    director->Start();
+    EXPECT_TRUE(gScoreMonitor.leaderboard == GameStrings::Instance()->Get(L"Leaderboard_alltime"));
+    EXPECT_TRUE(gScoreMonitor.leaderboard == L"local.best");
+    EXPECT_EQ(gScoreMonitor.score, 4321);
+    EXPECT_EQ(gScoreMonitor.GetState(), 0);
+    EXPECT_EQ(gScoreMonitor.GetReportedScore(), 0);
+    RequestScene(0);
+}
+
 TEST_F(DirectorTest, SettingsWithoutSkinsStopTheStartWithAClearError) {
     WriteSettings("<Settings><Skins/><Strings/></Settings>");
     try {
@@ -323,6 +344,10 @@ class CloudMergeTest : public DirectorTest {
 protected:
     void SetUp() override {
         DirectorTest::SetUp();
+        PutLocalRecords();
+    }
+    // Best 80 after three ramp passes; cash 300, of it 100 from rounds and 50 from videos.
+    void PutLocalRecords() {
         StatData stat = StatData::Defaults();
         stat.bestScore = 80;
         stat.bestRampCount = 3;
@@ -388,6 +413,39 @@ TEST_F(CloudMergeTest, ABetterCloudScoreIsTakenAndCashThatIsNoNumberCountsAsZero
     EXPECT_EQ(SaveState::Instance()->GetStatData()->bestScore, 120);
     EXPECT_EQ(SaveState::Instance()->GetUserData()->cash, 300);
     EXPECT_EQ(SaveState::Instance()->GetUserData()->roundCash, 100);
+}
+
+// Texts that are no count between 0 and 2^31-1 count as 0: a number past 32 bits does not come
+// back as its low bits, and the largest count is taken as it is.
+TEST_F(CloudMergeTest, NumbersOutsideTheCountRangeCountAsZero) {
+    const struct {
+        const wchar_t *best, *cash;
+        i32 bestAfter, cashAfter, roundCashAfter;
+    } cases[] = {
+        {L"4294967396", L"4294967896", 80, 300, 100},  // 2^32 + 100 and 2^32 + 600
+        {L"2147483648", L"-400", 80, 300, 100},
+        {L"18446744073709551716", L"99999999999999999999999", 80, 300, 100},
+        {L" 2147483647 ", L"2147483647", INT32_MAX, INT32_MAX, INT32_MAX - 50},
+    };
+    for (const auto& c : cases) {
+        // A fresh director and an empty cloud store for every case.
+        delete director;
+        director = new SceneDirector(new RecordingScene(&log), SceneDirector::kMenuSceneId);
+        director->SetAppLayer(&app);
+        plat::ObjectStore_Reset();
+        std::remove((Dir() + "/skarvo.db").c_str());
+        QelCloud::Instance()->ResetForTests(nullptr);
+        PutLocalRecords();
+        PutCloudRecord(L"4242", c.best, c.cash);
+        StartAndEnter();
+        LogIn();
+        RunFrames(6);
+        EXPECT_FALSE(director->IsCloudSyncPending());
+        const UserData user = *SaveState::Instance()->GetUserData();
+        EXPECT_EQ(SaveState::Instance()->GetStatData()->bestScore, c.bestAfter) << c.best;
+        EXPECT_EQ(user.cash, c.cashAfter) << c.cash;
+        EXPECT_EQ(user.roundCash, c.roundCashAfter) << c.cash;
+    }
 }
 
 TEST_F(CloudMergeTest, NothingIsQueriedBelowThreeRampPassesOrWhenLoggedOut) {

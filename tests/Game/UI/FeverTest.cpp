@@ -3,7 +3,10 @@
 #include "PackWorld.h"
 
 #include "Game/Effects/Fever.h"
+#include "Game/Effects/GameFont.h"
 #include "Game/State/GameData.h"
+#include "Game/State/Globals.h"
+#include "Tessam/Graphics/Text/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,44 @@ TEST_F(FeverTest, OneGlyphForEachLetterOfTheWord) {
                 << "letters run left to right";
         }
     }
+}
+
+// A letter the title font has no glyph for shows nothing and takes no place: every other letter
+// keeps its own picture at its own place, left to right, and the last one stays last.
+TEST_F(FeverTest, ALetterWithoutAGlyphLeavesTheOthersInTheirPlaces) {
+    Font* font = FindGameFont("white_text_74");
+    ASSERT_NE(font, nullptr);
+    const u32 kMissing = 0x4E00;
+    ASSERT_TRUE(IsMissingGlyph(font->GetGlyph(kMissing)))
+        << "the title font gained the test's missing letter";
+    const CString<wchar_t> word = GameStrings::Instance()->Get(L"Fever");
+    const struct {
+        const wchar_t* text;
+        i32 missingAt;
+    } cases[] = {{L"Fe\u4E00ver", 2}, {L"\u4E00Fever", 0}, {L"Fever\u4E00", 5}};
+    for (const auto& c : cases) {
+        GameStrings::Instance()->Set(L"Fever", c.text);
+        Fever title;
+        title.Init(Buffer());
+        ASSERT_EQ(title.GetGlyphCount(), 6);
+        f32 lastX = -1e9f;
+        for (i32 i = 0; i < title.GetGlyphCount(); ++i) {
+            const FeverGlyph& g = title.GetGlyph(i);
+            if (i == c.missingAt) {
+                EXPECT_EQ(g.sprite.GetSize()[0], 0.0f) << i;
+                continue;
+            }
+            const SpriteAnimation own = GetGlyphAnimation(font, static_cast<u32>(c.text[i]));
+            EXPECT_EQ(g.sprite.GetAnimation().u, own.u) << "letter " << i << " of case " << c.missingAt;
+            EXPECT_EQ(g.sprite.GetAnimation().v, own.v) << "letter " << i << " of case " << c.missingAt;
+            EXPECT_GT(g.offset.x, lastX) << "letter " << i << " of case " << c.missingAt;
+            lastX = g.offset.x;
+        }
+        // The word sits around its centre as the plain word does.
+        EXPECT_GT(title.GetGlyph(c.missingAt == 5 ? 4 : 5).offset.x, 60.0f);
+        EXPECT_LT(title.GetGlyph(c.missingAt == 0 ? 1 : 0).offset.x, -60.0f);
+    }
+    GameStrings::Instance()->Set(L"Fever", word.GetBuffer());
 }
 
 TEST_F(FeverTest, LettersPopInOneAfterAnotherThenBreathe) {

@@ -7,19 +7,23 @@
 #include "Services/FacebookLib.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 const char* kSocial = R"({
   "login": "success",
-  "user": {"id": "18446744073709551615", "first_name": "Ana", "middle_name": "", "last_name": "Lund",
+  "user": {"id": "18446744073709551614", "first_name": "Ana", "middle_name": "", "last_name": "Lund",
            "email": "ana@example.org", "birthday": "01/02/1990"},
   "friends": [
     {"id": "1001", "first_name": "Bo", "last_name": "Berg"},
     {"id": 9223372036854775808, "first_name": "Cy", "last_name": "\u00d6st"},
     {"id": "-5", "first_name": "Bad"},
+    {"id": "18446744073709551615", "first_name": "NoOne"},
     {"id": "99999999999999999999", "first_name": "TooBig"},
     {"id": "1001", "first_name": "Bo again"}
   ],
@@ -79,7 +83,7 @@ TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce) {
     EXPECT_EQ(monitor.GetFriendsState(), 2);
     EXPECT_TRUE(FacebookLib::Instance()->IsLoggedIn());
     FacebookUser* me = FacebookLib::Instance()->RefUser();
-    EXPECT_EQ(me->GetId(), ULLONG_MAX);
+    EXPECT_EQ(me->GetId(), ULLONG_MAX - 1);
     EXPECT_STREQ(me->GetEmail(), L"ana@example.org");
     EXPECT_STREQ(me->GetFirstName(), L"Ana");
     ASSERT_EQ(FacebookLib::Instance()->GetFriendCount(), 2);
@@ -91,7 +95,7 @@ TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce) {
     EXPECT_EQ(FacebookLib::Instance()->GetFriendCount(), 2);
     for (const std::string& l : LogLines()) {
         EXPECT_EQ(l.find("ana@example.org"), std::string::npos) << l;
-        EXPECT_EQ(l.find("18446744073709551615"), std::string::npos) << l;
+        EXPECT_EQ(l.find("18446744073709551614"), std::string::npos) << l;
         EXPECT_EQ(l.find("1001"), std::string::npos) << l;
     }
 }
@@ -136,13 +140,17 @@ TEST_F(Social, OnlyTheSuccessStateLogsIn) {
     }
 }
 
+// Past 64 bits, or the largest 64-bit number, which the game keeps for "no user".
 TEST_F(Social, UserWithoutAValidIdIsLoggedOut) {
-    std::string s = kSocial;
-    s.replace(s.find("18446744073709551615"), 20, "18446744073709551616");
-    WriteFile("social.json", s);
-    Login();
-    EXPECT_EQ(monitor.GetLoginState(), 0);
-    EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn());
+    for (const char* id : {"18446744073709551616", "18446744073709551615"}) {
+        std::string s = kSocial;
+        s.replace(s.find("18446744073709551614"), 20, id);
+        WriteFile("social.json", s);
+        Login();
+        EXPECT_EQ(monitor.GetLoginState(), 0) << id;
+        EXPECT_FALSE(FacebookLib::Instance()->IsLoggedIn()) << id;
+        EXPECT_TRUE(LogContains("the user's id in social.json is not")) << id;
+    }
 }
 
 TEST_F(Social, EndSessionReportsLoggedOut) {
@@ -230,12 +238,69 @@ TEST_F(Social, PictureFetchDownToPremultipliedPixels) {
     EXPECT_EQ(out, nullptr);
 }
 
+// The shell takes its maker away at termination and then destroys it, while an abandoned picture
+// download may still be making a texture with it: taking it away waits until that call is out,
+// and later fetches no longer reach it.
+TEST_F(Social, TakingTheMakerAwayWaitsForAFetchInsideIt) {
+    struct GatedMaker : IPictureTextureMaker {
+        ITexture* MakePictureTexture(const u8*, i32, i32) override {
+            std::unique_lock<std::mutex> lock(m);
+            calls++;
+            cv.notify_all();
+            cv.wait(lock, [&] { return open; });
+            usedWhileAway = usedWhileAway || away;
+            return nullptr;
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        int calls = 0;
+        bool open = false, away = false, usedWhileAway = false;
+    } maker;
+    WriteFile("social.json", kSocial);
+    Login();
+    plat::MakeDirs0700(DataPath("pics"), nullptr);
+    WriteFile("pics/1001.tga", Tga(200, 100, 50, 128));
+    FacebookLib::Instance()->SetTextureMaker(&maker);
+    std::thread fetcher([] {
+        ITexture* out = nullptr;
+        FacebookLib::Instance()->FetchPicture(1001, &out);
+    });
+    {
+        std::unique_lock<std::mutex> lock(maker.m);
+        EXPECT_TRUE(maker.cv.wait_for(lock, std::chrono::seconds(5), [&] { return maker.calls == 1; }));
+    }
+    std::atomic<bool> returned{false};
+    std::thread taker([&] {
+        FacebookLib::Instance()->SetTextureMaker(nullptr);
+        std::lock_guard<std::mutex> lock(maker.m);
+        maker.away = true;  // from here on the shell may destroy it
+        returned = true;
+    });
+    // It must not return while the fetch is inside the maker (a bounded look, not a measure).
+    EXPECT_FALSE(WaitFor([&] { return returned.load(); }, 200)) << "the maker was taken away in use";
+    {
+        std::lock_guard<std::mutex> lock(maker.m);
+        maker.open = true;
+        maker.cv.notify_all();
+    }
+    fetcher.join();
+    taker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(maker.usedWhileAway);
+    ITexture* out = nullptr;
+    FacebookLib::Instance()->FetchPicture(1001, &out);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(maker.calls, 1);
+}
+
 TEST(SocialIds, StrictUnsigned64BitText) {
     unsigned long long v = 0;
-    EXPECT_TRUE(plat::ParseUserId("18446744073709551615", &v));
-    EXPECT_EQ(v, ULLONG_MAX);
-    for (const char* bad :
-         {"", "-1", "+1", "18446744073709551616", "1e5", " 1", "0x10", "123456789012345678901"})
+    EXPECT_TRUE(plat::ParseUserId("18446744073709551614", &v));
+    EXPECT_EQ(v, ULLONG_MAX - 1);
+    EXPECT_TRUE(plat::ParseUserId("0", &v));
+    EXPECT_EQ(v, 0u);
+    for (const char* bad : {"", "-1", "+1", "18446744073709551616", "18446744073709551615", "1e5", " 1",
+                            "0x10", "123456789012345678901"})
         EXPECT_FALSE(plat::ParseUserId(bad, &v)) << bad;
 }
 

@@ -212,6 +212,25 @@ TEST_F(VideoPanelTest, AWatchedVideoIsPaidThroughTheAdsLayer) {
     EXPECT_EQ(User().cash, 350);
 }
 
+// A video paid to a player whose cash is near the largest count leaves it there.
+TEST_F(VideoPanelTest, AVideoPaidNearTheLargestCashStopsThere) {
+    EditUser([](UserData& u) {
+        u.cash = INT32_MAX - 100;
+        u.videoCash = INT32_MAX - 10;
+        u.skinSeen = GameData::Instance()->GetSkinCount() - 1;
+    });
+    EnterWithVideo(true);
+    QelAdKit::Instance()->FetchAd(3, L"cash-menu");
+    SettleAds();
+    QelAdKit::Instance()->ShowAd(L"cash-menu");
+    SettleAds();
+    Frame();
+    EXPECT_EQ(Events("RewardVideo").size(), 1u);
+    EXPECT_EQ(User().cash, INT32_MAX);
+    EXPECT_EQ(User().videoCash, INT32_MAX);
+    EXPECT_EQ(SavedUser().cash, INT32_MAX);
+}
+
 // Two videos paid in two frames, each buying a new skin: one thank-you (of one page) and one
 // announcement that moves on to the newer skin; OK wears that one.
 TEST_F(VideoPanelTest, TwoRewardsInARowAnnounceTheNewestSkinOnce) {

@@ -5,6 +5,7 @@
 #include "Game/Menus/AvatarLoader.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,7 @@ struct GatedFetch {
     bool open = true;
     int started = 0;
     std::vector<u64> ids;
+    std::function<ITexture*()> make;  // the picture a fetch returns (default: a 64 x 32 one)
 
     static ITexture* Fetch(u64 id, void* p) {
         GatedFetch& g = *static_cast<GatedFetch*>(p);
@@ -25,7 +27,9 @@ struct GatedFetch {
         g.ids.push_back(id);
         g.cv.notify_all();
         g.cv.wait(lock, [&] { return g.open; });
-        return id == 0 ? nullptr : new FakeTexture(64, 32);
+        if (id == 0)
+            return nullptr;
+        return g.make ? g.make() : new FakeTexture(64, 32);
     }
     void Close() {
         std::lock_guard<std::mutex> lock(m);
@@ -149,6 +153,52 @@ TEST_F(AvatarThread, StoppingDuringADownloadLetsItEndAndFreeItsPicture) {
     ASSERT_TRUE(Take(&id, &key, &tex));
     EXPECT_EQ(id, 10u);
     delete tex;
+}
+
+// A picture that counts where it is deleted.
+class CountedTexture : public FakeTexture {
+public:
+    CountedTexture(std::atomic<int>* freed, std::atomic<int>* freedOnMain, std::thread::id main)
+        : m_freed(freed), m_freedOnMain(freedOnMain), m_main(main) {}
+    ~CountedTexture() override {
+        if (std::this_thread::get_id() == m_main)
+            (*m_freedOnMain)++;
+        (*m_freed)++;
+    }
+
+private:
+    std::atomic<int>*m_freed, *m_freedOnMain;
+    std::thread::id m_main;
+};
+
+// A download that outlasts the stop's wait ends on the loader thread, which has no GL context:
+// its picture must wait for the main thread to free it, whether the stop left the loader
+// stopped or a new start replaced its state.
+TEST_F(AvatarThread, ADownloadOutlastingTheStopHasItsPictureFreedOnTheMainThread) {
+    std::atomic<int> freed{0}, freedOnMain{0};
+    const std::thread::id main = std::this_thread::get_id();
+    m_gate.make = [&] { return new CountedTexture(&freed, &freedOnMain, main); };
+    m_loader.SetStopWait(20);
+    for (int restart = 0; restart < 2; restart++) {
+        if (!m_loader.IsRunning()) {
+            ASSERT_TRUE(m_loader.Start());
+        }
+        m_gate.Close();
+        m_loader.Request(9, 0);
+        ASSERT_TRUE(m_gate.WaitStarted(restart + 1));
+        m_loader.Stop();  // gives up waiting: the download goes on alone
+        EXPECT_FALSE(m_loader.IsRunning());
+        if (restart) {
+            ASSERT_TRUE(m_loader.Start());
+        }
+        m_gate.Open();
+        // The main thread's frames free what the download left behind.
+        ASSERT_TRUE(WaitFor([&] {
+            m_loader.DeleteDiscarded();
+            return freed.load() == restart + 1;
+        })) << "the left picture was never freed";
+        EXPECT_EQ(freedOnMain.load(), restart + 1) << "a picture was freed on the loader thread";
+    }
 }
 
 }  // namespace

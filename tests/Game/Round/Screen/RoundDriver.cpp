@@ -178,7 +178,7 @@ void WorldToScreen(const Vector3& p, i32& x, i32& y) {
 
 }  // namespace RoundWorld
 
-void RoundDriver::Draw() {
+void RoundDriver::Draw(bool children) {
     gGL.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gGL.ClearDepthf(1.0f);
     gGL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -186,7 +186,10 @@ void RoundDriver::Draw() {
     r->SetTransform(TRANSFORM_VIEW, gViewTransform);
     r->SetTransform(TRANSFORM_PROJECTION, gProjection);
     r->SetDepthTest(DEPTH_OFF);
-    m_ui.DrawTree(r);
+    if (children)
+        m_ui.DrawTree(r);
+    else
+        m_ui.Draw(r);
     r->Flush();
 }
 

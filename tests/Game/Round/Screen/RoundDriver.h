@@ -36,7 +36,8 @@ public:
     // One frame: ticks fixed steps, one update, and a drawing (after clearing, as the shell does)
     // when asked; then the shared buffer starts a new frame.
     void Frame(i32 ticks = 1, bool draw = false);
-    void Draw();
+    // Clears and draws the screen with its children (the back button, the summary), or without.
+    void Draw(bool children = true);
     // The first touch going down (a press) or up (a release) at a screen pixel, routed as input.
     void Touch(i32 x, i32 y, bool down);
     // A press, a frame, and a release.

@@ -157,6 +157,31 @@ TEST(RoundRules, EndOfRoundPaysTheCoinsAndKeepsTheLargerMaxima) {
     EXPECT_EQ(stat.bestScore, 0) << "the best score is the summary's";
 }
 
+// Cash taken from the cloud may already be the largest count: a round's coins then leave it
+// there instead of turning it negative.
+TEST(RoundRules, PaidCoinsStopAtTheLargestCash) {
+    const struct {
+        i32 cash, roundCash, coins, cashAfter, roundCashAfter;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX - 50, 85, INT32_MAX, INT32_MAX},
+        {INT32_MAX - 10, 0, 85, INT32_MAX, 85},
+        {INT32_MAX - 85, 7, 85, INT32_MAX, 92},
+        {0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        UserData user = UserData::Defaults();
+        user.cash = c.cash;
+        user.roundCash = c.roundCash;
+        StatData stat = StatData::Defaults();
+        RoundData round = RoundData::Defaults();
+        round.coins = c.coins;
+        ApplyRoundResults(RoundResults(), user, stat, round);
+        EXPECT_EQ(user.cash, c.cashAfter) << c.cash << " + " << c.coins;
+        EXPECT_EQ(user.roundCash, c.roundCashAfter) << c.roundCash << " + " << c.coins;
+        EXPECT_EQ(user.videoCash, 0);
+    }
+}
+
 TEST(RoundRules, OnlyAStrictlyHigherScoreIsANewBest) {
     struct Case {
         i32 best, score;

@@ -368,6 +368,60 @@ TEST_F(RoundTest, SingleTurnOnAJumpSetUpForMoreIsAQuickTrick) {
     EXPECT_EQ(4, Round().passesByFlips[1]);
 }
 
+// Which bonuses a quick trick and a take-off tap get: the quick trick takes half again in switch
+// but never the chain's points; the take-off tap takes neither, whatever the chain and stance.
+TEST_F(RoundTest, QuickAndTakeOffTricksTakeOnlyTheBonusesTheyAreDue) {
+    enum Tap { kQuick, kTakeOff };
+    const struct {
+        const char* what;
+        i32 landings;  // Perfect landings before (the chain then holds as many)
+        bool inSwitch;
+        Tap tap;
+        i32 record, points;
+    } cases[] = {
+        // m = 3: 5 + 35 x 3 / 10 = 15, half again in switch.
+        {"quick trick in switch", 3, true, kQuick, kTrickBonus, 22},
+        // m = 5: 5 + 35 x 5 / 10 = 22; the chain of 6 adds nothing to it.
+        {"quick trick at a chain of 6", 5, false, kQuick, kTrickBonus, 22},
+        {"quick trick at a chain of 6 in switch", 5, true, kQuick, kTrickBonus, 33},
+        // m = 5: 5 + 25 x 5 / 10 = 17, with neither the chain nor the stance.
+        {"take-off tap at a chain of 6 in switch", 5, true, kTakeOff, kTrickTakeOff, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replay(0);
+        AutoPlay(c.landings);
+        ASSERT_EQ(c.landings, skater.ramps);
+        ASSERT_EQ(c.landings, skater.streak);
+        if (c.inSwitch) {
+            // A tap on the ramp just before the centre (the crossing 0.05 s ahead) switches.
+            const bool right = skater.pos.x > 0.0f;
+            ASSERT_TRUE(TickUntil([&] { return (skater.pos.x + 0.05f * skater.vel.x > 0.0f) != right; }));
+            skater.NextMove();
+            ASSERT_TRUE(TickUntil([&] { return (skater.pos.x > 0.0f) != right; }));
+            ASSERT_EQ(1, skater.switchStance);
+        }
+        ASSERT_TRUE(TickUntilTakeOff());
+        ASSERT_EQ(c.inSwitch ? 1 : 0, skater.switchStance) << "the stance lasts until the landing";
+        if (c.tap == kQuick) {
+            ASSERT_GE(skater.targetTurns, 2);
+            ASSERT_TRUE(TickUntil([&] {
+                SpinFrame q = skater.GetSpinFrame();
+                return q.quarter == 0 && q.turns == 1 && 1.0f - q.fraction < 0.35f;
+            }));
+        } else {
+            Tick();  // 0.0125 s after leaving the lip
+        }
+        const i32 scoreBefore = Round().score;
+        const i32 pointsBefore = skater.tricks[c.record].points;
+        skater.NextMove();
+        EXPECT_EQ(c.landings + 1, skater.streak) << "a Perfect";
+        EXPECT_EQ(c.points, Round().score - scoreBefore);
+        EXPECT_EQ(c.points, skater.tricks[c.record].points - pointsBefore);
+        EXPECT_EQ(1, skater.tricks[c.record].count);
+    }
+}
+
 TEST_F(RoundTest, TutorialHoldsTheFirstJumpInTheWindowUntilTheTap) {
     SetUpSimWorld(0, true);
     skater.Init(nullptr);
