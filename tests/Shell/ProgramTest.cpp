@@ -359,7 +359,7 @@ TEST_F(Program, ABadTouchScriptNamesItsLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        Outcome o = Run({"--taps", Script(c.first)});
+        Outcome o = Run({"--fixed-step", "--frames", "30", "--taps", Script(c.first)});
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_NE(o.err.find(c.second), std::string::npos) << o.err;
         EXPECT_FALSE(Exists(m_data));  // nothing was started
