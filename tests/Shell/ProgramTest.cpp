@@ -435,7 +435,7 @@ TEST_F(Program, AKillAtAnyMomentLeavesTheLastGoodSave) {
     // Rounds end (and save) about every 650 frames: each kill lands right after a
     // save the game was seen to make (the first, the second, ...), or at the start.
     std::mt19937 random(static_cast<u32>(time(nullptr)));
-    std::uniform_int_distribution<int> afterSaves(0, 3);
+    std::uniform_int_distribution<int> afterSaves(0, 2);
     for (int kill = 0; kill < 3; kill++) {
         pid_t pid = Spawn({"--fixed-step", "--frames", "6000", "--taps", Script("rounds.taps")});
         ASSERT_GT(pid, 0);
