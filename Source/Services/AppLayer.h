@@ -18,7 +18,8 @@ public:
     virtual void PlaySystemSound(u32 soundId) = 0;
     virtual void EnableAccelerometer(bool on) = 0;
     virtual void OpenURL(const CString<wchar_t>& address) = 0;
-    virtual void Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
+    // False when the share could not be made (the player has been told why).
+    virtual bool Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
                        u32 size) = 0;
 };
 

@@ -95,9 +95,19 @@ void AppLayerImpl::OpenURL(const CString<wchar_t>& address) {
     plat::OpenUrl(WideToNSString(address));
 }
 
-void AppLayerImpl::Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
+bool AppLayerImpl::Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
                          u32 size) {
-    plat::Share_Write(WideToNSString(text), WideToNSString(text2), data, size);
+    plat::ShareResult result = plat::Share_Write(WideToNSString(text), WideToNSString(text2), data, size);
+    if (!result.ok) {
+        // The log has its line already; the player hears of it once a session.
+        plat::AlertRequest a;
+        a.title = "Replay not shared";
+        a.message = "The replay could not be written: " + result.error + ".";
+        a.buttons.push_back("OK");
+        a.cancelIndex = 0;
+        plat::AlertService_ShowOnce("share", a);
+    }
+    return result.ok;
 }
 
 void AppLayerImpl::SetAlertAnswerHandler(AlertAnswerFn fn, void* context) {

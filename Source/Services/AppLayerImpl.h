@@ -24,7 +24,7 @@ public:
     void PlaySystemSound(u32 soundId) override;
     void EnableAccelerometer(bool on) override;
     void OpenURL(const CString<wchar_t>& address) override;
-    void Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
+    bool Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,
                u32 size) override;
 
     typedef void (*AlertAnswerFn)(void* context, i32 alertId, i32 button);

@@ -1,12 +1,16 @@
 // The program: command line, window, frame loop, and the end of a run.
 #include "Shell/ShellApp.h"
 
+#include "Game/Scenes/LoadScreen.h"
 #include "Game/State/Globals.h"
 #include "Platform/GL/GLTable.h"
+#include "Platform/Services/AlertService.h"
 #include "Platform/Services/DataFolder.h"
+#include "Platform/Services/WallClock.h"
 #include "Platform/Window/PlatformWindow.h"
 #include "Services/FlurryLib.h"
 #include "Shell/GameProcessiOS.h"
+#include "Shell/StopRequests.h"
 #include "Tessam/Clock.h"
 #include "Tessam/Exception.h"
 #include "Tessam/Platform.h"
@@ -95,6 +99,19 @@ void ReportToAnalytics(const char* name, const char* reason) {
     _exit(kExitFailure);
 }
 
+// Alerts on a window: a one-button alert is the system's message box (the game waits while it
+// is up); the rest, and every alert without a display, go to the log.
+class WindowAlertResponder : public plat::IAlertResponder {
+public:
+    int Choose(const plat::AlertRequest& alert) override {
+        if (alert.buttons.size() <= 1 && plat::Window_ShowError(alert.title.c_str(), alert.message.c_str()))
+            return 0;
+        return plat::AlertService_LogResponder().Choose(alert);
+    }
+};
+
+WindowAlertResponder gWindowAlerts;
+
 void OnTerminate() {
     const char* what = "an unexpected error";
     std::exception_ptr current = std::current_exception();
@@ -135,6 +152,13 @@ int ShellApp::Main(int argc, char** argv) {
         fprintf(stderr, "skarvo: touch script: %s\n", error.GetBuffer());
         return kExitUsage;
     }
+    std::string why;
+    if (plat::DataFolder_Lock(&why) == plat::DataFolderLock::Busy) {
+        fprintf(stderr, "skarvo: %s\n", why.c_str());
+        return kExitFailure;
+    }
+    if (!why.empty())
+        fprintf(stderr, "skarvo: the data folder is not locked: %s\n", why.c_str());
     m_bundle = ExecutableFolder(argc > 0 ? argv[0] : nullptr);
     try {
         return Run();
@@ -156,7 +180,11 @@ int ShellApp::Run() {
         Clock_SetTimebase(1000000000u, kFramesPerSecond);
         Clock_SetNanosecondSource(&FixedNanoseconds);
         Time_SetWallClockSource(&FixedWallClockMicroseconds);
+        plat::WallClock_SetSource(&FixedWallClockMicroseconds);
     }
+    // Until the game's own resources are loaded, a broken installation may still stop the game:
+    // the save file is not written before that (nor when it stops).
+    HoldSaves(true);
     Launch();
     Loop();
     Finish();
@@ -171,6 +199,8 @@ void ShellApp::Launch() {
     std::string why;
     if (!plat::Window_Open(config, &why))
         TESSAM_FAILURE("The game's window cannot be opened: %s", why.c_str());
+    if (!plat::Window_IsHeadless())
+        plat::AlertService_SetResponder(&gWindowAlerts);
     // Headless runs play their sound into the null output.
     if (plat::Window_IsHeadless())
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -196,6 +226,8 @@ void ShellApp::Loop() {
         if (m_options.frames >= 0 && m_frame >= static_cast<u64>(m_options.frames))
             break;
         gFixedFrame.store(m_frame, std::memory_order_relaxed);
+        if (StopRequests_Pending())
+            break;
         PumpWindowEvents();
         PlayScript(m_frame);
         if (m_quit)
@@ -211,6 +243,8 @@ void ShellApp::Loop() {
             // on how fast the loading threads are.
             ResourceLoader::Instance()->FinalizeLoading();
         }
+        if (LoadScreen::GetLoadState() == LoadScreen::kSetupDone)
+            HoldSaves(false);
         if (drew) {
             m_stats.FrameDrawn(frameWork);
             m_stats.CheckMenu(controller->GetGameLayer(), m_frame);
@@ -235,9 +269,13 @@ void ShellApp::Finish() {
         m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep);
     }
     CancelTouches();
+    HoldSaves(false);
     // Closing the window: resign-active (the game saves), then terminate.
     m_delegate.WillResignActive();
     m_delegate.WillTerminate();
+    // What the last save could not write is still told.
+    plat::AlertService_Pump();
+    plat::AlertService_SetResponder(nullptr);
     plat::Window_Close();
 }
 

@@ -2,7 +2,9 @@
 // driver: the command line and its mistakes, launch to the main menu with a
 // screenshot, a scripted round to its summary (save file, statistics, shared
 // GIF), pause and resume, kills at random moments then a restart, a clean quit,
-// repeatable runs, and an engine error shown with the save left whole.
+// stop requests, one game per data folder, repeatable runs, a save that cannot be
+// written, and an engine error shown with the save left whole. A test waits for a
+// sign from the game (its exit, a file it writes, its signal mask), never for time.
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
 
@@ -15,10 +17,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <random>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -71,6 +76,60 @@ std::vector<std::string> List(const std::string& folder) {
         closedir(d);
     }
     return names;
+}
+
+// Every file under folder (names relative to it) with its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder, const std::string& prefix = "") {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : List(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            for (auto& inner : Contents(path, prefix + name + "/"))
+                files.insert(inner);
+        } else {
+            files[prefix + name] = ReadText(path);
+        }
+    }
+    return files;
+}
+
+// The file's inode: the save is replaced by a rename, so a new inode is a new save.
+ino_t Inode(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Polls for a sign from the game; false when it did not come within the time.
+bool WaitFor(const std::function<bool()>& sign, int timeoutSeconds = 300) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (!sign()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Whether the process has taken SIGTERM over (blocked for its own taker, or caught).
+bool TakesStopSignals(pid_t pid) {
+    std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"SigBlk:\t", "SigCgt:\t"}) {
+        size_t at = status.find(field);
+        if (at != std::string::npos &&
+            (strtoull(status.c_str() + at + strlen(field), nullptr, 16) >> (SIGTERM - 1)) & 1)
+            return true;
+    }
+    return false;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        n++;
+    return n;
 }
 
 class Program : public ::testing::Test {
@@ -294,10 +353,17 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
 }
 
 TEST_F(Program, ABadTouchScriptNamesItsLine) {
-    Outcome o = Run({"--taps", Script("broken.taps")});
-    EXPECT_EQ(o.exitCode, 2);
-    EXPECT_NE(o.err.find("broken.taps:3: this finger is not down"), std::string::npos) << o.err;
-    EXPECT_FALSE(Exists(SavePath()));
+    const std::pair<const char*, const char*> cases[] = {
+        {"broken.taps", "broken.taps:3: this finger is not down"},
+        {"backwards.taps", "backwards.taps:4: the frames go backwards"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Outcome o = Run({"--fixed-step", "--frames", "30", "--taps", Script(c.first)});
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.err.find(c.second), std::string::npos) << o.err;
+        EXPECT_FALSE(Exists(m_data));  // nothing was started
+    }
 }
 
 TEST_F(Program, LaunchesToTheMainMenuAndShowsItInAScreenshot) {
@@ -366,19 +432,32 @@ TEST_F(Program, PauseStopsTheFramesAndResumeGoesOn) {
 }
 
 TEST_F(Program, AKillAtAnyMomentLeavesTheLastGoodSave) {
-    // Rounds end (and save) about every 650 frames, some 5 s apart: kills land
-    // before, between and around those saves.
+    // Rounds end (and save) about every 650 frames: each kill lands right after a
+    // save the game was seen to make (the first, the second, ...), or at the start.
     std::mt19937 random(static_cast<u32>(time(nullptr)));
-    std::uniform_int_distribution<int> afterMs(1000, 9000);
+    std::uniform_int_distribution<int> afterSaves(0, 2);
     for (int kill = 0; kill < 3; kill++) {
         pid_t pid = Spawn({"--fixed-step", "--frames", "6000", "--taps", Script("rounds.taps")});
         ASSERT_GT(pid, 0);
-        const int ms = afterMs(random);
-        SCOPED_TRACE("killed after " + std::to_string(ms) + " ms");
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        const int saves = afterSaves(random);
+        SCOPED_TRACE("killed after " + std::to_string(saves) + " saves seen");
+        ino_t last = Inode(SavePath());
+        int seen = 0;
+        bool ended = false;
+        EXPECT_TRUE(WaitFor([&]() {
+            ino_t now = Inode(SavePath());
+            if (now != last && now != 0) {
+                last = now;
+                seen++;
+            }
+            ended = waitpid(pid, nullptr, WNOHANG | WNOWAIT) == pid;
+            return seen >= saves || ended;
+        }));
         ::kill(pid, SIGKILL);
         Outcome o = Wait(pid);
-        EXPECT_EQ(o.signal, SIGKILL) << o.err;
+        if (!ended) {
+            EXPECT_EQ(o.signal, SIGKILL) << o.err;
+        }
         UserData user;
         StatData stat;
         EXPECT_TRUE(!Exists(SavePath()) || LoadSave(&user, &stat));
@@ -419,31 +498,108 @@ TEST_F(Program, ClosingTheWindowSavesAndEndsCleanly) {
     for (const std::string& name : List(m_data))
         EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
 
-    // A terminal's Ctrl-C or a stop request closes the game the same way.
+    // A terminal's Ctrl-C or a stop request closes the game the same way, once it
+    // has read the save (the sign: it wrote the save again).
+    const ino_t before = Inode(SavePath());
     pid_t pid = Spawn({});
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WaitFor([&]() { return Inode(SavePath()) != before; }));
+    // While it runs, a second game on its data folder is refused.
+    const std::string root = m_root;
+    m_root += "/second";
+    ASSERT_EQ(mkdir(m_root.c_str(), 0700), 0);
+    Outcome second = Run({"--fixed-step", "--frames", "30"});
+    m_root = root;
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("skarvo: already running with the data folder " + m_data), std::string::npos)
+        << second.err;
     ::kill(pid, SIGTERM);
     Outcome stopped = Wait(pid);
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+    EXPECT_EQ(stopped.signal, 0);
     UserData last;
     ASSERT_TRUE(LoadSave(&last, &stat));
     EXPECT_EQ(last.sessionCount, user.sessionCount + 1);
 }
 
+// A stop request before the save was read ends the game at once, without touching
+// the save; the sign it can be stopped: it has taken SIGTERM from its first instruction.
+TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
+    ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
+    const std::vector<u8> saved = ReadBytes(SavePath());
+    const ino_t inode = Inode(SavePath());
+    ASSERT_EQ(saved.size(), SaveState::kFileSize);
+    pid_t pid = Spawn({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([pid]() { return TakesStopSignals(pid); }, 30));
+    ::kill(pid, SIGTERM);
+    Outcome o = Wait(pid);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find("skarvo: stopped before the game started"), std::string::npos) << o.err;
+    EXPECT_EQ(Inode(SavePath()), inode);
+    EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+    for (const std::string& name : List(m_data))
+        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+}
+
+// One game per data folder: while another holds it, the game exits 1 and writes nothing.
+TEST_F(Program, ASecondGameOnTheDataFolderWritesNothing) {
+    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+    int held = open((m_data + "/skarvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    Outcome o = Run({"--fixed-step", "--frames", "30"});
+    close(held);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("skarvo: already running with the data folder " + m_data + "\n"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(List(m_data), std::vector<std::string>{"skarvo.lock"});
+    EXPECT_EQ(ReadText(m_data + "/skarvo.lock"), "");
+}
+
+// A save that cannot be written is told once (through the alert stand-in, which a
+// headless run logs), stderr keeps every failure, and the game plays on to a clean end.
+TEST_F(Program, ASaveThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
+    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);  // the save cannot be made
+    Outcome o = Run({"--fixed-step", "--frames", "200", "--taps", Script("menu.taps"), "--stats"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("stats: 200 frames drawn"), std::string::npos) << o.out;
+    EXPECT_GE(Count(o.err, "SAVE: cannot create " + SavePath() + ".tmp (Is a directory)"), 2u) << o.err;
+    EXPECT_EQ(Count(o.err, "ALERT: Progress not saved: Your progress could not be saved in " + m_data +
+                               ": Is a directory."),
+              1u)
+        << o.err;
+    EXPECT_FALSE(Exists(SavePath()));
+}
+
+// Everything the two runs leave is the same, file by file: the save, the analytics
+// log with its times, the databases, the shared GIF and text under their dated names.
 TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
-    std::vector<std::vector<u8>> saves, shots;
+    std::vector<std::map<std::string, std::string>> folders;
+    std::vector<std::vector<u8>> shots;
     for (int run = 0; run < 2; run++) {
         std::system(("rm -rf '" + m_data + "'").c_str());
         const std::string shot = m_root + "/run" + std::to_string(run) + ".png";
-        Outcome o = Run({"--fixed-step", "--seed", "1234", "--frames", "720", "--taps", Script("round.taps"),
+        Outcome o = Run({"--fixed-step", "--seed", "1234", "--frames", "900", "--taps", Script("round.taps"),
                          "--screenshot", shot});
         ASSERT_EQ(o.exitCode, 0) << o.err;
-        saves.push_back(ReadBytes(SavePath()));
+        folders.push_back(Contents(m_data));
         shots.push_back(ReadBytes(shot));
     }
-    ASSERT_EQ(saves[0].size(), SaveState::kFileSize);
-    EXPECT_TRUE(saves[0] == saves[1]);
+    ASSERT_EQ(folders[0]["skarvo.save"].size(), SaveState::kFileSize);
+    ASSERT_EQ(folders[0].size(), folders[1].size());
+    for (auto a = folders[0].begin(), b = folders[1].begin(); a != folders[0].end(); ++a, ++b) {
+        EXPECT_EQ(a->first, b->first);
+        EXPECT_TRUE(a->second == b->second) << a->first << " differs";
+    }
+    size_t gifs = 0;
+    for (const auto& file : folders[0])
+        gifs += file.first.rfind("shared/skarvo-", 0) == 0 && file.first.size() > 4 &&
+                file.first.compare(file.first.size() - 4, 4, ".gif") == 0;
+    EXPECT_EQ(gifs, 1u) << "the run shared its replay";
+    EXPECT_NE(folders[0]["analytics.jsonl"].find("\"t\":17672256"), std::string::npos);
     EXPECT_FALSE(shots[0].empty());
     EXPECT_TRUE(shots[0] == shots[1]);
     UserData user;
@@ -457,21 +613,29 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
     const std::vector<u8> saved = ReadBytes(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
 
-    // A bundle of its own: the program beside a pack cut short.
+    // A bundle of its own: the program beside a pack with one entry damaged (8 bytes
+    // overwritten inside it), then cut short, then missing.
     const std::string bundle = m_root + "/bundle";
     ASSERT_EQ(mkdir(bundle.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((bundle + "/media").c_str(), 0700), 0);
     ASSERT_EQ(std::system(("cp '" + kProgram + "' '" + bundle + "/skarvo'").c_str()), 0);
     std::vector<u8> pack = ReadBytes(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack");
-    ASSERT_GT(pack.size(), 4096u);
-    FILE* f = fopen((bundle + "/media/media_ios.pack").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(pack.data(), 1, 4096, f);
-    fclose(f);
+    ASSERT_GT(pack.size(), 200008u);
+    auto writePack = [&](const std::vector<u8>& bytes) {
+        FILE* f = fopen((bundle + "/media/media_ios.pack").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    };
+    std::vector<u8> damaged = pack;
+    std::fill(damaged.begin() + 200000, damaged.begin() + 200008, u8{0x5A});
+    writePack(damaged);
 
-    for (const char* step : {"cut short", "missing"}) {
+    for (const char* step : {"an entry damaged", "cut short", "missing"}) {
         SCOPED_TRACE(step);
-        Outcome o = Run({"--frames", "30"}, bundle + "/skarvo");
+        if (std::string(step) == "cut short")
+            writePack(std::vector<u8>(pack.begin(), pack.begin() + 4096));
+        Outcome o = Run({"--fixed-step", "--frames", "120"}, bundle + "/skarvo");
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.signal, 0);  // no abort, no core
         EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos)
@@ -480,13 +644,13 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
         EXPECT_TRUE(ReadBytes(SavePath()) == saved);
         unlink((bundle + "/media/media_ios.pack").c_str());
     }
-    // Both reached the analytics log as error reports.
+    // Each reached the analytics log as an error report.
     std::string analytics = ReadText(m_data + "/analytics.jsonl");
     size_t reports = 0;
     for (size_t at = 0;
          (at = analytics.find("Exception: There appears to be a problem", at)) != std::string::npos; at++)
         reports++;
-    EXPECT_EQ(reports, 2u) << analytics;
+    EXPECT_EQ(reports, 3u) << analytics;
 }
 
 TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {

@@ -14,8 +14,8 @@ TEST(TapScript, EventsComeOutInFrameOrderWithTapsSplit) {
     const char* text =
         "# a round\n"
         "\n"
-        "30 down 0.5 0.25 finger 2   # press\n"
         "10\ttap 1 0\n"
+        "30 down 0.5 0.25 finger 2   # press\n"
         "30 move 0.75 0.5 finger 2\r\n"
         "40 up 0.75 0.5 finger 2\n"
         "40 pause\n"
@@ -31,8 +31,8 @@ TEST(TapScript, EventsComeOutInFrameOrderWithTapsSplit) {
         i32 finger, line;
     };
     const Want want[] = {
-        {10, TapAction::Down, 1, 0, 0, 4},        {11, TapAction::Up, 1, 0, 0, 4},
-        {30, TapAction::Down, 0.5f, 0.25f, 2, 3}, {30, TapAction::Move, 0.75f, 0.5f, 2, 5},
+        {10, TapAction::Down, 1, 0, 0, 3},        {11, TapAction::Up, 1, 0, 0, 3},
+        {30, TapAction::Down, 0.5f, 0.25f, 2, 4}, {30, TapAction::Move, 0.75f, 0.5f, 2, 5},
         {40, TapAction::Up, 0.75f, 0.5f, 2, 6},   {40, TapAction::Pause, 0, 0, 0, 7},
         {41, TapAction::Resume, 0, 0, 0, 8},      {90, TapAction::Quit, 0, 0, 0, 9},
     };
@@ -92,7 +92,12 @@ TEST(TapScript, MistakesNameTheLineAndTheReason) {
         {"5 down 0 0 thumb", "t.taps:1: unexpected text after the event, found 'thumb'"},
         {"1 down 0 0\n2 down 0 0", "t.taps:2: this finger is already down"},
         {"# c\n7 move 0 0", "t.taps:2: this finger is not down"},
-        {"3 down 0 0\n1 up 0 0", "t.taps:2: this finger is not down"},  // frame order decides
+        {"3 down 0 0\n1 up 0 0",
+         "t.taps:2: the frames go backwards (a later line needs the same or a later frame), found '1'"},
+        {"20 tap 0.5 0.5\n\n# later\n10 tap 0.5 0.5",
+         "t.taps:4: the frames go backwards (a later line needs the same or a later frame), found '10'"},
+        {"5 down 0 0\n5 up 0 0\n4 quit",
+         "t.taps:3: the frames go backwards (a later line needs the same or a later frame), found '4'"},
         {"1 tap 0 0\n2 up 0 0", "t.taps:2: this finger is not down"},
         {"100000000 tap 0 0", "t.taps:1: a tap needs a frame after it"},
     };

@@ -119,12 +119,6 @@ void SummaryUI::BuildShareText(i32 score, CString<wchar_t>& out) {
 void SummaryUI::Share() {
     SaveState* save = SaveState::Instance();
     RoundData round = *save->GetRoundData();
-    UserData user = *save->GetUserData();
-    LogEventShare(round.score, round.rampCount, user.skin, user.shareCount, user.sessionRounds,
-                  FacebookLib::Instance()->IsLoggedIn());
-    user.shareCount += 1;
-    save->SetUserData(user);
-    SaveGame();
 
     m_shareButton.SetAlpha(0.0f);
     m_playButton.SetAlpha(0.0f);
@@ -134,13 +128,21 @@ void SummaryUI::Share() {
     m_lastGifSize = MakeGif(gif);
     m_lastShared = false;
     // A GIF that could not be made whole is not shared: the share sheet would get a broken file.
+    // Only a share that was made counts in the statistics and the analytics.
     AppLayer* app = GetAppLayer();
     if (m_lastGifSize > 0 && app) {
         CString<wchar_t> text;
         BuildShareText(round.score, text);
-        app->Share(text, CString<wchar_t>(), gif.GetData(), static_cast<u32>(m_lastGifSize));
+        m_lastShared = app->Share(text, CString<wchar_t>(), gif.GetData(), static_cast<u32>(m_lastGifSize));
+    }
+    if (m_lastShared) {
         app->PlaySystemSound(kShutterSound);
-        m_lastShared = true;
+        UserData user = *save->GetUserData();
+        LogEventShare(round.score, round.rampCount, user.skin, user.shareCount, user.sessionRounds,
+                      FacebookLib::Instance()->IsLoggedIn());
+        user.shareCount += 1;
+        save->SetUserData(user);
+        SaveGame();
     }
 
     m_shareButton.SetAlpha(1.0f);

@@ -132,7 +132,7 @@ void LoadScreen::Progress(i32 percent, const char* /*text*/) {
     }
 }
 
-// A failed entry does not stop the loading: the game starts with what was loaded.
+// A failed entry does not stop the loading; once it is over, the game does not start (Tick).
 void LoadScreen::Error(const char* text) {
     m_errorCount.fetch_add(1, std::memory_order_acq_rel);
     {
@@ -156,6 +156,9 @@ void LoadScreen::Tick(f32 step) {
     m_timer += step;
     f32 target = m_target.load(std::memory_order_acquire);
     m_shown = std::min(1.0f, m_shown + (target * kProgressOvershoot - m_shown) * kProgressRate * step);
+    // An entry of the game's own pack that could not be read or made is a broken installation.
+    if (m_loadedHere && GetState() != kStateLoading && (GetErrorCount() > 0 || GetFailedCount() > 0))
+        ResourceLoader::FailInstallation(GetLastError().GetBuffer());
     i32 expected = kEverythingLoaded;
     if (gLoadState.compare_exchange_strong(expected, kSetupDone, std::memory_order_acq_rel))
         RunOneTimeSetup();

@@ -103,13 +103,29 @@ SpriteAnimation ZeroSpriteAnimation();
 
 // The save file's path in the data folder ("skarvo.save").
 FilePath GetSaveFilePath();
+// Where the process stands with the save file. A stop request before it was first read ends the
+// process without touching it (AbandonUnreadSave); after that, the game saves before it ends.
+enum class SaveStage : i32 { NotRead, Reading, Read, Abandoned };
+SaveStage GetSaveStage();
+// From any thread: true when the save file was not read yet and now never will be (LoadGame and
+// SaveGame leave it alone from here on); false once its first reading has started.
+bool AbandonUnreadSave();
+// Back to "not read" (tests only).
+void ResetSaveStageForTests();
+// While saves are held, SaveGame keeps the records in memory and writes nothing: the shell holds
+// them through the start-up, until the game's own resources are all loaded, so that a broken
+// installation leaves the save file as it was. Releasing writes what was held back. Main thread.
+void HoldSaves(bool hold);
 // Resets the records and reads the save file. A damaged file (cut short, another version, an
 // unknown record, another key) is renamed aside with a ".damaged-<seconds>" suffix and the
-// defaults are written in its place. False when the file was damaged.
+// defaults are written in its place. The log says which: damaged, or written under another save
+// key; and, the first time, when the SKARVO_SAVE_KEY override was refused and why. False when the
+// file was damaged.
 bool LoadGame();
 // Writes the whole save file: a temporary file beside it, byte count checked, flushed to disk,
 // then renamed over the old one, so the file on disk is always either the old or the new state.
-// False when nothing could be written (the old file stays).
+// False when nothing could be written (the old file stays); the log says why every time, and the
+// player is told once a session, by an alert with the reason and the folder.
 bool SaveGame();
 // The logged-in social user's id as unsigned decimal text, the cloud record's "userid".
 CString<wchar_t> SocialUserIdText();

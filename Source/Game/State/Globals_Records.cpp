@@ -2,15 +2,70 @@
 // player's record with the cloud store.
 #include "Game/State/Globals.h"
 #include "Game/State/SaveFile.h"
+#include "Game/State/SaveKey.h"
 #include "Game/State/SaveState.h"
+#include "Platform/Services/AlertService.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Services/FacebookLib.h"
 #include "Tessam/FileStream.h"
 #include "Tessam/MemoryStream.h"
 
+#include <atomic>
+
 namespace {
 constexpr const char* kSaveFileName = "skarvo.save";
+
+std::atomic<SaveStage> gSaveStage{SaveStage::NotRead};
+bool gSavesHeld = false;
+bool gSaveHeldBack = false;
+
+// The player is told once a session that the game cannot be saved; the log has every failure.
+void TellSaveFailed(std::string folder, const char* reason) {
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    plat::AlertRequest alert;
+    alert.title = "Progress not saved";
+    alert.message = "Your progress could not be saved in " + folder + ": " + reason +
+                    ". The game goes on, but what you do now will be lost when it ends.";
+    alert.buttons.push_back("OK");
+    alert.cancelIndex = 0;
+    plat::AlertService_ShowOnce("save", alert);
+}
+
+// Reads the save file into the records; a damaged one is set aside and the defaults written.
+bool ReadSaveFile() {
+    SaveState* state = SaveState::Instance();
+    state->Reset();
+    FilePath path = GetSaveFilePath();
+    SaveLoadReport report;
+    {
+        FileStream file;
+        IIOStream* in = file.CreateStream(path, StreamModeRead);
+        if (in == nullptr)
+            return true;  // no file yet: the defaults
+        state->Load(in, &report);
+        file.CloseStream(in);
+    }
+    if (report.IsClean())
+        return true;
+    // Kept aside for whoever wants to look at it (or for the right key), never overwritten; the
+    // game starts from the defaults.
+    state->Reset();
+    CString<char> aside;
+    if (SaveFile::SetAside(path.path.GetBuffer(), Time_GetSeconds(), &aside)) {
+        if (report.otherKey)
+            plat::SysLog(
+                "SAVE: the save file does not open with this save key; kept as %s, starting from the "
+                "defaults",
+                aside.GetBuffer());
+        else
+            plat::SysLog("SAVE: the save file was damaged; kept as %s, starting from the defaults",
+                         aside.GetBuffer());
+    }
+    SaveGame();
+    return false;
+}
 
 CString<wchar_t> DecimalText(i32 value) {
     CString<wchar_t> text;
@@ -33,41 +88,70 @@ FilePath GetSaveFilePath() {
     return path;
 }
 
+SaveStage GetSaveStage() {
+    return gSaveStage.load(std::memory_order_acquire);
+}
+
+bool AbandonUnreadSave() {
+    SaveStage expected = SaveStage::NotRead;
+    return gSaveStage.compare_exchange_strong(expected, SaveStage::Abandoned, std::memory_order_acq_rel) ||
+           expected == SaveStage::Abandoned;
+}
+
+void ResetSaveStageForTests() {
+    gSaveStage.store(SaveStage::NotRead, std::memory_order_release);
+}
+
 bool LoadGame() {
-    SaveState* state = SaveState::Instance();
-    state->Reset();
-    FilePath path = GetSaveFilePath();
-    SaveLoadReport report;
-    {
-        FileStream file;
-        IIOStream* in = file.CreateStream(path, StreamModeRead);
-        if (in == nullptr)
-            return true;  // no file yet: the defaults
-        state->Load(in, &report);
-        file.CloseStream(in);
+    SaveStage expected = SaveStage::NotRead;
+    if (!gSaveStage.compare_exchange_strong(expected, SaveStage::Reading, std::memory_order_acq_rel) &&
+        expected == SaveStage::Abandoned)
+        return true;  // the process is ending: the file is not touched
+    const bool firstRead = expected == SaveStage::NotRead;
+    if (firstRead) {
+        if (const char* why = SaveKey::OverrideRefusal())
+            plat::SysLog("SAVE: %s was refused (%s); the built-in save key is used",
+                         SaveKey::kEnvironmentName, why);
     }
-    if (report.IsClean())
-        return true;
-    // Damaged: keep the file aside for whoever wants to look at it, and start from the defaults.
-    state->Reset();
-    CString<char> aside;
-    if (SaveFile::SetAside(path.path.GetBuffer(), Time_GetSeconds(), &aside))
-        plat::SysLog("SAVE: the save file was damaged; kept as %s, starting from the defaults",
-                     aside.GetBuffer());
-    SaveGame();
-    return false;
+    const bool clean = ReadSaveFile();
+    if (firstRead)
+        gSaveStage.store(SaveStage::Read, std::memory_order_release);
+    return clean;
+}
+
+void HoldSaves(bool hold) {
+    gSavesHeld = hold;
+    if (!hold && gSaveHeldBack) {
+        gSaveHeldBack = false;
+        SaveGame();
+    }
 }
 
 bool SaveGame() {
+    if (GetSaveStage() == SaveStage::Abandoned)
+        return false;
+    if (gSavesHeld) {
+        gSaveHeldBack = true;
+        return true;
+    }
     MemoryStream buffer(FilePath(kSaveFileName), SaveState::kFileSize, 0, StreamModeReadWrite);
     u32 size = SaveState::Instance()->Save(&buffer);
     if (size != SaveState::kFileSize || buffer.GetSize() != static_cast<i32>(size))
         return false;
     FilePath path = GetSaveFilePath();
     std::string folderError;
-    if (!path.folder.IsEmpty() && !plat::MakeDirs0700(path.folder.GetBuffer(), &folderError))
+    if (!path.folder.IsEmpty() && !plat::MakeDirs0700(path.folder.GetBuffer(), &folderError)) {
+        plat::SysLog("SAVE: %s", folderError.c_str());
+        TellSaveFailed(path.folder.GetBuffer(), folderError.c_str());
         return false;
-    return SaveFile::WriteReplacing(path.path.GetBuffer(), buffer.GetData(), size);
+    }
+    CString<char> reason;
+    if (!SaveFile::WriteReplacing(path.path.GetBuffer(), buffer.GetData(), size, &reason)) {
+        TellSaveFailed(path.folder.GetBuffer(),
+                       reason.IsEmpty() ? "the file could not be written" : reason.GetBuffer());
+        return false;
+    }
+    return true;
 }
 
 CString<wchar_t> SocialUserIdText() {

@@ -49,22 +49,30 @@ bool Exists(const char* path) {
 }  // namespace
 
 namespace SaveFile {
-bool WriteReplacing(const char* path, const u8* data, u32 size) {
+bool WriteReplacing(const char* path, const u8* data, u32 size, CString<char>* reason) {
     if (path == nullptr || path[0] == 0 || (data == nullptr && size > 0))
         return false;
     CString<char> temp(path);
     temp.Append(".tmp");
     int fd = open(temp.GetBuffer(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        plat::SysLog("SAVE: cannot create %s (%s)", temp.GetBuffer(), strerror(errno));
+        const char* why = strerror(errno);
+        plat::SysLog("SAVE: cannot create %s (%s)", temp.GetBuffer(), why);
+        if (reason)
+            *reason = why;
         return false;
     }
+    errno = 0;
     bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok && rename(temp.GetBuffer(), path) != 0)
         ok = false;
     if (!ok) {
-        plat::SysLog("SAVE: writing %s failed (%s)", path, strerror(errno));
+        // A short write without an error is a full disk.
+        const char* why = strerror(errno != 0 ? errno : ENOSPC);
+        plat::SysLog("SAVE: writing %s failed (%s)", path, why);
+        if (reason)
+            *reason = why;
         unlink(temp.GetBuffer());
         return false;
     }

@@ -9,16 +9,19 @@ constexpr char kDefaultKey[SaveKey::kDefaultLength + 1] =
     "'uBf{up]i(F1AAf}aYhc0%QT1QPce0x)Zxo(AG_753ELHv:p)^S);,x.JIKSCiG!#s+1Qf7ad3.1IC9IEUFW^]BHK-rdHp";
 static_assert(sizeof(kDefaultKey) == SaveKey::kDefaultLength + 1, "the key is 94 characters");
 
-bool IsUsableOverride(const char* text) {
+// Null for a usable override, else why it is not.
+const char* Refusal(const char* text) {
     size_t n = std::strlen(text);
-    if (n == 0 || n > static_cast<size_t>(SaveKey::kMaxLength))
-        return false;
+    if (n > static_cast<size_t>(SaveKey::kMaxLength))
+        return "it is longer than 256 characters";
     for (size_t k = 0; k < n; ++k) {
         unsigned char c = static_cast<unsigned char>(text[k]);
-        if (c < 32 || c > 126)
-            return false;
+        if (c < 32 || c == 127)
+            return "it holds a control character such as a tab or a line break";
+        if (c > 127)
+            return "it holds a character outside printable ASCII";
     }
-    return true;
+    return nullptr;
 }
 }  // namespace
 
@@ -27,7 +30,7 @@ i32 Build(u8* out, i32 capacity, bool* overrideRefused) {
     if (overrideRefused)
         *overrideRefused = false;
     const char* text = std::getenv(kEnvironmentName);
-    if (text != nullptr && text[0] != 0 && !IsUsableOverride(text)) {
+    if (text != nullptr && text[0] != 0 && Refusal(text) != nullptr) {
         if (overrideRefused)
             *overrideRefused = true;
         text = nullptr;
@@ -39,5 +42,10 @@ i32 Build(u8* out, i32 capacity, bool* overrideRefused) {
         return 0;
     std::memcpy(out, text, static_cast<size_t>(n));
     return n;
+}
+
+const char* OverrideRefusal() {
+    const char* text = std::getenv(kEnvironmentName);
+    return text != nullptr && text[0] != 0 ? Refusal(text) : nullptr;
 }
 }  // namespace SaveKey

@@ -18,6 +18,10 @@ constexpr const char* kEnvironmentName = "SKARVO_SAVE_KEY";
 // default is, and *overrideRefused (when given) says so.
 i32 Build(u8* out, i32 capacity, bool* overrideRefused = nullptr);
 
+// Why the override in the environment is not used ("it is longer than 256 characters", ...);
+// null when there is none or it is used.
+const char* OverrideRefusal();
+
 // The key in effect, built on construction.
 struct Material {
     Material() { length = Build(bytes, kMaxLength); }

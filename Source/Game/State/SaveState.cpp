@@ -7,6 +7,13 @@
 
 namespace {
 constexpr u32 kHeaderWord4 = 0x100;
+
+size_t CountNonZero(const u8* bytes, size_t n) {
+    size_t count = 0;
+    for (size_t k = 0; k < n; ++k)
+        count += bytes[k] != 0;
+    return count;
+}
 constexpr u32 kHeaderWord12 = 1;
 constexpr i32 kUserReservedWord96 = 4;
 
@@ -30,10 +37,7 @@ u32 WriteRecord(IIOStream* stream, u32 type, const void* payload, u32 size) {
 }
 
 bool AllZero(const u8* bytes, size_t n) {
-    for (size_t k = 0; k < n; ++k)
-        if (bytes[k] != 0)
-            return false;
-    return true;
+    return CountNonZero(bytes, n) == 0;
 }
 
 // Reads a record cut short by the end of the stream into the start of a defaults record; the
@@ -168,6 +172,17 @@ u32 SaveState::Load(IIOStream* stream, SaveLoadReport* report) {
         r.implausible = true;
     if (r.statRead && !IsPlausible(*m_stat.Get()))
         r.implausible = true;
+    if (r.implausible && r.versionOk && r.userRead && r.statRead && !r.truncated && !r.unknownRecord) {
+        // Under another key nearly every byte of the zero tails deciphers to something else; a
+        // damaged file changes a few.
+        const UserData* user = m_user.Get();
+        const StatData* stat = m_stat.Get();
+        const size_t tails = sizeof(user->reserved104) + sizeof(stat->reserved60);
+        const size_t noise =
+            CountNonZero(user->reserved104, sizeof(user->reserved104)) +
+            CountNonZero(reinterpret_cast<const u8*>(stat->reserved60), sizeof(stat->reserved60));
+        r.otherKey = noise * 2 > tails;
+    }
     r.bytesRead = static_cast<i32>(bytesRead);
     return bytesRead;
 }

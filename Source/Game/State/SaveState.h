@@ -172,6 +172,9 @@ struct SaveLoadReport {
     bool truncated = false;      // a header or payload ended early
     bool unknownRecord = false;  // a record type other than 0, 1, 2, or a repeated record
     bool implausible = false;    // reserved fields not at their fixed values
+    // Whole records whose reserved tails decipher to noise rather than to a damaged byte or two:
+    // the file was written under another key.
+    bool otherKey = false;
     bool IsClean() const {
         return versionOk && userRead && statRead && !truncated && !unknownRecord && !implausible;
     }

@@ -3,6 +3,8 @@
 
 #include "Platform/Services/ServiceLog.h"
 
+#include <set>
+
 namespace plat {
 
 namespace {
@@ -22,6 +24,7 @@ struct State {
     IAlertResponder* responder = nullptr;
     std::function<void(int, int)> handler;
     unsigned serial = 0;
+    std::set<std::string> shownKinds;
 };
 
 State& S() {
@@ -31,6 +34,10 @@ State& S() {
 
 LogResponder gLogResponder;
 }  // namespace
+
+IAlertResponder& AlertService_LogResponder() {
+    return gLogResponder;
+}
 
 void ScriptedAlertResponder::Press(int button) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,6 +64,16 @@ void AlertService_Show(const AlertRequest& alert) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().pending.push_back(alert);
     S().pending.back().serial = ++S().serial;
+}
+
+bool AlertService_ShowOnce(const std::string& kind, const AlertRequest& alert) {
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (!S().shownKinds.insert(kind).second)
+            return false;
+    }
+    AlertService_Show(alert);
+    return true;
 }
 
 void AlertService_SetResponder(IAlertResponder* responder) {
@@ -108,6 +125,11 @@ size_t AlertService_Pending() {
 void AlertService_Clear() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().pending.clear();
+}
+
+void AlertService_ForgetShownKinds() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().shownKinds.clear();
 }
 
 }  // namespace plat

@@ -42,7 +42,14 @@ private:
     std::vector<AlertRequest> m_shown;
 };
 
+// The responder used when none is set: logs the alert ("ALERT: title: message") and presses
+// its cancel button (the first when it has none).
+IAlertResponder& AlertService_LogResponder();
+
 void AlertService_Show(const AlertRequest& alert);
+// Shows the alert only the first time in the process for that kind (a failed save, a failed
+// share: the player hears of it once, not at every try). True when it was shown now.
+bool AlertService_ShowOnce(const std::string& kind, const AlertRequest& alert);
 // Null restores the default responder. Not owned.
 void AlertService_SetResponder(IAlertResponder* responder);
 void AlertService_SetAnswerHandler(std::function<void(int alertId, int button)> handler);
@@ -51,5 +58,7 @@ int AlertService_Pump();
 size_t AlertService_Pending();
 // Drops pending alerts (tests, shutdown).
 void AlertService_Clear();
+// Forgets which kinds were shown once (tests).
+void AlertService_ForgetShownKinds();
 
 }  // namespace plat

@@ -4,9 +4,9 @@
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/PlatformString.h"
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/WallClock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -49,10 +49,7 @@ std::string JsonQuote(const std::string& text) {
 
 namespace {
 std::string NowMs() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    return std::to_string((long long)ms);
+    return std::to_string(static_cast<unsigned long long>(WallClock_Microseconds() / 1000u));
 }
 }  // namespace
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +138,35 @@ bool DataFolder_Ensure(std::string* error) {
             *error = msg;
     }
     return ok;
+}
+
+DataFolderLock DataFolder_Lock(std::string* error) {
+    std::string folder = DataFolder_Path();
+    std::string why;
+    if (!MakeDirs0700(folder, &why)) {
+        *error = why;
+        return DataFolderLock::Unavailable;
+    }
+    const std::string path = folder + "/skarvo.lock";
+    // Kept open (and locked) until the process ends; no child inherits it.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = "cannot open " + path + ": " + strerror(errno);
+        return DataFolderLock::Unavailable;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int failure = errno;
+        close(fd);
+        if (failure == EWOULDBLOCK) {
+            *error = "already running with the data folder " + folder;
+            return DataFolderLock::Busy;
+        }
+        *error = "cannot lock " + path + ": " + strerror(failure);
+        return DataFolderLock::Unavailable;
+    }
+    return DataFolderLock::Taken;
 }
 
 std::string DataFolder_File(const std::string& name) {

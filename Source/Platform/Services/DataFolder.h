@@ -25,6 +25,13 @@ bool DataFolder_Ensure(std::string* error = nullptr);
 // <data>/<name>, with the folder created; empty when the folder cannot be made.
 std::string DataFolder_File(const std::string& name);
 
+enum class DataFolderLock { Taken, Busy, Unavailable };
+// One game per data folder: an exclusive lock on <data>/skarvo.lock, held until the process
+// ends. Busy when another process holds it; Unavailable when the folder or the lock file cannot
+// be made (a read-only folder: the game runs on and tells of the saves it cannot write). *error
+// says what happened when not Taken.
+DataFolderLock DataFolder_Lock(std::string* error);
+
 // Creates one folder path with mode 0700, parents included. True when it exists afterwards.
 bool MakeDirs0700(const std::string& path, std::string* error);
 

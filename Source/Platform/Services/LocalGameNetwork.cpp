@@ -3,9 +3,9 @@
 
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/WallClock.h"
 #include "Platform/Services/SqliteDb.h"
 
-#include <ctime>
 #include <sqlite3.h>
 
 namespace plat {
@@ -77,7 +77,7 @@ void LocalGameNetwork::ReportScore(const std::string& category, long long score,
         s.Bind(1, category);
         s.Bind(2, PlayerAlias());
         s.Bind(3, score);
-        s.Bind(4, (long long)time(nullptr));
+        s.Bind(4, static_cast<long long>(WallClock_Seconds()));
         bool ok = s.Step() == SQLITE_DONE;
         done(ok, ok ? std::string() : m_db->LastError());
     });

@@ -3,9 +3,9 @@
 
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/WallClock.h"
 #include "Platform/Services/SqliteDb.h"
 
-#include <ctime>
 #include <random>
 #include <sqlite3.h>
 
@@ -175,7 +175,7 @@ void ObjectStore::Create(const StoredObject& object, CreateDone done) {
             SqliteDb::Stmt ins(*m_db, "INSERT INTO objects(id, class, created) VALUES(?1, ?2, ?3)");
             ins.Bind(1, id);
             ins.Bind(2, object.className);
-            ins.Bind(3, (long long)time(nullptr));
+            ins.Bind(3, static_cast<long long>(WallClock_Seconds()));
             ok = ins.Step() == SQLITE_DONE;
             if (!ok)
                 error = m_db->LastError();

@@ -3,6 +3,7 @@
 
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/WallClock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,7 +53,7 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
         return r;
     }
     char stamp[32];
-    time_t now = time(nullptr);
+    time_t now = static_cast<time_t>(WallClock_Seconds());
     struct tm tmv;
     localtime_r(&now, &tmv);
     strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tmv);

@@ -2,9 +2,9 @@
 #include "Platform/Services/SqliteDb.h"
 
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/WallClock.h"
 
 #include <cstdio>
-#include <ctime>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -90,7 +90,7 @@ SqliteDb* SqliteDb::Open(const std::string& path, std::string* error) {
     int rc = TryOpen(path, &db, &msg);
     if (rc != SQLITE_OK && IsDamage(rc)) {
         char suffix[64];
-        snprintf(suffix, sizeof suffix, ".damaged-%lld", (long long)time(nullptr));
+        snprintf(suffix, sizeof suffix, ".damaged-%lld", static_cast<long long>(WallClock_Seconds()));
         std::string aside = path + suffix;
         if (rename(path.c_str(), aside.c_str()) == 0) {
             std::string journal = path + "-journal";

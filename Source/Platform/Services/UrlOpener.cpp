@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -61,7 +62,15 @@ OpenUrlResult OpenUrl(const std::string& url) {
     std::string arg = url;
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid;
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    // The opener starts with no signal blocked, whatever the game blocks in its own threads.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         SysLog("URL: cannot start %s: %s", program.c_str(), strerror(rc));
         return OpenUrlResult::SpawnFailed;

@@ -234,6 +234,12 @@ void ResourceLoader::LoadResources(const ResourceScript& script, i32 mode, ILoad
         ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
 }
 
+void ResourceLoader::FailInstallation(const char* detail) {
+    if (detail && detail[0])
+        DebugPrint("%s", detail);
+    ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
+}
+
 void ResourceLoader::ReapFinishedTasks() {
     ScopedLock lock(m_lock);
     for (i32 i = m_tasks.GetHead(); i != -1;) {

@@ -81,6 +81,9 @@ public:
     // Failure with the installation message when the task reported any error. Do not hold
     // GetLock() across an inline load while a threaded task may still be running.
     void LoadResources(const ResourceScript& script, i32 mode, ILoadCallback* callback);
+    // Throws the Failure of a broken installation, the one an inline load throws; for callers
+    // whose load reported failed entries. detail (what failed) goes to the debug log only.
+    [[noreturn]] static void FailInstallation(const char* detail);
     void ReapFinishedTasks();
     // Waits for every task and reaps them; throws Exception when one cannot be cleaned up.
     void FinalizeLoading();

@@ -92,6 +92,7 @@ bool TapScript::Parse(const char* text, const char* name, CString<char>* error) 
     if (!name)
         name = "(touch script)";
     Array<TapEvent> events;
+    u32 lastFrame = 0;
     const char* p = text ? text : "";
     for (i32 line = 1; *p; line++) {
         const char* eol = strchr(p, '\n');
@@ -103,6 +104,13 @@ bool TapScript::Parse(const char* text, const char* name, CString<char>* error) 
         TapEvent e{0, TapAction::Quit, 0, 0, 0, line};
         if (!ParseFrame(t[0].c_str(), &e.frame))
             return Fail(error, name, line, "expected a frame number (0 to 100000000)", t[0].c_str());
+        // A script is read from top to bottom as it is played: a line before an earlier frame is
+        // a mistake in the file, not an order to sort.
+        if (e.frame < lastFrame)
+            return Fail(error, name, line,
+                        "the frames go backwards (a later line needs the same or a later frame)",
+                        t[0].c_str());
+        lastFrame = e.frame;
         if (t.size() < 2)
             return Fail(error, name, line, "expected an action after the frame", nullptr);
         const ActionName* action = nullptr;

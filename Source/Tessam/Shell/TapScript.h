@@ -13,8 +13,9 @@
 //           0 0 (top left) to 1 1 (bottom right)
 //   finger  0 to 9, 0 when not given
 //
-// Events run in frame order; events of one frame in the order of the file. A
-// finger goes down before it moves or lifts, and is not put down twice.
+// Lines come in frame order (a line's frame is never before the one above it);
+// events of one frame run in the order of the file. A finger goes down before it
+// moves or lifts, and is not put down twice.
 #pragma once
 
 #include "Tessam/Array.h"

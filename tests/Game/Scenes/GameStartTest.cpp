@@ -12,6 +12,7 @@
 #include "GameEnvironment.h"
 #include "Platform/Sound/SoundKit.h"
 #include "ScenesTestSupport.h"
+#include "Tessam/Exception.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <chrono>
@@ -284,8 +285,9 @@ TEST_F(GameStartTest, TheMenuSceneCapsItsTicksAndAllowsSignInOnlyOverTheMenu) {
     EXPECT_FALSE(SignInAllowed()) << "a round is running";
 }
 
-// A task whose entries fail still ends at 100: the errors are reported and the screen goes on.
-TEST_F(GameStartTest, AFailingLoadReportsItsErrorsAndTheScreenGoesOn) {
+// A task whose entries fail still ends at 100 with its errors reported; then the game does not go
+// on without them: a failed entry of the game's own pack is the installation error.
+TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
     m_director = static_cast<SceneDirector*>(CreateGameLayer(nullptr));
     m_director->Start();
     Frame(0.0);
@@ -306,14 +308,21 @@ TEST_F(GameStartTest, AFailingLoadReportsItsErrorsAndTheScreenGoesOn) {
     LoadScreen screen;
     Renderer renderer(0x1000);
     screen.Init(broken);
-    for (int k = 0; k < 100000 && !screen.IsDone(); ++k) {
-        screen.TickTree(MenuScene::kTickSeconds);
-        screen.DrawTree(&renderer);
-        renderer.Flush();
-        if (k % 8 == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::string failure;
+    try {
+        for (int k = 0; k < 100000 && !screen.IsDone(); ++k) {
+            screen.TickTree(MenuScene::kTickSeconds);
+            screen.DrawTree(&renderer);
+            renderer.Flush();
+            if (k % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    } catch (const Failure& f) {
+        failure = f.GetMessage();
     }
-    EXPECT_TRUE(screen.IsDone());
+    EXPECT_EQ(failure,
+              "There appears to be a problem with your installation. Please try reinstalling the game.");
+    EXPECT_FALSE(screen.IsDone());
     EXPECT_EQ(screen.GetTargetProgress(), 1.0f);
     EXPECT_GE(screen.GetErrorCount() + screen.GetFailedCount(), 2);
     EXPECT_EQ(ResourceLoader::Instance()->FindResource("missing_picture"), nullptr);

@@ -34,7 +34,7 @@ public:
     void PlaySystemSound(u32) override {}
     void EnableAccelerometer(bool) override {}
     void OpenURL(const CString<wchar_t>& address) override;
-    void Share(const CString<wchar_t>&, const CString<wchar_t>&, const void*, u32) override {}
+    bool Share(const CString<wchar_t>&, const CString<wchar_t>&, const void*, u32) override { return true; }
 
     std::vector<std::string> calls;
 };

@@ -1,14 +1,41 @@
 // The save file on disk: written whole through a temporary file, read back, and every kind of
 // damaged file kept aside with defaults written in its place and the game working on.
 #include "Game/State/Globals.h"
+#include "Game/State/SaveKey.h"
+#include "Platform/Services/AlertService.h"
+#include "Platform/Services/ServiceLog.h"
 #include "StateTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
 
-class SaveFileTest : public DataFolderTest {};
+// With the service log captured: what the game said about its save file.
+class SaveFileTest : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        plat::SysLog_SetCapture([this](const std::string& line) { m_log.push_back(line); });
+    }
+    void TearDown() override {
+        plat::SysLog_SetCapture(nullptr);
+        DataFolderTest::TearDown();
+    }
+    // The log lines that start with prefix, taken out of the capture.
+    std::vector<std::string> TakeLines(const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const std::string& line : m_log)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        m_log.clear();
+        return found;
+    }
+
+private:
+    std::vector<std::string> m_log;
+};
 
 TEST_F(SaveFileTest, SaveGameWritesTheWholeFileAndLoadGameReadsItBack) {
     SaveState* s = SaveState::Instance();
@@ -46,6 +73,80 @@ TEST_F(SaveFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
     SaveState::Instance()->SetUserData(SampleUser(14));
     EXPECT_FALSE(SaveGame());
     EXPECT_EQ(ReadFileBytes(SavePath()), before);
+}
+
+// Every failed save is logged; the player is told once a session, with the reason and the folder.
+TEST_F(SaveFileTest, AFailedSaveIsToldToThePlayerOnce) {
+    plat::ScriptedAlertResponder responder;
+    plat::AlertService_Clear();
+    plat::AlertService_ForgetShownKinds();
+    plat::AlertService_SetResponder(&responder);
+    ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
+    EXPECT_FALSE(SaveGame());
+    EXPECT_FALSE(SaveGame());
+    plat::AlertService_Pump();
+    std::vector<plat::AlertRequest> shown = responder.Shown();
+    plat::AlertService_SetResponder(nullptr);
+    plat::AlertService_Clear();
+    EXPECT_EQ(TakeLines("SAVE: cannot create " + SavePath() + ".tmp (Is a directory)").size(), 2u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Progress not saved");
+    EXPECT_NE(shown[0].message.find("could not be saved in " + Dir() + ": Is a directory"), std::string::npos)
+        << shown[0].message;
+    EXPECT_EQ(shown[0].buttons.size(), 1u);
+}
+
+// A file enciphered under another save key is not called damaged: the log says the key does not
+// open it, and it is kept aside whole.
+TEST_F(SaveFileTest, ASaveUnderAnotherKeyIsSaidToBeSoAndKeptAside) {
+    const char other[] = "a key the game does not hold";
+    CipherData<UserData> user(reinterpret_cast<const u8*>(other), static_cast<i32>(sizeof(other) - 1));
+    CipherData<StatData> stat(reinterpret_cast<const u8*>(other), static_cast<i32>(sizeof(other) - 1));
+    user.Set(SampleUser(21));
+    stat.Set(SampleStat(21));
+    Bytes file;
+    u8 version[16] = {2};
+    AppendRecord(file, 0, version, 16, 16);
+    AppendRecord(file, 1, &user.GetStored(), sizeof(UserData), sizeof(UserData));
+    AppendRecord(file, 2, &stat.GetStored(), sizeof(StatData), sizeof(StatData));
+    WriteFileBytes(SavePath(), file);
+
+    EXPECT_FALSE(LoadGame());
+    std::vector<std::string> aside = FilesStartingWith("skarvo.save.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(Dir() + "/" + aside[0]), file);
+    std::vector<std::string> said = TakeLines("SAVE: the save file ");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "SAVE: the save file does not open with this save key; kept as " + Dir() + "/" +
+                           aside[0] + ", starting from the defaults");
+}
+
+// A refused override is said once, with the reason; the built-in key is used.
+TEST_F(SaveFileTest, ARefusedKeyOverrideIsSaidWithItsReason) {
+    struct Case {
+        std::string value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"tab\there", "it holds a control character such as a tab or a line break"},
+        {"\xc3\xa9t\xc3\xa9", "it holds a character outside printable ASCII"},
+        {std::string(257, 'k'), "it is longer than 256 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        setenv(SaveKey::kEnvironmentName, c.value.c_str(), 1);
+        ResetSaveStageForTests();
+        EXPECT_TRUE(LoadGame());
+        EXPECT_TRUE(LoadGame());  // the scene director reads it again at its start: said once
+        std::vector<std::string> said = TakeLines("SAVE: SKARVO_SAVE_KEY");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], std::string("SAVE: SKARVO_SAVE_KEY was refused (") + c.reason +
+                               "); the built-in save key is used");
+    }
+    unsetenv(SaveKey::kEnvironmentName);
+    ResetSaveStageForTests();
+    EXPECT_TRUE(LoadGame());
+    EXPECT_TRUE(TakeLines("SAVE: SKARVO_SAVE_KEY").empty());
 }
 
 struct DamageCase {
@@ -115,6 +216,9 @@ TEST_F(SaveFileTest, DamagedFilesAreKeptAsideAndTheGameGoesOnFromDefaults) {
         WriteFileBytes(SavePath(), damaged);
 
         EXPECT_FALSE(LoadGame());
+        std::vector<std::string> said = TakeLines("SAVE: the save file ");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("SAVE: the save file was damaged; kept as ", 0), 0u) << said[0];
         EXPECT_EQ(RawBytes(*s->GetUserData()), RawBytes(UserData::Defaults()));
         EXPECT_EQ(RawBytes(*s->GetStatData()), RawBytes(StatData::Defaults()));
         std::vector<std::string> aside = FilesStartingWith("skarvo.save.damaged-");

@@ -191,6 +191,39 @@ TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A share that cannot be written says so: false to the game, the reason in the log every time, and
+// one alert a session with the reason and the folder.
+TEST_F(Share, AShareThatCannotBeWrittenIsToldOnce) {
+    plat::ScriptedAlertResponder responder;
+    plat::AlertService_Clear();
+    plat::AlertService_ForgetShownKinds();
+    plat::AlertService_SetResponder(&responder);
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    FILE* f = fopen((DataDir() + "/shared").c_str(), "w");  // a file where the folder goes
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    const char gif[] = "GIF89a\x01\x00\x01\x00";
+    EXPECT_FALSE(gAppLayerImpl.Share(L"first", L"", gif, sizeof gif - 1));
+    EXPECT_FALSE(gAppLayerImpl.Share(L"second", L"", gif, sizeof gif - 1));
+    plat::AlertService_Pump();
+    std::vector<plat::AlertRequest> shown = responder.Shown();
+    plat::AlertService_SetResponder(nullptr);
+    plat::AlertService_Clear();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Replay not shared");
+    EXPECT_NE(shown[0].message.find(DataDir() + "/shared is not a folder"), std::string::npos)
+        << shown[0].message;
+    int logged = 0;
+    for (const std::string& l : LogLines())
+        logged += l.find("SHARE: " + DataDir() + "/shared is not a folder") == 0;
+    EXPECT_EQ(logged, 2);
+
+    // Once the folder can be made, the share works and says nothing more.
+    unlink((DataDir() + "/shared").c_str());
+    EXPECT_TRUE(gAppLayerImpl.Share(L"third", L"", gif, sizeof gif - 1));
+    EXPECT_EQ(plat::AlertService_Pending(), 0u);
+}
+
 TEST(DataFolder, ResolutionOrderAndCommandLine) {
     const char* h = getenv("HOME");
     std::string home = h ? h : "";
@@ -243,6 +276,29 @@ TEST(DataFolder, CreatedPrivateWithParents) {
     EXPECT_FALSE(plat::DataFolder_Ensure(&error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(plat::DataFolder_File("x"), "");
+    plat::DataFolder_SetOverride("");
+    RemoveTree(base);
+}
+
+// One game per data folder: the lock is held until the process ends, so even a second take in the
+// same process (another open of the lock file) is refused.
+TEST(DataFolder, OneGameAtATimePerFolder) {
+    std::string base = MakeTempDir();
+    plat::DataFolder_SetOverride(base + "/data");
+    std::string error;
+    EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Taken) << error;
+    EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Busy);
+    EXPECT_EQ(error, "already running with the data folder " + base + "/data");
+    // Another folder is another game's.
+    plat::DataFolder_SetOverride(base + "/other");
+    EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Taken) << error;
+    // No folder can be made: the game is not stopped for it.
+    FILE* f = fopen((base + "/file").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    plat::DataFolder_SetOverride(base + "/file/data");
+    EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Unavailable);
+    EXPECT_FALSE(error.empty());
     plat::DataFolder_SetOverride("");
     RemoveTree(base);
 }

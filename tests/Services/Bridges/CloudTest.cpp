@@ -1,6 +1,7 @@
 // Cloud bridge through its monitor, over the SQLite store in the test's data folder.
 #include "BridgeTestSupport.h"
 
+#include "Platform/Services/WallClock.h"
 #include "Platform/Services/ObjectStore.h"
 #include "Platform/Services/Reachability.h"
 #include "Services/QelCloud.h"
@@ -220,9 +221,12 @@ TEST_F(Cloud, ResultsArriveOnTheStoreThread) {
     EXPECT_NE(m.resultThread, std::this_thread::get_id());
 }
 
+// Kept aside under a name from the service layer's clock, so a run on a fixed clock repeats.
 TEST_F(Cloud, DamagedDatabaseIsKeptAsideAndTheGameGoesOn) {
     WriteFile("skarvo.db", std::string(4096, 'x'));
+    plat::WallClock_SetSource([]() -> uint64_t { return 1767225600ull * 1000000ull + 250000ull; });
     Save(UserRecord(L"42", L"10", L"1"));
+    plat::WallClock_SetSource(nullptr);
     EXPECT_EQ(monitor.GetSaveState(), 2);
     EXPECT_TRUE(LogContains("is damaged"));
     // The damaged file is kept whole beside the new database.
@@ -231,6 +235,7 @@ TEST_F(Cloud, DamagedDatabaseIsKeptAsideAndTheGameGoesOn) {
     ASSERT_NE(d, nullptr);
     while (dirent* e = readdir(d)) {
         if (std::string(e->d_name).rfind("skarvo.db.damaged-", 0) == 0) {
+            EXPECT_STREQ(e->d_name, "skarvo.db.damaged-1767225600");
             EXPECT_EQ(ReadFile(DataPath(e->d_name)), std::string(4096, 'x'));
             kept++;
         }

@@ -29,7 +29,7 @@ public:
     void PlaySystemSound(u32) override {}
     void EnableAccelerometer(bool) override {}
     void OpenURL(const CString<wchar_t>& address) override { opened.push_back(address.GetBuffer()); }
-    void Share(const CString<wchar_t>&, const CString<wchar_t>&, const void*, u32) override {}
+    bool Share(const CString<wchar_t>&, const CString<wchar_t>&, const void*, u32) override { return true; }
     std::vector<std::wstring> opened;
 };
 

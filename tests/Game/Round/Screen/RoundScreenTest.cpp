@@ -94,6 +94,7 @@ bool DecodeGif(const std::string& path, DecodedGif& out) {
 class RecordingAppLayer : public AppLayer {
 public:
     i32 shares = 0, sounds = 0;
+    bool shareWritten = true;  // what the share sheet answers
     void MessageBox(i32, const CString<wchar_t>&, const CString<wchar_t>&, const CString<wchar_t>&) override {
     }
     void QuestionBox(i32, const CString<wchar_t>&, const CString<wchar_t>&,
@@ -101,7 +102,10 @@ public:
     void PlaySystemSound(u32) override { ++sounds; }
     void EnableAccelerometer(bool) override {}
     void OpenURL(const CString<wchar_t>&) override {}
-    void Share(const CString<wchar_t>&, const CString<wchar_t>&, const void*, u32) override { ++shares; }
+    bool Share(const CString<wchar_t>&, const CString<wchar_t>&, const void*, u32) override {
+        ++shares;
+        return shareWritten;
+    }
 };
 
 }  // namespace
@@ -344,7 +348,9 @@ TEST_F(RoundTest, BackButtonQuitsOnlyARunningRound) {
     }
 }
 
-// A GIF that cannot be made reaches no share sheet and plays no shutter; the screen recovers.
+// A GIF that cannot be made reaches no share sheet and plays no shutter; a share the sheet could
+// not write plays none either; neither counts as a share (statistics, analytics). The screen
+// recovers and the next share works.
 TEST_F(RoundTest, FailedGifIsNotShared) {
     RecordingAppLayer app;
     SetGameAppLayer(&app);
@@ -367,17 +373,36 @@ TEST_F(RoundTest, FailedGifIsNotShared) {
     EXPECT_TRUE(FilesIn(m_dataDir + "/shared", ".gif").empty());
     EXPECT_EQ(m_ui->GetSummary().GetShareButton().GetAlpha(), 1.0f);
     EXPECT_EQ(m_ui->GetSummary().GetPlayButton().GetAlpha(), 1.0f);
+    EXPECT_EQ(SaveState::Instance()->GetUserData()->shareCount, 0);
+    EXPECT_TRUE(Events("Share").empty());
 
-    // The next share works again and reaches the sheet once.
-    TapButton(m_ui->GetSummary().GetShareButton());
-    for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareMessage; ++i)
-        Frame();
-    for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareDone; ++i)
-        Frame();
+    auto shareAgain = [this]() {
+        TapButton(m_ui->GetSummary().GetShareButton());
+        for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareMessage; ++i)
+            Frame();
+        for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareDone; ++i)
+            Frame();
+    };
+    // The sheet cannot write it (a full disk): made, handed over, not counted.
+    app.shareWritten = false;
+    shareAgain();
     EXPECT_GT(m_ui->GetSummary().GetLastGifSize(), 0);
+    EXPECT_FALSE(m_ui->GetSummary().GetLastShared());
     EXPECT_EQ(app.shares, 1);
+    EXPECT_EQ(app.sounds, 0);
+    EXPECT_EQ(SaveState::Instance()->GetUserData()->shareCount, 0);
+    EXPECT_TRUE(Events("Share").empty());
+
+    // The next share works again and is counted once.
+    app.shareWritten = true;
+    shareAgain();
+    EXPECT_TRUE(m_ui->GetSummary().GetLastShared());
+    EXPECT_EQ(app.shares, 2);
     EXPECT_EQ(app.sounds, 1);
-    EXPECT_EQ(SaveState::Instance()->GetUserData()->shareCount, 2);
+    EXPECT_EQ(SaveState::Instance()->GetUserData()->shareCount, 1);
+    auto shares = Events("Share");
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(Param(shares[0], "ShareCount"), "0");
 }
 
 // Slow motion starts only when the score is exactly 420, slows the round's clock to 0.3 and ends

@@ -1,0 +1,12 @@
+// Stop requests from outside (SIGTERM, a terminal's Ctrl-C): taken by a thread of their own
+// from the first instruction of main. Before the save file is read the process ends at once,
+// leaving the file as it was; after, the frame loop ends the run as a closed window does (the
+// game saves) and the program exits 0.
+#pragma once
+
+// The first call in main: blocks SIGTERM and SIGINT in this thread and every thread made
+// after it, and starts the thread that takes them.
+void StopRequests_Begin();
+
+// Whether a stop was asked for (the frame loop looks once a frame).
+bool StopRequests_Pending();
