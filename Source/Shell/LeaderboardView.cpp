@@ -18,7 +18,7 @@ constexpr const char* kFontName = "white_text_38";
 constexpr i32 kVertexCount = 4096;
 constexpr i32 kRendererIndices = 0x2000;
 constexpr i32 kFlatPreset = 10;      // vertex colour, blended
-constexpr i32 kTexturedPreset = 1;   // texture times vertex colour, blended
+constexpr i32 kTextPreset = 19;      // the glyphs' texture tinted by the text colour, blended
 constexpr f32 kPanelMaxWidth = 600;  // pixels
 constexpr f32 kEdge = 0.05f;         // of the screen's width, left free at either side
 constexpr f32 kPadding = 16;
@@ -106,7 +106,7 @@ TextBox& LeaderboardView::AddText(Font* font, u32 alignment, const Rect& box, co
     t.SetAlignment(alignment);
     t.SetBounds(static_cast<i32>(box.x), static_cast<i32>(box.y), static_cast<i32>(box.w),
                 static_cast<i32>(box.h));
-    t.SetShader(kTexturedPreset);
+    t.SetShader(kTextPreset);
     t.SetTextColor(colour);
     t.SetText(text.GetBuffer());
     return t;

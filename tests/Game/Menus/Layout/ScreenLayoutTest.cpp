@@ -1,13 +1,15 @@
 // Every menu screen at the game's window (640 x 960), a wide 16:9 window and a tall 9:19.5 one:
-// each text drawn lies inside its text box and inside the screen. Read from the layout itself:
-// the boxes' rectangles and the glyph quads each draw wrote, taken to screen pixels through
-// the view and projection the screen drew with. No pixel is read.
+// each text drawn lies inside its text box and inside the screen, and the buttons the player
+// can press lie on the screen without covering one another. Read from the layout itself: the
+// boxes' and buttons' rectangles and the glyph quads each draw wrote, taken to screen pixels
+// through the view and projection the screen drew with. No pixel is read.
 #include "MenuTestSupport.h"
 
 #include "Game/Menus/FriendList.h"
 #include "Game/Menus/HighScores.h"
 #include "Game/Menus/NewSkinPopup.h"
 #include "Game/Menus/SkinMenu.h"
+#include "Game/UI/Button.h"
 #include "Game/State/Globals.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/LocalGameNetwork.h"
@@ -67,8 +69,8 @@ PixelRect Project(const Vector3& a, const Vector3& b, const Renderer* r, f32 w, 
 // The friends rows are centred on a 280-unit column with the rank left of the picture, a
 // placement the game keeps; a page as narrow as the tall window's (472 units) leaves the rank's
 // box half off the screen's left edge. The rank is still shrunk to fit its box.
-bool IsKnownNarrowPageRank(const std::string& where, const std::string& text, bool offScreen) {
-    if (!offScreen || where.find("friends at tall") != 0 || text.size() < 2 || text.back() != '.')
+bool IsKnownNarrowPageRank(const std::string& where, const std::string& text) {
+    if (where.find("friends at tall") != 0 || text.size() < 2 || text.back() != '.')
         return false;
     return text.find_first_not_of("0123456789") == text.size() - 1;
 }
@@ -101,7 +103,52 @@ protected:
         TextBox::SetDrawObserver(nullptr, nullptr);
         r->Flush();
         Buffer()->ResetStream();
+        CheckButtons(r);
         return m_faults;
+    }
+
+    // The buttons the player can press (those under the modal element that take input and are
+    // shown) lie inside the screen and do not cover one another.
+    void CheckButtons(const Renderer* r) {
+        std::vector<Button*> buttons;
+        UIElement* top = m_root->GetModal() ? m_root->GetModal() : m_root;
+        CollectButtons(top, buttons);
+        const f32 w = static_cast<f32>(Graphics::GetScreenWidth()),
+                  h = static_cast<f32>(Graphics::GetScreenHeight());
+        const f32 slack = kSlackUnits * h / kScreenWorldHeight;
+        std::vector<PixelRect> rects;
+        for (Button* b : buttons) {
+            const Vector3 c = b->GetPosition(), half(b->GetWidth() / 2, b->GetHeight() / 2, 0);
+            rects.push_back(Project(c - half, c + half, r, w, h));
+            const PixelRect& p = rects.back();
+            if (p.x0 < -slack || p.y0 < -slack || p.x1 > w + slack || p.y1 > h + slack)
+                m_faults.push_back(m_where + ": a button (" + std::to_string(p.x0) + ", " +
+                                   std::to_string(p.y0) + ")-(" + std::to_string(p.x1) + ", " +
+                                   std::to_string(p.y1) + ") lies partly off the screen");
+        }
+        for (size_t i = 0; i < rects.size(); i++)
+            for (size_t j = i + 1; j < rects.size(); j++) {
+                const PixelRect &a = rects[i], &b = rects[j];
+                const f32 across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+                const f32 down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+                if (across > slack && down > slack)
+                    m_faults.push_back(m_where + ": two buttons overlap by " + std::to_string(across) +
+                                       " x " + std::to_string(down) + " pixels at (" +
+                                       std::to_string(std::max(a.x0, b.x0)) + ", " +
+                                       std::to_string(std::max(a.y0, b.y0)) + ")");
+            }
+    }
+
+    static void CollectButtons(UIElement* e, std::vector<Button*>& out) {
+        for (i32 i = 0; i < e->GetChildCount(); i++) {
+            if (!(e->GetChildFlags(i) & kUIInput))
+                continue;
+            UIElement* child = e->GetChild(i);
+            auto* b = dynamic_cast<Button*>(child);
+            if (b && b->GetAlpha() > 0.01f)
+                out.push_back(b);
+            CollectButtons(child, out);
+        }
     }
 
     static void Observe(const TextBox& box, const Renderer* r, void* context) {
@@ -124,7 +171,7 @@ protected:
         if (!seen)
             return;
         const bool off = text.x0 < -slack || text.y0 < -slack || text.x1 > w + slack || text.y1 > h + slack;
-        if (off && !IsKnownNarrowPageRank(self->m_where, Ascii(box.GetText()), off))
+        if (off && !IsKnownNarrowPageRank(self->m_where, Ascii(box.GetText())))
             self->m_faults.push_back(out.str() + " runs off the screen");
         if (text.x0 < room.x0 - slack || text.x1 > room.x1 + slack)
             self->m_faults.push_back(out.str() + " runs out of its box (" + std::to_string(room.x0) + " to " +
@@ -140,7 +187,7 @@ protected:
     std::string m_where;
 };
 
-TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsInsideTheirBoxesAndTheScreen) {
+TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     EditStat([](StatData& s) {
         s.bestScore = 88888;
         s.roundsPlayed = 1234;
@@ -161,12 +208,15 @@ TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsInsideTheirBoxesAndTheScreen) {
         ResetView(size.width, size.height);
         Enter();
         Run(2.0f);
-        // Cash for every skin: the first entry announces one.
-        if (menu.GetNewSkinPopup().GetParent()) {
-            Expect("new-skin popup", size);
-            TapButton(menu.GetNewSkinPopup().GetOkButton());
+        // Cash for every skin: the first entry announces one; later entries are shown it again.
+        if (!menu.GetNewSkinPopup().GetParent()) {
+            menu.ShowNewSkin();
             Run(2.0f);
         }
+        ASSERT_NE(menu.GetNewSkinPopup().GetParent(), nullptr) << "no new-skin popup";
+        Expect("new-skin popup", size);
+        TapButton(menu.GetNewSkinPopup().GetOkButton());
+        Run(2.0f);
         ASSERT_EQ(menu.GetNewSkinPopup().GetParent(), nullptr) << "the new-skin popup stays up";
         Expect("main menu", size);
 
