@@ -92,7 +92,7 @@ void AppLayerImpl::EnableAccelerometer(bool on) {
 void AppLayerImpl::OpenURL(const CString<wchar_t>& address) {
     if (!plat::Reachability_IsReachable())
         return;
-    plat::OpenUrl(WideToNSString(address));
+    plat::OpenUrlOrShowAddress(WideToNSString(address));
 }
 
 bool AppLayerImpl::Share(const CString<wchar_t>& text, const CString<wchar_t>& text2, const void* data,

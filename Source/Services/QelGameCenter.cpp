@@ -8,6 +8,12 @@
 #include <string>
 
 void ScoreMonitor::SetLeaderboard(const CString<wchar_t>& category) {
+    {
+        // The leaderboard view shows the leaderboard the game reports to.
+        GameCenter* gc = GameCenter::sharedInstance();
+        ScopedLock g(gc->cs);
+        gc->lastCategory = category;
+    }
     ScopedLock l(cs);
     leaderboard = category;
     state = 0;
@@ -123,22 +129,29 @@ bool GameCenter::ShowLeaderboards() {
         return false;
     QelGameCenter::LeaderboardViewFn fn;
     void* ctx;
-    CString<wchar_t> category;
     {
         ScopedLock l(cs);
         fn = viewFn;
         ctx = viewContext;
-        category = lastCategory;
     }
     if (fn) {
         fn(ctx);
         return true;
     }
-    std::vector<plat::LeaderboardEntry> top = c->TopScores(WideToNSString(category), 10);
+    std::vector<plat::LeaderboardEntry> top = TopScores(10);
     plat::SysLog("GAMENET: leaderboard view: %d entries", (int)top.size());
     for (size_t i = 0; i < top.size(); i++)
         plat::SysLog("GAMENET: %2d. %s %lld", (int)i + 1, top[i].player.c_str(), top[i].score);
     return true;
+}
+
+std::vector<plat::LeaderboardEntry> GameCenter::TopScores(i32 count) {
+    CString<wchar_t> category;
+    {
+        ScopedLock l(cs);
+        category = lastCategory;
+    }
+    return Client()->TopScores(WideToNSString(category), count);
 }
 
 void GameCenter::Dispatch(const CString<wchar_t>& category, bool ok) {
@@ -185,6 +198,10 @@ bool QelGameCenter::IsAuthenticated() {
 
 bool QelGameCenter::ShowLeaderboards() {
     return GameCenter::sharedInstance()->ShowLeaderboards();
+}
+
+std::vector<plat::LeaderboardEntry> QelGameCenter::TopScores(i32 count) {
+    return GameCenter::sharedInstance()->TopScores(count);
 }
 
 void QelGameCenter::ReportScore(const CString<wchar_t>& category, i64 score,

@@ -4,13 +4,10 @@
 // without an answer is sent again after a second. Reports complete on the client's thread.
 #pragma once
 
+#include "Platform/Services/LocalGameNetwork.h"
 #include "Tessam/CString.h"
 #include "Tessam/HashMap.h"
 #include "Tessam/Platform.h"
-
-namespace plat {
-class LocalGameNetwork;
-}
 
 class QelGameCenterCallback {
 public:
@@ -49,6 +46,9 @@ public:
     bool ShowLeaderboards();
     void ReportScore(const CString<wchar_t>& category, i64 score, QelGameCenterCallback* callback);
 
+    // The best scores of the game's leaderboard (the one the score monitor reports to), highest
+    // first: what the leaderboard view shows.
+    std::vector<plat::LeaderboardEntry> TopScores(i32 count);
     // The desktop's leaderboard view: shown by the shell when set; otherwise the best scores
     // go to the log.
     typedef void (*LeaderboardViewFn)(void* context);
@@ -66,6 +66,7 @@ public:
     void EnableLogin(bool enabled);
     void AuthenticateLocalPlayer();
     bool ShowLeaderboards();
+    std::vector<plat::LeaderboardEntry> TopScores(i32 count);
     void ReportScore(i64 score, const CString<wchar_t>& category);
     void Dispatch(const CString<wchar_t>& category, bool ok);
     plat::LocalGameNetwork* Client();

@@ -129,6 +129,19 @@ void OnTerminate() {
     _exit(kExitFailure);
 }
 
+LeaderboardView::TouchPhase LeaderboardTouch(int kind) {
+    switch (static_cast<plat::WindowEventKind>(kind)) {
+        case plat::WindowEventKind::TouchDown:
+            return LeaderboardView::TouchPhase::Down;
+        case plat::WindowEventKind::TouchMove:
+            return LeaderboardView::TouchPhase::Move;
+        case plat::WindowEventKind::TouchUp:
+            return LeaderboardView::TouchPhase::Up;
+        default:
+            return LeaderboardView::TouchPhase::Cancel;
+    }
+}
+
 }  // namespace
 
 int ShellApp::Main(int argc, char** argv) {
@@ -193,8 +206,8 @@ int ShellApp::Run() {
 
 void ShellApp::Launch() {
     plat::WindowConfig config;
-    config.width = kScreenWidth;
-    config.height = kScreenHeight;
+    config.width = m_options.windowWidth > 0 ? m_options.windowWidth : kScreenWidth;
+    config.height = m_options.windowHeight > 0 ? m_options.windowHeight : kScreenHeight;
     config.headless = m_options.headless;
     std::string why;
     if (!plat::Window_Open(config, &why))
@@ -211,6 +224,7 @@ void ShellApp::Launch() {
     GameProcessiOS* controller = m_delegate.GetController();
     controller->SetBeforePresent(&ShellApp::BeforePresent, this);
     controller->SetPresenter(&ShellApp::Present, this);
+    m_leaderboard.Install();
     if (m_options.hasSeed) {
         gGameRNG.Seed(m_options.seed);
         gFastRNG.Seed(m_options.seed);
@@ -270,6 +284,8 @@ void ShellApp::Finish() {
     }
     CancelTouches();
     HoldSaves(false);
+    m_leaderboard.Uninstall();
+    m_leaderboard.ReleaseGraphics();
     // Closing the window: resign-active (the game saves), then terminate.
     m_delegate.WillResignActive();
     m_delegate.WillTerminate();
@@ -376,6 +392,8 @@ void ShellApp::Touch(int kind, i64 id, f32 x, f32 y, i32 clicks) {
     touch.y = y;
     touch.timeStamp = Now();
     touch.tapCount = clicks;
+    if (m_leaderboard.Touch(LeaderboardTouch(kind), id))
+        return;  // the leaderboard view lies over the game
     const i32 held = m_down.Find(id);
     switch (static_cast<plat::WindowEventKind>(kind)) {
         case plat::WindowEventKind::TouchDown:
@@ -449,7 +467,9 @@ bool ShellApp::WriteScreenshot() {
 }
 
 void ShellApp::BeforePresent(void* context) {
-    static_cast<ShellApp*>(context)->Capture();
+    auto* self = static_cast<ShellApp*>(context);
+    self->m_leaderboard.Draw();
+    self->Capture();
 }
 
 void ShellApp::Present(void*) {

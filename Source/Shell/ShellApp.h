@@ -4,6 +4,7 @@
 // a quit, with a message and a non-zero exit code on an engine error.
 #pragma once
 
+#include "Shell/LeaderboardView.h"
 #include "Shell/QELAppDelegate.h"
 #include "Shell/ShellOptions.h"
 #include "Shell/ShellStats.h"
@@ -40,8 +41,9 @@ private:
     QELAppDelegate m_delegate;
     TapScript m_script;
     ShellStats m_stats;
-    Array<i64> m_down;  // touches down on the view, oldest first
-    Array<u8> m_shot;   // the last frame drawn, RGBA bottom-up
+    LeaderboardView m_leaderboard;  // the platform's leaderboard view, over the game
+    Array<i64> m_down;              // touches down on the view, oldest first
+    Array<u8> m_shot;               // the last frame drawn, RGBA bottom-up
     i32 m_shotWidth = 0;
     i32 m_shotHeight = 0;
     u32 m_frame = 0;

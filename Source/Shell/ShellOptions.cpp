@@ -21,6 +21,7 @@ const char kUsage[] =
     "  --fixed-step       every frame advances the game clock by exactly 1/60 s, and the\n"
     "                     wall clock starts at 2026-01-01 00:00 UTC: a run repeats exactly\n"
     "  --headless         no window: draw offscreen (also the case with no display)\n"
+    "  --window WxH       a window of W x H pixels (64 to 4096 each) instead of 640 x 960\n"
     "  --stats            print frames per second, ms per frame, peak memory and the time to\n"
     "                     the first menu frame beside the engine's 2,000-quad floor\n"
     "  --help             show this text\n"
@@ -92,6 +93,15 @@ ShellParse ShellOptions_Parse(int argc, char** argv, ShellOptions* options, CStr
                 return fail("--seed needs a number from 0 to 4294967295, not '%s'", value);
             options->hasSeed = true;
             options->seed = static_cast<u32>(n);
+        } else if (TakeValue(argc, argv, &i, "--window", &value)) {
+            const char* x = value ? strchr(value, 'x') : nullptr;
+            u64 w = 0, h = 0;
+            if (!x ||
+                !ParseDecimal(CString<char>(value, static_cast<i32>(x - value)).GetBuffer(), 4096, &w) ||
+                !ParseDecimal(x + 1, 4096, &h) || w < 64 || h < 64)
+                return fail("--window needs a size WxH of 64 to 4096 pixels each, not '%s'", value);
+            options->windowWidth = static_cast<i32>(w);
+            options->windowHeight = static_cast<i32>(h);
         } else if (TakeValue(argc, argv, &i, "--taps", &value)) {
             if (!value || !value[0])
                 return fail("--taps needs a file name%s", nullptr);

@@ -13,6 +13,8 @@ struct ShellOptions {
     bool fixedStep = false;
     bool headless = false;
     bool stats = false;
+    i32 windowWidth = 0;  // --window WxH; 0: the game's own 640 x 960
+    i32 windowHeight = 0;
 };
 
 enum class ShellParse { Run, Help, Error };

@@ -43,8 +43,9 @@ public:
     void PlaySystemSound(u32) override {}
     void EnableAccelerometer(bool) override {}
     void OpenURL(const CString<wchar_t>&) override {}
-    void Share(const CString<wchar_t>&, const CString<wchar_t>&, const void* data, u32 size) override {
+    bool Share(const CString<wchar_t>&, const CString<wchar_t>&, const void* data, u32 size) override {
         gif.assign(static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
+        return true;
     }
 };
 

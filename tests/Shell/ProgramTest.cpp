@@ -333,6 +333,9 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
         {{"--seed", "4294967296"}, "not '4294967296'"},
         {{"--taps"}, "--taps needs a file name"},
         {{"--screenshot="}, "--screenshot needs a file name"},
+        {{"--window", "640"}, "--window needs a size WxH of 64 to 4096 pixels each, not '640'"},
+        {{"--window=10x960"}, "not '10x960'"},
+        {{"--window", "640x5000"}, "not '640x5000'"},
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
         {{"--data-dir"}, "--data-dir needs a folder"},
         {{"--taps", "/nonexistent/x.taps"}, "touch script: /nonexistent/x.taps: No such file"},
@@ -348,7 +351,7 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
     Outcome help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* flag : {"--frames N", "--taps FILE", "--screenshot FILE", "--data-dir DIR", "--seed N",
-                             "--fixed-step", "--headless", "--stats", "--help"})
+                             "--fixed-step", "--headless", "--window WxH", "--stats", "--help"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
 }
 

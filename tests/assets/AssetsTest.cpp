@@ -706,8 +706,8 @@ TEST(AssetPictures, MenuArtFitsThePlacesTheScreensGiveIt) {
     }
 
     // The high-score tabs: one 16 in from each side and one centred, on the narrowest screen
-    // (640 x 1136 shows 577 units across); two-frame buttons, measured by frame.
-    const float halfScreen = 577 / 2.f;
+    // (a 9:19.5 window shows 472 units across); two-frame buttons, measured by frame.
+    const float halfScreen = 472 / 2.f;
     for (const char* tab : {"stats_button", "facebook_button", "game_center_button"})
         EXPECT_LE(-halfScreen + 16 + ui[tab].w / 2.f + gap, -ui[tab].w / 4.f)
             << tab << " meets the centre tab";

@@ -433,12 +433,14 @@ std::vector<Sprite> DrawUiSprites() {
     out.push_back(IconButton("no_button", 168, 100, pal::kMagenta, Icon::Cross));
     // One grid slot in the menu (and a corner button of the skin menu).
     out.push_back(IconButton("play_video_button", kGridButton, kGridButton, pal::kLime, Icon::Video));
-    out.push_back(TwoFrameButton("stats_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::Chart,
-                                 Icon::Chart, false));
-    out.push_back(TwoFrameButton("facebook_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime, Icon::People,
-                                 Icon::People, false));
-    out.push_back(TwoFrameButton("game_center_button", 176, 88, Shade(pal::kCyan, 0.8), pal::kLime,
-                                 Icon::Controller, Icon::Controller, false));
+    // The high-score tabs: three side by side on the narrowest screen (9:19.5, 472 units across).
+    constexpr int kTabButtonWidth = 136;
+    out.push_back(TwoFrameButton("stats_button", kTabButtonWidth, 88, Shade(pal::kCyan, 0.8), pal::kLime,
+                                 Icon::Chart, Icon::Chart, false));
+    out.push_back(TwoFrameButton("facebook_button", kTabButtonWidth, 88, Shade(pal::kCyan, 0.8), pal::kLime,
+                                 Icon::People, Icon::People, false));
+    out.push_back(TwoFrameButton("game_center_button", kTabButtonWidth, 88, Shade(pal::kCyan, 0.8),
+                                 pal::kLime, Icon::Controller, Icon::Controller, false));
     {
         Sprite bg{"gamecenter_bg", Image(256, 256)};
         cairo_t* cr = bg.image.Context();

@@ -37,6 +37,7 @@ constexpr f32 kSkinIconSize = 44.0f;
 constexpr f32 kNameIndent = 44.0f;   // the name and icons start this far right of the picture
 constexpr f32 kCashColumn = 220.0f;  // the cash column, right of the name's start
 constexpr f32 kRowsWidth = 280.0f;   // the width the row content is centred with
+constexpr i32 kNameBoxLeft = 4;      // the name box starts this far right of its position
 constexpr f32 kCashIconScale = 0.8f;
 constexpr f32 kMargin = 8.0f;
 constexpr i32 kShaderHidden = 0;
@@ -77,6 +78,12 @@ void SetupBox(TextBox& t, VertexBuffer* vb, Font* font, u32 alignment, i32 x, i3
     t.SetBounds(x, y, w, h);
 }
 
+// A text wider than its box is drawn smaller, about its alignment's anchor, so that it fits.
+void ShrinkToFit(TextBox& t) {
+    const i32 w = t.MeasureText(t.GetText().GetBuffer());
+    t.SetScale(w > t.GetWidth() && w > 0 ? static_cast<f32>(t.GetWidth()) / static_cast<f32>(w) : 1.0f);
+}
+
 void SetupSprite(Sprite& s, VertexBuffer* vb, const SpriteAnimation& a, f32 anchorX, f32 anchorY) {
     s.SetVertexBuffer(vb);
     s.SetAnimation(a);
@@ -109,6 +116,15 @@ FriendList::~FriendList() {
         delete m_records[i].avatar;
         m_records[i].avatar = nullptr;
     }
+}
+
+i32 FriendList::NameColumnWidth(f32 pageWidth) {
+    // The name starts kNameIndent right of the picture's centre, which lies half a row left of
+    // the centred content; the column ends a margin before the scroll bar.
+    f32 nameLeft = (pageWidth - kRowsWidth) / 2 - kRowHeight / 2 + kNameIndent + kNameBoxLeft;
+    f32 columnRight = pageWidth - kScrollBarWidth - kMargin;
+    f32 w = columnRight - nameLeft;
+    return w > 0 ? static_cast<i32>(w) : 0;
 }
 
 CString<wchar_t> FriendList::DisplayName(const wchar_t* first, const wchar_t* last) {
@@ -186,8 +202,11 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
         SetupSprite(row.skinIcon, vb, skins, 0, 0);
         row.skinIcon.SetSize(kSkinIconSize, kSkinIconSize);
         SetupBox(row.rankText, vb, m_rankFont, TEXTALIGN_RIGHT | TEXTALIGN_MIDDLE, -32, -24, 24, 48);
-        SetupBox(row.nameText, vb, m_nameFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 4,
-                 static_cast<i32>(-kRowHeight / 2), 800, static_cast<i32>(kRowHeight - 24));
+        // A name longer than its column ends in "..." short of the scroll bar.
+        SetupBox(row.nameText, vb, m_nameFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, kNameBoxLeft,
+                 static_cast<i32>(-kRowHeight / 2), NameColumnWidth(width),
+                 static_cast<i32>(kRowHeight - 24));
+        row.nameText.SetEllipsis(true);
         SetupBox(row.scoreText, vb, m_smallFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 4, 6, 210, 32);
         SetupBox(row.cashText, vb, m_smallFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 4, 6, 128, 64);
         TextBox* texts[4] = {&row.rankText, &row.nameText, &row.scoreText, &row.cashText};
@@ -471,6 +490,7 @@ void FriendList::FillRow(FriendRecord& r, FriendRow& row) {
     row.scoreText.SetFont(m_smallFont);
     row.scoreText.SetTextColor(player ? kPlayerScoreColour : kFriendScoreColour);
     row.scoreText.SetText(r.best > 0 ? Grouped(r.best).GetBuffer() : Text(L"NoScore").GetBuffer());
+    ShrinkToFit(row.scoreText);
     row.cashText.SetFont(m_smallFont);
     row.cashText.SetText(r.best > 0 && r.cash > 0 ? Grouped(r.cash).GetBuffer() : L"");
 }
@@ -495,8 +515,10 @@ void FriendList::PlaceRow(FriendRecord& r, FriendRow& row, i32 rank, f32 top) {
 
     CString<wchar_t> rankText;
     rankText.Format(L"%d.", rank);
-    if (row.rankText.GetText() != rankText)
+    if (row.rankText.GetText() != rankText) {
         row.rankText.SetText(rankText.GetBuffer());
+        ShrinkToFit(row.rankText);
+    }
     row.rankText.SetPosition(Vector3(ax - d, ay, z));
     row.rankText.SetAlpha(1);
     row.nameText.SetPosition(Vector3(ax + kNameIndent, ay, z));

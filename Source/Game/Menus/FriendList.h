@@ -72,6 +72,10 @@ public:
     void Tick(f32 step) override;
     void Update() override;
 
+    // The width of the name column of a page this wide: from the name's start to a margin
+    // before the scroll bar.
+    static i32 NameColumnWidth(f32 pageWidth);
+
     // Read by the tests.
     i32 GetConnection() const { return m_connection; }
     i32 GetQueryState() const { return m_queryState; }

@@ -1,6 +1,7 @@
 // Opens a web address in the desktop's browser (implementation).
 #include "Platform/Services/UrlOpener.h"
 
+#include "Platform/Services/AlertService.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/Services/ServiceLog.h"
 
@@ -82,6 +83,22 @@ OpenUrlResult OpenUrl(const std::string& url) {
         }
     }).detach();
     return OpenUrlResult::Opened;
+}
+
+const char* const kOpenByHandTitle = "Open this address in your browser";
+
+OpenUrlResult OpenUrlOrShowAddress(const std::string& url) {
+    OpenUrlResult result = OpenUrl(url);
+    if (result == OpenUrlResult::SpawnFailed) {
+        AlertRequest alert;
+        alert.title = kOpenByHandTitle;
+        alert.message = url;
+        alert.buttons.push_back("OK");
+        alert.cancelIndex = 0;
+        alert.reportsAnswer = false;
+        AlertService_Show(alert);
+    }
+    return result;
 }
 
 }  // namespace plat

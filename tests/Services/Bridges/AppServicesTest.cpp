@@ -170,6 +170,32 @@ TEST_F(OpenUrl, MissingProgramIsReportedNotFatal) {
     EXPECT_EQ(plat::OpenUrl("https://example.org/"), plat::OpenUrlResult::SpawnFailed);
 }
 
+// Without a program to open it the player gets the address in an alert, to open by hand; an
+// address that was opened, refused or not reachable shows none.
+TEST_F(OpenUrl, WithoutAnOpenerTheAddressIsShownInAnAlert) {
+    plat::ScriptedAlertResponder responder;
+    plat::AlertService_Clear();
+    plat::AlertService_SetResponder(&responder);
+    responder.Press(0);
+    plat::UrlOpener_SetProgram(DataPath("no-such-opener"));
+    gAppLayerImpl.OpenURL(L"https://example.org/rate?id=7");
+    gAppLayerImpl.OpenURL(L"ftp://example.org/");
+    plat::Reachability_SetMode(plat::ReachMode::Offline);
+    gAppLayerImpl.OpenURL(L"https://example.org/offline");
+    plat::Reachability_SetMode(plat::ReachMode::Online);
+    plat::UrlOpener_SetProgram(script);
+    gAppLayerImpl.OpenURL(L"https://example.org/opened");
+    gAppLayerImpl.Update();
+    std::vector<plat::AlertRequest> shown = responder.Shown();
+    plat::AlertService_SetResponder(nullptr);
+    plat::AlertService_Clear();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, plat::kOpenByHandTitle);
+    EXPECT_EQ(shown[0].message, "https://example.org/rate?id=7");
+    EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_FALSE(shown[0].reportsAnswer);
+}
+
 using Share = BridgeTest;
 
 TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder) {

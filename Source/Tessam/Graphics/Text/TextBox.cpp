@@ -5,11 +5,14 @@
 #include "Tessam/Graphics/VertexData.h"
 #include "Tessam/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const i32 kFlatPreset = 10;
+TextBox::DrawObserver gDrawObserver = nullptr;
+void* gDrawObserverContext = nullptr;
 const i32 kSelectedTextPreset = 8;
 
 bool IsSpaceForJustify(u32 c) {
@@ -234,6 +237,44 @@ i32 TextBox::GetTextHeight() const {
     f32 h =
         (m->ascent - m->descent) + (n - 1) * m->lineAdvance + (n >= 2 ? (n - 1) * GetLineSpacing() : 0.0f);
     return TruncToInt(h);
+}
+
+void TextBox::SetDrawObserver(DrawObserver observer, void* context) {
+    gDrawObserver = observer;
+    gDrawObserverContext = context;
+}
+
+void TextBox::GetBoxExtent(Vector<float, 3>& min, Vector<float, 3>& max) const {
+    // The box is the room the layout gives; the scale only draws the text smaller or larger in it.
+    const f32 xs[2] = {static_cast<f32>(m_x), static_cast<f32>(m_x + m_width)};
+    const f32 ys[2] = {static_cast<f32>(m_y), static_cast<f32>(m_y + m_height)};
+    for (i32 i = 0; i < 4; ++i) {
+        Vector<float, 3> p(xs[i & 1], ys[i >> 1], 0.0f);
+        Transform::TransformCoord(m_transform, p);
+        if (i == 0)
+            min = max = p;
+        min = Vector<float, 3>(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+        max = Vector<float, 3>(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+    }
+}
+
+bool TextBox::GetDrawnExtent(Vector<float, 3>& min, Vector<float, 3>& max) const {
+    const i32 quads = GetGlyphQuadCount();
+    if (!m_vb || quads == 0 || !m_glyphMap.IsValid() || m_glyphMap.IsEmpty())
+        return false;
+    const u8* data = m_vb->GetData();
+    const i32 stride = m_vb->GetStride();
+    for (i32 v = 0; v < 4 * quads; ++v) {
+        f32 xyz[3];
+        std::memcpy(xyz, data + static_cast<size_t>(m_glyphMap.start + v) * static_cast<size_t>(stride),
+                    sizeof xyz);
+        Vector<float, 3> p(xyz[0], xyz[1], xyz[2]);
+        if (v == 0)
+            min = max = p;
+        min = Vector<float, 3>(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+        max = Vector<float, 3>(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+    }
+    return true;
 }
 
 TextBox::Placement TextBox::Place(i32 lineCount) const {
@@ -536,6 +577,8 @@ void TextBox::Draw(Renderer* renderer) {
         m_caretShown = true;
     }
 
+    if (gDrawObserver)
+        gDrawObserver(*this, renderer, gDrawObserverContext);
     if (!renderer)
         return;
     if (m_underlineOn && m_underlineQuads > 0) {

@@ -64,6 +64,15 @@ public:
     // (without the scale); characters that got no place come last as (0, 0, 0).
     void GetCharacterPositions(Array<Vector<float, 3>>& out) const;
 
+    // The box after the transform, and the extent of the glyph quads the last draw wrote (false
+    // when it wrote none): what layout checks compare.
+    void GetBoxExtent(Vector<float, 3>& min, Vector<float, 3>& max) const;
+    bool GetDrawnExtent(Vector<float, 3>& min, Vector<float, 3>& max) const;
+    // Layout checks: called at the end of every text box's draw (main thread; null: none).
+    typedef void (*DrawObserver)(const TextBox& box, const Renderer* renderer, void* context);
+    static void SetDrawObserver(DrawObserver observer, void* context);
+    bool GetEllipsis() const { return m_ellipsis; }
+
     // What the last draw wrote.
     i32 GetGlyphQuadCount() const { return m_quadTextures.GetCount(); }
     i32 GetGlyphQuadShader(i32 k) const { return m_quadShaders[k]; }

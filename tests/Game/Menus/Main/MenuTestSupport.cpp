@@ -94,15 +94,16 @@ Renderer* MenuTest::SharedRenderer() {
     return World::s_renderer;
 }
 
-void MenuTest::ResetView() {
+void MenuTest::ResetView(int width, int height) {
+    Graphics::SetScreenSize(width, height);
     gCamera.transform = Transform::Identity();
     gCamera.transform.e43 = -kCameraDepth;
     gCamera.depth = kCameraDepth;
-    gCamera.screenWidth = kWidth;
-    gCamera.screenHeight = kHeight;
+    gCamera.screenWidth = static_cast<f32>(width);
+    gCamera.screenHeight = static_cast<f32>(height);
     gViewTransform = gCamera.transform;
     Transform::InvertOrthogonal(gViewTransform);
-    const f32 s = kHeight / kScreenWorldHeight;
+    const f32 s = static_cast<f32>(height) / kScreenWorldHeight;
     for (f32* e : {&gViewTransform.e11, &gViewTransform.e12, &gViewTransform.e13, &gViewTransform.e21,
                    &gViewTransform.e22, &gViewTransform.e23})
         *e *= s;
@@ -208,8 +209,8 @@ void MenuTest::Run(f32 seconds) {
 
 void MenuTest::ScreenPoint(const Vector3& world, int& x, int& y) {
     Transform m = gViewTransform;
-    m.e41 += kWidth / 2.0f;
-    m.e42 += kHeight / 2.0f;
+    m.e41 += static_cast<f32>(Graphics::GetScreenWidth()) / 2.0f;
+    m.e42 += static_cast<f32>(Graphics::GetScreenHeight()) / 2.0f;
     const f32 px = world.x * m.e11 + world.y * m.e21 + m.e41;
     const f32 py = world.x * m.e12 + world.y * m.e22 + m.e42;
     x = static_cast<int>(std::floor(px));

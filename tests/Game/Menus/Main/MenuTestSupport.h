@@ -65,8 +65,9 @@ protected:
     // Mean colour of a small square around the world point.
     Rgb MeanAround(const Vector3& world, int radius);
 
-    // The scene's camera view rebuilt as the scene director does every frame.
-    static void ResetView();
+    // The scene's camera view rebuilt as the scene director does every frame, on a screen of the
+    // given size (the device's screen size follows).
+    static void ResetView(int width = kWidth, int height = kHeight);
 
     // Analytics events by name, in order, with their parameters.
     std::vector<plat::RecordingAnalytics::Record> Events(const std::string& name);

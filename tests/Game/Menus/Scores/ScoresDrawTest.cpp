@@ -189,3 +189,54 @@ TEST_F(ScoresDraw, LoggedOutTheFriendsPageDrawsTheNetworkLogoAndPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name longer than its column ends in "..." inside the column: nothing of it is drawn past the
+// column's end, under the scroll bar or off the page.
+TEST_F(ScoresDraw, ALongFriendNameIsCutInsideItsColumn) {
+    FacebookLib::Instance()->ResetForTests(nullptr);
+    const CString<wchar_t> longName(L"Alexandria-Maximiliana Vanderbilt-Oppenheimer");
+    WriteData("social.json",
+              R"({"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},
+        "friends": [{"id": "1001", "first_name": "Alexandria-Maximiliana", "last_name": "Vanderbilt-Oppenheimer"}]})");
+    auto* social = dynamic_cast<plat::LocalSocialProvider*>(plat::SocialProvider_Shared());
+    ASSERT_NE(social, nullptr);
+    {
+        const f32 left = -384, width = 768;
+        FriendList page;
+        page.Init(Buffer(), Vector3(left, -220, 0), width, 450);
+        m_tree.AddChild(&page, kUIAll);
+        page.SetActive(true);
+        Frame();
+        FacebookLib::Instance()->Login(false, &gFacebookMonitor);
+        ASSERT_TRUE(social->WaitIdle(5000));
+        Run(2.0f);  // the friends arrive and the list fades in
+        const FriendRecord* named = nullptr;
+        for (i32 i = 0; i < page.GetOrderCount(); i++)
+            if (page.GetOrdered(i).name == longName)
+                named = &page.GetOrdered(i);
+        ASSERT_TRUE(named && named->row) << "the friend with the long name has no row";
+        const TextBox& name = named->row->nameText;
+        ASSERT_GT(name.MeasureText(name.GetText().GetBuffer()), name.GetWidth())
+            << "the name must be too long";
+        Vector3 at;
+        name.GetPosition(at);
+        const f32 columnEnd = at.x + static_cast<f32>(name.GetX() + name.GetWidth());
+        const f32 scrollBarLeft = left + width - 12;
+        EXPECT_LE(columnEnd, scrollBarLeft) << "the name's column runs under the scroll bar";
+        Draw();
+        // The white name sits on the row's purple tile: right of the column nothing is bright.
+        const f32 nameTop = at.y + static_cast<f32>(name.GetY());
+        EXPECT_LT(BrightestIn(columnEnd + 2, left + width - 2, nameTop + 8, nameTop + 36), 500)
+            << "the name is drawn past its column";
+        EXPECT_GT(BrightestIn(at.x + 8, at.x + 120, nameTop + 8, nameTop + 36), 600)
+            << "the name is not drawn";
+        m_tree.RemoveChild(&page);
+        FacebookLib::Instance()->EndSession();
+        social->WaitIdle(5000);
+    }
+    FacebookLib::Instance()->ResetForTests(nullptr);
+}
+
+}  // namespace

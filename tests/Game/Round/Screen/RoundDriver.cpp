@@ -109,15 +109,15 @@ bool LoadGameResources(std::string* error) {
 }
 
 // The scene director's camera, with the view scaled to 1024 units of screen height.
-void SetUpCamera() {
+void SetUpCamera(i32 width, i32 height) {
     gCamera.transform = Transform::Identity();
     gCamera.transform.e43 = -kCameraDepth;
     gCamera.depth = kCameraDepth;
-    gCamera.screenWidth = static_cast<f32>(RoundWorld::kScreenWidth);
-    gCamera.screenHeight = static_cast<f32>(RoundWorld::kScreenHeight);
+    gCamera.screenWidth = static_cast<f32>(width);
+    gCamera.screenHeight = static_cast<f32>(height);
     gViewTransform = gCamera.transform;
     Transform::InvertOrthogonal(gViewTransform);
-    f32 s = static_cast<f32>(RoundWorld::kScreenHeight) / kScreenWorldHeight;
+    f32 s = static_cast<f32>(height) / kScreenWorldHeight;
     for (i32 row = 0; row < 2; ++row)
         for (i32 col = 0; col < 3; ++col)
             gViewTransform.At(row, col) *= s;
@@ -139,7 +139,7 @@ bool Create(std::string* error) {
     Graphics::SetScreenSize(kScreenWidth, kScreenHeight);
     if (!LoadGameResources(error))
         return false;
-    SetUpCamera();
+    SetUpCamera(kScreenWidth, kScreenHeight);
     LoadSkinTextures();
     BuildRamp();
     VertexFormat format;
@@ -170,10 +170,17 @@ Renderer* GetRenderer() {
     return gWorld ? gWorld->renderer : nullptr;
 }
 
+void SetScreenSize(i32 width, i32 height) {
+    Graphics::SetScreenSize(width, height);
+    SetUpCamera(width, height);
+}
+
 void WorldToScreen(const Vector3& p, i32& x, i32& y) {
-    f32 s = static_cast<f32>(kScreenHeight) / kScreenWorldHeight;
-    x = static_cast<i32>(p.x * s + kScreenWidth / 2.0f);
-    y = static_cast<i32>(p.y * s + kScreenHeight / 2.0f);
+    const f32 w = static_cast<f32>(Graphics::GetScreenWidth()),
+              h = static_cast<f32>(Graphics::GetScreenHeight());
+    f32 s = h / kScreenWorldHeight;
+    x = static_cast<i32>(p.x * s + w / 2.0f);
+    y = static_cast<i32>(p.y * s + h / 2.0f);
 }
 
 }  // namespace RoundWorld
@@ -238,7 +245,7 @@ void RoundDriver::AutoTap() {
     bool held = skater.tutorial && skater.tapAllowed && skater.ramps == 0;
     if (q.quarter == 0 && q.turns >= 1 && (1.0f - q.fraction < 0.3f || held)) {
         m_tappedThisJump = true;
-        Tap(RoundWorld::kScreenWidth / 2, RoundWorld::kScreenHeight / 2);
+        Tap(Graphics::GetScreenWidth() / 2, Graphics::GetScreenHeight() / 2);
     }
 }
 

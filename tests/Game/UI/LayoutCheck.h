@@ -1,0 +1,39 @@
+// Layout checks for the screens' tests at the game's window sizes: one frame of a widget tree
+// drawn with every text box watched, then each text drawn compared with its box and with the
+// screen, and the buttons the player can press (those under the modal element that take input
+// and are shown) with the screen and with one another. Everything is read from the layout
+// itself (the boxes' and buttons' rectangles, the glyph quads each draw wrote) and taken to
+// screen pixels through the view and projection the screen drew with; no pixel is read.
+#pragma once
+
+#include "Tessam/CString.h"
+
+#include <string>
+#include <vector>
+
+class Renderer;
+class UIElement;
+class VertexBuffer;
+
+namespace layoutcheck {
+
+struct WindowSize {
+    int width, height;
+    const char* name;
+};
+
+// The game's window (640 x 960), a wide 16:9 window and a tall 9:19.5 one.
+extern const WindowSize kSizes[3];
+
+// The text as the faults name it: ASCII, other characters as '?'.
+std::string Ascii(const CString<wchar_t>& text);
+
+// A text whose faults the screen's fixed placement explains (where, text): none is reported.
+typedef bool (*KnownFault)(const std::string& where, const std::string& text);
+
+// Draws the tree once through the renderer with the current view and projection (the stream
+// buffer is reset after) and returns the faults, each naming `where`.
+std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer* buffer,
+                               const std::string& where, KnownFault known = nullptr);
+
+}  // namespace layoutcheck

@@ -1,0 +1,118 @@
+// The desktop's leaderboard view: opened through the game-network bridge with the local
+// leaderboard, laid out inside the window at the game's window sizes, and closed by a tap that
+// the game underneath never sees.
+#include "../Support/TempFolder.h"
+
+#include "Platform/Services/Reachability.h"
+#include "Services/QelGameCenter.h"
+#include "Shell/LeaderboardView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Phase = LeaderboardView::TouchPhase;
+
+std::vector<plat::LeaderboardEntry> Entries(int n) {
+    std::vector<plat::LeaderboardEntry> out;
+    for (int i = 0; i < n; i++)
+        out.push_back(
+            {i == 1 ? "Alexandria-Maximiliana Vanderbilt-Oppenheimer the Third" : "P" + std::to_string(i),
+             2000000000LL - i * 1000});
+    return out;
+}
+
+TEST(LeaderboardView, ATapOfItsOwnClosesItAndNoTouchOfTheGameIsTaken) {
+    LeaderboardView view;
+    EXPECT_FALSE(view.Touch(Phase::Down, 1)) << "closed, every touch is the game's";
+    view.Open(Entries(3));
+    ASSERT_TRUE(view.IsOpen());
+    // A finger that was down before the view came stays the game's.
+    EXPECT_FALSE(view.Touch(Phase::Move, 1));
+    EXPECT_FALSE(view.Touch(Phase::Up, 1));
+    EXPECT_TRUE(view.IsOpen());
+    // A cancelled touch of the view's own closes nothing.
+    EXPECT_TRUE(view.Touch(Phase::Down, 2));
+    EXPECT_TRUE(view.Touch(Phase::Cancel, 2));
+    EXPECT_TRUE(view.IsOpen());
+    // A tap: down, a move and up are all the view's; the release closes it.
+    EXPECT_TRUE(view.Touch(Phase::Down, 3));
+    EXPECT_TRUE(view.Touch(Phase::Move, 3));
+    EXPECT_TRUE(view.Touch(Phase::Up, 3));
+    EXPECT_FALSE(view.IsOpen());
+    EXPECT_FALSE(view.Touch(Phase::Down, 4));
+}
+
+// Every text box lies inside the panel, the panel inside the window, and the three columns of
+// a row do not meet, at the game's window size, a wide 16:9 one and a tall 9:19.5 one.
+TEST(LeaderboardView, EveryTextLiesInsideThePanelAtEveryWindowSize) {
+    struct Size {
+        int w, h;
+    };
+    for (Size s : {Size{640, 960}, Size{1280, 720}, Size{640, 1387}, Size{360, 780}}) {
+        for (int rows : {0, 3, LeaderboardView::kMaxRows}) {
+            LeaderboardView view;
+            view.Open(Entries(rows + 2));
+            view.Layout(s.w, s.h, nullptr);
+            const std::string where =
+                std::to_string(s.w) + "x" + std::to_string(s.h) + ", " + std::to_string(rows) + " rows";
+            const LeaderboardView::Rect p = view.GetPanel();
+            EXPECT_GE(p.x, 0) << where;
+            EXPECT_GE(p.y, 0) << where;
+            EXPECT_LE(p.x + p.w, s.w) << where;
+            EXPECT_LE(p.y + p.h, s.h) << where;
+            ASSERT_GE(view.GetTextCount(), 3) << where;  // title, a row or "no scores", the hint
+            for (int i = 0; i < view.GetTextCount(); i++) {
+                LeaderboardView::Rect r = view.GetTextRect(i);
+                EXPECT_GE(r.x, p.x) << where << ", text " << i;
+                EXPECT_GE(r.y, p.y) << where << ", text " << i;
+                EXPECT_LE(r.x + r.w, p.x + p.w) << where << ", text " << i;
+                EXPECT_LE(r.y + r.h, p.y + p.h) << where << ", text " << i;
+                EXPECT_GT(r.w, 0) << where << ", text " << i;
+            }
+            // Rank, name and score of each row side by side; the name is cut with "...".
+            for (int i = 1; i + 3 < view.GetTextCount(); i += 3) {
+                LeaderboardView::Rect rank = view.GetTextRect(i), name = view.GetTextRect(i + 1),
+                                      score = view.GetTextRect(i + 2);
+                EXPECT_LE(rank.x + rank.w, name.x) << where;
+                EXPECT_LE(name.x + name.w, score.x) << where;
+            }
+        }
+    }
+}
+
+TEST(LeaderboardView, TheBridgeOpensItWithTheGamesLeaderboardBestFirst) {
+    std::string dir = MakeTempDir("skarvo-leaderboard");
+    ASSERT_FALSE(dir.empty());
+    {
+        plat::Reachability_SetMode(plat::ReachMode::Online);
+        plat::LocalGameNetwork client(dir + "/skarvo.db");
+        QelGameCenter::Instance()->ResetForTests(&client);
+        QelGameCenter::Instance()->AuthenticateLocalPlayer();
+        ASSERT_TRUE(client.WaitIdle(5000));
+        ASSERT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
+        client.ReportScore("weekly", 999999, [](bool, std::string) {});
+        client.ReportScore("alltime", 4321, [](bool, std::string) {});
+        ASSERT_TRUE(client.WaitIdle(5000));
+        // The game names its leaderboard at start; nothing was reported through the bridge yet.
+        ScoreMonitor monitor;
+        monitor.SetLeaderboard(L"alltime");
+
+        LeaderboardView view;
+        view.Install();
+        EXPECT_TRUE(QelGameCenter::Instance()->ShowLeaderboards());
+        view.Uninstall();
+        EXPECT_TRUE(view.IsOpen());
+        ASSERT_EQ(view.GetRowCount(), 1);
+        view.Layout(640, 960, nullptr);
+        EXPECT_TRUE(view.GetText(1).GetText() == L"1.");
+        EXPECT_TRUE(view.GetText(3).GetText() == L"4,321");
+        QelGameCenter::Instance()->ResetForTests(nullptr);
+        plat::Reachability_SetMode(plat::ReachMode::Auto);
+    }
+    RemoveTree(dir);
+}
+
+}  // namespace
