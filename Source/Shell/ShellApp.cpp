@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
+#include <malloc.h>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ namespace {
 constexpr i32 kScreenWidth = 640;
 constexpr i32 kScreenHeight = 960;
 constexpr u32 kFramesPerSecond = 60;
+constexpr int kLargeBlockBytes = 256 * 1024;
 // With --fixed-step the wall clock starts here: 2026-01-01 00:00:00 UTC.
 constexpr u64 kFixedWallClockStartSeconds = 1767225600ull;
 
@@ -116,6 +118,11 @@ void OnTerminate() {
 
 int ShellApp::Main(int argc, char** argv) {
     std::set_terminate(&OnTerminate);
+    // Large blocks (pictures on their way to the driver, a share's frames) always come from the
+    // system and go back to it when freed. By default the C library raises that threshold after
+    // the first such block is freed, and the loading thread's arena then keeps every later
+    // picture's pages resident after the upload.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     if (!plat::DataFolder_ParseArgs(argc, argv)) {
         fprintf(stderr, "skarvo: --data-dir needs a folder\n");
         return kExitUsage;
@@ -157,19 +164,25 @@ int ShellApp::Run() {
         Clock_SetNanosecondSource(&FixedNanoseconds);
         Time_SetWallClockSource(&FixedWallClockMicroseconds);
     }
+    if (m_options.bareContext)
+        return m_stats.RunBareContext(WindowConfig());
     Launch();
     Loop();
     Finish();
     return WriteScreenshot() ? kExitOk : kExitFailure;
 }
 
-void ShellApp::Launch() {
+plat::WindowConfig ShellApp::WindowConfig() const {
     plat::WindowConfig config;
     config.width = kScreenWidth;
     config.height = kScreenHeight;
     config.headless = m_options.headless;
+    return config;
+}
+
+void ShellApp::Launch() {
     std::string why;
-    if (!plat::Window_Open(config, &why))
+    if (!plat::Window_Open(WindowConfig(), &why))
         TESSAM_FAILURE("The game's window cannot be opened: %s", why.c_str());
     // Headless runs play their sound into the null output.
     if (plat::Window_IsHeadless())
@@ -232,7 +245,7 @@ void ShellApp::Finish() {
     GameProcessiOS* controller = m_delegate.GetController();
     if (m_options.stats && controller && controller->GetView()) {
         WindowIOS* view = controller->GetView();
-        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep);
+        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep, m_options.headless);
     }
     CancelTouches();
     // Closing the window: resign-active (the game saves), then terminate.

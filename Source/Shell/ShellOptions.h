@@ -13,6 +13,7 @@ struct ShellOptions {
     bool fixedStep = false;
     bool headless = false;
     bool stats = false;
+    bool bareContext = false;  // only make the context, draw one frame, print its figures
 };
 
 enum class ShellParse { Run, Help, Error };

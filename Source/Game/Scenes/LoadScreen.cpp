@@ -24,6 +24,8 @@ constexpr f32 kProgressRate = 3.0f;
 constexpr const char* kFontAtlas = "xml_fontpack";
 constexpr const char* kImageAtlases[] = {"xml_uipack", "xml_skinpack", "xml_stadiumpack"};
 constexpr const wchar_t* kGroups[] = {L"Resources/UI", L"Resources/Menu", L"Resources/Game"};
+// The atlas descriptions the script is built from (small, loaded inline).
+constexpr const wchar_t* kAtlasDescriptions = L"Resources/LoadXML";
 
 // The atlas description of a raw resource, parsed; empty when the resource is missing.
 void ReadAtlas(const char* name, XmlDocument& document) {
@@ -40,6 +42,8 @@ LoadScreen::LoadScreen()
       m_state(kStateLoading),
       m_timer(0.0f),
       m_loadedHere(false),
+      m_startPending(false),
+      m_drawn(false),
       m_errorCount(0),
       m_failedCount(0),
       m_reportsBetween(0) {}
@@ -64,6 +68,13 @@ void LoadScreen::ResetLoadStateForTests() {
 }
 
 void LoadScreen::AddGameResources(ResourceScript& work) {
+    {
+        XmlDocument* resources = LoadXmlResources();
+        ResourceScript descriptions;
+        descriptions.Parse(resources->FindNode(kAtlasDescriptions));
+        if (descriptions.GetCount() > 0)
+            ResourceLoader::Instance()->LoadResources(descriptions, LOAD_INLINE, nullptr);
+    }
     {
         XmlDocument fonts;
         ReadAtlas(kFontAtlas, fonts);
@@ -92,13 +103,35 @@ void LoadScreen::Init(const ResourceScript& script) {
     m_picture.SetAlpha(1.0f);
 
     m_loadedHere = false;
-    ResourceScript work(script);
+    m_startPending = false;
+    m_drawn = false;
+    m_work = script;
     i32 expected = kNothingLoaded;
-    if (gLoadState.compare_exchange_strong(expected, kLoadingStarted, std::memory_order_acq_rel)) {
+    if (gLoadState.compare_exchange_strong(expected, kLoadingStarted, std::memory_order_acq_rel))
         m_loadedHere = true;
-        AddGameResources(work);
-    }
     m_timer = 0.0f;
+    m_target.store(0.0f, std::memory_order_release);
+    m_shown = 0.0f;
+    m_state.store(kStateLoading, std::memory_order_release);
+    if (m_loadedHere) {
+        // The game's resources are gathered and loaded once the loading picture is on screen.
+        m_startPending = true;
+        return;
+    }
+    StartLoad();
+}
+
+void LoadScreen::Update() {
+    if (m_startPending && m_drawn)
+        StartLoad();
+}
+
+void LoadScreen::StartLoad() {
+    m_startPending = false;
+    ResourceScript work(m_work);
+    m_work.Clear();
+    if (m_loadedHere)
+        AddGameResources(work);
     if (work.GetCount() == 0) {
         m_target.store(1.0f, std::memory_order_release);
         m_shown = 1.0f;
@@ -170,6 +203,7 @@ void LoadScreen::RunOneTimeSetup() {
 }
 
 void LoadScreen::Draw(Renderer* renderer) {
+    m_drawn = true;
     i32 state = GetState();
     if (state == kStateLoaded && m_shown >= kShownToLeave && m_timer > kMinShowSeconds &&
         GetLoadState() == kSetupDone) {
