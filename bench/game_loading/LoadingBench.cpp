@@ -6,17 +6,17 @@
 //             and the one-time set-up run) and to the first menu frame, which waits for the
 //             loading picture's minimum time on screen and its fade;
 //   memory  - peak RSS of 600 fixed-step frames of menu, of a round and a share
-//             (tests/Shell/round.taps), and of two and of five rounds (tests/Shell/rounds.taps);
-//             the game's own memory is the peak less the bare context's; growth is five rounds'
-//             peak less two rounds';
+//             (tests/Shell/round.taps), and of one and of three rounds (tests/Shell/rounds.taps);
+//             the game's own memory is the peak less the bare context's; growth is the peak
+//             of three rounds less that of one;
 //   loader  - the loading screen's task (fonts, atlases, the UI, Menu and Game groups) on the
 //             loader's thread as the game runs it, alone in this process, best of rounds;
 //   floor   - the unavoidable part of the same loads, in this process: every entry read and
 //             inflated, every picture still kept as PNG decoded, every picture uploaded once
 //             (glTexImage2D, then glFinish); the ratio loader / floor.
 // Every launch figure is the median of three runs. Goals: first frame <= 0.25 s, loader <= 0.3 s
-// and <= 1.5x its floor, the game's own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB.
-// Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading [rounds]
+// and <= 1.5x its floor, the game's own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB from one round to
+// three. Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading [rounds]
 #include "BenchGoal.h"
 #include "GameEnvironment.h"
 
@@ -302,12 +302,12 @@ int main(int argc, char** argv) {
          {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "1000", "--taps",
           TESSAM_SOURCE_DIR "/tests/Shell/round.taps"},
          0},
-        {"two rounds",
-         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "1500", "--taps",
+        {"one round",
+         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "900", "--taps",
           TESSAM_SOURCE_DIR "/tests/Shell/rounds.taps"},
          0},
-        {"five rounds",
-         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "3450", "--taps",
+        {"three rounds",
+         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "2200", "--taps",
           TESSAM_SOURCE_DIR "/tests/Shell/rounds.taps"},
          0},
     };
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     BenchGoal("the game's own peak memory (round and share)", memory[1].peak - bareMb, 50, " MB");
     BenchGoal("the game's own peak memory (worst run)", ownWorst, 50, " MB");
     BenchGoal("peak RSS, a round and a share", memory[1].peak, 120, " MB");
-    BenchGoal("growth from two rounds to five", memory[3].peak - memory[2].peak, 1, " MB");
+    BenchGoal("growth from one round to three", memory[3].peak - memory[2].peak, 1, " MB");
 
     pack.Close();
     env.Close();

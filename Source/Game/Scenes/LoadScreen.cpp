@@ -22,6 +22,7 @@ constexpr i32 kLoadingPictureShader = 1;
 constexpr f32 kProgressOvershoot = 1.1f;
 constexpr f32 kProgressRate = 3.0f;
 constexpr const char* kFontAtlas = "xml_fontpack";
+constexpr const char* kLoadingPicture = "background_loading";
 constexpr const char* kImageAtlases[] = {"xml_uipack", "xml_skinpack", "xml_stadiumpack"};
 constexpr const wchar_t* kGroups[] = {L"Resources/UI", L"Resources/Menu", L"Resources/Game"};
 // The atlas descriptions the script is built from (small, loaded inline).
@@ -96,7 +97,7 @@ void LoadScreen::Init(const ResourceScript& script) {
     AddBefore(&m_background);
 
     m_picture.SetVertexBuffer(m_vertices.Get());
-    m_picture.SetAnimation(GetSpriteRect("background_loading"));
+    m_picture.SetAnimation(GetSpriteRect(kLoadingPicture));
     m_picture.SetShader(kLoadingPictureShader);
     m_picture.SetAnchor(0.5f, 0.5f);
     m_picture.SetPosition(Vector<float, 3>(0.0f, 0.0f, 0.0f));
@@ -194,6 +195,14 @@ void LoadScreen::Tick(f32 step) {
         RunOneTimeSetup();
 }
 
+// The loading picture is shown once per process: its texture goes once it has faded out.
+void LoadScreen::ReleasePicture() {
+    m_picture.SetAnimation(ZeroSpriteAnimation());
+    ResourceLoader* loader = ResourceLoader::Instance();
+    ScopedLock lock(loader->GetLock());
+    loader->UnloadResource(loader->FindResource(kLoadingPicture));
+}
+
 // Once per process, on the first tick after the loader finished.
 void LoadScreen::RunOneTimeSetup() {
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
@@ -215,8 +224,10 @@ void LoadScreen::Draw(Renderer* renderer) {
     if (state == kStateFading && m_timer > kFadeSeconds) {
         state = kStateDone;
         m_state.store(state, std::memory_order_release);
+        if (m_loadedHere)
+            ReleasePicture();
     }
-    if (!m_loadedHere)
+    if (!m_loadedHere || state == kStateDone)
         return;
     f32 alpha = state <= kStateLoaded ? 1.0f : std::clamp(1.0f - m_timer / kFadeSeconds, 0.0f, 1.0f);
     m_picture.SetAlpha(alpha);

@@ -75,6 +75,7 @@ public:
 private:
     void AddGameResources(ResourceScript& work);
     void StartLoad();
+    void ReleasePicture();
     void RunOneTimeSetup();
 
     OwnedVertexBuffer m_vertices;  // the loading picture's; outlives it

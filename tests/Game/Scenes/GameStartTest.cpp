@@ -222,6 +222,8 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     // At least 2 s of picture, then 0.6 s of fade, all in fixed ticks.
     EXPECT_GE(scene->GetTickCount() * MenuScene::kTickSeconds, 2.6f);
     EXPECT_EQ(scene->GetRoot(), static_cast<UIElement*>(&scene->GetMainMenu()));
+    EXPECT_EQ(ResourceLoader::Instance()->FindResource("background_loading"), nullptr)
+        << "the loading picture goes once it has faded out";
 
     // The one-time set-up ran once: the silent login, the skin textures, the loaded sound, the ramp.
     EXPECT_EQ(LoadScreen::GetLoadState(), LoadScreen::kSetupDone);
