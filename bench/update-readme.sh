@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs every bench and rewrites the results of bench/README.md (between the BEGIN/END markers)
 # from the lines they print: "TABLE|" lines (ours against a peer) and "GOAL|" lines (every goal,
-# met or missed). The full output of each bench goes to <build>/bench/last-run.txt. Run it on
-# quiet cores, for example: taskset -c 6,7 bench/update-readme.sh build
+# met or missed). The output of each bench goes to <build>/bench/last-run.txt (stderr to
+# last-run.txt.err). Run it on quiet cores, for example: taskset -c 6,7 bench/update-readme.sh build
 #   bench/update-readme.sh [build folder, default build] [rounds, default: each bench's own]
 set -eu
 build=${1:-build}
@@ -25,7 +25,7 @@ for b in xml/bench_xml models/bench_model_load pack/bench_pack core/bench_core_h
             # Google Benchmark programs: a short run each.
             "$build/bench/$b" --benchmark_min_time=0.2 >> "$out" 2>&1 ;;
         *)
-            "$build/bench/$b" $rounds >> "$out" 2>/dev/null ;;
+            "$build/bench/$b" $rounds >> "$out" 2>> "$out.err" ;;
     esac
 done
 table=$(mktemp)

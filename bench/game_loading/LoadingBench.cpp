@@ -113,8 +113,14 @@ std::string RunGame(std::vector<std::string> args) {
     bool ok =
         spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     RemoveFolder(data);
-    if (!ok)
-        std::fprintf(stderr, "bench_game_loading: %s failed\n", args[1].c_str());
+    if (!ok) {
+        std::string line;
+        for (size_t k = 1; k + 2 < args.size(); ++k)
+            line += " " + args[k];
+        std::fprintf(stderr, "bench_game_loading: skarvo%s failed (%s %d)\n", line.c_str(),
+                     WIFSIGNALED(status) ? "signal" : "exit code",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    }
     return ok ? text : std::string();
 }
 
