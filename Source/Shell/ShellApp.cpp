@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
+#include <malloc.h>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ namespace {
 constexpr i32 kScreenWidth = 640;
 constexpr i32 kScreenHeight = 960;
 constexpr u32 kFramesPerSecond = 60;
+constexpr int kLargeBlockBytes = 256 * 1024;
 // With --fixed-step the wall clock starts here: 2026-01-01 00:00:00 UTC.
 constexpr u64 kFixedWallClockStartSeconds = 1767225600ull;
 
@@ -146,6 +148,11 @@ LeaderboardView::TouchPhase LeaderboardTouch(int kind) {
 
 int ShellApp::Main(int argc, char** argv) {
     std::set_terminate(&OnTerminate);
+    // Large blocks (pictures on their way to the driver, a share's frames) always come from the
+    // system and go back to it when freed. By default the C library raises that threshold after
+    // the first such block is freed, and the loading thread's arena then keeps every later
+    // picture's pages resident after the upload.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     if (!plat::DataFolder_ParseArgs(argc, argv)) {
         fprintf(stderr, "skarvo: --data-dir needs a folder\n");
         return kExitUsage;
@@ -195,6 +202,8 @@ int ShellApp::Run() {
         Time_SetWallClockSource(&FixedWallClockMicroseconds);
         plat::WallClock_SetSource(&FixedWallClockMicroseconds);
     }
+    if (m_options.bareContext)
+        return m_stats.RunBareContext(WindowConfig());
     // Until the game's own resources are loaded, a broken installation may still stop the game:
     // the save file is not written before that (nor when it stops).
     HoldSaves(true);
@@ -204,13 +213,17 @@ int ShellApp::Run() {
     return WriteScreenshot() ? kExitOk : kExitFailure;
 }
 
-void ShellApp::Launch() {
+plat::WindowConfig ShellApp::WindowConfig() const {
     plat::WindowConfig config;
     config.width = m_options.windowWidth > 0 ? m_options.windowWidth : kScreenWidth;
     config.height = m_options.windowHeight > 0 ? m_options.windowHeight : kScreenHeight;
     config.headless = m_options.headless;
+    return config;
+}
+
+void ShellApp::Launch() {
     std::string why;
-    if (!plat::Window_Open(config, &why))
+    if (!plat::Window_Open(WindowConfig(), &why))
         TESSAM_FAILURE("The game's window cannot be opened: %s", why.c_str());
     if (!plat::Window_IsHeadless())
         plat::AlertService_SetResponder(&gWindowAlerts);
@@ -280,7 +293,7 @@ void ShellApp::Finish() {
     GameProcessiOS* controller = m_delegate.GetController();
     if (m_options.stats && controller && controller->GetView()) {
         WindowIOS* view = controller->GetView();
-        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep);
+        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep, m_options.headless);
     }
     CancelTouches();
     HoldSaves(false);

@@ -4,6 +4,7 @@
 // a quit, with a message and a non-zero exit code on an engine error.
 #pragma once
 
+#include "Platform/Window/PlatformWindow.h"
 #include "Shell/LeaderboardView.h"
 #include "Shell/QELAppDelegate.h"
 #include "Shell/ShellOptions.h"
@@ -22,6 +23,7 @@ public:
 
 private:
     int Run();
+    plat::WindowConfig WindowConfig() const;
     void Launch();
     void Loop();
     void Finish();

@@ -22,8 +22,11 @@ const char kUsage[] =
     "                     wall clock starts at 2026-01-01 00:00 UTC: a run repeats exactly\n"
     "  --headless         no window: draw offscreen (also the case with no display)\n"
     "  --window WxH       a window of W x H pixels (64 to 4096 each) instead of 640 x 960\n"
-    "  --stats            print frames per second, ms per frame, peak memory and the time to\n"
-    "                     the first menu frame beside the engine's 2,000-quad floor\n"
+    "  --stats            print frames per second, ms per frame, peak memory beside the peak of\n"
+    "                     a bare context, the times to the first frame, to loading done and to\n"
+    "                     the first menu frame, and the engine's 2,000-quad floor\n"
+    "  --bare-context     only make the game's context, draw one empty frame, print the time\n"
+    "                     and the peak memory that took, and quit (the baseline of --stats)\n"
     "  --help             show this text\n"
     "\n"
     "Touch script lines: <frame> <down|move|up|cancel|tap> <x> <y> [finger <n>], with x and y\n"
@@ -82,6 +85,8 @@ ShellParse ShellOptions_Parse(int argc, char** argv, ShellOptions* options, CStr
             options->headless = true;
         } else if (strcmp(a, "--stats") == 0) {
             options->stats = true;
+        } else if (strcmp(a, "--bare-context") == 0) {
+            options->bareContext = true;
         } else if (TakeValue(argc, argv, &i, "--frames", &value)) {
             u64 n = 0;
             if (!ParseDecimal(value, 1000000000ull, &n) || n == 0)

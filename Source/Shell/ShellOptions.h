@@ -15,6 +15,7 @@ struct ShellOptions {
     bool stats = false;
     i32 windowWidth = 0;  // --window WxH; 0: the game's own 640 x 960
     i32 windowHeight = 0;
+    bool bareContext = false;  // only make the context, draw one frame, print its figures
 };
 
 enum class ShellParse { Run, Help, Error };

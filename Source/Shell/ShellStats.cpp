@@ -1,9 +1,13 @@
-// --stats figures: frame rate, peak memory, launch to menu, and the quad floor.
+// --stats figures: frame rate, peak memory beside the bare context's, launch to the first frame,
+// to loading done and to the menu, and the quad floor.
 #include "Shell/ShellStats.h"
 
+#include "Game/Scenes/LoadScreen.h"
 #include "Game/Scenes/MenuScene.h"
 #include "Game/Scenes/SceneDirector.h"
+#include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLTable.h"
+#include "Platform/Window/PlatformWindow.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/OpenGL/TextureGL.h"
 #include "Tessam/Graphics/Renderer.h"
@@ -12,8 +16,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -22,6 +34,15 @@ constexpr i32 kFloorAtlas = 256;
 constexpr i32 kFloorCell = 64;
 constexpr i32 kFloorRounds = 4;
 constexpr i32 kFloorFramesPerRound = 20;
+constexpr f64 kFirstFrameGoalSeconds = 0.25;
+constexpr f64 kOwnMemoryGoalMb = 50.0;
+constexpr f64 kPeakGoalMb = 120.0;
+constexpr const char* kBareLine = "bare context: ";
+constexpr f64 kMb = 1024.0 * 1024.0;
+
+const char* Verdict(bool met) {
+    return met ? "met" : "missed";
+}
 
 struct FloorVertex {
     f32 x, y, z;
@@ -104,13 +125,17 @@ f64 ShellStats::Seconds() const {
 void ShellStats::FrameDrawn(f64 workSeconds) {
     m_workSeconds += workSeconds;
     f64 now = Seconds();
-    if (m_firstFrameSeconds < 0)
+    if (m_firstFrameSeconds < 0) {
         m_firstFrameSeconds = now;
+        m_firstFrameRss = PeakRss();
+    }
     m_lastFrameSeconds = now;
     m_frames++;
 }
 
 void ShellStats::CheckMenu(GameLayer* game, u32 frame) {
+    if (m_loadedSeconds < 0 && LoadScreen::GetLoadState() >= LoadScreen::kSetupDone)
+        m_loadedSeconds = Seconds();
     if (m_menuSeconds < 0 && ShellStats_IsMenuShowing(game)) {
         m_menuSeconds = Seconds();
         m_menuFrame = frame;
@@ -124,10 +149,82 @@ bool ShellStats_IsMenuShowing(GameLayer* game) {
 }
 
 u64 ShellStats::PeakRss() {
+    // The high-water mark of this process's own memory. getrusage's figure is not used: Linux
+    // carries it over an exec from the process that spawned this one.
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, f))
+            found = sscanf(line, "VmHWM: %llu kB", &kb) == 1;
+        fclose(f);
+        if (found)
+            return static_cast<u64>(kb) * 1024u;
+    }
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0)
         return 0;
     return static_cast<u64>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
+}
+
+u64 ShellStats::BareContextPeakRss(bool headless) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return 0;
+    self[n] = 0;
+    int out[2];
+    if (pipe(out) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    char bare[] = "--bare-context", noWindow[] = "--headless";
+    char* argv[] = {self, bare, headless ? noWindow : nullptr, nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t got; spawned == 0 && (got = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0;
+    size_t at = text.find("peak RSS ");
+    return at == std::string::npos ? 0 : strtoull(text.c_str() + at + 9, nullptr, 10);
+}
+
+int ShellStats::RunBareContext(const plat::WindowConfig& config) {
+    std::string why;
+    if (!plat::Window_Open(config, &why)) {
+        fprintf(stderr, "skarvo: %s\n", why.c_str());
+        return 1;
+    }
+    i32 width = 0, height = 0;
+    plat::Window_DrawableSize(&width, &height);
+    // The game's contexts as the game makes them: the main one with its framebuffer, and the
+    // loader's.
+    if (!GLContext_AdoptCurrent(width, height) || !GLContext_Resize(width, height)) {
+        fprintf(stderr, "skarvo: %s\n", GLContext_LastError());
+        return 1;
+    }
+    GLContext_BindDefaultFramebuffer();
+    const f64 made = Seconds();
+    gGL.ClearColor(0, 0, 0, 1);
+    gGL.Clear(GL_COLOR_BUFFER_BIT);
+    plat::Window_Swap();
+    gGL.Finish();
+    const f64 drawn = Seconds();
+    printf("%scontext made in %.3f s, first frame at %.3f s, peak RSS %llu bytes\n", kBareLine, made, drawn,
+           static_cast<unsigned long long>(PeakRss()));
+    fflush(stdout);
+    plat::Window_Close();
+    return 0;
 }
 
 f64 ShellStats::QuadFloorMs(i32 width, i32 height) {
@@ -169,7 +266,7 @@ f64 ShellStats::QuadFloorMs(i32 width, i32 height) {
     return best;
 }
 
-void ShellStats::Report(i32 width, i32 height, bool fixedStep) {
+void ShellStats::Report(i32 width, i32 height, bool fixedStep, bool headless) {
     f64 span = m_lastFrameSeconds - m_firstFrameSeconds;
     f64 pacedMs = m_frames > 1 ? 1000.0 * span / static_cast<f64>(m_frames - 1) : 0;
     f64 workMs = m_frames > 0 ? 1000.0 * m_workSeconds / static_cast<f64>(m_frames) : 0;
@@ -186,14 +283,33 @@ void ShellStats::Report(i32 width, i32 height, bool fixedStep) {
                1000.0 / floorMs, floorMs, kFloorQuads);
     if (workMs > 0 && floorMs > 0)
         printf("stats: game frame / floor frame: %.2f\n", workMs / floorMs);
-    printf("stats: peak RSS   %8.1f MB  (goal: under 120 MB)\n",
-           static_cast<f64>(PeakRss()) / (1024.0 * 1024.0));
+    const f64 peakMb = static_cast<f64>(PeakRss()) / kMb;
+    printf("stats: peak RSS   %8.1f MB  (goal <= %.0f MB: %s)\n", peakMb, kPeakGoalMb,
+           Verdict(peakMb <= kPeakGoalMb));
+    const u64 bare = BareContextPeakRss(headless);
+    if (bare > 0) {
+        const f64 bareMb = static_cast<f64>(bare) / kMb;
+        printf("stats: bare context peak RSS %8.1f MB  (a program that only makes the same context)\n",
+               bareMb);
+        printf("stats: game's own memory     %8.1f MB  (peak RSS - bare context; goal <= %.0f MB: %s)\n",
+               peakMb - bareMb, kOwnMemoryGoalMb, Verdict(peakMb - bareMb <= kOwnMemoryGoalMb));
+    } else {
+        printf("stats: game's own memory: the bare context did not run\n");
+    }
+    if (m_firstFrameSeconds >= 0)
+        printf("stats: launch to first frame %.3f s  (goal <= %.2f s: %s)\n", m_firstFrameSeconds,
+               kFirstFrameGoalSeconds, Verdict(m_firstFrameSeconds <= kFirstFrameGoalSeconds));
+    if (m_firstFrameSeconds >= 0)
+        printf("stats: peak RSS at the first frame %.1f MB\n", static_cast<f64>(m_firstFrameRss) / kMb);
+    if (m_loadedSeconds >= 0)
+        printf("stats: launch to loading done %.3f s\n", m_loadedSeconds);
     if (m_menuSeconds >= 0)
-        printf("stats: launch to first menu frame %.3f s  (goal: under 0.3 s; frame %u)\n", m_menuSeconds,
-               m_menuFrame);
+        printf(
+            "stats: launch to first menu frame %.3f s  (frame %u; the loading picture stays %.1f s, then "
+            "fades %.1f s)\n",
+            m_menuSeconds, m_menuFrame, static_cast<f64>(LoadScreen::kMinShowSeconds),
+            static_cast<f64>(LoadScreen::kFadeSeconds));
     else
         printf("stats: launch to first menu frame: the menu was not reached\n");
-    if (m_firstFrameSeconds >= 0)
-        printf("stats: launch to first frame %.3f s\n", m_firstFrameSeconds);
     fflush(stdout);
 }

@@ -1,6 +1,8 @@
 // Figures of one run for --stats: frames per second and ms per frame, peak
-// memory, the time from launch to the first frame of the main menu, and the
-// engine's floor measured in the same process: a frame of 2,000 textured,
+// memory beside the peak of a program that only makes the same context (the
+// game's own memory is the difference), the times from launch to the first
+// frame, to the end of the loading and to the first frame of the main menu, and
+// the engine's floor measured in the same process: a frame of 2,000 textured,
 // alpha-blended quads drawn through the renderer.
 #pragma once
 
@@ -9,6 +11,9 @@
 #include <chrono>
 
 class GameLayer;
+namespace plat {
+struct WindowConfig;
+}
 
 class ShellStats {
 public:
@@ -17,16 +22,23 @@ public:
     // A frame was drawn; workSeconds: the time the frame itself took (update,
     // drawing, present), without the pacing around it.
     void FrameDrawn(f64 workSeconds);
-    // Call once a frame after drawing; notes the first frame of the main menu.
+    // Call once a frame after drawing; notes the end of the loading and the first frame of
+    // the main menu.
     void CheckMenu(GameLayer* game, u32 frame);
     bool HasMenuFrame() const { return m_menuSeconds >= 0; }
 
     // Measures the quad floor on the current context at the given size and
     // prints every figure to stdout.
-    void Report(i32 width, i32 height, bool fixedStep);
+    void Report(i32 width, i32 height, bool fixedStep, bool headless);
 
     // Peak resident memory of the process in bytes.
     static u64 PeakRss();
+    // The baseline: the peak resident memory in bytes of this program run with
+    // --bare-context (headless when `headless`), or 0 when it did not run.
+    static u64 BareContextPeakRss(bool headless);
+    // --bare-context: makes the game's context and window, draws one cleared frame, prints
+    // the time that took and the peak memory ("bare context: ...") and returns an exit code.
+    int RunBareContext(const plat::WindowConfig& config);
     // Milliseconds per frame of 2,000 quads (best of a few rounds), or < 0.
     static f64 QuadFloorMs(i32 width, i32 height);
 
@@ -36,6 +48,8 @@ private:
     std::chrono::steady_clock::time_point m_launch;
     f64 m_firstFrameSeconds = -1;
     f64 m_lastFrameSeconds = -1;
+    u64 m_firstFrameRss = 0;
+    f64 m_loadedSeconds = -1;
     f64 m_menuSeconds = -1;
     u32 m_menuFrame = 0;
     u64 m_frames = 0;

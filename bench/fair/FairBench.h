@@ -5,8 +5,12 @@
 //   - rounds are interleaved (ours then the peer's, then the other way round), after one
 //     warm-up round each that is not timed;
 //   - the best and the median of each side are printed with the ratio ours / peer (below 1:
-//     ours is faster), and a "TABLE|" line that bench/update-readme.sh copies into README.md.
+//     ours is faster), and a "TABLE|" line that bench/update-readme.sh copies into README.md;
+//   - the median ratio is held against the bench's goal ("<= 0.6"; without one, "<= 1": no
+//     slower than the peer) and "met" or "missed" printed.
 #pragma once
+
+#include "BenchGoal.h"
 
 #include <algorithm>
 #include <array>
@@ -63,7 +67,7 @@ class FairBench {
 public:
     // names: what the outcome's numbers are, for the printout (unused ones empty).
     FairBench(std::string label, std::array<const char*, 4> names, const char* goal = nullptr)
-        : m_label(std::move(label)), m_names(names), m_goal(goal ? goal : "") {}
+        : m_label(std::move(label)), m_names(names), m_goal(goal ? goal : "<= 1") {}
 
     FairResult Run(int rounds, const std::function<FairOutcome(FairStopwatch&)>& ours,
                    const std::function<FairOutcome(FairStopwatch&)>& peer) {
@@ -125,9 +129,13 @@ private:
             "  ratio ours/peer: best %.2f  median %.2f  (%d interleaved rounds; both gave %s)\n",
             m_label.c_str(), r.ours.best * 1e3, r.ours.median * 1e3, r.peer.best * 1e3, r.peer.median * 1e3,
             r.BestRatio(), r.MedianRatio(), rounds, same.c_str());
-        std::printf("TABLE| %s | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %s |\n", m_label.c_str(),
+        const double limit = std::atof(m_goal.c_str() + m_goal.find_first_of("0123456789"));
+        const bool met = r.MedianRatio() <= limit;
+        std::printf("  goal: median ratio %.2f %s: %s\n", r.MedianRatio(), m_goal.c_str(),
+                    met ? "met" : "missed");
+        std::printf("TABLE| %s | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %s | %s |\n", m_label.c_str(),
                     r.ours.best * 1e3, r.ours.median * 1e3, r.peer.best * 1e3, r.peer.median * 1e3,
-                    r.BestRatio(), r.MedianRatio(), m_goal.empty() ? "-" : m_goal.c_str());
+                    r.BestRatio(), r.MedianRatio(), m_goal.c_str(), met ? "met" : "missed");
         std::fflush(stdout);
     }
 

@@ -1,28 +1,31 @@
-// Headless figures of the game's loading on the real pack at 640 x 1136, in one process:
-//   game  - wall time from the scene director's start (the inline start-up group) through the
-//           loading screen's threaded load, the one-time set-up (skin textures, ramp) and the
-//           fade, to the end of the first main-menu frame (glFinish). Frames are paced at 60 a
-//           second as the shell paces them; the game clock advances 0.25 s a frame so that the
-//           loading picture's minimum time on screen (2.6 s of game time) does not hide the work.
-//   floor - the unavoidable parts of the same loads, measured afterwards in the same process:
-//           every pack entry the game read (start-up group, fonts, atlases, the UI, Menu and Game
-//           groups, the selected skin's group) read and inflated once, every picture among them
-//           decoded to RGBA, and every texture uploaded once (glTexImage2D, then glFinish).
-// Prints both, the parts of each, and the ratio game / floor (goals: game under 0.3 s, ratio at
-// most 1.5). The floor is measured in several rounds and its best round counts. Also printed: the
-// loading thread's task in the game run and the same task again alone (no frames drawn beside it).
-// Run: build-*/bench/game_loading/bench_game_loading [floor rounds]
+// Headless figures of the game's launch, loading and memory on the real pack, in one run:
+//   bare    - `skarvo --bare-context`: a program that only makes the game's context and draws
+//             one cleared frame: how long that takes and its peak RSS (the memory baseline);
+//   launch  - `skarvo --headless --stats` in real time (frames paced at 60 a second): launch to
+//             the first frame drawn (the loading screen), to loading done (every resource made
+//             and the one-time set-up run) and to the first menu frame, which waits for the
+//             loading picture's minimum time on screen and its fade;
+//   memory  - peak RSS of 600 fixed-step frames of menu, of a round and a share
+//             (tests/Shell/round.taps), and of one and of three rounds (tests/Shell/rounds.taps);
+//             the game's own memory is the peak less the bare context's; growth is the peak
+//             of three rounds less that of one;
+//   loader  - the loading screen's task (fonts, atlases, the UI, Menu and Game groups) on the
+//             loader's thread as the game runs it, alone in this process, best of rounds;
+//   floor   - the unavoidable part of the same loads, in this process: every entry read and
+//             inflated, every picture still kept as PNG decoded, every picture uploaded once
+//             (glTexImage2D, then glFinish); the ratio loader / floor.
+// Every launch figure is the median of three runs. Goals: first frame <= 0.25 s, loader <= 0.3 s
+// and <= 1.5x its floor, the game's own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB from one round to
+// three. Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading [rounds]
+#include "BenchGoal.h"
 #include "GameEnvironment.h"
 
 #include "Game/Scenes/LoadScreen.h"
-#include "Game/Scenes/MenuScene.h"
-#include "Game/Scenes/SceneDirector.h"
-#include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
-#include "Game/State/SaveState.h"
 #include "Platform/GL/GLTable.h"
 #include "Platform/Services/DataFolder.h"
 #include "Tessam/FilePack.h"
+#include "Tessam/Graphics/OpenGL/PVRTexture.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
@@ -31,80 +34,100 @@
 #include <SOIL/SOIL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ftw.h>
 #include <set>
+#include <spawn.h>
 #include <string>
-#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr i32 kWidth = 640, kHeight = 1136;
-constexpr f64 kGameSecondsPerFrame = 0.25;
-constexpr f64 kWallSecondsPerFrame = 1.0 / 60.0;
-
-std::atomic<u64> gGameNs{1000000000ull};
-u64 GameNs() {
-    return gGameNs.load();
-}
+constexpr int kLaunchRuns = 3;
+constexpr double kMb = 1024.0 * 1024.0;
 
 double Since(SteadyClock::time_point t) {
     return std::chrono::duration<double>(SteadyClock::now() - t).count();
 }
 
-struct GameFigures {
-    double start = 0, loaded = 0, setup = 0, firstMenuFrame = 0;
-    int frames = 0;
-    int loadErrors = 0;
-};
-
-// One frame as the shell runs it, its GL work finished.
-void RunFrame(SceneDirector* director) {
-    CTimer<CLK_MACH> timer;
-    gGameNs.fetch_add(static_cast<u64>(kGameSecondsPerFrame * 1e9));
-    timer.Sample();
-    director->Update(timer);
-    director->Render();
-    gGL.Finish();
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-bool RunGame(GameFigures& g) {
-    Clock_SetNanosecondSource(&GameNs);
-    auto t0 = SteadyClock::now();
-    SceneDirector* director = static_cast<SceneDirector*>(CreateGameLayer(nullptr));
-    director->Start();
-    g.start = Since(t0);
-    auto nextFrame = SteadyClock::now();
-    bool menu = false;
-    for (g.frames = 0; g.frames < 100000 && !menu; ++g.frames) {
-        RunFrame(director);
-        MenuScene* scene = dynamic_cast<MenuScene*>(director->GetCurrentScene());
-        i32 loadState = LoadScreen::GetLoadState();
-        if (g.loaded == 0 && loadState >= LoadScreen::kEverythingLoaded)
-            g.loaded = Since(t0);
-        if (g.setup == 0 && loadState >= LoadScreen::kSetupDone)
-            g.setup = Since(t0);
-        if (scene && scene->GetState() == MenuScene::kStateMenu) {
-            g.firstMenuFrame = Since(t0);
-            g.loadErrors = scene->GetLoadScreen().GetErrorCount() + scene->GetLoadScreen().GetFailedCount();
-            menu = true;
-            break;
-        }
-        nextFrame += std::chrono::duration_cast<SteadyClock::duration>(
-            std::chrono::duration<double>(kWallSecondsPerFrame));
-        std::this_thread::sleep_until(nextFrame);
+std::string MakeFolder() {
+    const char* base = getenv("TMPDIR");
+    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-bench-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+void RemoveFolder(const std::string& dir) {
+    nftw(
+        dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+// The program's standard output, run with a fresh data folder; empty when it failed.
+std::string RunGame(std::vector<std::string> args) {
+    std::string data = MakeFolder();
+    std::string program = std::string(TESSAM_BINARY_DIR) + "/skarvo";
+    args.insert(args.begin(), program);
+    args.push_back("--data-dir");
+    args.push_back(data);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t got; spawned == 0 && (got = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    bool ok =
+        spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    RemoveFolder(data);
+    if (!ok) {
+        std::string line;
+        for (size_t k = 1; k + 2 < args.size(); ++k)
+            line += " " + args[k];
+        std::fprintf(stderr, "bench_game_loading: skarvo%s failed (%s %d)\n", line.c_str(),
+                     WIFSIGNALED(status) ? "signal" : "exit code",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
     }
-    ++g.frames;
-    director->Terminate();
-    DestroyGameLayer(director);
-    Clock_SetNanosecondSource(nullptr);
-    return menu;
+    return ok ? text : std::string();
+}
+
+// The number after label in the program's output, or -1.
+double After(const std::string& out, const char* label) {
+    size_t at = out.find(label);
+    return at == std::string::npos ? -1 : atof(out.c_str() + at + std::strlen(label));
 }
 
 struct FloorEntry {
@@ -112,8 +135,6 @@ struct FloorEntry {
     bool picture;
 };
 
-// The files behind the game's loading script, resolved as the loader resolves them (the locale
-// folder first, lower-cased, under media/), each once.
 // The script the loading screen hands to the loader's thread: fonts, atlases, UI, Menu, Game.
 void AddLoadingScreenScript(ResourceScript& script) {
     XmlDocument* resources = LoadXmlResources();
@@ -136,16 +157,11 @@ void AddLoadingScreenScript(ResourceScript& script) {
         script.Parse(resources->FindNode(group));
 }
 
-std::vector<FloorEntry> GameEntries(FilePackStream& pack) {
+// The files behind the loading screen's script, resolved as the loader resolves them (the
+// locale folder first, lower-cased, under media/), each once.
+std::vector<FloorEntry> TaskEntries(FilePackStream& pack) {
     ResourceScript script;
-    XmlDocument* resources = LoadXmlResources();
-    script.Parse(resources->FindNode(L"Resources/Startup"));
-    script.Parse(resources->FindNode(L"Resources/LoadXML"));
     AddLoadingScreenScript(script);
-    CString<wchar_t> skinGroup;
-    skinGroup.Format(L"Resources/Skins/%ls", GameData::Instance()->GetSkin(0)->res.GetBuffer());
-    script.Parse(resources->FindNode(skinGroup.GetBuffer()));
-
     std::vector<FloorEntry> entries;
     std::set<std::string> seen;
     for (i32 i = script.GetFirst(); i != -1; i = script.GetNext(i)) {
@@ -161,25 +177,35 @@ std::vector<FloorEntry> GameEntries(FilePackStream& pack) {
                 found = candidate;
         if (found.empty() || !seen.insert(found).second)
             continue;
-        // Pictures: textures, images and animations with a file of their own.
         auto endsWith = [&found](const char* ext) {
             size_t n = std::strlen(ext);
             return found.size() > n && found.compare(found.size() - n, n, ext) == 0;
         };
-        entries.push_back({found, endsWith(".png") || endsWith(".jpg") || endsWith(".tga")});
+        entries.push_back({found, endsWith(".png")});
     }
     return entries;
 }
 
 struct FloorFigures {
-    double inflate = 1e9, decode = 1e9, upload = 1e9;
-    size_t entries = 0, pictures = 0, bytes = 0;
+    double inflate = 0, decode = 0, upload = 0;
+    size_t entries = 0, pictures = 0, raw = 0, bytes = 0, pixels = 0;
     double Sum() const { return inflate + decode + upload; }
 };
 
-void MeasureFloor(FilePackStream& pack, const std::vector<FloorEntry>& entries, FloorFigures& best) {
-    double inflate = 0, decode = 0, upload = 0;
-    size_t bytes = 0, pictures = 0;
+void Upload(const u8* pixels, u32 w, u32 h) {
+    GLuint name = 0;
+    gGL.GenTextures(1, &name);
+    gGL.BindTexture(GL_TEXTURE_2D, name);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    gGL.Finish();
+    gGL.BindTexture(GL_TEXTURE_2D, 0);
+    gGL.DeleteTextures(1, &name);
+}
+
+FloorFigures MeasureFloor(FilePackStream& pack, const std::vector<FloorEntry>& entries) {
+    FloorFigures f;
     std::vector<u8> data;
     for (const FloorEntry& e : entries) {
         auto t = SteadyClock::now();
@@ -189,60 +215,119 @@ void MeasureFloor(FilePackStream& pack, const std::vector<FloorEntry>& entries, 
         data.resize(static_cast<size_t>(s->GetSize()));
         u32 got = data.empty() ? 0 : s->Read(data.data(), static_cast<u32>(data.size()));
         pack.CloseStream(s);
-        inflate += Since(t);
-        bytes += got;
+        f.inflate += Since(t);
+        f.bytes += got;
+        ++f.entries;
         if (!e.picture)
             continue;
+        PVRHeaderInfo info{};
+        if (PVRTextureParse(data.data(), static_cast<i32>(got), &info, nullptr) == PVR_LOADED && !info.etc1) {
+            t = SteadyClock::now();
+            Upload(data.data() + info.dataOffset, info.width, info.height);
+            f.upload += Since(t);
+            f.pixels += static_cast<size_t>(info.width) * info.height * 4;
+            ++f.raw;
+            ++f.pictures;
+            continue;
+        }
         t = SteadyClock::now();
         int w = 0, h = 0, channels = 0;
         u8* pixels = SOIL_load_image_from_memory(data.data(), static_cast<int>(got), &w, &h, &channels,
                                                  SOIL_LOAD_RGBA);
-        decode += Since(t);
+        f.decode += Since(t);
         if (pixels == nullptr)
             continue;
         t = SteadyClock::now();
-        GLuint name = 0;
-        gGL.GenTextures(1, &name);
-        gGL.BindTexture(GL_TEXTURE_2D, name);
-        gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        gGL.Finish();
-        upload += Since(t);
-        gGL.BindTexture(GL_TEXTURE_2D, 0);
-        gGL.DeleteTextures(1, &name);
+        Upload(pixels, static_cast<u32>(w), static_cast<u32>(h));
+        f.upload += Since(t);
         SOIL_free_image_data(pixels);
-        ++pictures;
+        f.pixels += static_cast<size_t>(w) * h * 4;
+        ++f.pictures;
     }
-    if (inflate + decode + upload < best.Sum()) {
-        best.inflate = inflate;
-        best.decode = decode;
-        best.upload = upload;
-    }
-    best.entries = entries.size();
-    best.pictures = pictures;
-    best.bytes = bytes;
+    return f;
 }
 
-std::string MakeDataFolder() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/skarvo-bench-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+// The loading screen's task, on the loader's thread, from nothing loaded to done.
+double LoaderTask(i32* errors) {
+    ResourceScript script;
+    AddLoadingScreenScript(script);
+    ResourceLoader* loader = ResourceLoader::Instance();
+    loader->UnloadResources(script);
+    struct Count : DefaultCallback {
+        i32 failed = 0;
+        void Error(const char*) override { ++failed; }
+        void Failed(const char*) override { ++failed; }
+    } report;
+    auto t = SteadyClock::now();
+    loader->LoadResources(script, LOAD_THREADED, &report);
+    loader->FinalizeLoading();
+    double seconds = Since(t);
+    *errors = report.failed;
+    loader->UnloadResources(script);
+    return seconds;
 }
+
+struct Launch {
+    std::vector<double> firstFrame, loaded, menu, peak, bare, bareMade, bareFrame;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int floorRounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::string dir = MakeDataFolder();
-    if (dir.empty()) {
-        std::fprintf(stderr, "bench_game_loading: no temporary folder\n");
-        return 1;
+    int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    std::printf("game loading, real pack, headless; load average %s", "");
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            std::printf("%s", line);
+        std::fclose(f);
     }
+
+    // The programs first, each with a fresh process.
+    Launch l;
+    for (int r = 0; r < kLaunchRuns; ++r) {
+        std::string bare = RunGame({"--bare-context", "--headless"});
+        std::string run = RunGame({"--headless", "--stats", "--frames", "200"});
+        if (bare.empty() || run.empty())
+            return 1;
+        l.bare.push_back(After(bare, "peak RSS ") / kMb);
+        l.bareMade.push_back(After(bare, "context made in "));
+        l.bareFrame.push_back(After(bare, "first frame at "));
+        l.firstFrame.push_back(After(run, "launch to first frame "));
+        l.loaded.push_back(After(run, "launch to loading done "));
+        l.menu.push_back(After(run, "launch to first menu frame "));
+    }
+    const double bareMb = Median(l.bare);
+    struct MemoryRun {
+        const char* what;
+        std::vector<std::string> args;
+        double peak;
+    } memory[] = {
+        {"600 frames of menu", {"--headless", "--fixed-step", "--stats", "--frames", "600"}, 0},
+        {"a round and a share",
+         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "1000", "--taps",
+          TESSAM_SOURCE_DIR "/tests/Shell/round.taps"},
+         0},
+        {"one round",
+         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "900", "--taps",
+          TESSAM_SOURCE_DIR "/tests/Shell/rounds.taps"},
+         0},
+        {"three rounds",
+         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "2200", "--taps",
+          TESSAM_SOURCE_DIR "/tests/Shell/rounds.taps"},
+         0},
+    };
+    for (MemoryRun& m : memory) {
+        std::string out = RunGame(m.args);
+        if (out.empty())
+            return 1;
+        m.peak = After(out, "stats: peak RSS ");
+    }
+
+    // Then the loader and its floor, in this process.
+    std::string dir = MakeFolder();
     plat::DataFolder_SetOverride(dir);
     SetDocumentsPath(dir.c_str());
-
     std::string packPath = GameEnvironment::BuiltPackPath(TESSAM_BINARY_DIR);
     GameEnvironment env;
     std::string why;
@@ -257,59 +342,65 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_game_loading: cannot open %s\n", packPath.c_str());
         return 1;
     }
-
-    // The file cache warm for both: read the whole pack once first.
-    std::vector<u8> warm(1 << 20);
-    if (FILE* f = std::fopen(packPath.c_str(), "rb")) {
-        while (std::fread(warm.data(), 1, warm.size(), f) > 0) {
-        }
-        std::fclose(f);
-    }
-
-    GameFigures game;
-    if (!RunGame(game)) {
-        std::fprintf(stderr, "bench_game_loading: the main menu never came\n");
-        return 1;
-    }
-    // The loading screen's task again, alone: no frames drawn beside it.
-    double taskAlone = 0;
     {
-        ResourceScript script;
-        AddLoadingScreenScript(script);
-        ResourceLoader* loader = ResourceLoader::Instance();
-        loader->UnloadResources(script);
-        DefaultCallback report;
-        auto t = SteadyClock::now();
-        loader->LoadResources(script, LOAD_THREADED, &report);
-        loader->FinalizeLoading();
-        taskAlone = Since(t);
+        ResourceScript startup;
+        XmlDocument* resources = LoadXmlResources();
+        startup.Parse(resources->FindNode(L"Resources/Startup"));
+        startup.Parse(resources->FindNode(L"Resources/LoadXML"));
+        ResourceLoader::Instance()->LoadResources(startup, LOAD_INLINE, nullptr);
     }
-    std::vector<FloorEntry> entries = GameEntries(pack);
-    FloorFigures floor;
-    for (int r = 0; r < floorRounds; ++r)
-        MeasureFloor(pack, entries, floor);
+    std::vector<FloorEntry> entries = TaskEntries(pack);
+    std::vector<double> task, floor;
+    FloorFigures best;
+    i32 errors = 0;
+    for (int r = 0; r < rounds + 1; ++r) {
+        double t = LoaderTask(&errors);
+        FloorFigures f = MeasureFloor(pack, entries);
+        if (r == 0)
+            continue;  // warm-up: the file cache and the driver
+        task.push_back(t);
+        floor.push_back(f.Sum());
+        if (r == 1 || f.Sum() < best.Sum())
+            best = f;
+    }
+    const double taskBest = *std::min_element(task.begin(), task.end());
 
-    std::printf("game loading, real pack, %dx%d, headless\n", kWidth, kHeight);
+    std::printf("  bare context (median of %d)  made in %.3f s, first frame at %.3f s, peak RSS %.1f MB\n",
+                kLaunchRuns, Median(l.bareMade), Median(l.bareFrame), bareMb);
+    std::printf("  launch to first frame         %7.3f s  (median of %d; runs %.3f %.3f %.3f)\n",
+                Median(l.firstFrame), kLaunchRuns, l.firstFrame[0], l.firstFrame[1], l.firstFrame[2]);
+    std::printf("  launch to loading done        %7.3f s\n", Median(l.loaded));
     std::printf(
-        "  start to first menu frame   %8.3f s  (start-up group inline %.3f s, all loaded %.3f s, "
-        "set-up done %.3f s, %d frames, %d load errors)\n",
-        game.firstMenuFrame, game.start, game.loaded, game.setup, game.frames, game.loadErrors);
+        "  launch to first menu frame    %7.3f s  (the loading picture stays %.1f s, then fades %.1f s)\n",
+        Median(l.menu), static_cast<double>(LoadScreen::kMinShowSeconds),
+        static_cast<double>(LoadScreen::kFadeSeconds));
+    for (const MemoryRun& m : memory)
+        std::printf("  peak RSS, %-20s %7.1f MB  (the game's own %.1f MB)\n", m.what, m.peak,
+                    m.peak - bareMb);
+    std::printf("  loader's task alone           %7.3f s  best of %d (median %.3f s), %d load errors\n",
+                taskBest, rounds, Median(task), errors);
     std::printf(
-        "  the loading thread's task     %6.3f s  in the game run; %.3f s alone, with no frames drawn\n",
-        game.loaded - game.start, taskAlone);
-    std::printf(
-        "  unavoidable parts (best of %d) %6.3f s  (inflate %.3f s for %zu entries / %.1f MB, "
-        "decode %.3f s and upload %.3f s for %zu pictures)\n",
-        floorRounds, floor.Sum(), floor.inflate, floor.entries, static_cast<double>(floor.bytes) / 1e6,
-        floor.decode, floor.upload, floor.pictures);
-    std::printf("  ratio game / parts          %8.2f  (goals: game under 0.3 s, ratio at most 1.5)\n",
-                game.firstMenuFrame / floor.Sum());
+        "  floor                         %7.3f s  best of %d: inflate %.3f s for %zu entries / %.1f MB, "
+        "decode %.3f s for %zu PNG pictures, upload %.3f s for %zu pictures / %.1f MB of pixels\n",
+        best.Sum(), rounds, best.inflate, best.entries, static_cast<double>(best.bytes) / 1e6, best.decode,
+        best.pictures - best.raw, best.upload, best.pictures, static_cast<double>(best.pixels) / 1e6);
+    std::printf("  ratio loader / floor          %7.2f\n", taskBest / best.Sum());
+    const double ownWorst =
+        std::max_element(std::begin(memory), std::end(memory),
+                         [](const MemoryRun& a, const MemoryRun& b) { return a.peak < b.peak; })
+            ->peak -
+        bareMb;
+    BenchGoal("launch to first frame", Median(l.firstFrame), 0.25, " s");
+    BenchGoal("loader's work for the first menu frame", taskBest, 0.3, " s");
+    BenchGoal("loader / floor", taskBest / best.Sum(), 1.5);
+    BenchGoal("the game's own peak memory (round and share)", memory[1].peak - bareMb, 50, " MB");
+    BenchGoal("the game's own peak memory (worst run)", ownWorst, 50, " MB");
+    BenchGoal("peak RSS, a round and a share", memory[1].peak, 120, " MB");
+    BenchGoal("growth from one round to three", memory[3].peak - memory[2].peak, 1, " MB");
 
     pack.Close();
     env.Close();
     plat::DataFolder_SetOverride("");
-    nftw(
-        dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    RemoveFolder(dir);
     return 0;
 }

@@ -5,6 +5,7 @@
 // the shared GIF). Prints the best and median of each and their ratio (goals: the whole share
 // under 200 ms and within 1.5x of the encode alone).
 // Run: SDL_VIDEODRIVER=offscreen ./bench_game_share [shares]
+#include "BenchGoal.h"
 #include "Game/Round/GifWriter.h"
 #include "Game/State/Globals.h"
 #include "Game/State/SaveState.h"
@@ -164,9 +165,11 @@ int main(int argc, char** argv) {
                         *std::min_element(whole.begin(), whole.end()), Median(whole));
             std::printf("  encode alone:                                best %7.2f ms  median %7.2f ms\n",
                         *std::min_element(encode.begin(), encode.end()), Median(encode));
-            std::printf("  ratio whole / encode (best): %.2fx  (goals: whole < 200 ms, ratio <= 1.5x)\n",
-                        *std::min_element(whole.begin(), whole.end()) /
-                            *std::min_element(encode.begin(), encode.end()));
+            const double wholeBest = *std::min_element(whole.begin(), whole.end());
+            const double ratio = wholeBest / *std::min_element(encode.begin(), encode.end());
+            std::printf("  ratio whole / encode (best): %.2fx\n", ratio);
+            BenchGoal("whole share (median)", Median(whole), 200, " ms");
+            BenchGoal("whole share / encode alone (best)", ratio, 1.5);
         }
         for (i32 i = 0; i < frames.GetCount(); ++i)
             delete frames[i];

@@ -5,11 +5,13 @@
 //            ticks per second (best round) and what was live per tick on average.
 //   frame  - the same round drawn at 640 x 1136 through the game's Renderer and GraphicsGL, frame
 //            by frame at 60 per second: crowd 1, the skater (streaks, burst, coins, skater, board,
-//            sparks), crowd 0; beside it the engine's floor, 2,000 alpha-blended sprites-sized
-//            quads through the same renderer, measured in the same run. Every frame ends with
-//            glFinish. All sprites draw from one synthetic atlas (the art's size does not matter
-//            to the cost, the number of quads and batches does). Goal: within 1.5x of the floor.
+//            sparks), crowd 0; beside it the engine's floor, as many alpha-blended sprite-sized
+//            quads as the round's busiest frame draws, from one atlas in one batch through the
+//            same renderer, measured in the same run. Every frame ends with glFinish. All
+//            sprites draw from one synthetic atlas (the art's size does not matter to the cost,
+//            the number of quads and batches does). Goal: within 1.5x of the floor.
 // Run: SDL_VIDEODRIVER=offscreen ./bench_game_sim [rounds]
+#include "BenchGoal.h"
 #include "Game/Sim/CashPile.h"
 #include "Game/Sim/Crowd.h"
 #include "Game/Sim/Ramp.h"
@@ -40,7 +42,7 @@ constexpr f32 kStep = 0.0125f;
 constexpr f64 kFrameSeconds = 1.0 / 60.0;
 constexpr i32 kLandings = 24;
 constexpr i32 kAtlas = 1024;
-constexpr i32 kFloorQuads = 2000;
+constexpr f64 kGoalRatio = 1.5;
 constexpr i32 kVertexCount = 8192;  // the in-round screen's shared buffer
 constexpr i32 kRendererIndices = 0x20000;
 
@@ -228,9 +230,10 @@ void EndFrame(Gpu& g) {
     gGL.Finish();
 }
 
-// The floor: 2,000 quads of 32 to 64 units through the same renderer.
-f64 FloorFrameSeconds(Gpu& g, const Art& art, i32 frames) {
-    std::vector<Sprite> quads(kFloorQuads);
+// The floor: that many quads of 32 to 64 units from one atlas in one batch, through the same
+// renderer.
+f64 FloorFrameSeconds(Gpu& g, const Art& art, i32 count, i32 frames) {
+    std::vector<Sprite> quads(static_cast<size_t>(std::min(count, kVertexCount / 4 - 1)));
     u32 seed = 12345;
     auto next = [&seed]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     for (Sprite& q : quads) {
@@ -266,6 +269,7 @@ void FrameFigures(Gpu& g, const Art& art) {
     round->Start(g.vb, 1000, &art);
     std::vector<f64> drawTimes;
     i64 batches = 0;
+    i32 mostQuads = 0;
     f64 simClock = 0.0, frameClock = 0.0;
     while (!round->Over()) {
         frameClock += kFrameSeconds;
@@ -277,12 +281,16 @@ void FrameFigures(Gpu& g, const Art& art) {
         BeginFrame(g);
         round->Draw(g.renderer);
         batches += g.renderer->GetBatchCount();
+        i32 triangles = 0;
+        for (const RenderBatch& b : g.renderer->GetBatches())
+            triangles += b.primitiveCount;
+        mostQuads = std::max(mostQuads, triangles / 2);
         EndFrame(g);
         drawTimes.push_back(Seconds(start));
     }
     delete round;
 
-    f64 floor = FloorFrameSeconds(g, art, 60);
+    f64 floor = FloorFrameSeconds(g, art, mostQuads, 60);
     std::vector<f64> sorted = drawTimes;
     std::sort(sorted.begin(), sorted.end());
     f64 mean = 0.0;
@@ -295,9 +303,12 @@ void FrameFigures(Gpu& g, const Art& art) {
         "frames)\n",
         1000.0 * mean, 1000.0 * p95, static_cast<f64>(batches) / static_cast<f64>(drawTimes.size()),
         drawTimes.size());
-    printf("floor: %d quads %.3f ms/frame (best of 4 rounds of 60)\n", kFloorQuads, 1000.0 * floor);
-    printf("ratio in-round / floor: %.3f mean, %.3f at the 95th percentile (goal <= 1.50)\n", mean / floor,
-           p95 / floor);
+    printf(
+        "floor: %d quads of one atlas in one batch (the busiest frame's) %.3f ms/frame (best of 4 rounds "
+        "of 60)\n",
+        mostQuads, 1000.0 * floor);
+    printf("ratio in-round / floor: %.3f mean, %.3f at the 95th percentile\n", mean / floor, p95 / floor);
+    BenchGoal("in-round frame at the 95th percentile / floor of as many quads", p95 / floor, kGoalRatio);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 //             second: its update (crowd, stars, flashes, beams), its draw through the game's
 //             Renderer and GraphicsGL (backdrop, 160 spectators, stars, four beams, the ramp's
 //             front), the flush and glFinish, then its post-update;
-//   floor   - 2,000 alpha-blended quads of 32 to 64 units from the same stadium atlas through
-//             the same renderer, new vertices every frame, also ending with glFinish.
+//   floor   - as many alpha-blended quads as the backdrop draws at most, of 32 to 64 units, from
+//             one atlas (the stadium's) in one batch through the same renderer, new vertices
+//             every frame, also ending with glFinish.
 // The two alternate in rounds and each one's best round counts. Prints ms per frame, batches
-// and quads per frame, and the ratio (the backdrop should cost well under the floor).
+// and quads per frame, and the ratio (goal: at most 1.5).
 // Run: SDL_VIDEODRIVER=offscreen ./bench_game_stadium [rounds] [frames per round]
+#include "BenchGoal.h"
 #include "PackLoad.h"
 #include "UITestSupport.h"
 
@@ -33,7 +35,8 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 1136;
-constexpr int kFloorQuads = 2000;
+constexpr int kMostQuads = 2000;  // the floor's vertex buffer
+constexpr double kGoalRatio = 1.5;
 constexpr f32 kFrameSeconds = 1.0f / 60.0f;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -84,8 +87,8 @@ double FloorRound(Gpu& g, std::vector<Sprite>& quads, int frames) {
     return Seconds(start) / frames;
 }
 
-std::vector<Sprite> MakeFloor(VertexBuffer* vb) {
-    std::vector<Sprite> quads(kFloorQuads);
+std::vector<Sprite> MakeFloor(VertexBuffer* vb, int count) {
+    std::vector<Sprite> quads(static_cast<size_t>(std::min(count, kMostQuads)));
     SpriteAnimation art = GetSpriteRect("star");
     u32 seed = 12345;
     auto next = [&seed]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
     uitest::SetScreen(kWidth, kHeight);
     BuildPerspective(kCameraDepth, kNearDivisor, kFarDistance, gProjection);
     VertexFormat format;
-    g.vb = g.graphics->CreateVertexBuffer(kFloorQuads * 4 + 4, &format, USAGE_STREAM, 0);
+    g.vb = g.graphics->CreateVertexBuffer(kMostQuads * 4 + 4, &format, USAGE_STREAM, 0);
     g.renderer = new Renderer(0x20000);
     gGL.Viewport(0, 0, kWidth, kHeight);
     gGL.ClearColor(0, 0, 0, 1);
@@ -142,11 +145,14 @@ int main(int argc, char** argv) {
 
     MenuBackground::Back* back = new MenuBackground::Back();
     back->Setup();
-    std::vector<Sprite> floor = MakeFloor(g.vb);
+    int batches = 0;
+    StadiumRound(g, *back, 2, batches);  // the crowd is seated
+    Stadium& stadium = back->GetStadium();
+    const int quads = 2 + stadium.GetCrowdCount() + Stadium::kBeamCount + Stadium::kStarCount;
+    std::vector<Sprite> floor = MakeFloor(g.vb, quads);
     printf("GL: %s, %s\n", gGL.GetString(GL_RENDERER), gGL.GetString(GL_VERSION));
     printf("%dx%d; best of %d rounds of %d frames\n", kWidth, kHeight, rounds, frames);
 
-    int batches = 0;
     double stadiumBest = 0.0, floorBest = 0.0;
     for (int r = 0; r < rounds; ++r) {
         double s = StadiumRound(g, *back, frames, batches);
@@ -154,13 +160,13 @@ int main(int argc, char** argv) {
         stadiumBest = r == 0 ? s : std::min(stadiumBest, s);
         floorBest = r == 0 ? f : std::min(floorBest, f);
     }
-    Stadium& stadium = back->GetStadium();
-    int quads = 2 + stadium.GetCrowdCount() + Stadium::kBeamCount + Stadium::kStarCount;
     printf(
         "stadium: %7.3f ms/frame  %d batch(es)/frame  up to %d quads (%d spectators, %d stars and flashes)\n",
         1000.0 * stadiumBest, batches, quads, stadium.GetCrowdCount(), Stadium::kStarCount);
-    printf("floor:   %7.3f ms/frame  %d quads\n", 1000.0 * floorBest, kFloorQuads);
+    printf("floor:   %7.3f ms/frame  %zu quads of one atlas in one batch\n", 1000.0 * floorBest,
+           floor.size());
     printf("ratio stadium / floor frame time: %.3f\n", stadiumBest / floorBest);
+    BenchGoal("stadium / floor of as many quads", stadiumBest / floorBest, kGoalRatio);
 
     delete back;
     UnloadGamePack();

@@ -9,6 +9,7 @@
 // second, batches and GL calls per frame, and the frame-time ratios (goal:
 // ours within 1.1x of bare).
 // Run: SDL_VIDEODRIVER=offscreen ./bench_graphics_quads [rounds] [frames per round]
+#include "BenchGoal.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLRecorder.h"
 #include "Platform/GL/GLTable.h"
@@ -250,7 +251,8 @@ int main(int argc, char** argv) {
            oursMs, batches, glCalls);
     printf("bare: %8.1f fps  %7.3f ms/frame  1 draw/frame        %d GL calls/frame\n", 1000.0 / bareMs,
            bareMs, bareCalls);
-    printf("ratio ours/bare frame time: %.3f (goal <= 1.10)\n", oursMs / bareMs);
+    printf("ratio ours/bare frame time: %.3f\n", oursMs / bareMs);
+    BenchGoal("quad frame ours / bare GL", oursMs / bareMs, 1.10);
     if (sdl) {
         double sdlMs = 1000.0 * sdlBest;
         printf("sdl (%s): %8.1f fps  %7.3f ms/frame\n", SDLRendererPeer_Name(sdl), 1000.0 / sdlMs, sdlMs);

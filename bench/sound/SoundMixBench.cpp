@@ -2,6 +2,7 @@
 // volumes) mixed in 1024-frame blocks as the audio callback asks for them, for one second of
 // 48 kHz audio. The "cpu_share_%" counter and the summary line are the CPU time spent per
 // second of audio, as a share of that second.
+#include "BenchGoal.h"
 #include "Platform/Sound/SoundMixer.h"
 
 #include <benchmark/benchmark.h>
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
     for (int s = 0; s < seconds; ++s)
         MixOneSecond(*mixer, out, false);
     f64 share = (ThreadCpuSeconds() - start) / seconds;
-    std::printf(
-        "mixing %u voices: %.3f ms CPU per second of audio = %.3f%% of real time (goal: under 2%%) %s\n",
-        kVoices, share * 1000.0, share * 100.0, share < 0.02 ? "OK" : "OVER");
+    std::printf("mixing %u voices: %.3f ms CPU per second of audio = %.3f%% of real time\n", kVoices,
+                share * 1000.0, share * 100.0);
+    BenchGoal("mixing 32 voices, CPU share of real time", share * 100.0, 2, " %");
     return 0;
 }

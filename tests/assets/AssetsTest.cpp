@@ -1,6 +1,7 @@
 // The built pack holds everything the game reads, in the formats the engine reads, and the
 // asset build is deterministic. Every file is read back through the game's own pack reader.
 #include "AssetsTestSupport.h"
+#include "RawPicture.h"
 
 #include "FontFile.h"
 #include "SoundBankFormat.h"
@@ -55,8 +56,17 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& nam
     return nullptr;
 }
 
+// The size of a picture of the pack: kept raw (tools/packtool/RawPicture.h) or as PNG.
 bool PngSize(const std::vector<uint8_t>& png, int& w, int& h) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto le = [&png](size_t at) {
+        return int(png[at]) | int(png[at + 1]) << 8 | int(png[at + 2]) << 16 | int(png[at + 3]) << 24;
+    };
+    if (png.size() >= RawPicture::kHeaderSize && le(0) == 0x03525650) {
+        w = le(28);
+        h = le(24);
+        return true;
+    }
     if (png.size() < 24 || std::memcmp(png.data(), sig, 8) != 0)
         return false;
     auto be = [&png](size_t at) {

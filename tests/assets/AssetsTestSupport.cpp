@@ -4,6 +4,8 @@
 
 #include "Tessam/MemoryStream.h"
 
+#include "RawPicture.h"
+
 #include <SOIL/SOIL.h>
 
 #include <cstdlib>
@@ -115,6 +117,13 @@ std::string Lower(std::string s) {
 }
 
 bool DecodePng(const std::vector<uint8_t>& bytes, Rgba& out) {
+    // The pack keeps its pictures raw (tools/packtool/RawPicture.h).
+    uint32_t rw = 0, rh = 0;
+    if (RawPicture::Read(bytes, &rw, &rh, &out.px)) {
+        out.w = static_cast<int>(rw);
+        out.h = static_cast<int>(rh);
+        return true;
+    }
     static std::mutex soilLock;  // SOIL's decoder is not thread-safe
     std::lock_guard<std::mutex> hold(soilLock);
     int w = 0, h = 0, channels = 0;

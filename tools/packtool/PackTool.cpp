@@ -1,6 +1,7 @@
 // packtool: makes the game's packed resource file and looks inside one.
 //   packtool build <folder> <pack>     every file under folder; names use '\' and are
-//                                      lower-cased below "media"; same folder, same bytes
+//                                      lower-cased below "media"; PNG pictures are stored
+//                                      raw (RawPicture.h); same folder, same bytes
 //   packtool list <pack>               name, size, stored size per entry
 //   packtool extract <pack> <folder>   every entry into folder; an entry whose name could
 //                                      leave the folder, or that does not read, is skipped
@@ -8,6 +9,7 @@
 // Exits 0 on success, 1 otherwise with one line on standard error for each failure
 // (a bad entry does not stop the others). The key is never printed.
 #include "PackWriter.h"
+#include "RawPicture.h"
 
 #include "Tessam/FilePack.h"
 #include "Tessam/PackKey.h"
@@ -98,6 +100,14 @@ static int Build(const char* folder, const char* packPath) {
     std::string error;
     if (!PackWriter::CollectFolder(folder, packPath, sources, error))
         return Error(error);
+    for (PackWriter::Source& source : sources) {
+        if (!RawPicture::IsPicture(source.name, source.data))
+            continue;
+        std::vector<u8> raw;
+        if (!RawPicture::FromPng(source.data, RawPicture::PixelsFor(source.name), raw, error))
+            return Error(source.name + ": " + error);
+        source.data = std::move(raw);
+    }
     std::vector<u8> bytes;
     if (!PackWriter::Build(std::move(sources), key.data(), (i32)key.size(), bytes, error))
         return Error(error);

@@ -22,8 +22,11 @@ constexpr i32 kLoadingPictureShader = 1;
 constexpr f32 kProgressOvershoot = 1.1f;
 constexpr f32 kProgressRate = 3.0f;
 constexpr const char* kFontAtlas = "xml_fontpack";
+constexpr const char* kLoadingPicture = "background_loading";
 constexpr const char* kImageAtlases[] = {"xml_uipack", "xml_skinpack", "xml_stadiumpack"};
 constexpr const wchar_t* kGroups[] = {L"Resources/UI", L"Resources/Menu", L"Resources/Game"};
+// The atlas descriptions the script is built from (small, loaded inline).
+constexpr const wchar_t* kAtlasDescriptions = L"Resources/LoadXML";
 
 // The atlas description of a raw resource, parsed; empty when the resource is missing.
 void ReadAtlas(const char* name, XmlDocument& document) {
@@ -40,6 +43,8 @@ LoadScreen::LoadScreen()
       m_state(kStateLoading),
       m_timer(0.0f),
       m_loadedHere(false),
+      m_startPending(false),
+      m_drawn(false),
       m_errorCount(0),
       m_failedCount(0),
       m_reportsBetween(0) {}
@@ -65,6 +70,13 @@ void LoadScreen::ResetLoadStateForTests() {
 
 void LoadScreen::AddGameResources(ResourceScript& work) {
     {
+        XmlDocument* resources = LoadXmlResources();
+        ResourceScript descriptions;
+        descriptions.Parse(resources->FindNode(kAtlasDescriptions));
+        if (descriptions.GetCount() > 0)
+            ResourceLoader::Instance()->LoadResources(descriptions, LOAD_INLINE, nullptr);
+    }
+    {
         XmlDocument fonts;
         ReadAtlas(kFontAtlas, fonts);
         BuildFontScript(&fonts, &work);
@@ -85,20 +97,42 @@ void LoadScreen::Init(const ResourceScript& script) {
     AddBefore(&m_background);
 
     m_picture.SetVertexBuffer(m_vertices.Get());
-    m_picture.SetAnimation(GetSpriteRect("background_loading"));
+    m_picture.SetAnimation(GetSpriteRect(kLoadingPicture));
     m_picture.SetShader(kLoadingPictureShader);
     m_picture.SetAnchor(0.5f, 0.5f);
     m_picture.SetPosition(Vector<float, 3>(0.0f, 0.0f, 0.0f));
     m_picture.SetAlpha(1.0f);
 
     m_loadedHere = false;
-    ResourceScript work(script);
+    m_startPending = false;
+    m_drawn = false;
+    m_work = script;
     i32 expected = kNothingLoaded;
-    if (gLoadState.compare_exchange_strong(expected, kLoadingStarted, std::memory_order_acq_rel)) {
+    if (gLoadState.compare_exchange_strong(expected, kLoadingStarted, std::memory_order_acq_rel))
         m_loadedHere = true;
-        AddGameResources(work);
-    }
     m_timer = 0.0f;
+    m_target.store(0.0f, std::memory_order_release);
+    m_shown = 0.0f;
+    m_state.store(kStateLoading, std::memory_order_release);
+    if (m_loadedHere) {
+        // The game's resources are gathered and loaded once the loading picture is on screen.
+        m_startPending = true;
+        return;
+    }
+    StartLoad();
+}
+
+void LoadScreen::Update() {
+    if (m_startPending && m_drawn)
+        StartLoad();
+}
+
+void LoadScreen::StartLoad() {
+    m_startPending = false;
+    ResourceScript work(m_work);
+    m_work.Clear();
+    if (m_loadedHere)
+        AddGameResources(work);
     if (work.GetCount() == 0) {
         m_target.store(1.0f, std::memory_order_release);
         m_shown = 1.0f;
@@ -164,6 +198,14 @@ void LoadScreen::Tick(f32 step) {
         RunOneTimeSetup();
 }
 
+// The loading picture is shown once per process: its texture goes once it has faded out.
+void LoadScreen::ReleasePicture() {
+    m_picture.SetAnimation(ZeroSpriteAnimation());
+    ResourceLoader* loader = ResourceLoader::Instance();
+    ScopedLock lock(loader->GetLock());
+    loader->UnloadResource(loader->FindResource(kLoadingPicture));
+}
+
 // Once per process, on the first tick after the loader finished.
 void LoadScreen::RunOneTimeSetup() {
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
@@ -173,6 +215,7 @@ void LoadScreen::RunOneTimeSetup() {
 }
 
 void LoadScreen::Draw(Renderer* renderer) {
+    m_drawn = true;
     i32 state = GetState();
     if (state == kStateLoaded && m_shown >= kShownToLeave && m_timer > kMinShowSeconds &&
         GetLoadState() == kSetupDone) {
@@ -184,8 +227,10 @@ void LoadScreen::Draw(Renderer* renderer) {
     if (state == kStateFading && m_timer > kFadeSeconds) {
         state = kStateDone;
         m_state.store(state, std::memory_order_release);
+        if (m_loadedHere)
+            ReleasePicture();
     }
-    if (!m_loadedHere)
+    if (!m_loadedHere || state == kStateDone)
         return;
     f32 alpha = state <= kStateLoaded ? 1.0f : std::clamp(1.0f - m_timer / kFadeSeconds, 0.0f, 1.0f);
     m_picture.SetAlpha(alpha);

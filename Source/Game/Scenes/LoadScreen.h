@@ -1,4 +1,5 @@
-// The first screen of the menu scene. On the game's first start it builds the script of
+// The first screen of the menu scene. On the game's first start, once the loading picture has been
+// drawn (nothing it waits for is loaded before its first frame), it builds the script of
 // everything the menus and rounds need (fonts, image atlases, the UI, Menu and Game groups), hands
 // it to the resource loader's thread, shows the loading picture over the menu background while the
 // thread works, does the one-time set-up that needs the loaded resources (silent social login,
@@ -36,15 +37,18 @@ public:
     LoadScreen(const LoadScreen&) = delete;
     LoadScreen& operator=(const LoadScreen&) = delete;
 
-    // Prepares the screen and, on the first entry of the process, starts the threaded load of a
-    // working copy of the script with the game's resources added (the given script is unchanged).
+    // Prepares the screen. On the first entry of the process the threaded load of a working copy
+    // of the script with the game's resources added starts with the first Update after a Draw;
+    // on later entries the script's load starts at once (the given script is unchanged).
     void Init(const ResourceScript& script);
+    // True from Init on the first entry until the load has started.
+    bool IsStartPending() const { return m_startPending; }
     bool IsDone() const { return m_state.load(std::memory_order_acquire) == kStateDone; }
 
     void Draw(Renderer* renderer) override;
     bool OnInput(const UIInputEvent* /*event*/) override { return false; }
     void Tick(f32 step) override;
-    void Update() override {}
+    void Update() override;
 
     // On the loader's thread.
     void Progress(i32 percent, const char* text) override;
@@ -70,6 +74,8 @@ public:
 
 private:
     void AddGameResources(ResourceScript& work);
+    void StartLoad();
+    void ReleasePicture();
     void RunOneTimeSetup();
 
     OwnedVertexBuffer m_vertices;  // the loading picture's; outlives it
@@ -80,6 +86,9 @@ private:
     std::atomic<i32> m_state;
     f32 m_timer;
     bool m_loadedHere;
+    bool m_startPending;
+    bool m_drawn;
+    ResourceScript m_work;
     std::atomic<i32> m_errorCount;
     std::atomic<i32> m_failedCount;
     std::atomic<i32> m_reportsBetween;

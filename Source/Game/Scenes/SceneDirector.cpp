@@ -37,7 +37,8 @@ void DestroyGameLayer(GameLayer* layer) {
 
 SceneDirector::SceneDirector() : SceneDirector(new MenuScene(), kMenuSceneId) {}
 
-SceneDirector::SceneDirector(IScene* scene, i32 sceneId) : m_current(nullptr), m_cloudSyncPending(false) {
+SceneDirector::SceneDirector(IScene* scene, i32 sceneId)
+    : m_current(nullptr), m_cloudSyncPending(false), m_soundPending(false), m_rendered(false) {
     m_scenes.Add(SceneEntry{scene, sceneId});
     LoadGame();
 }
@@ -73,28 +74,34 @@ void SceneDirector::Start() {
     if (!data->Reload())
         TESSAM_FAILURE("%s", data->GetError().GetBuffer());
 
-    Sound::LoadBank(kBankMain);
-    Sound::LoadBank(kBankSecond);
     LoadGame();
-    ApplySoundOptions();
 
     gScoreMonitor.SetLeaderboard(GameStrings::Instance()->Get(L"Leaderboard_alltime"));
     gScoreMonitor.SetScore(SaveState::Instance()->GetStatData()->bestScore);
 
     m_current = nullptr;
     m_cloudSyncPending = true;
+    m_soundPending = true;
+    m_rendered = false;
     CheckStartRecord();
     RequestScene(kMenuSceneId);
 }
 
-// The start-up groups of the resource description, inline: the settings, the atlas descriptions
-// and the loading picture.
+// The start-up group of the resource description, inline: the settings and the loading picture.
+// Everything else comes after the loading picture's first frame.
 void SceneDirector::LoadStartupResources() {
     XmlDocument* resources = LoadXmlResources();
     ResourceScript script;
     script.Parse(resources->FindNode(L"Resources/Startup"));
-    script.Parse(resources->FindNode(L"Resources/LoadXML"));
     ResourceLoader::Instance()->LoadResources(script, LOAD_INLINE, nullptr);
+}
+
+// The sound banks and the player's sound options, once the first frame is on screen.
+void SceneDirector::StartSound() {
+    m_soundPending = false;
+    Sound::LoadBank(kBankMain);
+    Sound::LoadBank(kBankSecond);
+    ApplySoundOptions();
 }
 
 void SceneDirector::ApplySoundOptions() {
@@ -132,6 +139,8 @@ void SceneDirector::Update(const CTimer<CLK_MACH>& timer) {
     UpdateCloudSync();
     UpdateViewTransform();
     UpdateScenes(timer);
+    if (m_soundPending && m_rendered)
+        StartSound();
 }
 
 void SceneDirector::UpdateCloudSync() {
@@ -235,6 +244,7 @@ void SceneDirector::OnInput() {
 void SceneDirector::Render() {
     if (m_current)
         m_current->Render();
+    m_rendered = true;
 }
 
 void SceneDirector::Terminate() {
@@ -261,8 +271,11 @@ void SceneDirector::Pause() {
         // The screens see the pause flag at once.
         Update(CTimer<CLK_MACH>());
     }
-    Sound::PostEvent(kEventPause, 0);
-    Sound::Update();
+    // Before the banks are loaded there is no sound to pause or resume.
+    if (!m_soundPending) {
+        Sound::PostEvent(kEventPause, 0);
+        Sound::Update();
+    }
     Sound::Suspend();
 }
 
@@ -272,8 +285,10 @@ void SceneDirector::Resume() {
     SaveState::Instance()->SetUserData(user);
     SaveGame();
     Sound::Resume();
-    Sound::PostEvent(kEventResume, 0);
-    Sound::Update();
+    if (!m_soundPending) {
+        Sound::PostEvent(kEventResume, 0);
+        Sound::Update();
+    }
 }
 
 void SceneDirector::NewSession() {

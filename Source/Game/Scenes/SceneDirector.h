@@ -65,10 +65,13 @@ private:
     void UpdateScenes(const CTimer<CLK_MACH>& timer);
     void LoadStartupResources();
     void ApplySoundOptions();
+    void StartSound();
     void CheckStartRecord();
 
     ArrayFixed<SceneEntry> m_scenes;
     IScene* m_current;
     CloudMonitor m_cloud;
     bool m_cloudSyncPending;
+    bool m_soundPending;  // the banks wait for the first frame
+    bool m_rendered;
 };

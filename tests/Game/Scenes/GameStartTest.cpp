@@ -135,8 +135,34 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     EXPECT_EQ(gCamera.screenHeight, static_cast<f32>(kScreenHeight));
     EXPECT_FLOAT_EQ(gProjection.e11, 2.0f * 640.0f / kScreenWidth);
 
-    // The session came first, before any bank; the banks in order; the sound options after them.
+    // Before the first frame only the settings and the loading picture: no bank, no atlas
+    // description, no loading task.
     ASSERT_EQ(m_tracing.createdAt.size(), 1u);
+    EXPECT_TRUE(TraceOf(SoundKitTraceKind::Bank).empty());
+    EXPECT_EQ(ResourceLoader::Instance()->FindResource("xml_uipack"), nullptr);
+    // Game data from the pack's settings, the leaderboard with the saved best score.
+    EXPECT_GE(GameData::Instance()->GetSkinCount(), 2);
+    EXPECT_FALSE(GameStrings::Instance()->Get(L"Leaderboard_alltime").IsEmpty());
+    EXPECT_NE(ResourceLoader::Instance()->FindResource("background_loading"), nullptr);
+    EXPECT_EQ(m_tracing.openedAt.size(), 0u) << "no login before the loading screen";
+
+    // The first frame enters the menu scene with its loading screen and draws the loading
+    // picture before anything it waits for is loaded.
+    Frame(0.0);
+    MenuScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetState(), MenuScene::kStateLoading);
+    LoadScreen& load = scene->GetLoadScreen();
+    EXPECT_TRUE(load.IsLoadedHere());
+    EXPECT_EQ(LoadScreen::GetLoadState(), LoadScreen::kLoadingStarted);
+    EXPECT_TRUE(load.IsStartPending());
+    EXPECT_EQ(ResourceLoader::Instance()->GetTaskCount(), 0);
+    EXPECT_TRUE(TraceOf(SoundKitTraceKind::Bank).empty());
+
+    // The next frame starts the loading and the sound: the session came first, before any
+    // bank; the banks in order; the sound options after them.
+    Frame(0.0);
+    EXPECT_FALSE(load.IsStartPending());
     size_t bankMain = TraceIndex(SceneDirector::kBankMain, SoundKitTraceKind::Bank);
     size_t bankSecond = TraceIndex(SceneDirector::kBankSecond, SoundKitTraceKind::Bank);
     size_t soundA = TraceIndex(SceneDirector::kEventSoundAOff, SoundKitTraceKind::Event);
@@ -148,20 +174,6 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     EXPECT_LT(soundA, soundB);
     for (const SoundKitTraceEntry& bank : TraceOf(SoundKitTraceKind::Bank))
         EXPECT_EQ(bank.result, 1) << "bank " << bank.id << " did not load";
-    // Game data from the pack's settings, the leaderboard with the saved best score.
-    EXPECT_GE(GameData::Instance()->GetSkinCount(), 2);
-    EXPECT_FALSE(GameStrings::Instance()->Get(L"Leaderboard_alltime").IsEmpty());
-    EXPECT_NE(ResourceLoader::Instance()->FindResource("background_loading"), nullptr);
-    EXPECT_EQ(m_tracing.openedAt.size(), 0u) << "no login before the loading screen";
-
-    // The first frame enters the menu scene with its loading screen.
-    Frame(0.0);
-    MenuScene* scene = Scene();
-    ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->GetState(), MenuScene::kStateLoading);
-    LoadScreen& load = scene->GetLoadScreen();
-    EXPECT_TRUE(load.IsLoadedHere());
-    EXPECT_EQ(LoadScreen::GetLoadState(), LoadScreen::kLoadingStarted);
 
     // Fixed ticks from a fresh accumulator: 0.03 s gives two ticks, then 0.01 s one more.
     struct TickCase {
@@ -212,6 +224,8 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     // At least 2 s of picture, then 0.6 s of fade, all in fixed ticks.
     EXPECT_GE(scene->GetTickCount() * MenuScene::kTickSeconds, 2.6f);
     EXPECT_EQ(scene->GetRoot(), static_cast<UIElement*>(&scene->GetMainMenu()));
+    EXPECT_EQ(ResourceLoader::Instance()->FindResource("background_loading"), nullptr)
+        << "the loading picture goes once it has faded out";
 
     // The one-time set-up ran once: the silent login, the skin textures, the loaded sound, the ramp.
     EXPECT_EQ(LoadScreen::GetLoadState(), LoadScreen::kSetupDone);
@@ -312,6 +326,7 @@ TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
     try {
         for (int k = 0; k < 100000 && !screen.IsDone(); ++k) {
             screen.TickTree(MenuScene::kTickSeconds);
+            screen.UpdateTree();
             screen.DrawTree(&renderer);
             renderer.Flush();
             if (k % 8 == 0)

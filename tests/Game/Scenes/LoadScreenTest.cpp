@@ -2,6 +2,7 @@
 // move the target, the screen state and the process-wide load state, and the first entry with
 // nothing to load.
 #include "Game/Scenes/LoadScreen.h"
+#include "Tessam/Graphics/Renderer.h"
 #include "Game/Sim/Ramp.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
@@ -64,7 +65,8 @@ TEST_F(LoadScreenTest, ReportsFromAnotherThreadReachTheTicksAndTheShownProgressF
 }
 
 // The start-up group of these tests has no atlases and no UI, Menu or Game groups: the first
-// entry has nothing to load, is done at once, and still builds the ramp the rounds need.
+// entry waits for its first frame, then has nothing to load, is done at once, and still builds
+// the ramp the rounds need.
 TEST_F(LoadScreenTest, AFirstEntryWithNothingToLoadIsDoneAtOnceWithTheSetUpDone) {
     ResourceScript startup;
     startup.Parse(LoadXmlResources()->FindNode(L"Resources/Startup"));
@@ -76,6 +78,14 @@ TEST_F(LoadScreenTest, AFirstEntryWithNothingToLoadIsDoneAtOnceWithTheSetUpDone)
     gRamp.segments.Clear();
     LoadScreen screen;
     screen.Init(ResourceScript());
+    EXPECT_TRUE(screen.IsStartPending());
+    screen.UpdateTree();
+    EXPECT_FALSE(screen.IsDone()) << "nothing starts before the loading picture is drawn";
+    Renderer renderer(0x1000);
+    screen.DrawTree(&renderer);
+    renderer.Flush();
+    screen.UpdateTree();
+    EXPECT_FALSE(screen.IsStartPending());
     EXPECT_TRUE(screen.IsDone());
     EXPECT_TRUE(screen.IsLoadedHere());
     EXPECT_EQ(ResourceLoader::Instance()->GetTaskCount(), 0);

@@ -6,6 +6,8 @@
 #include "Tessam/Graphics/OpenGL/CanvasGL.h"
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 
+#include <array>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -104,6 +106,44 @@ TEST_F(TextureTest, PvrContainersLoadRgbaAndEtc1) {
     EXPECT_EQ(e->GetHeight(), 4u);
     DrawQuad(3, e, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
     ExpectNear(Pixel(32, 32), {206, 70, 138});
+}
+
+// Each pixel a little-endian 16-bit word, the first channel in the highest bits.
+TEST_F(TextureTest, PvrContainersLoadSixteenBitPixels) {
+    struct Case {
+        const char* name;
+        u64 format;
+        u16 word;
+        std::array<int, 3> rgb;
+        u8 alpha;
+    };
+    const Case cases[] = {
+        {"rgba4444", (u64(0x04040404) << 32) | 0x61626772u, 0x29FF, {34, 153, 255}, 255},
+        {"rgba5551", (u64(0x01050505) << 32) | 0x61626772u, 0x24FF, {33, 156, 255}, 255},
+        {"rgb565", (u64(0x00050605) << 32) | 0x00626772u, 0x24DF, {33, 154, 255}, 255},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> pvr = PvrHeader(c.format, 2, 2, 1);
+        for (int i = 0; i < 4; ++i)
+            pvr.insert(pvr.end(), {u8(c.word & 0xFF), u8(c.word >> 8)});
+        PVRHeaderInfo info{};
+        ASSERT_EQ(PVRTextureParse(pvr.data(), i32(pvr.size()), &info, nullptr), PVR_LOADED) << c.name;
+        pvr.pop_back();
+        EXPECT_EQ(PVRTextureParse(pvr.data(), i32(pvr.size()), nullptr, nullptr), PVR_REFUSED) << c.name;
+        pvr.push_back(u8(c.word >> 8));
+        TextureGL* t = new TextureGL(c.name);
+        textures.push_back(t);
+        ASSERT_TRUE(t->CreateFromFileInMemory(pvr.data(), i32(pvr.size()))) << c.name;
+        EXPECT_EQ(t->GetWidth(), 2u);
+        // Drawn over black, blended by the texture's alpha.
+        ClearScreen(0, 0, 0);
+        DrawQuad(3, t, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
+        std::array<int, 3> expected;
+        for (int k = 0; k < 3; ++k)
+            expected[k] = c.rgb[k] * c.alpha / 255;
+        SCOPED_TRACE(c.name);
+        ExpectNear(Pixel(32, 32), {u8(expected[0]), u8(expected[1]), u8(expected[2])});
+    }
 }
 
 TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {

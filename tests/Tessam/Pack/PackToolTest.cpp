@@ -1,6 +1,7 @@
 // Tests of the pack tool: build, list, extract and verify.
 #include "PackFixture.h"
 
+#include "RawPicture.h"
 #include "Tessam/Cipher.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/SHA1.h"
@@ -15,6 +16,36 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+// A PNG of w x h RGBA pixels: one IDAT, every row unfiltered.
+std::vector<u8> RgbaPng(const u8* rgba, u32 w, u32 h) {
+    std::vector<u8> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&out](const char* type, const std::vector<u8>& body) {
+        u8 length[4] = {u8(body.size() >> 24), u8(body.size() >> 16), u8(body.size() >> 8), u8(body.size())};
+        out.insert(out.end(), length, length + 4);
+        size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        uLong crc = crc32(0, out.data() + start, uInt(out.size() - start));
+        for (int k = 3; k >= 0; --k)
+            out.push_back(u8(crc >> (8 * k)));
+    };
+    chunk("IHDR", {0, 0, 0, u8(w), 0, 0, 0, u8(h), 8, 6, 0, 0, 0});
+    std::vector<u8> rows;
+    for (u32 y = 0; y < h; ++y) {
+        rows.push_back(0);
+        rows.insert(rows.end(), rgba + y * w * 4, rgba + (y + 1) * w * 4);
+    }
+    uLongf size = compressBound(uLong(rows.size()));
+    std::vector<u8> packed(size);
+    compress(packed.data(), &size, rows.data(), uLong(rows.size()));
+    packed.resize(size);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return out;
+}
+}  // namespace
 
 class PackToolTest : public PackFixture {
 protected:
@@ -165,6 +196,51 @@ TEST_F(PackToolTest, BuildThenEngineReadsEveryFile) {
 
     r = Run("verify '" + pack + "'");
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// PNG pictures are stored raw: 8-bit RGBA, or RGBA4444 for the fonts; a broken PNG stops the build.
+TEST_F(PackToolTest, PicturesAreStoredRawAndFontsInSixteenBits) {
+    // 4 x 2 RGBA with soft values.
+    std::vector<u8> rgba;
+    for (int i = 0; i < 8; ++i)
+        rgba.insert(rgba.end(), {u8(i * 30), u8(255 - i * 20), u8(i * 7), u8(100 + i * 19)});
+    std::vector<u8> pngBytes = RgbaPng(rgba.data(), 4, 2);
+    fs::create_directories(At("src/media/fonts"));
+    fs::create_directories(At("src/media/game"));
+    WriteBytes(At("src/media/game/art.png"), pngBytes);
+    WriteBytes(At("src/media/fonts/letters.png"), pngBytes);
+    std::string pack = At("out.pack");
+    Result r = Run("build '" + At("src") + "' '" + pack + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    FilePackStream reader;
+    ASSERT_TRUE(reader.Open(FilePath(pack.c_str()), key.data(), (i32)key.size())) << reader.GetLastError();
+    struct Case {
+        const char* entry;
+        size_t pixelBytes;
+        int tolerance;
+    };
+    for (Case c : {Case{"media\\game\\art.png", 4, 0}, Case{"media\\fonts\\letters.png", 2, 8}}) {
+        IIOStream* s = reader.CreateStream(FilePath(c.entry), StreamModeRead);
+        ASSERT_NE(s, nullptr) << c.entry;
+        std::vector<u8> stored = ReadAll(s);
+        reader.CloseStream(s);
+        EXPECT_EQ(stored.size(), RawPicture::kHeaderSize + 8 * c.pixelBytes) << c.entry;
+        u32 w = 0, h = 0;
+        std::vector<u8> back;
+        ASSERT_TRUE(RawPicture::Read(stored, &w, &h, &back)) << c.entry;
+        EXPECT_EQ(w, 4u);
+        EXPECT_EQ(h, 2u);
+        ASSERT_EQ(back.size(), rgba.size());
+        for (size_t i = 0; i < rgba.size(); ++i)
+            ASSERT_LE(std::abs(int(back[i]) - int(rgba[i])), c.tolerance) << c.entry << " byte " << i;
+    }
+    reader.Close();
+
+    pngBytes.resize(40);  // the signature and a cut header
+    WriteBytes(At("src/media/game/art.png"), pngBytes);
+    r = Run("build '" + At("src") + "' '" + pack + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("media\\game\\art.png: not a picture that decodes"), std::string::npos) << r.err;
 }
 
 TEST_F(PackToolTest, SameFolderGivesSameBytes) {

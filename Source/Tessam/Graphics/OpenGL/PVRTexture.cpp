@@ -13,13 +13,45 @@ namespace {
 const u32 kMagic = 0x03525650;
 const u32 kHeaderSize = 52;
 const u64 kFormatETC1 = 6;
-// Channel names 'r','g','b','a' in the low word, 8 bits each in the high word.
+// Channel names ('r','g','b','a') in the low word, their bits in the high word.
 const u64 kFormatRGBA8888 = (static_cast<u64>(0x08080808) << 32) | 0x61626772u;
+const u64 kFormatRGBA4444 = (static_cast<u64>(0x04040404) << 32) | 0x61626772u;
+const u64 kFormatRGBA5551 = (static_cast<u64>(0x01050505) << 32) | 0x61626772u;
+const u64 kFormatRGB565 = (static_cast<u64>(0x00050605) << 32) | 0x00626772u;
 
-u64 LevelBytes(bool etc1, u32 w, u32 h) {
-    if (etc1)
+struct PixelsKind {
+    PVRPixels pixels;
+    u64 word;
+    u32 bytes;  // per pixel; 0 for ETC1's blocks
+    GLenum format, type;
+};
+
+const PixelsKind kKinds[] = {
+    {PVRPixels::RGBA8888, kFormatRGBA8888, 4, GL_RGBA, GL_UNSIGNED_BYTE},
+    {PVRPixels::ETC1, kFormatETC1, 0, 0, 0},
+    {PVRPixels::RGBA4444, kFormatRGBA4444, 2, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+    {PVRPixels::RGBA5551, kFormatRGBA5551, 2, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+    {PVRPixels::RGB565, kFormatRGB565, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+};
+
+const PixelsKind* FindKind(u64 word) {
+    for (const PixelsKind& k : kKinds)
+        if (k.word == word)
+            return &k;
+    return nullptr;
+}
+
+const PixelsKind& KindOf(PVRPixels pixels) {
+    for (const PixelsKind& k : kKinds)
+        if (k.pixels == pixels)
+            return k;
+    return kKinds[0];
+}
+
+u64 LevelBytes(const PixelsKind& kind, u32 w, u32 h) {
+    if (kind.bytes == 0)
         return static_cast<u64>((w + 3) / 4) * ((h + 3) / 4) * 8;
-    return static_cast<u64>(w) * h * 4;
+    return static_cast<u64>(w) * h * kind.bytes;
 }
 
 PVRResult Refuse(CString<char>* error, const char* text) {
@@ -29,6 +61,10 @@ PVRResult Refuse(CString<char>* error, const char* text) {
 }
 
 }  // namespace
+
+u64 PVRFormatWord(PVRPixels pixels) {
+    return KindOf(pixels).word;
+}
 
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error) {
     if (!data || size < 4 || ReadLE32(data) != kMagic)
@@ -45,8 +81,10 @@ PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString
     u32 meta = ReadLE32(data + 48);
     if (format <= 5)
         return Refuse(error, "PVR: PVRTC textures are not supported on this platform; use RGBA8888 or ETC1");
-    if (format != kFormatETC1 && format != kFormatRGBA8888)
-        return Refuse(error, "PVR: only RGBA8888 and ETC1 textures are supported");
+    const PixelsKind* kind = FindKind(format);
+    if (kind == nullptr)
+        return Refuse(error,
+                      "PVR: only RGBA8888, RGBA4444, RGBA5551, RGB565 and ETC1 textures are supported");
     if (width < 1 || height < 1 || width > 65536 || height > 65536)
         return Refuse(error, "PVR: texture size is not valid");
     if (depth > 1 || surfaces > 1 || faces > 1)
@@ -57,10 +95,9 @@ PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString
         return Refuse(error, "PVR: too many mip levels");
     u64 offset = u64(kHeaderSize) + meta;
     u64 total = offset;
-    bool etc1 = format == kFormatETC1;
     for (u32 level = 0; level < mips; ++level) {
         u32 w = width >> level, h = height >> level;
-        total += LevelBytes(etc1, w ? w : 1, h ? h : 1);
+        total += LevelBytes(*kind, w ? w : 1, h ? h : 1);
     }
     if (total > static_cast<u64>(size))
         return Refuse(error, "PVR: texture data is truncated");
@@ -68,7 +105,8 @@ PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString
         info->width = width;
         info->height = height;
         info->mipCount = mips;
-        info->etc1 = etc1;
+        info->etc1 = kind->pixels == PVRPixels::ETC1;
+        info->pixels = kind->pixels;
         info->dataOffset = static_cast<u32>(offset);
     }
     return PVR_LOADED;
@@ -95,17 +133,18 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
     gGL.BindTexture(GL_TEXTURE_2D, tex);
     gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const u8* p = data + info.dataOffset;
+    const PixelsKind& kind = KindOf(info.pixels);
     for (u32 level = 0; level < info.mipCount; ++level) {
         u32 w = info.width >> level, h = info.height >> level;
         w = w ? w : 1;
         h = h ? h : 1;
-        u64 bytes = LevelBytes(info.etc1, w, h);
+        u64 bytes = LevelBytes(kind, w, h);
         if (info.etc1)
             gGL.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_ETC1_RGB8_OES, GLsizei(w),
                                      GLsizei(h), 0, static_cast<GLsizei>(bytes), p);
         else
-            gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GLsizei(w), GLsizei(h), 0,
-                           GL_RGBA, GL_UNSIGNED_BYTE, p);
+            gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
+                           GLsizei(w), GLsizei(h), 0, kind.format, kind.type, p);
         p += bytes;
     }
     gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,

@@ -1,6 +1,8 @@
-// Our reader of PVR version 3 texture containers: uncompressed RGBA8888 and
-// ETC1 (with their mip levels). PVRTC and everything else is refused with a
-// clear error (Mesa has no PVRTC).
+// Our reader of PVR version 3 texture containers: uncompressed RGBA8888, the
+// 16-bit RGBA4444, RGBA5551 and RGB565 (each pixel a little-endian 16-bit word,
+// the first channel in the highest bits, as GL's packed types), and ETC1 (with
+// their mip levels). PVRTC and everything else is refused with a clear error
+// (Mesa has no PVRTC).
 #pragma once
 
 #include "Tessam/CString.h"
@@ -12,13 +14,19 @@ enum PVRResult {
     PVR_REFUSED = 2,  // a PVR container we cannot or will not load; see the error
 };
 
+enum class PVRPixels { RGBA8888, ETC1, RGBA4444, RGBA5551, RGB565 };
+
 struct PVRHeaderInfo {
     u32 width;
     u32 height;
     u32 mipCount;
-    bool etc1;       // else RGBA8888
+    bool etc1;  // the same as pixels == ETC1
+    PVRPixels pixels;
     u32 dataOffset;  // first byte of level 0
 };
+
+// The 64-bit pixel format words of the uncompressed formats, as the header stores them.
+u64 PVRFormatWord(PVRPixels pixels);
 
 // Reads and checks the header and every level's size against `size`.
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error);

@@ -1,0 +1,113 @@
+// Pictures stored raw (implementation).
+#include "RawPicture.h"
+
+#include "Tessam/ByteOrder.h"
+
+#include <SOIL/SOIL.h>
+
+#include <cstring>
+
+namespace RawPicture {
+namespace {
+constexpr u32 kMagic = 0x03525650;
+// Channel names 'r','g','b','a' in the low word, the bits of each in the high word.
+constexpr u32 kChannels = 0x61626772u;
+constexpr u32 kBits8888 = 0x08080808u;
+constexpr u32 kBits4444 = 0x04040404u;
+
+u32 BytesPerPixel(Pixels pixels) {
+    return pixels == Pixels::RGBA8888 ? 4 : 2;
+}
+
+// 0..255 to 0..15, rounded to the nearest.
+u32 Four(u8 v) {
+    return (static_cast<u32>(v) * 15 + 127) / 255;
+}
+}  // namespace
+
+bool IsPicture(const std::string& storedName, const std::vector<u8>& data) {
+    static const u8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return storedName.size() > 4 && storedName.compare(storedName.size() - 4, 4, ".png") == 0 &&
+           data.size() >= sizeof kSignature && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
+}
+
+Pixels PixelsFor(const std::string& storedName) {
+    return storedName.find("\\fonts\\") != std::string::npos ? Pixels::RGBA4444 : Pixels::RGBA8888;
+}
+
+std::vector<u8> Container(const u8* rgba, u32 width, u32 height, Pixels pixels) {
+    const size_t count = static_cast<size_t>(width) * height;
+    std::vector<u8> out(kHeaderSize + count * BytesPerPixel(pixels), 0);
+    u8* h = out.data();
+    WriteLE32(h + 0, kMagic);
+    WriteLE32(h + 4, 0);  // flags
+    WriteLE32(h + 8, kChannels);
+    WriteLE32(h + 12, pixels == Pixels::RGBA8888 ? kBits8888 : kBits4444);
+    WriteLE32(h + 16, 0);  // linear colour space
+    WriteLE32(h + 20, 0);  // unsigned normalised
+    WriteLE32(h + 24, height);
+    WriteLE32(h + 28, width);
+    WriteLE32(h + 32, 1);  // depth
+    WriteLE32(h + 36, 1);  // surfaces
+    WriteLE32(h + 40, 1);  // faces
+    WriteLE32(h + 44, 1);  // levels
+    WriteLE32(h + 48, 0);  // no metadata
+    u8* out8 = h + kHeaderSize;
+    if (pixels == Pixels::RGBA8888) {
+        if (count > 0)
+            std::memcpy(out8, rgba, count * 4);
+        return out;
+    }
+    for (size_t i = 0; i < count; ++i, rgba += 4, out8 += 2) {
+        const u32 word = (Four(rgba[0]) << 12) | (Four(rgba[1]) << 8) | (Four(rgba[2]) << 4) | Four(rgba[3]);
+        out8[0] = static_cast<u8>(word);
+        out8[1] = static_cast<u8>(word >> 8);
+    }
+    return out;
+}
+
+bool FromPng(const std::vector<u8>& png, Pixels pixels, std::vector<u8>& raw, std::string& error) {
+    int w = 0, h = 0, channels = 0;
+    u8* rgba = png.empty() ? nullptr
+                           : SOIL_load_image_from_memory(png.data(), static_cast<int>(png.size()), &w, &h,
+                                                         &channels, SOIL_LOAD_RGBA);
+    if (rgba == nullptr || w < 1 || h < 1) {
+        if (rgba)
+            SOIL_free_image_data(rgba);
+        error = "not a picture that decodes";
+        return false;
+    }
+    raw = Container(rgba, static_cast<u32>(w), static_cast<u32>(h), pixels);
+    SOIL_free_image_data(rgba);
+    return true;
+}
+
+bool Read(const std::vector<u8>& raw, u32* width, u32* height, std::vector<u8>* rgba) {
+    if (raw.size() < kHeaderSize)
+        return false;
+    const u8* h = raw.data();
+    const u32 bits = ReadLE32(h + 12);
+    if (ReadLE32(h) != kMagic || ReadLE32(h + 8) != kChannels || (bits != kBits8888 && bits != kBits4444) ||
+        ReadLE32(h + 44) != 1 || ReadLE32(h + 48) != 0)
+        return false;
+    const Pixels pixels = bits == kBits8888 ? Pixels::RGBA8888 : Pixels::RGBA4444;
+    const u32 w = ReadLE32(h + 28), hh = ReadLE32(h + 24);
+    const size_t count = static_cast<size_t>(w) * hh;
+    if (w < 1 || hh < 1 || count * BytesPerPixel(pixels) != raw.size() - kHeaderSize)
+        return false;
+    *width = w;
+    *height = hh;
+    const u8* in = h + kHeaderSize;
+    if (pixels == Pixels::RGBA8888) {
+        rgba->assign(in, in + count * 4);
+        return true;
+    }
+    rgba->resize(count * 4);
+    for (size_t i = 0; i < count; ++i, in += 2) {
+        const u32 word = in[0] | (static_cast<u32>(in[1]) << 8);
+        for (int c = 0; c < 4; ++c)
+            (*rgba)[i * 4 + c] = static_cast<u8>(((word >> (12 - 4 * c)) & 15) * 17);
+    }
+    return true;
+}
+}  // namespace RawPicture
