@@ -150,6 +150,7 @@ protected:
     // Starts the program with the test's data folder, headless, offline.
     pid_t Spawn(const std::vector<std::string>& args, const std::string& program = kProgram) {
         std::vector<std::string> all = {program, "--headless", "--data-dir", m_data};
+        all.insert(all.end(), m_window.begin(), m_window.end());
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -228,6 +229,10 @@ protected:
 
     std::string m_root, m_data;
     std::vector<std::string> m_extraEnv;  // NAME=value for the next runs
+    // Runs are drawn at a quarter of the default window's pixels, the same shape: touches are
+    // fractions of the screen, so they land on the same buttons and a run plays the same (the
+    // share's GIF is drawn at its own 256 x 256 either way). A test of the default window clears it.
+    std::vector<std::string> m_window = {"--window", "320x480"};
 };
 
 // A PNG as our writer makes it (8-bit RGB, filter 0 rows): width, height, pixels.
@@ -370,6 +375,7 @@ TEST_F(Program, ABadTouchScriptNamesItsLine) {
 }
 
 TEST_F(Program, LaunchesToTheMainMenuAndShowsItInAScreenshot) {
+    m_window.clear();  // the default window
     const std::string shot = m_root + "/menu.png";
     Outcome o = Run(
         {"--fixed-step", "--frames", "200", "--taps", Script("menu.taps"), "--screenshot", shot, "--stats"});
@@ -418,6 +424,8 @@ TEST_F(Program, AScriptedRoundReachesItsSummaryAndSharesItsReplay) {
     EXPECT_NE(text.find(std::to_string(stat.lastScore)), std::string::npos) << text;
     Picture summary;
     ASSERT_TRUE(ReadPicture(shot, &summary));
+    EXPECT_EQ(summary.width, 320u);  // the window asked for
+    EXPECT_EQ(summary.height, 480u);
     EXPECT_GT(summary.Distinct(), 50u);
 }
 
