@@ -127,19 +127,7 @@ void GameProcessiOS::Start() {
     m_packPath = "";
     m_packPath.Append(Dir_GetCurrent());
     m_packPath.Append("/media/media_ios.pack");
-
-    pResources->SetPackKey(key, keyLength);
-    pResources->RegisterMaker("image", &gSurfaceMaker);
-    pResources->RegisterMaker("texture", &gTextureMaker);
-    pResources->RegisterMaker("mask", &gMaskMaker);
-    pResources->RegisterMaker("font", &gFontMaker);
-    pResources->RegisterMaker("raw", &rawMaker);
-    pResources->RegisterMaker("textbox", &textBoxMaker);
-    pResources->RegisterMaker("animation", &animMaker);
-    pResources->RegisterMaker("model", &gModelMaker);
-    pResources->SetPackPath(m_packPath.GetBuffer());
-    pResources->SetMediaFolder("media");
-    pResources->SetBasePath(GetLocale().GetBuffer());
+    PrepareResources(m_packPath.GetBuffer(), key, keyLength);
 
     Sound::Init("media/sound/", m_packPath.GetBuffer(), key, keyLength);
     memset(key, 0, sizeof key);
@@ -154,6 +142,21 @@ void GameProcessiOS::Start() {
     gTimer.Reset();
     gFrameTimer.Sample();
     EnableAccelerometer(false);
+}
+
+void GameProcessiOS::PrepareResources(const char* packPath, const u8* key, i32 keyLength) {
+    pResources->SetPackKey(key, keyLength);
+    pResources->RegisterMaker("image", &gSurfaceMaker);
+    pResources->RegisterMaker("texture", &gTextureMaker);
+    pResources->RegisterMaker("mask", &gMaskMaker);
+    pResources->RegisterMaker("font", &gFontMaker);
+    pResources->RegisterMaker("raw", &rawMaker);
+    pResources->RegisterMaker("textbox", &textBoxMaker);
+    pResources->RegisterMaker("animation", &animMaker);
+    pResources->RegisterMaker("model", &gModelMaker);
+    pResources->SetPackPath(packPath);
+    pResources->SetMediaFolder("media");
+    pResources->SetBasePath(GetLocale().GetBuffer());
 }
 
 void GameProcessiOS::ApplyDisplayMode() {

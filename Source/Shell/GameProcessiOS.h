@@ -49,6 +49,10 @@ public:
     // Engine and game start-up. An engine Failure from the game's start-up
     // passes through to the caller.
     void Start();
+    // The resource loader as Start sets it up: the pack at `packPath` read with the key, the
+    // makers, the media folder, and the player's locale folder (GetLocale) looked in before
+    // the shared files. Needs Init.
+    void PrepareResources(const char* packPath, const u8* key, i32 keyLength);
     // One frame: nothing while paused.
     void GameFrame();
     void AppPaused();

@@ -1,6 +1,12 @@
-// The game-loop controller's own rules: when a resume begins a new session, and
-// which locale folder the player's language selects.
+// The game-loop controller's own rules: when a resume begins a new session, which locale
+// folder the player's language selects, and that the start-up's loader reads the game's texts
+// from that folder.
+#include "Game/State/GameData.h"
+#include "Game/State/Globals.h"
 #include "Shell/GameProcessiOS.h"
+#include "Tessam/PackKey.h"
+#include "Tessam/Resources/ResourceLoader.h"
+#include "Tessam/Resources/ResourceScript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +14,41 @@
 #include <string>
 
 namespace {
+
+// The locale variables, in the order they are read; restored as they were on leaving.
+class LocaleEnvironment {
+public:
+    static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+    LocaleEnvironment() {
+        for (int i = 0; i < 4; i++) {
+            const char* v = getenv(kNames[i]);
+            m_had[i] = v != nullptr;
+            m_saved[i] = v ? v : "";
+        }
+    }
+    ~LocaleEnvironment() {
+        for (int i = 0; i < 4; i++) {
+            if (m_had[i])
+                setenv(kNames[i], m_saved[i].c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+    // LANGUAGE, LC_ALL, LC_MESSAGES, LANG; null: unset.
+    static void Set(const char* const values[4]) {
+        for (int i = 0; i < 4; i++) {
+            if (values[i])
+                setenv(kNames[i], values[i], 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    std::string m_saved[4];
+    bool m_had[4];
+};
 
 TEST(Controller, AResumeBeginsANewSessionAfterLongAbsencesAndClockJumps) {
     const u32 now = 2000000000u;
@@ -45,7 +86,6 @@ TEST(Controller, LanguageCodesSelectTheirLocaleFolder) {
 }
 
 TEST(Controller, ThePreferredLanguageComesFromTheLocaleVariablesInOrder) {
-    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     struct Case {
         const char* values[4];  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG; null: unset
         const char* folder;
@@ -59,27 +99,43 @@ TEST(Controller, ThePreferredLanguageComesFromTheLocaleVariablesInOrder) {
         {{nullptr, nullptr, nullptr, "pt_BR.UTF-8"}, "locale/english"},
         {{nullptr, nullptr, nullptr, nullptr}, "locale/english"},
     };
-    std::string saved[4];
-    bool had[4];
-    for (int i = 0; i < 4; i++) {
-        const char* v = getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-    }
+    LocaleEnvironment environment;
     for (const Case& c : cases) {
-        for (int i = 0; i < 4; i++) {
-            if (c.values[i])
-                setenv(names[i], c.values[i], 1);
-            else
-                unsetenv(names[i]);
-        }
+        LocaleEnvironment::Set(c.values);
         EXPECT_STREQ(GameProcessiOS::GetLocale().GetBuffer(), c.folder) << (c.values[3] ? c.values[3] : "-");
     }
-    for (int i = 0; i < 4; i++) {
-        if (had[i])
-            setenv(names[i], saved[i].c_str(), 1);
-        else
-            unsetenv(names[i]);
+}
+
+// The start-up's loader, set up under the player's language, reads the game's settings and
+// texts from that language's folder of the real pack: what the loading screen then shows.
+TEST(Controller, TheStartUpLoaderReadsTheTextsOfThePlayersLanguage) {
+    struct Case {
+        const char* values[4];  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG; null: unset
+        const wchar_t* noScore;
+    };
+    const Case cases[] = {
+        {{"fr", nullptr, nullptr, "en_GB.UTF-8"}, L"Pas encore de score"},
+        {{nullptr, nullptr, nullptr, "C"}, L"No score yet"},
+    };
+    LocaleEnvironment environment;
+    GameProcessiOS controller;
+    controller.Init();
+    ResourceLoader* loader = ResourceLoader::Instance();
+    XmlDocument script{CString<wchar_t>(
+        L"<Resources><Resource type=\"raw\" name=\"xml_settings\" path=\"settings.xml\"/></Resources>")};
+    ResourceScript settings;
+    settings.Parse(script.GetRoot());
+    for (const Case& c : cases) {
+        LocaleEnvironment::Set(c.values);
+        u8 key[PackKey::kMaxKeyLength];
+        const i32 keyLength = PackKey::Build(key, PackKey::kMaxKeyLength);
+        ASSERT_GT(keyLength, 0);
+        controller.PrepareResources(TESSAM_BINARY_DIR "/media/media_ios.pack", key, keyLength);
+        loader->LoadResources(settings, LOAD_INLINE, nullptr);
+        ASSERT_TRUE(GameData::Instance()->Reload()) << GameData::Instance()->GetError().GetBuffer();
+        EXPECT_STREQ(GameStrings::Instance()->Get(L"NoScore").GetBuffer(), c.noScore)
+            << (c.values[0] ? c.values[0] : "-");
+        loader->UnloadResources(settings);
     }
 }
 

@@ -84,11 +84,10 @@ struct Checker {
         const std::string text8 = Ascii(box.GetText());
         const std::string said =
             where + ": \"" + text8 + "\" drawn at " + Point(text.x0, text.y0) + "-" + Point(text.x1, text.y1);
-        if (known && known(where, text8))
-            return;
-        if (OffScreen(text))
+        if (OffScreen(text) && !(known && known(where, text8, TextFault::kOffScreen)))
             faults.push_back(said + " runs off the screen");
-        if (text.x0 < room.x0 - pad || text.x1 > room.x1 + pad)
+        if ((text.x0 < room.x0 - pad || text.x1 > room.x1 + pad) &&
+            !(known && known(where, text8, TextFault::kOutOfBox)))
             faults.push_back(said + " runs out of its box, " + Point(room.x0, room.y0) + "-" +
                              Point(room.x1, room.y1));
     }

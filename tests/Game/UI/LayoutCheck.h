@@ -28,8 +28,12 @@ extern const WindowSize kSizes[3];
 // The text as the faults name it: ASCII, other characters as '?'.
 std::string Ascii(const CString<wchar_t>& text);
 
-// A text whose faults the screen's fixed placement explains (where, text): none is reported.
-typedef bool (*KnownFault)(const std::string& where, const std::string& text);
+// What is wrong with a text: drawn partly off the screen, or past its own box.
+enum class TextFault { kOffScreen, kOutOfBox };
+
+// A fault of a text that the screen's fixed placement explains (where, text, fault): that fault
+// is not reported for it; its other fault still is.
+typedef bool (*KnownFault)(const std::string& where, const std::string& text, TextFault fault);
 
 // Draws the tree once through the renderer with the current view and projection (the stream
 // buffer is reset after) and returns the faults, each naming `where`.

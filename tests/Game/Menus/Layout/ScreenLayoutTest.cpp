@@ -1,6 +1,7 @@
 // Every menu screen at the game's window (640 x 960), a wide 16:9 window and a tall 9:19.5 one:
 // each text drawn lies inside its text box and inside the screen, and the buttons the player
-// can press lie on the screen without covering one another (see LayoutCheck.h).
+// can press lie on the screen without covering one another (see LayoutCheck.h). The popups over
+// the menu (the new skin, the reward video's question and message) are laid out too.
 #include "LayoutCheck.h"
 #include "MenuTestSupport.h"
 
@@ -20,11 +21,14 @@ namespace {
 
 using layoutcheck::WindowSize;
 
-// The friends rows are centred on a 280-unit column with the rank left of the picture, a
-// placement the game keeps; a page as narrow as the tall window's (472 units) leaves the rank's
-// box half off the screen's left edge. The rank is still shrunk to fit its box.
-bool IsKnownNarrowPageRank(const std::string& where, const std::string& text) {
-    if (where.find("friends at tall") != 0 || text.size() < 2 || text.back() != '.')
+// The friends rows are laid out from the page's width: the picture's centre at (width - 280) / 2
+// - 40 from the page's left edge and the rank's box, right-aligned, from 72 to 48 units left of
+// the picture. On a page as narrow as the tall window's (472 units) the box starts 16 units left
+// of the screen, so the rank's first digit is cut; the row layout has no room to move it. The
+// rank is still shrunk to fit its box.
+bool IsKnownNarrowPageRank(const std::string& where, const std::string& text, layoutcheck::TextFault fault) {
+    if (fault != layoutcheck::TextFault::kOffScreen || where.find("friends at tall") != 0 ||
+        text.size() < 2 || text.back() != '.')
         return false;
     return text.find_first_not_of("0123456789") == text.size() - 1;
 }
@@ -61,6 +65,10 @@ TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     ASSERT_NE(social, nullptr);
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
     ASSERT_TRUE(social->WaitIdle(5000));
+    // No reward video is ever ready: its panel shows both its question and its message.
+    plat::ScriptedAdProvider::Script noVideo;
+    noVideo.fills = false;
+    m_ads.SetScript("cash-menu", noVideo);
     for (const WindowSize& size : layoutcheck::kSizes) {
         ResetView(size.width, size.height);
         Enter();
@@ -76,6 +84,28 @@ TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         Run(2.0f);
         ASSERT_EQ(menu.GetNewSkinPopup().GetParent(), nullptr) << "the new-skin popup stays up";
         Expect("main menu", size);
+
+        // The reward-video panel: its question, then its message when no video is ready.
+        SettleAds();
+        VideoAdUI& video = menu.GetVideoPanel();
+        TapButton(video.GetButton());
+        Run(0.5f);
+        ASSERT_TRUE(video.GetQuestion().IsOpen()) << "no reward-video question";
+        Expect("reward-video question", size);
+        Button* yes = nullptr;
+        for (i32 i = 0; i < video.GetQuestion().GetButtonCount(); i++)
+            if (video.GetQuestion().GetButton(i)->GetId() == Popup::kYes)
+                yes = video.GetQuestion().GetButton(i);
+        ASSERT_NE(yes, nullptr);
+        TapButton(*yes);
+        SettleAds();
+        Run(0.5f);
+        ASSERT_TRUE(video.GetNoVideoMessage().IsOpen()) << "no message that no video is ready";
+        Expect("no-video message", size);
+        TapButton(*video.GetNoVideoMessage().GetButton(0));
+        Run(0.5f);
+        ASSERT_EQ(menu.GetModal(), nullptr) << "the no-video message stays up";
+        m_ads.WaitIdle(5000);
 
         TapButton(menu.GetSkinButton());
         Run(2.0f);

@@ -1,7 +1,7 @@
 // The round's screens at the game's window (640 x 960), a wide 16:9 window and a tall 9:19.5
-// one: the in-round screen with a trick pop-up up, and the summary with its replay, each text
-// inside its box and the screen, the buttons the player can press on the screen and apart (see
-// LayoutCheck.h).
+// one: the in-round screen with a trick pop-up up, the summary with its replay, and the summary
+// while its GIF is made and once it is shared, each text inside its box and the screen, the
+// buttons the player can press on the screen and apart (see LayoutCheck.h).
 #include "LayoutCheck.h"
 #include "RoundFixture.h"
 
@@ -12,16 +12,24 @@
 
 namespace {
 
-// The trick pop-up is placed beside the skater, who rides near the screen's edges on a window
-// as narrow as the tall one (472 units across): there the pop-up can leave the screen until the
-// camera keeps the skater in view.
+// The trick pop-up hangs on the skater: the skater's position + (32 towards the middle, 80 below
+// or 96 above), a switch trick's straight over the skater (dx 0) and 48 higher, its points under
+// it; nothing keeps it inside the screen. The ramp is built from the visible screen, so its lips
+// stand at the screen's edges, and on a window as narrow as the tall one (472 units across) a
+// pop-up over a skater at the lip has half its width past the edge. (The skater's `textSide`
+// steers only its own grade text, not this pop-up.)
 std::string gTrickName, gTrickPoints;
 // The crowd's speech bubbles grow with their lines while the lines' boxes keep their fixed 128
 // units: the bubble, not the box, is a line's room (the bubble tests hold it to its line).
 std::set<std::string> gBubbleLines;
-bool IsExplained(const std::string& where, const std::string& text) {
-    if (gBubbleLines.count(text))
-        return true;
+// The note shown while the replay's GIF is made is one line in the large round font, centred in
+// a box of 256 units that the summary's layout fixes: no text of ours that says what happens
+// fits it. It stands alone over the dimmed screen; it is still held to the screen here.
+std::string gCreatingGif;
+bool IsExplained(const std::string& where, const std::string& text, layoutcheck::TextFault fault) {
+    using layoutcheck::TextFault;
+    if (fault == TextFault::kOutOfBox)
+        return gBubbleLines.count(text) || (where.find("share at") == 0 && text == gCreatingGif);
     return where.find("round at tall") == 0 && (text == gTrickName || text == gTrickPoints);
 }
 
@@ -61,6 +69,22 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         for (const std::string& fault :
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
                                 std::string("summary at ") + size.name, &IsExplained))
+            ADD_FAILURE() << fault;
+        // The share: the summary with its note while the GIF is made, and once it is shared.
+        TapButton(m_ui->GetSummary().GetShareButton());
+        Frame();
+        gCreatingGif = layoutcheck::Ascii(m_ui->GetSummary().GetCreatingText().GetText());
+        ASSERT_EQ(m_ui->GetSummary().GetShareState(), SummaryUI::kShareMessage);
+        for (const std::string& fault :
+             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                std::string("share at ") + size.name, &IsExplained))
+            ADD_FAILURE() << fault;
+        for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareDone; ++i)
+            Frame(1, true);
+        ASSERT_EQ(m_ui->GetSummary().GetShareState(), SummaryUI::kShareDone);
+        for (const std::string& fault :
+             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                std::string("shared at ") + size.name, &IsExplained))
             ADD_FAILURE() << fault;
     }
     RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
