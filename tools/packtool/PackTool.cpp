@@ -104,7 +104,7 @@ static int Build(const char* folder, const char* packPath) {
         if (!RawPicture::IsPicture(source.name, source.data))
             continue;
         std::vector<u8> raw;
-        if (!RawPicture::FromPng(source.data, RawPicture::PixelsFor(source.name), raw, error))
+        if (!RawPicture::FromPng(source.name, source.data, raw, error))
             return Error(source.name + ": " + error);
         source.data = std::move(raw);
     }

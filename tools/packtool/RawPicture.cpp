@@ -14,9 +14,23 @@ constexpr u32 kMagic = 0x03525650;
 constexpr u32 kChannels = 0x61626772u;
 constexpr u32 kBits8888 = 0x08080808u;
 constexpr u32 kBits4444 = 0x04040404u;
+constexpr u32 kChannels565 = 0x00626772u;  // 'r','g','b' and no alpha
+constexpr u32 kBits565 = 0x00050605u;
+// The 4 x 4 ordered dither: pixel (x, y) rounds up once its remainder passes (2 b + 1) / 32.
+constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 u32 BytesPerPixel(Pixels pixels) {
     return pixels == Pixels::RGBA8888 ? 4 : 2;
+}
+
+// 0..255 to 0..top (31 or 63), dithered by the pixel's place.
+u32 Dither(u8 v, u32 top, u32 b) {
+    return (static_cast<u32>(v) * top * 32 + (2 * b + 1) * 255) / (255 * 32);
+}
+
+// 0..top back to 0..255, rounded to the nearest.
+u8 Widen(u32 v, u32 top) {
+    return static_cast<u8>((v * 255 + top / 2) / top);
 }
 
 // 0..255 to 0..15, rounded to the nearest.
@@ -31,8 +45,14 @@ bool IsPicture(const std::string& storedName, const std::vector<u8>& data) {
            data.size() >= sizeof kSignature && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
 }
 
-Pixels PixelsFor(const std::string& storedName) {
-    return storedName.find("\\fonts\\") != std::string::npos ? Pixels::RGBA4444 : Pixels::RGBA8888;
+Pixels PixelsFor(const std::string& storedName, const u8* rgba, u32 width, u32 height) {
+    if (storedName.find("\\fonts\\") != std::string::npos)
+        return Pixels::RGBA4444;
+    const size_t count = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < count; ++i)
+        if (rgba[i * 4 + 3] != 255)
+            return Pixels::RGBA8888;
+    return Pixels::RGB565;
 }
 
 std::vector<u8> Container(const u8* rgba, u32 width, u32 height, Pixels pixels) {
@@ -41,8 +61,10 @@ std::vector<u8> Container(const u8* rgba, u32 width, u32 height, Pixels pixels) 
     u8* h = out.data();
     WriteLE32(h + 0, kMagic);
     WriteLE32(h + 4, 0);  // flags
-    WriteLE32(h + 8, kChannels);
-    WriteLE32(h + 12, pixels == Pixels::RGBA8888 ? kBits8888 : kBits4444);
+    WriteLE32(h + 8, pixels == Pixels::RGB565 ? kChannels565 : kChannels);
+    WriteLE32(h + 12, pixels == Pixels::RGBA8888 ? kBits8888
+                      : pixels == Pixels::RGB565 ? kBits565
+                                                 : kBits4444);
     WriteLE32(h + 16, 0);  // linear colour space
     WriteLE32(h + 20, 0);  // unsigned normalised
     WriteLE32(h + 24, height);
@@ -59,14 +81,21 @@ std::vector<u8> Container(const u8* rgba, u32 width, u32 height, Pixels pixels) 
         return out;
     }
     for (size_t i = 0; i < count; ++i, rgba += 4, out8 += 2) {
-        const u32 word = (Four(rgba[0]) << 12) | (Four(rgba[1]) << 8) | (Four(rgba[2]) << 4) | Four(rgba[3]);
+        u32 word = 0;
+        if (pixels == Pixels::RGB565) {
+            const u32 b = kBayer[(i / width) & 3][(i % width) & 3];
+            word = (Dither(rgba[0], 31, b) << 11) | (Dither(rgba[1], 63, b) << 5) | Dither(rgba[2], 31, b);
+        } else {
+            word = (Four(rgba[0]) << 12) | (Four(rgba[1]) << 8) | (Four(rgba[2]) << 4) | Four(rgba[3]);
+        }
         out8[0] = static_cast<u8>(word);
         out8[1] = static_cast<u8>(word >> 8);
     }
     return out;
 }
 
-bool FromPng(const std::vector<u8>& png, Pixels pixels, std::vector<u8>& raw, std::string& error) {
+bool FromPng(const std::string& storedName, const std::vector<u8>& png, std::vector<u8>& raw,
+             std::string& error) {
     int w = 0, h = 0, channels = 0;
     u8* rgba = png.empty() ? nullptr
                            : SOIL_load_image_from_memory(png.data(), static_cast<int>(png.size()), &w, &h,
@@ -77,6 +106,7 @@ bool FromPng(const std::vector<u8>& png, Pixels pixels, std::vector<u8>& raw, st
         error = "not a picture that decodes";
         return false;
     }
+    const Pixels pixels = PixelsFor(storedName, rgba, static_cast<u32>(w), static_cast<u32>(h));
     raw = Container(rgba, static_cast<u32>(w), static_cast<u32>(h), pixels);
     SOIL_free_image_data(rgba);
     return true;
@@ -86,11 +116,14 @@ bool Read(const std::vector<u8>& raw, u32* width, u32* height, std::vector<u8>* 
     if (raw.size() < kHeaderSize)
         return false;
     const u8* h = raw.data();
-    const u32 bits = ReadLE32(h + 12);
-    if (ReadLE32(h) != kMagic || ReadLE32(h + 8) != kChannels || (bits != kBits8888 && bits != kBits4444) ||
-        ReadLE32(h + 44) != 1 || ReadLE32(h + 48) != 0)
+    const u32 channels = ReadLE32(h + 8), bits = ReadLE32(h + 12);
+    const bool rgba8888 = channels == kChannels && bits == kBits8888;
+    const bool rgba4444 = channels == kChannels && bits == kBits4444;
+    const bool rgb565 = channels == kChannels565 && bits == kBits565;
+    if (ReadLE32(h) != kMagic || !(rgba8888 || rgba4444 || rgb565) || ReadLE32(h + 44) != 1 ||
+        ReadLE32(h + 48) != 0)
         return false;
-    const Pixels pixels = bits == kBits8888 ? Pixels::RGBA8888 : Pixels::RGBA4444;
+    const Pixels pixels = rgba8888 ? Pixels::RGBA8888 : rgb565 ? Pixels::RGB565 : Pixels::RGBA4444;
     const u32 w = ReadLE32(h + 28), hh = ReadLE32(h + 24);
     const size_t count = static_cast<size_t>(w) * hh;
     if (w < 1 || hh < 1 || count * BytesPerPixel(pixels) != raw.size() - kHeaderSize)
@@ -105,8 +138,16 @@ bool Read(const std::vector<u8>& raw, u32* width, u32* height, std::vector<u8>* 
     rgba->resize(count * 4);
     for (size_t i = 0; i < count; ++i, in += 2) {
         const u32 word = in[0] | (static_cast<u32>(in[1]) << 8);
+        u8* out = rgba->data() + i * 4;
+        if (pixels == Pixels::RGB565) {
+            out[0] = Widen(word >> 11, 31);
+            out[1] = Widen((word >> 5) & 63, 63);
+            out[2] = Widen(word & 31, 31);
+            out[3] = 255;
+            continue;
+        }
         for (int c = 0; c < 4; ++c)
-            (*rgba)[i * 4 + c] = static_cast<u8>(((word >> (12 - 4 * c)) & 15) * 17);
+            out[c] = static_cast<u8>(((word >> (12 - 4 * c)) & 15) * 17);
     }
     return true;
 }

@@ -1,9 +1,10 @@
 // The animated GIF writer: palette, pixel mapping, loop and frame-delay extensions and the
-// bounded memory sink handed to giflib.
+// memory sink handed to giflib (bounded, or growing), fed one frame at a time.
 #include "GifWriter.h"
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,22 +15,31 @@ constexpr u32 kMaxGifSide = 65535;  // the file stores sizes as 16-bit numbers
 constexpr u8 kDisposeLeaveInPlace = 0x04;
 constexpr u8 kNoTransparentIndex = 0xFF;
 
-// Where giflib's output goes: one per call, so writers never share a position.
-struct MemorySink {
-    u8* buffer;
-    u32 capacity;
-    u32 position;
-    bool cutShort;  // some write did not fit: giflib does not check every write (the trailer)
-};
+constexpr u32 kMaxGifBytes = 0x7FFFFFFFu;  // sizes are reported as i32
+constexpr i32 kFirstGrowth = 64 * 1024;
 
-// Copies what fits; a short count makes giflib report a write failure.
+// Copies what fits; a short count makes giflib report a write failure. A growing sink first
+// makes room in its array (never past what an i32 reports).
 int WriteToSink(GifFileType* gif, const GifByteType* data, int length) {
-    MemorySink* sink = static_cast<MemorySink*>(gif->UserData);
+    GifSink* sink = static_cast<GifSink*>(gif->UserData);
     if (length <= 0)
         return 0;
+    if (sink->grow != nullptr) {
+        Array<u8>& out = *sink->grow;
+        u64 need = static_cast<u64>(sink->position) + static_cast<u32>(length);
+        if (need > static_cast<u64>(out.GetCount()) && need <= kMaxGifBytes) {
+            u64 next = std::max<u64>(std::max<u64>(need, kFirstGrowth), 2 * static_cast<u64>(out.GetCount()));
+            next = std::min<u64>(next, kMaxGifBytes);
+            out.Reserve(static_cast<i32>(next));
+            out.SetCount(static_cast<i32>(next));
+        }
+        sink->buffer = out.GetData();
+        sink->capacity = static_cast<u32>(out.GetCount());
+    }
     u32 room = sink->capacity - sink->position;
     u32 n = static_cast<u32>(length) < room ? static_cast<u32>(length) : room;
-    std::memcpy(sink->buffer + sink->position, data, n);
+    if (n > 0)
+        std::memcpy(sink->buffer + sink->position, data, n);
     sink->position += n;
     if (n < static_cast<u32>(length))
         sink->cutShort = true;
@@ -128,53 +138,91 @@ u64 AnimatedGifWorstCaseSize(u32 width, u32 height, u32 frameCount) {
     return header + frame * frameCount;
 }
 
-i32 WriteAnimatedGif(const Array<Surface*>& frames, f32 frameDelay, f32 lastFrameDelay, u8* buffer,
-                     u32 capacity) {
-    if (frames.IsEmpty() || frames[0] == nullptr || buffer == nullptr)
-        return 0;
-    // The result is an i32: never let a write run past what it can report.
-    if (capacity > 0x7FFFFFFFu)
-        capacity = 0x7FFFFFFFu;
-    const u32 width = frames[0]->GetWidth();
-    const u32 height = frames[0]->GetHeight();
-    if (width == 0 || height == 0 || width > kMaxGifSide || height > kMaxGifSide)
-        return 0;
-    const u64 pixels = static_cast<u64>(width) * height;
-    if (pixels * kBytesPerPixel > 0x7FFFFFFFu)
-        return 0;
+AnimatedGifEncoder::AnimatedGifEncoder(u32 width, u32 height, u8* buffer, u32 capacity)
+    : m_sink{buffer, std::min(capacity, kMaxGifBytes), 0, false, nullptr} {
+    Open(width, height, buffer != nullptr);
+}
 
-    Array<u8> indices;
-    Array<u8> rgb;
-    indices.SetCount(static_cast<i32>(pixels));
-    rgb.SetCount(static_cast<i32>(pixels * kBytesPerPixel));
+AnimatedGifEncoder::AnimatedGifEncoder(u32 width, u32 height, Array<u8>& out)
+    : m_sink{nullptr, 0, 0, false, &out} {
+    out.Clear();
+    Open(width, height, true);
+}
+
+AnimatedGifEncoder::~AnimatedGifEncoder() {
+    Close();
+}
+
+void AnimatedGifEncoder::Open(u32 width, u32 height, bool haveOutput) {
+    m_width = width;
+    m_height = height;
+    m_frameCount = 0;
+    m_gif = nullptr;
+    m_ok = false;
+    if (!haveOutput || width == 0 || height == 0 || width > kMaxGifSide || height > kMaxGifSide)
+        return;
+    const u64 pixels = static_cast<u64>(width) * height;
+    if (pixels * kBytesPerPixel > kMaxGifBytes)
+        return;
+    m_indices.SetCount(static_cast<i32>(pixels));
+    m_rgb.SetCount(static_cast<i32>(pixels * kBytesPerPixel));
 
     ColorMapObject* palette = GifMakeMapObject(kPaletteSize, nullptr);
     if (palette == nullptr)
-        return 0;
+        return;
     FillPalette(palette);
-
-    MemorySink sink = {buffer, capacity, 0, false};
     int error = 0;
-    GifFileType* gif = EGifOpen(&sink, WriteToSink, &error);
-    if (gif == nullptr) {
-        GifFreeMapObject(palette);
-        return 0;
+    m_gif = EGifOpen(&m_sink, WriteToSink, &error);
+    if (m_gif != nullptr) {
+        EGifSetGifVersion(m_gif, true);
+        // The screen descriptor keeps its own copy of the palette.
+        m_ok = EGifPutScreenDesc(m_gif, static_cast<int>(width), static_cast<int>(height), 8, 0, palette) ==
+                   GIF_OK &&
+               PutLoopExtension(m_gif);
     }
-    EGifSetGifVersion(gif, true);
-
-    // The screen descriptor keeps its own copy of the palette.
-    bool ok =
-        EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 8, 0, palette) == GIF_OK &&
-        PutLoopExtension(gif);
-    const i32 count = frames.GetCount();
-    for (i32 k = 0; ok && k < count; ++k) {
-        const u32 delay = DelayHundredths(k == count - 1 ? lastFrameDelay : frameDelay);
-        ok = ConvertFrame(frames[k], width, height, rgb, indices) &&
-             PutFrame(gif, indices, width, height, delay);
-    }
-    // Closing writes the trailer and frees the encoder whether or not it succeeds.
-    if (EGifCloseFile(gif, &error) != GIF_OK || sink.cutShort)
-        ok = false;
     GifFreeMapObject(palette);
-    return ok ? static_cast<i32>(sink.position) : 0;
+}
+
+bool AnimatedGifEncoder::AddFrame(Surface* frame, f32 delay) {
+    if (!m_ok)
+        return false;
+    m_ok = ConvertFrame(frame, m_width, m_height, m_rgb, m_indices) &&
+           PutFrame(m_gif, m_indices, m_width, m_height, DelayHundredths(delay));
+    if (m_ok)
+        ++m_frameCount;
+    return m_ok;
+}
+
+bool AnimatedGifEncoder::Close() {
+    if (m_gif == nullptr)
+        return false;
+    // Closing writes the trailer and frees the encoder whether or not it succeeds.
+    int error = 0;
+    bool closed = EGifCloseFile(m_gif, &error) == GIF_OK && !m_sink.cutShort;
+    m_gif = nullptr;
+    m_indices.Clear();
+    m_rgb.Clear();
+    return closed;
+}
+
+i32 AnimatedGifEncoder::Finish() {
+    bool ok = m_ok && m_frameCount > 0;
+    m_ok = false;
+    if (!Close())
+        ok = false;
+    if (m_sink.grow != nullptr)
+        m_sink.grow->SetCount(ok ? static_cast<i32>(m_sink.position) : 0);
+    return ok ? static_cast<i32>(m_sink.position) : 0;
+}
+
+i32 WriteAnimatedGif(const Array<Surface*>& frames, f32 frameDelay, f32 lastFrameDelay, u8* buffer,
+                     u32 capacity) {
+    if (frames.IsEmpty() || frames[0] == nullptr)
+        return 0;
+    AnimatedGifEncoder encoder(frames[0]->GetWidth(), frames[0]->GetHeight(), buffer, capacity);
+    const i32 count = frames.GetCount();
+    for (i32 k = 0; k < count; ++k)
+        if (!encoder.AddFrame(frames[k], k == count - 1 ? lastFrameDelay : frameDelay))
+            break;
+    return encoder.Finish();
 }

@@ -172,8 +172,10 @@ i32 SummaryUI::MakeGif(Array<u8>& gif) {
     f32 halfSide = (m_visibleMax.x - m_visibleMin.x) / 2.0f * static_cast<f32>(square.side) /
                    static_cast<f32>(screenWidth);
 
-    Array<Surface*> frames;
-    bool complete = true;
+    // Each frame is encoded as soon as it is read back: one frame is kept, never the whole run.
+    AnimatedGifEncoder encoder(kGifSize, kGifSize, gif);
+    Surface frame(kGifSize, kGifSize, PixelFormatRGB24(), "gif_frame");
+    bool complete = frame.GetWidth() == static_cast<u32>(kGifSize);
     for (i32 i = 0; i < kGifFrames && complete; ++i) {
         m_shareView->Seek(static_cast<f32>(kGifFrames - 1 - i) * kGifFrameSpacing);
         Vector3 p;
@@ -197,22 +199,10 @@ i32 SummaryUI::MakeGif(Array<u8>& gif) {
         DrawTree(renderer.get());
         renderer->Flush();
 
-        Surface* frame = new Surface(kGifSize, kGifSize, PixelFormatRGB24(), "gif_frame");
-        frames.Add(frame);
-        complete = frame->GetWidth() == static_cast<u32>(kGifSize);
-        if (complete)
-            capture.Read(*frame);
+        capture.Read(frame);
+        complete = encoder.AddFrame(&frame, i == kGifFrames - 1 ? kGifLastFrameDelay : kGifFrameDelay);
     }
     capture.End();
 
-    i32 size = 0;
-    if (complete) {
-        u64 capacity = AnimatedGifWorstCaseSize(kGifSize, kGifSize, kGifFrames);
-        gif.SetCount(static_cast<i32>(capacity));
-        size = WriteAnimatedGif(frames, kGifFrameDelay, kGifLastFrameDelay, gif.GetData(),
-                                static_cast<u32>(capacity));
-    }
-    for (i32 i = 0; i < frames.GetCount(); ++i)
-        delete frames[i];
-    return size;
+    return encoder.Finish();
 }

@@ -302,3 +302,62 @@ TEST(GifWriter, WorstCaseBufferHoldsNoiseThatOverflowsSixtyFourKilobytesAFrame) 
 }
 
 }  // namespace
+
+// The share encodes each frame as soon as it is drawn, reusing one surface: the file must be the
+// one the whole run gives, also when the growing output is resized many times (noise).
+TEST(GifWriter, FrameByFrameIntoAGrowingArrayGivesTheSameBytes) {
+    struct Case {
+        const char* what;
+        u32 side, frames;
+        bool noise;
+    };
+    const Case cases[] = {{"gradient, 60 frames", 64, 60, false}, {"noise, 4 frames", 256, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(99);
+        Frames frames;
+        for (u32 k = 0; k < c.frames; ++k) {
+            Surface* s = frames.Add(c.side, c.side);
+            Paint(s, k);
+            for (u32 y = 0; c.noise && y < c.side; ++y)
+                for (u32 x = 0; x < c.side; ++x)
+                    SetPixel(s, x, y, static_cast<u8>(random()), static_cast<u8>(random()),
+                             static_cast<u8>(random()));
+        }
+        i32 full = 0;
+        std::vector<u8> reference = Write(frames, 0.04f, 0.5f, full);
+        ASSERT_GT(full, 0);
+
+        Array<u8> out;
+        out.SetCount(5);  // emptied first
+        Surface reused(c.side, c.side, PixelFormatRGB24(), "gif_frame");
+        AnimatedGifEncoder encoder(c.side, c.side, out);
+        for (u32 k = 0; k < c.frames; ++k) {
+            for (u32 y = 0; y < c.side; ++y)
+                std::memcpy(reused.GetRow(y), frames.list[static_cast<i32>(k)]->GetRow(y), c.side * 3);
+            ASSERT_TRUE(encoder.AddFrame(&reused, k + 1 == c.frames ? 0.5f : 0.04f));
+        }
+        ASSERT_EQ(full, encoder.Finish());
+        ASSERT_EQ(full, out.GetCount());
+        EXPECT_EQ(0, std::memcmp(out.GetData(), reference.data(), static_cast<size_t>(full)));
+    }
+}
+
+TEST(GifWriter, GrowingEncoderRefusesAfterABadFrameAndEndsEmpty) {
+    Frames frames;
+    Paint(frames.Add(8, 8), 0);
+    frames.Add(7, 8);
+    Paint(frames.Add(8, 8), 2);
+    Array<u8> out;
+    AnimatedGifEncoder encoder(8, 8, out);
+    EXPECT_TRUE(encoder.AddFrame(frames.list[0], 0.04f));
+    EXPECT_FALSE(encoder.AddFrame(frames.list[1], 0.04f));
+    EXPECT_FALSE(encoder.AddFrame(frames.list[2], 0.04f));  // a file with a gap is no use
+    EXPECT_EQ(0, encoder.Finish());
+    EXPECT_EQ(0, out.GetCount());
+
+    Array<u8> none;
+    AnimatedGifEncoder nothingAdded(8, 8, none);
+    EXPECT_EQ(0, nothingAdded.Finish());
+    EXPECT_EQ(0, none.GetCount());
+}
