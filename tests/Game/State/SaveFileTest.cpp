@@ -100,15 +100,7 @@ TEST_F(SaveFileTest, AFailedSaveIsToldToThePlayerOnce) {
 // open it, and it is kept aside whole.
 TEST_F(SaveFileTest, ASaveUnderAnotherKeyIsSaidToBeSoAndKeptAside) {
     const char other[] = "a key the game does not hold";
-    CipherData<UserData> user(reinterpret_cast<const u8*>(other), static_cast<i32>(sizeof(other) - 1));
-    CipherData<StatData> stat(reinterpret_cast<const u8*>(other), static_cast<i32>(sizeof(other) - 1));
-    user.Set(SampleUser(21));
-    stat.Set(SampleStat(21));
-    Bytes file;
-    u8 version[16] = {2};
-    AppendRecord(file, 0, version, 16, 16);
-    AppendRecord(file, 1, &user.GetStored(), sizeof(UserData), sizeof(UserData));
-    AppendRecord(file, 2, &stat.GetStored(), sizeof(StatData), sizeof(StatData));
+    const Bytes file = SaveUnderKey(other, 21);
     WriteFileBytes(SavePath(), file);
 
     EXPECT_FALSE(LoadGame());

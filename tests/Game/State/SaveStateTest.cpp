@@ -262,15 +262,7 @@ TEST(SaveKeyTest, OverrideIsUsedOnlyWhenItIsPrintableAndNotTooLong) {
 // A record enciphered under another key deciphers to noise: its reserved fields give it away.
 TEST_F(SaveStateTest, AFileWrittenUnderAnotherKeyIsImplausible) {
     const char other[] = "a different key, equally printable, that the game was not built with";
-    CipherData<UserData> user(reinterpret_cast<const u8*>(other), static_cast<i32>(sizeof(other) - 1));
-    CipherData<StatData> stat(reinterpret_cast<const u8*>(other), static_cast<i32>(sizeof(other) - 1));
-    user.Set(SampleUser(10));
-    stat.Set(SampleStat(10));
-    Bytes file;
-    u8 version[16] = {2};
-    AppendRecord(file, 0, version, 16, 16);
-    AppendRecord(file, 1, &user.GetStored(), sizeof(UserData), sizeof(UserData));
-    AppendRecord(file, 2, &stat.GetStored(), sizeof(StatData), sizeof(StatData));
+    const Bytes file = SaveUnderKey(other, 10);
     SaveLoadReport report = LoadFromBytes(file);
     EXPECT_TRUE(report.userRead && report.statRead && report.versionOk);
     EXPECT_TRUE(report.implausible);

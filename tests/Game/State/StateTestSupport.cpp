@@ -84,6 +84,20 @@ void AppendRecord(Bytes& out, u32 type, const void* payload, u32 size, u32 heade
     out.insert(out.end(), p, p + size);
 }
 
+Bytes SaveUnderKey(const char* key, i32 seed) {
+    const i32 length = static_cast<i32>(strlen(key));
+    CipherData<UserData> user(reinterpret_cast<const u8*>(key), length);
+    CipherData<StatData> stat(reinterpret_cast<const u8*>(key), length);
+    user.Set(SampleUser(seed));
+    stat.Set(SampleStat(seed));
+    Bytes file;
+    u8 version[16] = {2};
+    AppendRecord(file, 0, version, 16, 16);
+    AppendRecord(file, 1, &user.GetStored(), sizeof(UserData), sizeof(UserData));
+    AppendRecord(file, 2, &stat.GetStored(), sizeof(StatData), sizeof(StatData));
+    return file;
+}
+
 UserData SampleUser(i32 seed) {
     UserData u = UserData::Defaults();
     u.installTime = 1700000000u + static_cast<u32>(seed);

@@ -46,3 +46,6 @@ Bytes RawBytes(const T& value) {
 // A user record whose every field differs from the defaults (reserved fields keep theirs).
 UserData SampleUser(i32 seed);
 StatData SampleStat(i32 seed);
+
+// A whole save file (version, user and statistics records) enciphered under another key.
+Bytes SaveUnderKey(const char* key, i32 seed);
