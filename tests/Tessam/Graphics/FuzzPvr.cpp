@@ -20,13 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     FuzzCheck(info.width >= 1 && info.height >= 1 && info.width <= 65536 && info.height <= 65536);
     FuzzCheck(info.mipCount >= 1 && info.mipCount <= 17);
+    FuzzCheck(info.etc1 == (info.pixels == PVRPixels::ETC1));
     u64 at = info.dataOffset;
     volatile u8 sum = 0;
     for (u32 level = 0; level < info.mipCount; ++level) {
         u64 w = info.width >> level, h = info.height >> level;
         w = w ? w : 1;
         h = h ? h : 1;
-        u64 bytes = info.etc1 ? ((w + 3) / 4) * ((h + 3) / 4) * 8 : w * h * 4;
+        const u64 pixelBytes = info.pixels == PVRPixels::RGBA8888 ? 4 : 2;  // the rest are 16-bit words
+        u64 bytes = info.etc1 ? ((w + 3) / 4) * ((h + 3) / 4) * 8 : w * h * pixelBytes;
         FuzzCheck(at + bytes <= size);
         sum = sum + data[at] + data[at + bytes - 1];
         at += bytes;
