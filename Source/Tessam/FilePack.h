@@ -55,6 +55,8 @@ public:
     bool CanWrite() const override { return false; }
     bool IsOpen() const override { return true; }
     bool IsEOF() override { return (u32)m_position >= m_pEntry->size; }
+    // The entry's inflated bytes, shared by every stream open over it.
+    const u8* GetMemory() override { return m_pEntry->data.GetData(); }
 
     PackEntry* GetEntry() const { return m_pEntry; }
 

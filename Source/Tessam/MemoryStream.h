@@ -20,6 +20,7 @@ public:
     bool CanWrite() const override { return (mode & StreamModeWrite) != 0; }
     bool IsOpen() const override { return true; }
     bool IsEOF() override { return position >= size; }
+    const u8* GetMemory() override { return buffer.GetMemory(); }
 
     // Makes n bytes valid (new bytes are zero); a position at or past n moves to n - 1, or 0.
     void SetSize(i32 n);

@@ -55,6 +55,10 @@ public:
     virtual bool CanWrite() const = 0;
     virtual bool IsOpen() const = 0;
     virtual bool IsEOF() = 0;
+    // The stream's whole contents when they already lie in memory, valid while the stream
+    // is open and unchanged; null when the bytes can only be read (the default). Lets a
+    // reader take the bytes in place instead of copying them out.
+    virtual const u8* GetMemory() { return nullptr; }
 };
 
 class IIOStreamCreator {

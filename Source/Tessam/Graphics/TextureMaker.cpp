@@ -66,6 +66,24 @@ u8* ReadWholeStream(IIOStream* stream, i32* size) {
     return data;
 }
 
+StreamBytes::StreamBytes(IIOStream* stream) {
+    const u8* memory = stream ? stream->GetMemory() : nullptr;
+    if (!memory) {
+        m_copy = ReadWholeStream(stream, &m_size);
+        m_data = m_copy;
+        return;
+    }
+    i32 at = stream->Tell(), total = stream->GetSize();
+    if (at >= 0 && at < total) {
+        m_data = memory + at;
+        m_size = total - at;
+    }
+}
+
+StreamBytes::~StreamBytes() {
+    free(m_copy);
+}
+
 bool ReadSurfacePixels(ISurface* surface, IIOStream* stream, u32 width, u32 height, u32 code,
                        bool alphaOnly) {
     if (!surface || !stream || surface->GetWidth() < width || surface->GetHeight() < height)
@@ -174,17 +192,8 @@ IResource* TextureMaker::Make(ResourceParams* params, IIOStream* stream) {
     CString<char> path = params->GetNarrowValue(L"path");
     CString<char> alpha = params->GetNarrowValue(L"alpha");
     if (alpha.GetLength() == 0) {
-        i32 size = 0;
-        u8* data = ReadWholeStream(stream, &size);
-        IResource* made = nullptr;
-        try {
-            made = CreateTextureFromFileInMemory(name.GetBuffer(), data, size);
-        } catch (...) {
-            free(data);
-            throw;
-        }
-        free(data);
-        return made;
+        StreamBytes bytes(stream);
+        return CreateTextureFromFileInMemory(name.GetBuffer(), bytes.GetData(), bytes.GetSize());
     }
     PIXELFORMAT format;
     GetTextureFormat(&format);

@@ -52,6 +52,27 @@ i32 IntParam(const ResourceParams* params, const wchar_t* key);
 // The whole stream read into a malloc'd buffer (free it); null when empty.
 u8* ReadWholeStream(IIOStream* stream, i32* size);
 
+// The stream's bytes from its position to its end, for as long as this lives and the
+// stream stays open: the stream's own memory when it has some (a pack entry, a memory
+// stream), so a picture is not copied on its way to the device; otherwise a copy read
+// with ReadWholeStream. GetData() is null when there is nothing to read.
+class StreamBytes {
+public:
+    explicit StreamBytes(IIOStream* stream);
+    ~StreamBytes();
+    StreamBytes(const StreamBytes&) = delete;
+    StreamBytes& operator=(const StreamBytes&) = delete;
+
+    const u8* GetData() const { return m_data; }
+    i32 GetSize() const { return m_size; }
+    bool IsCopy() const { return m_copy != nullptr; }
+
+private:
+    const u8* m_data = nullptr;
+    i32 m_size = 0;
+    u8* m_copy = nullptr;
+};
+
 // Decodes the stream with the Image codec of the path's extension into a new
 // surface of `format`; null without a codec or on an empty result. *noCodec
 // tells the two apart.

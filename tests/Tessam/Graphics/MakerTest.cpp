@@ -4,13 +4,16 @@
 
 #include "Tessam/Graphics/OpenGL/CanvasGL.h"
 #include "Tessam/Graphics/OpenGL/TextureMakerGL.h"
+#include "Tessam/MemoryStream.h"
 #include "Tessam/Resources/RawResource.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
 #include "Tessam/Graphics/Surface.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -247,4 +250,83 @@ TEST_F(MakerTest, TextureAlphaComesFromTheNamedImage) {
     DrawQuad(1, unmasked, 32, 0, 64, 64, Rgba(255, 255, 255, 255));
     ExpectNear(Pixel(16, 32), {50, 25, 10});    // alpha 64 / 255
     ExpectNear(Pixel(48, 32), {200, 100, 40});  // another size: own alpha
+}
+
+namespace {
+
+// Notes what the texture maker hands to the device: where the bytes lie and what they are.
+class RecordingTextureMaker : public TextureMaker {
+public:
+    ITexture* CreateTextureFromSurface(const char*, ISurface*) override { return nullptr; }
+    void GetTextureFormat(PIXELFORMAT* format) override { *format = PixelFormatABGR32(); }
+    ITexture* CreateTextureFromFileInMemory(const char*, const u8* data, i32 size) override {
+        given = data;
+        bytes.assign(data, data + (data ? size : 0));
+        return nullptr;
+    }
+    const u8* given = nullptr;
+    std::vector<u8> bytes;
+};
+
+// A stream that can only be read, as a file on disk is.
+class ReadOnlyStream : public IIOStream {
+public:
+    explicit ReadOnlyStream(std::vector<u8> b) : bytes(std::move(b)) {}
+    const FilePath& GetPath() const override { return path; }
+    u32 Read(void* out, u32 count) override {
+        u32 n = std::min<u32>(count, u32(bytes.size() - at));
+        memcpy(out, bytes.data() + at, n);
+        at += n;
+        return n;
+    }
+    u32 Write(const void*, u32) override { return 0; }
+    i32 Seek(i32 offset, i32 origin) override {
+        return at = u32(StreamSeekPosition(offset, origin, i32(at), i64(bytes.size()), i64(bytes.size())));
+    }
+    i32 Tell() override { return i32(at); }
+    i32 GetSize() override { return i32(bytes.size()); }
+    bool CanRead() const override { return true; }
+    bool CanWrite() const override { return false; }
+    bool IsOpen() const override { return true; }
+    bool IsEOF() override { return at >= bytes.size(); }
+    FilePath path{"pic.pvr"};
+    std::vector<u8> bytes;
+    u32 at = 0;
+};
+
+}  // namespace
+
+TEST(TextureMakerBytes, APictureInMemoryGoesToTheDeviceWhereItLiesAndOtherStreamsAreCopied) {
+    const std::vector<u8> picture = {'P', 'V', 'R', 3, 1, 4, 1, 5, 9, 2, 6, 5};
+    ResourceParams params;
+    params.AddParam(L"name", L"pic");
+    params.AddParam(L"path", L"pic.pvr");
+
+    struct Case {
+        const char* what;
+        i32 position;
+        bool inMemory;
+    };
+    for (const Case& c : {Case{"memory, from the start", 0, true}, Case{"memory, part read", 5, true},
+                          Case{"memory, all read", 12, true}, Case{"file, from the start", 0, false},
+                          Case{"file, part read", 5, false}}) {
+        SCOPED_TRACE(c.what);
+        MemoryStream memory(FilePath("pic.pvr"), 0, 0, StreamModeReadWrite);
+        memory.Write(picture.data(), u32(picture.size()));
+        memory.SetPosition(c.position);
+        ReadOnlyStream file(picture);
+        file.Seek(c.position, StreamOriginStart);
+        IIOStream* stream = c.inMemory ? static_cast<IIOStream*>(&memory) : &file;
+
+        RecordingTextureMaker maker;
+        EXPECT_EQ(maker.Make(&params, stream), nullptr);
+        const std::vector<u8> rest(picture.begin() + c.position, picture.end());
+        EXPECT_EQ(maker.bytes, rest);
+        if (rest.empty())
+            EXPECT_EQ(maker.given, nullptr);
+        else if (c.inMemory)
+            EXPECT_EQ(maker.given, memory.GetData() + c.position) << "the stream's own bytes, not a copy";
+        else
+            EXPECT_NE(maker.given, nullptr);
+    }
 }

@@ -68,6 +68,10 @@ TEST_F(FilePackTest, StreamsShareAnEntryUntilTheLastCloses) {
     EXPECT_EQ(entry.refCount, 2);
     first->Seek(100, StreamOriginStart);  // positions are per stream
     EXPECT_EQ(second->Tell(), 0);
+    // Both hand out the one inflated copy of the entry, whole whatever their position.
+    ASSERT_EQ(first->GetMemory(), entry.data.GetData());
+    EXPECT_EQ(second->GetMemory(), entry.data.GetData());
+    EXPECT_EQ(std::vector<u8>(first->GetMemory(), first->GetMemory() + 5000), Pattern(5000, 2));
 
     EXPECT_TRUE(pack.CloseStream(first));
     EXPECT_EQ(entry.refCount, 1);

@@ -87,11 +87,9 @@ IResource* SurfaceMakerGL::Make(ResourceParams* params, IIOStream* stream) {
     ISurface* surface =
         DecodeToSurface(stream, path.GetBuffer(), name.GetBuffer(), PixelFormatARGB32(), &noCodec);
     if (noCodec) {
-        i32 size = 0;
-        u8* data = ReadWholeStream(stream, &size);
+        StreamBytes bytes(stream);
         surface = new Surface(2, 2, PixelFormatARGB32(), name.GetBuffer());
-        bool ok = LoadSurfaceFromFileInMemory(data, size, surface);
-        free(data);
+        bool ok = LoadSurfaceFromFileInMemory(bytes.GetData(), bytes.GetSize(), surface);
         if (!ok) {
             delete surface;
             return nullptr;
