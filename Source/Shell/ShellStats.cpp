@@ -270,6 +270,9 @@ void ShellStats::Report(i32 width, i32 height, bool fixedStep, bool headless) {
     f64 span = m_lastFrameSeconds - m_firstFrameSeconds;
     f64 pacedMs = m_frames > 1 ? 1000.0 * span / static_cast<f64>(m_frames - 1) : 0;
     f64 workMs = m_frames > 0 ? 1000.0 * m_workSeconds / static_cast<f64>(m_frames) : 0;
+    // The game's peak is read before the floor runs: the floor's own atlas, vertices and
+    // renderer are not the game's and must not raise the figure.
+    const u64 gamePeak = PeakRss();
     f64 floorMs = QuadFloorMs(width, height);
     printf("stats: %llu frames drawn at %dx%d, %s\n", static_cast<unsigned long long>(m_frames), width,
            height, fixedStep ? "fixed step (as fast as they come)" : "paced to the display");
@@ -283,7 +286,7 @@ void ShellStats::Report(i32 width, i32 height, bool fixedStep, bool headless) {
                1000.0 / floorMs, floorMs, kFloorQuads);
     if (workMs > 0 && floorMs > 0)
         printf("stats: game frame / floor frame: %.2f\n", workMs / floorMs);
-    const f64 peakMb = static_cast<f64>(PeakRss()) / kMb;
+    const f64 peakMb = static_cast<f64>(gamePeak) / kMb;
     printf("stats: peak RSS   %8.1f MB  (goal <= %.0f MB: %s)\n", peakMb, kPeakGoalMb,
            Verdict(peakMb <= kPeakGoalMb));
     const u64 bare = BareContextPeakRss(headless);
