@@ -345,6 +345,58 @@ TEST(AssetPack, EveryPictureHasPowerOfTwoSides) {
     EXPECT_GT(pictures, 20);
 }
 
+// llvmpipe keeps its own copy of every texture: the three atlases and the font picture are
+// loaded for the whole game, so their texture bytes count in every round. Opaque pictures are
+// kept at 16 bits, and the atlases leave no power of two mostly empty.
+TEST(AssetPack, PicturesLoadedForTheWholeGameStayWithinTheirBudget) {
+    constexpr size_t kBudget = 14u << 20;
+    for (const char* locale : {"english", "german"}) {
+        size_t bytes = 0;
+        std::vector<std::string> pictures;
+        for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml"}) {
+            std::string image;
+            std::vector<AtlasSprite> sprites;
+            ASSERT_TRUE(ReadAtlas(Resolve(a, locale), image, sprites)) << a;
+            pictures.push_back(Resolve("game/" + image, locale));
+        }
+        std::string fontImage;
+        std::vector<AtlasSprite> fonts;
+        ASSERT_TRUE(ReadAtlas(Resolve("fontpack.xml", locale), fontImage, fonts));
+        pictures.push_back(Resolve("fonts/" + fontImage, locale));
+        for (const std::string& path : pictures) {
+            std::vector<uint8_t> raw;
+            ASSERT_TRUE(ReadEntry(path, raw)) << path;
+            ASSERT_GT(raw.size(), RawPicture::kHeaderSize) << path << " is not kept raw";
+            bytes += raw.size() - RawPicture::kHeaderSize;
+        }
+        EXPECT_LE(bytes, kBudget) << locale << ": " << bytes / 1024 << " KB of textures";
+    }
+}
+
+// The fonts share one picture, each in its own region (side by side or stacked): no two
+// regions overlap and each lies inside the picture.
+TEST(AssetFonts, FontRegionsAreApartInsideTheirPicture) {
+    for (const char* locale : kLocales) {
+        std::string image;
+        std::vector<AtlasSprite> fonts;
+        ASSERT_TRUE(ReadAtlas(Resolve("fontpack.xml", locale), image, fonts));
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(ReadEntry(Resolve("fonts/" + image, locale), png));
+        int w = 0, h = 0;
+        ASSERT_TRUE(PngSize(png, w, h));
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            const AtlasSprite& f = fonts[i];
+            EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.w > 0 && f.h > 0 && f.x + f.w <= w && f.y + f.h <= h)
+                << locale << " " << f.name;
+            for (size_t j = 0; j < i; ++j) {
+                const AtlasSprite& o = fonts[j];
+                EXPECT_TRUE(f.x + f.w <= o.x || o.x + o.w <= f.x || f.y + f.h <= o.y || o.y + o.h <= f.y)
+                    << locale << " " << f.name << " overlaps " << o.name;
+            }
+        }
+    }
+}
+
 TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules) {
     std::vector<Skin> first;
     std::unique_ptr<XmlDocument> description = LoadXml("media/resources.xml");
@@ -730,17 +782,30 @@ TEST(AssetPictures, MenuArtFitsThePlacesTheScreensGiveIt) {
     EXPECT_GE(56 - ui["share_button"].h / 2.f, -128 + 146) << "the share button covers the replay";
 }
 
+namespace {
+// A sprite of one of the game's image atlases, with the atlas picture it lives in, decoded.
+bool FindAtlasSprite(const std::string& name, AtlasSprite& sprite, Rgba& atlas) {
+    for (const char* a : {"media/uipack.xml", "media/skinpack.xml", "media/stadiumpack.xml"}) {
+        std::string image;
+        std::vector<AtlasSprite> sprites;
+        if (!ReadAtlas(a, image, sprites))
+            continue;
+        for (const AtlasSprite& s : sprites) {
+            std::vector<uint8_t> png;
+            if (s.name == name)
+                return (sprite = s, ReadEntry("media/game/" + image, png) && DecodePng(png, atlas));
+        }
+    }
+    return false;
+}
+}  // namespace
+
 TEST(AssetPictures, HalfPipesFollowTheRampExactly) {
-    std::string image;
-    std::vector<AtlasSprite> sprites;
-    ASSERT_TRUE(ReadAtlas("media/stadiumpack.xml", image, sprites));
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(ReadEntry("media/game/" + image, png));
+    AtlasSprite stadiumHp;
     Rgba atlas;
-    ASSERT_TRUE(DecodePng(png, atlas));
-    for (const AtlasSprite& s : sprites)
-        if (s.name == "stadium_hp")
-            ExpectRampGeometry(atlas, s.x, s.y, s.w, s.h, "stadium_hp");
+    ASSERT_TRUE(FindAtlasSprite("stadium_hp", stadiumHp, atlas));
+    ExpectRampGeometry(atlas, stadiumHp.x, stadiumHp.y, stadiumHp.w, stadiumHp.h, "stadium_hp");
+    std::vector<uint8_t> png;
     for (const Entry& e : ResourceDescription())
         if (e.name == "skin_hp") {
             Rgba hp;
@@ -783,15 +848,10 @@ TEST(AssetPictures, EveryBackdropHasABenchUnderEverySeatOfTheBowl) {
 TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells) {
     // The stadium picks a random cell 0..24 of a 7 x 4 sheet, anchored at the cell's bottom
     // and cut by one pixel at its top: an empty cell would leave a hole in the stands.
-    std::string image;
-    std::vector<AtlasSprite> sprites;
-    ASSERT_TRUE(ReadAtlas("media/stadiumpack.xml", image, sprites));
-    std::vector<uint8_t> png;
+    AtlasSprite crowdSprite;
     Rgba atlas;
-    ASSERT_TRUE(ReadEntry("media/game/" + image, png) && DecodePng(png, atlas));
-    auto crowd =
-        std::find_if(sprites.begin(), sprites.end(), [](const AtlasSprite& s) { return s.name == "crowd"; });
-    ASSERT_NE(crowd, sprites.end());
+    ASSERT_TRUE(FindAtlasSprite("crowd", crowdSprite, atlas));
+    const AtlasSprite* crowd = &crowdSprite;
     ASSERT_EQ(crowd->w % 7, 0);
     ASSERT_EQ(crowd->h % 4, 0);
     const int cw = crowd->w / 7, ch = crowd->h / 4;

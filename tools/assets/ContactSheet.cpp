@@ -76,8 +76,14 @@ std::string ReadAll(const std::string& path) {
 
 // A portrait screen (576 x 1024 world units) as the round shows it: backdrop, crowds,
 // skaters on the ramp and the half-pipe front layer, so the pieces can be judged together.
-cairo_surface_t* Mock(const std::string& media, const std::string& res, cairo_surface_t* stadium,
-                      const std::map<std::string, std::vector<int>>& rects, cairo_surface_t* people) {
+// A sprite of an atlas: the atlas picture and the sprite's rectangle in it.
+struct AtlasRect {
+    cairo_surface_t* atlas = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+cairo_surface_t* Mock(const std::string& media, const std::string& res,
+                      const std::map<std::string, AtlasRect>& rects, cairo_surface_t* people) {
     const int W = 576, H = 1024;
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     cairo_t* cr = cairo_create(out);
@@ -104,16 +110,16 @@ cairo_surface_t* Mock(const std::string& media, const std::string& res, cairo_su
     cairo_surface_t* skater =
         png(isStadium ? media + "/game/stadium_skater.png" : media + "/skins/" + res + "/skater.png");
     if (isStadium) {
-        auto bg = rects.at("stadium_bg");
-        blit(stadium, bg[0], bg[1], bg[2], bg[3], toX(-bg[2] / 2.0), toY(-bg[3] / 2.0), 1);
-        auto c = rects.at("crowd");
-        int cw = c[2] / 7, ch = c[3] / 4, n = 0;
+        const AtlasRect& bg = rects.at("stadium_bg");
+        blit(bg.atlas, bg.x, bg.y, bg.w, bg.h, toX(-bg.w / 2.0), toY(-bg.h / 2.0), 1);
+        const AtlasRect& c = rects.at("crowd");
+        int cw = c.w / 7, ch = c.h / 4, n = 0;
         for (int k = 0; k < 8; ++k)
             for (int i = 0; i < 20; ++i, ++n) {
                 int cell = (n * 7 + k * 3) % 25;
                 double x = 30 * i + (k % 2 ? -23 : 0) + cw / 4.0 - 15 * 20, y = 39 * k - 109;
-                blit(stadium, c[0] + (cell % 7) * cw, c[1] + (cell / 7) * ch + 1, cw, ch - 1,
-                     toX(x - cw / 2.0), toY(y - ch + 1), 1);
+                blit(c.atlas, c.x + (cell % 7) * cw, c.y + (cell / 7) * ch + 1, cw, ch - 1, toX(x - cw / 2.0),
+                     toY(y - ch + 1), 1);
             }
     } else {
         cairo_surface_t* bg = png(media + "/skins/" + res + "/bg.png");
@@ -130,8 +136,8 @@ cairo_surface_t* Mock(const std::string& media, const std::string& res, cairo_su
     blit(skater, 0, 0, 122, 108, toX(-61 * 1.1 + 40), toY(336 - 108 * 1.1), 1.1);
     blit(skater, 4 * 122, 0, 122, 108, toX(-200 - 61 * 1.1), toY(40 - 108 * 1.1), 1.1);
     if (isStadium) {
-        auto hp = rects.at("stadium_hp");
-        blit(stadium, hp[0], hp[1], hp[2], hp[3], toX(-512), toY(512 - hp[3]), 1);
+        const AtlasRect& hp = rects.at("stadium_hp");
+        blit(hp.atlas, hp.x, hp.y, hp.w, hp.h, toX(-512), toY(512 - hp.h), 1);
     } else {
         cairo_surface_t* hp = png(media + "/skins/" + res + "/hp.png");
         blit(hp, 0, 0, 1024, 512, toX(-512), toY(0), 1);
@@ -208,13 +214,17 @@ int main(int argc, char** argv) {
     }
 
     {
-        std::string image;
-        std::map<std::string, std::vector<int>> rects;
-        std::string xml = ReadAll(media + "/stadiumpack.xml");
-        if (ImagePath(xml, image)) {
-            cairo_surface_t* stadium = load(media + "/game/" + image);
+        // The stadium's pictures, wherever their atlases put them.
+        std::map<std::string, AtlasRect> rects;
+        for (const char* pack : {"/uipack.xml", "/stadiumpack.xml"}) {
+            std::string image, xml = ReadAll(media + pack);
+            if (!ImagePath(xml, image))
+                continue;
+            cairo_surface_t* atlas = load(media + "/game/" + image);
             for (const AtlasEntry& e : AtlasEntries(xml))
-                rects[e.n.substr(0, e.n.find('.'))] = {e.x, e.y, e.w, e.h};
+                rects[e.n.substr(0, e.n.find('.'))] = {atlas, e.x, e.y, e.w, e.h};
+        }
+        if (rects.count("stadium_bg") && rects.count("stadium_hp") && rects.count("crowd")) {
             cairo_surface_t* people = load(media + "/game/people.png");
             std::vector<std::string> skins;
             for (const auto& e : fs::directory_iterator(media + "/skins"))
@@ -222,7 +232,7 @@ int main(int argc, char** argv) {
             std::sort(skins.begin(), skins.end());
             skins.push_back("skin12");
             for (const std::string& res : skins) {
-                cairo_surface_t* mock = Mock(media, res, stadium, rects, people);
+                cairo_surface_t* mock = Mock(media, res, rects, people);
                 images["mock:" + res] = mock;
                 if (argc == 4)  // each round mock-up also full size
                     cairo_surface_write_to_png(mock,

@@ -148,16 +148,22 @@ int main(int argc, char** argv) {
     WriteText(media + "/resources.xml", ResourcesXml(skins));
 
     {
-        std::vector<Sprite> ui = DrawUiSprites();
+        // The stadium's opaque backdrop is a picture of its own (the pack keeps an opaque
+        // picture at 16 bits a pixel); its ramp, crowd and lights fill the rows the ui
+        // sprites leave free in their atlas, which is always loaded too.
+        std::vector<Sprite> ui = DrawUiSprites(), stadium = DrawStadiumSprites(), backdrop;
+        for (Sprite& s : stadium) {
+            if (s.name == "stadium_bg")
+                backdrop.push_back(std::move(s));
+            else
+                ui.push_back(std::move(s));
+        }
         BuildAtlas("ui.png", ui, media + "/game/ui.png", media + "/uipack.xml", "Atlas");
+        BuildAtlas("stadium.png", backdrop, media + "/game/stadium.png", media + "/stadiumpack.xml", "Atlas");
     }
     {
         std::vector<Sprite> sk = DrawSkinPackSprites(skins);
         BuildAtlas("skins.png", sk, media + "/game/skins.png", media + "/skinpack.xml", "Atlas");
-    }
-    {
-        std::vector<Sprite> st = DrawStadiumSprites();
-        BuildAtlas("stadium.png", st, media + "/game/stadium.png", media + "/stadiumpack.xml", "Atlas");
     }
     WritePng(DrawPeopleSheet(), media + "/game/people.png");
     WritePng(DrawTutorialHand(), media + "/game/tutorial_hand.png");

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -242,6 +243,38 @@ private:
     std::vector<FT_Face> m_faces;
 };
 
+// Cuts the glyph's picture down to what it draws plus one clear pixel on each side (the
+// filtered edge of its quad still fades to nothing), moving its offset to match: the padding
+// that the shadow, falling one way, leaves empty on the other sides takes no atlas room.
+void Trim(RenderedGlyph& g) {
+    Bitmap& b = g.bmp;
+    int left = b.w, top = b.h, right = -1, bottom = -1;
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x)
+            if (b.rgba[(size_t(y) * b.w + x) * 4 + 3] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return;
+    left = std::max(0, left - 1);
+    top = std::max(0, top - 1);
+    right = std::min(b.w - 1, right + 1);
+    bottom = std::min(b.h - 1, bottom + 1);
+    Bitmap cut;
+    cut.w = right - left + 1;
+    cut.h = bottom - top + 1;
+    cut.rgba.resize(size_t(cut.w) * cut.h * 4);
+    for (int y = 0; y < cut.h; ++y)
+        std::memcpy(&cut.rgba[size_t(y) * cut.w * 4], &b.rgba[(size_t(y + top) * b.w + left) * 4],
+                    size_t(cut.w) * 4);
+    b = std::move(cut);
+    g.xOffset += left;
+    g.yOffset += top;
+}
+
 RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t cp) {
     int which = faces.Find(cp);
     bool space = cp == ' ' || cp == 0xA0 || cp == 0x3000;
@@ -277,6 +310,7 @@ RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t c
     g.bmp = Compose(cover, bw, bh, spec.outline, spec.shadow, pad);
     g.xOffset = slot->bitmap_left - pad;
     g.yOffset = -slot->bitmap_top - pad;
+    Trim(g);
     return g;
 }
 
@@ -310,23 +344,109 @@ void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH)
     usedH = y + shelf + kGap;
 }
 
-BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_t>& chars) {
+// Every character of the font rendered; not placed yet.
+BuiltFont RenderFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_t>& chars) {
     BuiltFont font;
     font.spec = spec;
     FaceSet faces(lib, spec);
     for (uint32_t cp : chars)
         font.glyphs.push_back(RenderGlyph(faces, spec, cp));
+    return font;
+}
 
-    // Narrowest power-of-two width that keeps the region roughly square.
-    int width = 128;
-    int usedW = 0, usedH = 0;
-    for (;; width *= 2) {
-        Pack(font.glyphs, width, usedW, usedH);
-        if (usedH <= width || width >= 4096)
-            break;
+// One font's region: the width its glyphs are packed in and the size they take.
+struct RegionOption {
+    int width = 0, usedW = 0, usedH = 0;
+};
+
+// The places of the fonts' regions in one image: regions tallest first on shelves `imageW`
+// wide; returns the image's power-of-two height.
+int PlaceRegions(const std::vector<RegionOption>& regions, int imageW, std::vector<std::pair<int, int>>& at) {
+    std::vector<size_t> order(regions.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return regions[a].usedH > regions[b].usedH; });
+    at.assign(regions.size(), {0, 0});
+    int x = 0, y = 0, shelf = 0;
+    for (size_t i : order) {
+        if (x > 0 && x + regions[i].usedW > imageW) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        at[i] = {x, y};
+        x += regions[i].usedW;
+        shelf = std::max(shelf, regions[i].usedH);
     }
-    if (usedH > 4096)
-        Die("font " + spec.name + " does not fit a 4096 texture");
+    return PowerOfTwo(y + shelf);
+}
+
+// Chooses each font's packing width and its region's place so that the one image they share
+// has the smallest area (the squarer on a tie); sets the fonts' atlas places and returns the
+// widths and the image's size.
+std::vector<int> LayOutFonts(std::vector<BuiltFont>& fonts, int& imageW, int& imageH) {
+    std::vector<std::vector<RegionOption>> options(fonts.size());
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        for (int width = 128; width <= 4096; width *= 2) {
+            RegionOption o;
+            o.width = width;
+            Pack(fonts[f].glyphs, width, o.usedW, o.usedH);
+            if (o.usedH <= 4096)
+                options[f].push_back(o);
+        }
+        if (options[f].empty())
+            Die("font " + fonts[f].spec.name + " does not fit a 4096 texture");
+    }
+    std::vector<RegionOption> chosen(fonts.size()), best;
+    std::vector<std::pair<int, int>> at, bestAt;
+    long bestArea = 0;
+    imageW = imageH = 0;
+    std::function<void(size_t)> choose = [&](size_t f) {
+        if (f < fonts.size()) {
+            for (const RegionOption& o : options[f]) {
+                chosen[f] = o;
+                choose(f + 1);
+            }
+            return;
+        }
+        int widest = 0;
+        for (const RegionOption& o : chosen)
+            widest = std::max(widest, o.usedW);
+        for (int w = PowerOfTwo(widest); w <= 4096; w *= 2) {
+            const int h = PlaceRegions(chosen, w, at);
+            const long area = long(w) * h;
+            if (h > 4096)
+                continue;
+            if (bestArea == 0 || area < bestArea ||
+                (area == bestArea && std::abs(w - h) < std::abs(imageW - imageH))) {
+                bestArea = area;
+                imageW = w;
+                imageH = h;
+                best = chosen;
+                bestAt = at;
+            }
+        }
+    };
+    choose(0);
+    if (bestArea == 0)
+        Die("the fonts do not fit a 4096 texture");
+    std::vector<int> widths;
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        fonts[f].atlasX = bestAt[f].first;
+        fonts[f].atlasY = bestAt[f].second;
+        widths.push_back(best[f].width);
+    }
+    return widths;
+}
+
+// Packs the font's glyphs `width` wide into its region and makes its file: uvs relative to the
+// region padded to power-of-two sides.
+void FinishFont(FT_Library lib, BuiltFont& font, const std::set<uint32_t>& chars, int width) {
+    const FontSpec& spec = font.spec;
+    FaceSet faces(lib, spec);
+    int usedW = 0, usedH = 0;
+    Pack(font.glyphs, width, usedW, usedH);
     font.regionW = usedW;
     font.regionH = usedH;
     const float pw = static_cast<float>(PowerOfTwo(usedW)), ph = static_cast<float>(PowerOfTwo(usedH));
@@ -378,7 +498,6 @@ BuiltFont BuildFont(FT_Library lib, const FontSpec& spec, const std::set<uint32_
                     f.kerning.push_back({(a.first << 16) | b.first, static_cast<float>(k.x) / 64.f});
             }
     }
-    return font;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -425,18 +544,14 @@ int main(int argc, char** argv) {
 
     std::vector<BuiltFont> fonts;
     for (const FontSpec& s : specs)
-        fonts.push_back(BuildFont(lib, s, chars));
+        fonts.push_back(RenderFont(lib, s, chars));
+    // The fonts' regions side by side and stacked in one image with power-of-two sides.
+    int imgW = 0, imgH = 0;
+    const std::vector<int> widths = LayOutFonts(fonts, imgW, imgH);
+    for (size_t f = 0; f < fonts.size(); ++f)
+        FinishFont(lib, fonts[f], chars, widths[f]);
     FT_Done_FreeType(lib);
 
-    // Fonts stacked top to bottom in one image with power-of-two sides.
-    int totalW = 0, totalH = 0;
-    for (BuiltFont& f : fonts) {
-        f.atlasX = 0;
-        f.atlasY = totalH;
-        totalH += f.regionH;
-        totalW = std::max(totalW, f.regionW);
-    }
-    const int imgW = PowerOfTwo(totalW), imgH = PowerOfTwo(totalH);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, imgW, imgH);
     cairo_surface_flush(surface);
     uint8_t* pixels = cairo_image_surface_get_data(surface);
