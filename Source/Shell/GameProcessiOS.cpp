@@ -99,9 +99,9 @@ void GameProcessiOS::AppDidLaunch() {
     SetDocumentsPath(documents.c_str());
     accelAcc = Vector<float, 3>(0, 0, 0);
     FlurryLib::Instance()->StartSession(GetServiceKey(kServiceKeyAnalytics));
-    // The local cloud store needs no application id or client key.
-    plat::UserDefaults_Set("version", kBundleVersion);
-    plat::UserDefaults_Synchronize();
+    // The local cloud store needs no application id or client key. The bundle version is
+    // written (and synced to disk) once the first frame is on screen.
+    m_versionPending = true;
     FacebookLib::Instance()->CreateNewSession();
     if (!gNetTimeRunning.load())
         StartNetworkTimeThread();
@@ -189,6 +189,15 @@ void GameProcessiOS::GameFrame() {
         m_beforePresent(m_beforePresentContext);
     if (m_present)
         m_present(m_presentContext);
+    WriteVersion();
+}
+
+void GameProcessiOS::WriteVersion() {
+    if (!m_versionPending)
+        return;
+    m_versionPending = false;
+    plat::UserDefaults_Set("version", kBundleVersion);
+    plat::UserDefaults_Synchronize();
 }
 
 void GameProcessiOS::AppPaused() {
@@ -216,6 +225,7 @@ bool GameProcessiOS::ResumeBeginsNewSession(u32 pauseTime, u32 now) {
 }
 
 void GameProcessiOS::AppWillTerminate() {
+    WriteVersion();
     FacebookLib::Instance()->EndSession();
     bPaused = true;
     if (pGame) {

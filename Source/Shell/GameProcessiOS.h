@@ -87,6 +87,8 @@ private:
     static void OnAlertAnswer(void* context, i32 alertId, i32 button);
     static void OnAccelerometer(void* context, bool on);
     void ApplyDisplayMode();
+    // The bundle version to the user defaults, once (after the first frame or at the end).
+    void WriteVersion();
 
     ResourceLoader* pResources = nullptr;
     MouseDevice gMouseDevice;
@@ -118,6 +120,7 @@ private:
     void* m_beforePresentContext = nullptr;
     FrameFn m_present = nullptr;
     void* m_presentContext = nullptr;
+    bool m_versionPending = false;
 };
 
 extern GameProcessiOS* gGameController;

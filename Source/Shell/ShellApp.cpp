@@ -178,7 +178,9 @@ int ShellApp::Main(int argc, char** argv) {
         return kExitUsage;
     }
     std::string why;
-    if (plat::DataFolder_Lock(&why) == plat::DataFolderLock::Busy) {
+    // A bare context touches no data: it runs beside a game that holds the folder (the figures of
+    // --stats start one while the game runs).
+    if (!m_options.bareContext && plat::DataFolder_Lock(&why) == plat::DataFolderLock::Busy) {
         fprintf(stderr, "skarvo: %s\n", why.c_str());
         return kExitFailure;
     }

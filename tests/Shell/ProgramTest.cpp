@@ -569,6 +569,20 @@ TEST_F(Program, ASecondGameOnTheDataFolderWritesNothing) {
     EXPECT_EQ(ReadText(m_data + "/skarvo.lock"), "");
 }
 
+// The memory baseline of --stats is a bare context started while the game holds its data folder:
+// it runs all the same and leaves the folder alone.
+TEST_F(Program, ABareContextRunsBesideAGameOnTheDataFolder) {
+    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+    int held = open((m_data + "/skarvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    Outcome o = Run({"--bare-context"});
+    close(held);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("bare context: context made in "), std::string::npos) << o.out << o.err;
+    EXPECT_EQ(List(m_data), std::vector<std::string>{"skarvo.lock"});
+}
+
 // A save that cannot be written is told once (through the alert stand-in, which a
 // headless run logs), stderr keeps every failure, and the game plays on to a clean end.
 TEST_F(Program, ASaveThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {

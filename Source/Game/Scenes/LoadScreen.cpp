@@ -14,6 +14,7 @@
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 std::atomic<i32> gLoadState{LoadScreen::kNothingLoaded};
@@ -94,7 +95,6 @@ void LoadScreen::AddGameResources(ResourceScript& work) {
 void LoadScreen::Init(const ResourceScript& script) {
     ClearRenderables();
     m_background.Setup();
-    AddBefore(&m_background);
 
     m_picture.SetVertexBuffer(m_vertices.Get());
     m_picture.SetAnimation(GetSpriteRect(kLoadingPicture));
@@ -230,9 +230,29 @@ void LoadScreen::Draw(Renderer* renderer) {
         if (m_loadedHere)
             ReleasePicture();
     }
-    if (!m_loadedHere || state == kStateDone)
+    const bool showPicture = m_loadedHere && state != kStateDone;
+    const f32 alpha = state <= kStateLoaded ? 1.0f : std::clamp(1.0f - m_timer / kFadeSeconds, 0.0f, 1.0f);
+    // Under the opaque picture the backdrop is not seen: it is drawn once the picture fades (the
+    // first frame then has one kind of drawing to prepare in the driver instead of two).
+    if (!showPicture || alpha < 1.0f || !PictureCoversView())
+        m_background.Draw(renderer);
+    if (!showPicture)
         return;
-    f32 alpha = state <= kStateLoaded ? 1.0f : std::clamp(1.0f - m_timer / kFadeSeconds, 0.0f, 1.0f);
     m_picture.SetAlpha(alpha);
     m_picture.Draw(renderer);
+}
+
+// The picture is centred on the screen plane; it hides the backdrop when its texture is there
+// and it spans the whole visible rectangle.
+bool LoadScreen::PictureCoversView() const {
+    const SpriteAnimation& picture = m_picture.GetAnimation();
+    if (picture.texture == nullptr)
+        return false;
+    Vector<float, 3> a, b;
+    GetVisibleScreenRect(gViewTransform, a, b);
+    const f32 halfWidth = 0.5f * static_cast<f32>(picture.width) * m_picture.GetScale()[0];
+    const f32 halfHeight = 0.5f * static_cast<f32>(picture.height) * m_picture.GetScale()[1];
+    const Vector<float, 3> centre = m_picture.GetPosition();
+    return std::max(std::fabs(a.x - centre.x), std::fabs(b.x - centre.x)) <= halfWidth &&
+           std::max(std::fabs(a.y - centre.y), std::fabs(b.y - centre.y)) <= halfHeight;
 }

@@ -77,6 +77,7 @@ private:
     void StartLoad();
     void ReleasePicture();
     void RunOneTimeSetup();
+    bool PictureCoversView() const;
 
     OwnedVertexBuffer m_vertices;  // the loading picture's; outlives it
     MenuBackground::Back m_background;
