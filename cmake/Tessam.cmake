@@ -37,6 +37,10 @@ endfunction()
 
 find_package(GTest REQUIRED)
 
+# Test files are compiled for a quick build (-O1, line tables only): they are mostly
+# GoogleTest's macro expansions, and the code they test keeps the build's own flags.
+set(TESSAM_TEST_COMPILE_OPTIONS -O1 -g1)
+
 function(tessam_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(TESSAM_FUZZ)
@@ -46,6 +50,7 @@ function(tessam_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TESSAM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                              TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${TESSAM_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
   set_property(GLOBAL APPEND PROPERTY TESSAM_TEST_TARGETS_${ARG_LABEL} ${name})
