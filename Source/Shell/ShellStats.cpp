@@ -7,6 +7,7 @@
 #include "Game/Scenes/SceneDirector.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLTable.h"
+#include "Platform/Services/ChildProcess.h"
 #include "Platform/Window/PlatformWindow.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/OpenGL/TextureGL.h"
@@ -18,14 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -173,28 +170,13 @@ u64 ShellStats::BareContextPeakRss(bool headless) {
     if (n <= 0)
         return 0;
     self[n] = 0;
-    int out[2];
-    if (pipe(out) != 0)
+    std::vector<std::string> args = {self, "--bare-context"};
+    if (headless)
+        args.push_back("--headless");
+    plat::ChildOutput child = plat::Child_RunAndRead(args);
+    if (!child.Succeeded())
         return 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    char bare[] = "--bare-context", noWindow[] = "--headless";
-    char* argv[] = {self, bare, headless ? noWindow : nullptr, nullptr};
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t got; spawned == 0 && (got = read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<size_t>(got));
-    close(out[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return 0;
+    const std::string& text = child.out;
     size_t at = text.find("peak RSS ");
     return at == std::string::npos ? 0 : strtoull(text.c_str() + at + 9, nullptr, 10);
 }

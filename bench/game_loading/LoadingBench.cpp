@@ -23,6 +23,7 @@
 #include "Game/Scenes/LoadScreen.h"
 #include "Game/State/Globals.h"
 #include "Platform/GL/GLTable.h"
+#include "Platform/Services/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Tessam/FilePack.h"
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
@@ -40,13 +41,10 @@
 #include <cstring>
 #include <ftw.h>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -88,40 +86,22 @@ std::string RunGame(std::vector<std::string> args) {
     args.insert(args.begin(), program);
     args.push_back("--data-dir");
     args.push_back(data);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t got; spawned == 0 && (got = read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<size_t>(got));
-    close(out[0]);
-    int status = 0;
-    bool ok =
-        spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    plat::ChildOutput child = plat::Child_RunAndRead(args);
+    const int status = child.status;
+    const bool ok = child.Succeeded();
     RemoveFolder(data);
     if (!ok) {
         std::string line;
         for (size_t k = 1; k + 2 < args.size(); ++k)
             line += " " + args[k];
-        std::fprintf(stderr, "bench_game_loading: skarvo%s failed (%s %d)\n", line.c_str(),
-                     WIFSIGNALED(status) ? "signal" : "exit code",
-                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        if (!child.started)
+            std::fprintf(stderr, "bench_game_loading: skarvo%s could not be started\n", line.c_str());
+        else
+            std::fprintf(stderr, "bench_game_loading: skarvo%s failed (%s %d)\n", line.c_str(),
+                         WIFSIGNALED(status) ? "signal" : "exit code",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
     }
-    return ok ? text : std::string();
+    return ok ? child.out : std::string();
 }
 
 // The number after label in the program's output, or -1.
