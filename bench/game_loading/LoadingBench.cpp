@@ -26,6 +26,7 @@
 #include "Platform/Services/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Tessam/FilePack.h"
+#include "Tessam/Graphics/TextureMaker.h"
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Resources/ResourceLoader.h"
@@ -186,43 +187,48 @@ void Upload(const u8* pixels, u32 w, u32 h) {
 
 FloorFigures MeasureFloor(FilePackStream& pack, const std::vector<FloorEntry>& entries) {
     FloorFigures f;
-    std::vector<u8> data;
     for (const FloorEntry& e : entries) {
         auto t = SteadyClock::now();
         IIOStream* s = pack.CreateStream(FilePath(e.packPath.c_str()), StreamModeRead);
         if (s == nullptr)
             continue;
-        data.resize(static_cast<size_t>(s->GetSize()));
-        u32 got = data.empty() ? 0 : s->Read(data.data(), static_cast<u32>(data.size()));
-        pack.CloseStream(s);
-        f.inflate += Since(t);
-        f.bytes += got;
-        ++f.entries;
-        if (!e.picture)
-            continue;
-        PVRHeaderInfo info{};
-        if (PVRTextureParse(data.data(), static_cast<i32>(got), &info, nullptr) == PVR_LOADED && !info.etc1) {
-            t = SteadyClock::now();
-            Upload(data.data() + info.dataOffset, info.width, info.height);
-            f.upload += Since(t);
-            f.pixels += static_cast<size_t>(info.width) * info.height * 4;
-            ++f.raw;
-            ++f.pictures;
-            continue;
+        {
+            // The entry's inflated bytes where they lie, as the loader takes them (no copy).
+            StreamBytes bytes(s);
+            f.inflate += Since(t);
+            const u8* data = bytes.GetData();
+            const i32 got = bytes.GetSize();
+            f.bytes += static_cast<size_t>(got);
+            ++f.entries;
+            PVRHeaderInfo info{};
+            if (e.picture && PVRTextureParse(data, got, &info, nullptr) == PVR_LOADED && !info.etc1) {
+                // The engine's own upload of the container, in its stored format.
+                t = SteadyClock::now();
+                u32 name = 0, w = 0, h = 0;
+                if (PVRTextureLoadFromPointer(data, got, &name, &w, &h, nullptr) == PVR_LOADED) {
+                    gGL.Finish();
+                    gGL.DeleteTextures(1, &name);
+                }
+                f.upload += Since(t);
+                f.pixels += static_cast<size_t>(got) - info.dataOffset;  // as stored: 16 or 32 bits a pixel
+                ++f.raw;
+                ++f.pictures;
+            } else if (e.picture && data != nullptr) {
+                t = SteadyClock::now();
+                int w = 0, h = 0, channels = 0;
+                u8* pixels = SOIL_load_image_from_memory(data, got, &w, &h, &channels, SOIL_LOAD_RGBA);
+                f.decode += Since(t);
+                if (pixels != nullptr) {
+                    t = SteadyClock::now();
+                    Upload(pixels, static_cast<u32>(w), static_cast<u32>(h));
+                    f.upload += Since(t);
+                    SOIL_free_image_data(pixels);
+                    f.pixels += static_cast<size_t>(w) * h * 4;
+                    ++f.pictures;
+                }
+            }
         }
-        t = SteadyClock::now();
-        int w = 0, h = 0, channels = 0;
-        u8* pixels = SOIL_load_image_from_memory(data.data(), static_cast<int>(got), &w, &h, &channels,
-                                                 SOIL_LOAD_RGBA);
-        f.decode += Since(t);
-        if (pixels == nullptr)
-            continue;
-        t = SteadyClock::now();
-        Upload(pixels, static_cast<u32>(w), static_cast<u32>(h));
-        f.upload += Since(t);
-        SOIL_free_image_data(pixels);
-        f.pixels += static_cast<size_t>(w) * h * 4;
-        ++f.pictures;
+        pack.CloseStream(s);
     }
     return f;
 }
