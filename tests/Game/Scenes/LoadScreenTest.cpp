@@ -73,7 +73,7 @@ TEST_F(LoadScreenTest, AFirstEntryWithNothingToLoadIsDoneAtOnceWithTheSetUpDone)
     ResourceLoader::Instance()->LoadResources(startup, LOAD_INLINE, nullptr);
     ASSERT_TRUE(GameData::Instance()->Reload());
     UserData user = *SaveState::Instance()->GetUserData();
-    user.skin = 3;  // the stadium: its pictures come with the stadium atlas, no skin group to load
+    user.skin = 3;  // the stadium: its pictures are always loaded, no skin group to load
     SaveState::Instance()->SetUserData(user);
     gRamp.segments.Clear();
     LoadScreen screen;

@@ -155,8 +155,8 @@ TEST_F(StadiumTest, FrameShowsBackdropCrowdBeamsAndRampFront) {
     ASSERT_NE(back.GetVertexBuffer(), nullptr);
     EXPECT_NEAR(back.GetStadium().GetTime(), 2.5f, 1e-3f);
     int batches = DrawFrame({&back});
-    // One batch per run of one texture and preset: backdrop, crowd and stars share the stadium
-    // atlas; the beams use their own preset; the ramp's front comes after them.
+    // One batch per run of one texture and preset: the backdrop (its own picture), the crowd and
+    // stars (the ui atlas), the beams (their own preset), then the ramp's front (the ui atlas).
     EXPECT_LE(batches, 4);
     Vector3 a, b;
     GetVisibleScreenRect(gViewTransform, a, b);
