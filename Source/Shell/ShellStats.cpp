@@ -190,7 +190,7 @@ int ShellStats::RunBareContext(const plat::WindowConfig& config) {
     i32 width = 0, height = 0;
     plat::Window_DrawableSize(&width, &height);
     // The game's contexts as the game makes them: the main one with its framebuffer, and the
-    // loader's after the first frame.
+    // loader's.
     if (!GLContext_AdoptCurrent(width, height) || !GLContext_Resize(width, height)) {
         fprintf(stderr, "skarvo: %s\n", GLContext_LastError());
         return 1;
@@ -202,9 +202,6 @@ int ShellStats::RunBareContext(const plat::WindowConfig& config) {
     plat::Window_Swap();
     gGL.Finish();
     const f64 drawn = Seconds();
-    // The loader's context, as the game makes it once its first frame is drawn.
-    if (GLContext_BeginLoader())
-        GLContext_EndLoader();
     printf("%scontext made in %.3f s, first frame at %.3f s, peak RSS %llu bytes\n", kBareLine, made, drawn,
            static_cast<unsigned long long>(PeakRss()));
     fflush(stdout);

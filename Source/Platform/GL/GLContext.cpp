@@ -211,6 +211,8 @@ bool GLContext_CreateHeadless(i32 width, i32 height) {
         if (gState.mainSurface == EGL_NO_SURFACE)
             return Abandon("no pbuffer surface");
     }
+    if (!CreateLoaderContext())
+        return Abandon(nullptr);
     if (!eglMakeCurrent(gState.display, gState.mainSurface, gState.mainSurface, gState.main))
         return Abandon("main context could not be made current");
     if (!FinishSetup() || !BuildFramebuffer(width, height))
@@ -234,7 +236,7 @@ bool GLContext_AdoptCurrent(i32 width, i32 height) {
     EGLint count = 0;
     if (!eglChooseConfig(gState.display, byId, &gState.config, 1, &count) || count < 1)
         gState.config = EGL_NO_CONFIG_KHR;
-    if (!FinishSetup())
+    if (!CreateLoaderContext() || !FinishSetup())
         return Abandon(nullptr);
     gState.width = width;
     gState.height = height;
@@ -284,12 +286,6 @@ bool GLContext_BeginLoader() {
     if (!gState.ready)
         return false;
     gLoaderLock.lock();
-    // The loader's context is made by the first loader, on its own thread: a start-up draws its
-    // first frame without waiting for a context that only later loads use.
-    if (gState.loader == EGL_NO_CONTEXT && !CreateLoaderContext()) {
-        gLoaderLock.unlock();
-        return false;
-    }
     if (!eglMakeCurrent(gState.display, gState.loaderSurface, gState.loaderSurface, gState.loader)) {
         gLoaderLock.unlock();
         return Fail("loader context could not be made current");

@@ -7,20 +7,19 @@
 // with an RGBA8 colour and a 16-bit depth renderbuffer as the "screen".
 // Window: the shell creates the window and its ES 1.1 context through SDL (on
 // EGL), then calls GLContext_AdoptCurrent, which takes that context as the main
-// one; the screen is framebuffer 0. The loader context is made in the main one's
-// share group by the first GLContext_BeginLoader, on the loader's thread.
+// one and adds the loader context beside it; the screen is framebuffer 0.
 // Either way the engine sees the same calls: bind the default framebuffer, draw,
 // read back.
 #pragma once
 
 #include "Tessam/Types.h"
 
-// Creates the display, the main context and the default framebuffer of the
-// given size, leaves the main context current on the calling thread and loads gGL.
+// Creates the display, both contexts and the default framebuffer of the given
+// size, leaves the main context current on the calling thread and loads gGL.
 bool GLContext_CreateHeadless(i32 width, i32 height);
 
 // Takes the EGL context current on this thread (made by the window layer) as
-// the main context and loads gGL.
+// the main context, creates the loader context in its share group, loads gGL.
 // The window's own framebuffer (0) is the default framebuffer.
 bool GLContext_AdoptCurrent(i32 width, i32 height);
 
@@ -32,8 +31,8 @@ bool GLContext_MakeMainCurrent();
 // Nothing current on the calling thread (the main context stays alive).
 void GLContext_ReleaseCurrent();
 
-// Loader context on the calling thread, without a surface (made on the first
-// call). Only one thread may hold it at a time. End finishes GL work first so the other context sees
+// Loader context on the calling thread, without a surface. Only one thread may
+// hold it at a time. End finishes GL work first so the other context sees
 // complete objects, then leaves the thread with no context.
 bool GLContext_BeginLoader();
 void GLContext_EndLoader();
