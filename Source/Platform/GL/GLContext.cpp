@@ -6,6 +6,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -36,7 +37,8 @@ struct ContextState {
 };
 
 ContextState gState;
-std::mutex gLoaderLock;  // the loader context is current on one thread at a time
+std::mutex gLoaderLock;                        // the loader context is current on one thread at a time
+EGLDisplay gHeadlessDisplay = EGL_NO_DISPLAY;  // opened once, kept for the whole run
 char gError[256] = "";
 
 bool Fail(const char* what) {
@@ -92,6 +94,27 @@ bool BuildFramebuffer(i32 width, i32 height) {
     return true;
 }
 
+// Ends the headless display before the process goes: the driver's rasterizer threads are joined
+// while the program's own exit handlers still run, so nothing is left running during whatever
+// comes after them (the leak checker stops and scans every thread at exit). Skipped when a
+// loader still holds its context: that thread's GL work must not lose its driver.
+void TerminateHeadlessDisplay() {
+    std::unique_lock<std::mutex> loader(gLoaderLock, std::try_to_lock);
+    if (!loader.owns_lock() || gHeadlessDisplay == EGL_NO_DISPLAY)
+        return;
+    eglMakeCurrent(gHeadlessDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(gHeadlessDisplay);
+    eglReleaseThread();
+    gHeadlessDisplay = EGL_NO_DISPLAY;
+}
+
+EGLDisplay RememberHeadlessDisplay(EGLDisplay d) {
+    if (gHeadlessDisplay == EGL_NO_DISPLAY)
+        atexit(&TerminateHeadlessDisplay);
+    gHeadlessDisplay = d;
+    return d;
+}
+
 EGLDisplay OpenHeadlessDisplay(bool* surfaceless) {
     *surfaceless = false;
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -103,14 +126,14 @@ EGLDisplay OpenHeadlessDisplay(bool* surfaceless) {
             EGLint major = 0, minor = 0;
             if (d != EGL_NO_DISPLAY && eglInitialize(d, &major, &minor)) {
                 *surfaceless = true;
-                return d;
+                return RememberHeadlessDisplay(d);
             }
         }
     }
     EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     EGLint major = 0, minor = 0;
     if (d != EGL_NO_DISPLAY && eglInitialize(d, &major, &minor))
-        return d;
+        return RememberHeadlessDisplay(d);
     return EGL_NO_DISPLAY;
 }
 
@@ -259,7 +282,8 @@ void GLContext_Destroy() {
                 eglDestroySurface(gState.display, gState.mainSurface);
         }
         // The display itself stays initialised: terminating it unloads Mesa's
-        // driver, and the next context (every test makes one) would load it again.
+        // driver, and the next context (every test makes one) would load it again; it is ended at
+        // exit instead.
     }
     gState = ContextState();
     gGL = GLTable();

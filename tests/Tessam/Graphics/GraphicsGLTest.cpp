@@ -6,6 +6,10 @@
 #include "Tessam/Graphics/OpenGL/IndexBufferGL.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,4 +206,45 @@ TEST_F(GraphicsGLTest, WorldAndViewTransformsMoveWhatIsDrawn) {
     DrawQuad(12, nullptr, 0, 0, 8, 8, Rgba(255, 0, 255, 255));
     ExpectNear(Pixel(36, 20), {255, 0, 255});
     ExpectNear(Pixel(4, 4), {0, 0, 0});
+}
+
+namespace {
+
+int gThreadsBeforeGL = 0;
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(tasks))
+            count += e->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Runs after every exit handler registered once GL was up: what still runs now runs during the
+// leak checker's scan at exit, which has crashed on the driver's threads.
+void ReportThreadsLeftAtExit() {
+    int left = ThreadCount();
+    if (left > gThreadsBeforeGL)
+        fprintf(stderr, "%d threads before GL, %d left at exit\n", gThreadsBeforeGL, left);
+    _exit(left > gThreadsBeforeGL ? 3 : 0);
+}
+
+}  // namespace
+
+TEST(HeadlessContextTest, TheDriversThreadsAreGoneBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gThreadsBeforeGL = ThreadCount();
+            atexit(&ReportThreadsLeftAtExit);
+            if (!GLContext_CreateHeadless(8, 8))
+                _exit(0);  // no GL here: nothing to check
+            gGL.Clear(GL_COLOR_BUFFER_BIT);
+            gGL.Finish();
+            GLContext_Destroy();
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
