@@ -8,9 +8,6 @@
 #include "Tessam/Resources/ResourceParams.h"
 #include "Tessam/Graphics/Surface.h"
 
-#include <cstdlib>
-#include <cstring>
-
 IResource* MaskMaker::Make(ResourceParams* params, IIOStream* stream) {
     if (!params || !stream || stream->GetSize() < 1)
         return nullptr;
@@ -29,14 +26,11 @@ IResource* MaskMaker::Make(ResourceParams* params, IIOStream* stream) {
         }
         return mask;
     }
-    i32 size = 0;
-    u8* data = ReadWholeStream(stream, &size);
-    if (!data)
+    StreamBytes bytes(stream);
+    if (!bytes.GetData())
         return nullptr;
     Surface surface("mask");
-    bool ok = LoadSurfaceFromFileInMemory(data, size, &surface);
-    std::free(data);
-    if (!ok)
+    if (!LoadSurfaceFromFileInMemory(bytes.GetData(), bytes.GetSize(), &surface))
         return nullptr;
     MaskResource* mask = new MaskResource(name.c_str());
     mask->BuildFromSurface(&surface, 0, 0, static_cast<i32>(surface.GetWidth()),
