@@ -790,11 +790,13 @@ bool FindAtlasSprite(const std::string& name, AtlasSprite& sprite, Rgba& atlas) 
         std::vector<AtlasSprite> sprites;
         if (!ReadAtlas(a, image, sprites))
             continue;
-        for (const AtlasSprite& s : sprites) {
-            std::vector<uint8_t> png;
-            if (s.name == name)
-                return (sprite = s, ReadEntry("media/game/" + image, png) && DecodePng(png, atlas));
-        }
+        auto found = std::find_if(sprites.begin(), sprites.end(),
+                                  [&name](const AtlasSprite& s) { return s.name == name; });
+        if (found == sprites.end())
+            continue;
+        sprite = *found;
+        std::vector<uint8_t> png;
+        return ReadEntry("media/game/" + image, png) && DecodePng(png, atlas);
     }
     return false;
 }
@@ -848,15 +850,14 @@ TEST(AssetPictures, EveryBackdropHasABenchUnderEverySeatOfTheBowl) {
 TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells) {
     // The stadium picks a random cell 0..24 of a 7 x 4 sheet, anchored at the cell's bottom
     // and cut by one pixel at its top: an empty cell would leave a hole in the stands.
-    AtlasSprite crowdSprite;
+    AtlasSprite crowd;
     Rgba atlas;
-    ASSERT_TRUE(FindAtlasSprite("crowd", crowdSprite, atlas));
-    const AtlasSprite* crowd = &crowdSprite;
-    ASSERT_EQ(crowd->w % 7, 0);
-    ASSERT_EQ(crowd->h % 4, 0);
-    const int cw = crowd->w / 7, ch = crowd->h / 4;
+    ASSERT_TRUE(FindAtlasSprite("crowd", crowd, atlas));
+    ASSERT_EQ(crowd.w % 7, 0);
+    ASSERT_EQ(crowd.h % 4, 0);
+    const int cw = crowd.w / 7, ch = crowd.h / 4;
     for (int cell = 0; cell < 25; ++cell) {
-        int x0 = crowd->x + (cell % 7) * cw, y0 = crowd->y + (cell / 7) * ch, opaque = 0, lowest = -1,
+        int x0 = crowd.x + (cell % 7) * cw, y0 = crowd.y + (cell / 7) * ch, opaque = 0, lowest = -1,
             topRow = 0;
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x)

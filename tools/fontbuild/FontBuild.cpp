@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -314,34 +315,63 @@ RenderedGlyph RenderGlyph(const FaceSet& faces, const FontSpec& spec, uint32_t c
     return g;
 }
 
-// Shelf packing, tallest first; returns the used size.
-void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH) {
-    std::vector<size_t> order(glyphs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (glyphs[a].bmp.h != glyphs[b].bmp.h)
-            return glyphs[a].bmp.h > glyphs[b].bmp.h;
-        return glyphs[a].code < glyphs[b].code;
-    });
-    int x = kGap, y = kGap, shelf = 0;
-    usedW = 0;
+// Boxes on shelves `width` wide, in the given order, `gap` apart and from the edges; a box of
+// no width takes no place. Sets each box's place and the size used (the far gaps included).
+struct Shelves {
+    std::vector<std::pair<int, int>> at;
+    int usedW = 0, usedH = 0;
+};
+Shelves ShelfPack(const std::vector<std::pair<int, int>>& sizes, const std::vector<size_t>& order, int width,
+                  int gap) {
+    Shelves out;
+    out.at.assign(sizes.size(), {0, 0});
+    int x = gap, y = gap, shelf = 0;
     for (size_t i : order) {
-        RenderedGlyph& g = glyphs[i];
-        if (g.bmp.w == 0)
+        const auto [w, h] = sizes[i];
+        if (w == 0)
             continue;
-        if (x + g.bmp.w + kGap > width) {
-            x = kGap;
-            y += shelf + kGap;
+        if (x > gap && x + w + gap > width) {
+            x = gap;
+            y += shelf + gap;
             shelf = 0;
         }
-        g.x = x;
-        g.y = y;
-        x += g.bmp.w + kGap;
-        shelf = std::max(shelf, g.bmp.h);
-        usedW = std::max(usedW, x);
+        out.at[i] = {x, y};
+        x += w + gap;
+        shelf = std::max(shelf, h);
+        out.usedW = std::max(out.usedW, x);
     }
-    usedH = y + shelf + kGap;
+    out.usedH = y + shelf + gap;
+    return out;
+}
+
+// Indices 0..n-1, those that `before` puts first at the front, the others in their order.
+template <typename Before>
+std::vector<size_t> Ordered(size_t n, Before before) {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), before);
+    return order;
+}
+
+// The glyphs tallest first (by code on a tie) on shelves `width` wide.
+void Pack(std::vector<RenderedGlyph>& glyphs, int width, int& usedW, int& usedH) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const RenderedGlyph& g : glyphs)
+        sizes.push_back({g.bmp.w, g.bmp.h});
+    const Shelves s = ShelfPack(sizes,
+                                Ordered(glyphs.size(),
+                                        [&](size_t a, size_t b) {
+                                            if (glyphs[a].bmp.h != glyphs[b].bmp.h)
+                                                return glyphs[a].bmp.h > glyphs[b].bmp.h;
+                                            return glyphs[a].code < glyphs[b].code;
+                                        }),
+                                width, kGap);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i].bmp.w != 0)
+            std::tie(glyphs[i].x, glyphs[i].y) = s.at[i];
+    usedW = s.usedW;
+    usedH = s.usedH;
 }
 
 // Every character of the font rendered; not placed yet.
@@ -362,24 +392,15 @@ struct RegionOption {
 // The places of the fonts' regions in one image: regions tallest first on shelves `imageW`
 // wide; returns the image's power-of-two height.
 int PlaceRegions(const std::vector<RegionOption>& regions, int imageW, std::vector<std::pair<int, int>>& at) {
-    std::vector<size_t> order(regions.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return regions[a].usedH > regions[b].usedH; });
-    at.assign(regions.size(), {0, 0});
-    int x = 0, y = 0, shelf = 0;
-    for (size_t i : order) {
-        if (x > 0 && x + regions[i].usedW > imageW) {
-            x = 0;
-            y += shelf;
-            shelf = 0;
-        }
-        at[i] = {x, y};
-        x += regions[i].usedW;
-        shelf = std::max(shelf, regions[i].usedH);
-    }
-    return PowerOfTwo(y + shelf);
+    std::vector<std::pair<int, int>> sizes;
+    for (const RegionOption& r : regions)
+        sizes.push_back({r.usedW, r.usedH});
+    Shelves s = ShelfPack(
+        sizes,
+        Ordered(regions.size(), [&](size_t a, size_t b) { return regions[a].usedH > regions[b].usedH; }),
+        imageW, 0);
+    at = std::move(s.at);
+    return PowerOfTwo(s.usedH);
 }
 
 // Chooses each font's packing width and its region's place so that the one image they share

@@ -239,8 +239,10 @@ TEST(HeadlessContextTest, TheDriversThreadsAreGoneBeforeTheProcessEnds) {
         {
             gThreadsBeforeGL = ThreadCount();
             atexit(&ReportThreadsLeftAtExit);
-            if (!GLContext_CreateHeadless(8, 8))
-                _exit(0);  // no GL here: nothing to check
+            if (!GLContext_CreateHeadless(8, 8)) {
+                fprintf(stderr, "%s\n", GLContext_LastError());
+                _exit(4);
+            }
             gGL.Clear(GL_COLOR_BUFFER_BIT);
             gGL.Finish();
             GLContext_Destroy();
