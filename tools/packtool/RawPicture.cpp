@@ -19,11 +19,37 @@ constexpr u32 kBits565 = 0x00050605u;
 // The 4 x 4 ordered dither: pixel (x, y) rounds up once its remainder passes (2 b + 1) / 32.
 constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+// Pictures with transparency kept at 16 bits, by the end of their stored name (every skin's
+// skater sheet and the stadium's end in "skater.png"); any other stays at 8 bits.
+struct SixteenBits {
+    const char* nameEnd;
+    Pixels pixels;
+};
+constexpr SixteenBits kSixteenBits[] = {
+    {"skater.png", Pixels::RGBA4444},
+    {"\\people.png", Pixels::RGBA4444},
+    {"\\friend_skin_icons.png", Pixels::RGBA4444},
+    {"\\tutorial_hand.png", Pixels::RGBA4444},
+    {"\\skins.png", Pixels::RGBA4444Dithered},
+};
+
+bool EndsWith(const std::string& s, const char* end) {
+    const size_t n = std::strlen(end);
+    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+Pixels TransparentPixelsFor(const std::string& storedName) {
+    for (const SixteenBits& p : kSixteenBits)
+        if (EndsWith(storedName, p.nameEnd))
+            return p.pixels;
+    return Pixels::RGBA8888;
+}
+
 u32 BytesPerPixel(Pixels pixels) {
     return pixels == Pixels::RGBA8888 ? 4 : 2;
 }
 
-// 0..255 to 0..top (31 or 63), dithered by the pixel's place.
+// 0..255 to 0..top (15, 31 or 63), dithered by the pixel's place.
 u32 Dither(u8 v, u32 top, u32 b) {
     return (static_cast<u32>(v) * top * 32 + (2 * b + 1) * 255) / (255 * 32);
 }
@@ -51,7 +77,7 @@ Pixels PixelsFor(const std::string& storedName, const u8* rgba, u32 width, u32 h
     const size_t count = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < count; ++i)
         if (rgba[i * 4 + 3] != 255)
-            return Pixels::RGBA8888;
+            return TransparentPixelsFor(storedName);
     return Pixels::RGB565;
 }
 
@@ -82,9 +108,13 @@ std::vector<u8> Container(const u8* rgba, u32 width, u32 height, Pixels pixels) 
     }
     for (size_t i = 0; i < count; ++i, rgba += 4, out8 += 2) {
         u32 word = 0;
+        const u32 b = kBayer[(i / width) & 3][(i % width) & 3];
         if (pixels == Pixels::RGB565) {
-            const u32 b = kBayer[(i / width) & 3][(i % width) & 3];
             word = (Dither(rgba[0], 31, b) << 11) | (Dither(rgba[1], 63, b) << 5) | Dither(rgba[2], 31, b);
+        } else if (pixels == Pixels::RGBA4444Dithered) {
+            // Alpha is rounded: a dithered edge would fray.
+            word = (Dither(rgba[0], 15, b) << 12) | (Dither(rgba[1], 15, b) << 8) |
+                   (Dither(rgba[2], 15, b) << 4) | Four(rgba[3]);
         } else {
             word = (Four(rgba[0]) << 12) | (Four(rgba[1]) << 8) | (Four(rgba[2]) << 4) | Four(rgba[3]);
         }

@@ -2,10 +2,14 @@
 // container (version 3, one level, rows top first), so that loading it is an inflate and an
 // upload with no picture decode. The entry keeps its name: the engine tells the two forms apart
 // by their first bytes. Pixels are 8-bit RGBA, or 16 bits (each a little-endian word, red in the
-// highest bits): RGBA4444 for the pictures that show no banding at 16 levels a channel, the font
-// atlases (white and black letters whose only soft part is the edge's alpha); RGB565 for the
-// pictures with no transparency at all (the backdrops), with an ordered 4 x 4 dither so that
-// their smooth dark gradients do not break into bands.
+// highest bits): RGBA4444 for the pictures that show no banding at 16 levels a channel (the font
+// atlases, white and black letters whose only soft part is the edge's alpha, and the sprite sheets
+// of flat cartoon colours: skaters, crowd, icons), rounded to the nearest level so that a flat
+// colour stays flat; RGBA4444 with an ordered 4 x 4 dither for the skin cards, whose small
+// gradients would band; RGB565, dithered the same way, for the pictures with no transparency at
+// all (the backdrops), so that their smooth dark gradients do not break into bands. The user
+// interface atlas and the halfpipe fronts keep 8 bits: their large smooth gradients show the
+// 16-level dither as grain.
 #pragma once
 
 #include "Tessam/Types.h"
@@ -16,7 +20,8 @@
 namespace RawPicture {
 constexpr u32 kHeaderSize = 52;
 
-enum class Pixels { RGBA8888, RGBA4444, RGB565 };
+// RGBA4444Dithered is stored as RGBA4444; only the rounding of the colour differs.
+enum class Pixels { RGBA8888, RGBA4444, RGBA4444Dithered, RGB565 };
 
 // True for an entry the pack keeps raw: a ".png" file that holds a PNG signature (any other
 // file is stored as it is).

@@ -245,8 +245,10 @@ TEST_F(PackToolTest, PicturesAreStoredRawAndFontsInSixteenBits) {
 
 // Pictures with no transparency (the backdrops) are kept in 16 bits, RGB565 with an ordered
 // dither: every pixel stays within one step of its colour, and a flat area keeps its level on
-// average, so a smooth gradient does not break into bands of 8 levels.
-TEST(RawPicture, OpaquePicturesAreKeptInDitheredRgb565) {
+// average, so a smooth gradient does not break into bands of 8 levels. Of the transparent ones,
+// the flat-coloured sprite sheets are kept in RGBA4444 and the skin cards in dithered RGBA4444;
+// the rest stay at 8 bits.
+TEST(RawPicture, PicturesAreKeptInSixteenBitsWhereTheyShowNoBands) {
     struct Choice {
         const char* name;
         u8 lastAlpha;
@@ -254,37 +256,55 @@ TEST(RawPicture, OpaquePicturesAreKeptInDitheredRgb565) {
     };
     for (Choice c : {Choice{"media\\game\\back.png", 255, RawPicture::Pixels::RGB565},
                      Choice{"media\\game\\back.png", 254, RawPicture::Pixels::RGBA8888},
-                     Choice{"media\\fonts\\back.png", 255, RawPicture::Pixels::RGBA4444}}) {
+                     Choice{"media\\fonts\\back.png", 255, RawPicture::Pixels::RGBA4444},
+                     // sprite sheets of flat colours, and the skin cards with a dither
+                     Choice{"media\\skins\\skin3\\skater.png", 254, RawPicture::Pixels::RGBA4444},
+                     Choice{"media\\game\\stadium_skater.png", 0, RawPicture::Pixels::RGBA4444},
+                     Choice{"media\\game\\people.png", 254, RawPicture::Pixels::RGBA4444},
+                     Choice{"media\\game\\skins.png", 254, RawPicture::Pixels::RGBA4444Dithered},
+                     // an opaque sheet is still a backdrop; a near name is not a sheet
+                     Choice{"media\\game\\people.png", 255, RawPicture::Pixels::RGB565},
+                     Choice{"media\\game\\mypeople.png", 254, RawPicture::Pixels::RGBA8888},
+                     Choice{"media\\skins\\skin3\\hp.png", 254, RawPicture::Pixels::RGBA8888}}) {
         std::vector<u8> rgba(4 * 4 * 4, 255);
         rgba.back() = c.lastAlpha;
         EXPECT_EQ(RawPicture::PixelsFor(c.name, rgba.data(), 4, 4), c.pixels)
             << c.name << " " << int(c.lastAlpha);
     }
-    for (int v : {0, 3, 17, 40, 100, 128, 131, 200, 254, 255}) {
-        SCOPED_TRACE(v);
-        // 4 x 4 of one colour: red v, green v / 2 + 1, blue 255 - v.
-        const u8 colour[3] = {u8(v), u8(v / 2 + 1), u8(255 - v)};
-        std::vector<u8> rgba;
-        for (int i = 0; i < 16; ++i)
-            rgba.insert(rgba.end(), {colour[0], colour[1], colour[2], 255});
-        std::vector<u8> raw = RawPicture::Container(rgba.data(), 4, 4, RawPicture::Pixels::RGB565);
-        ASSERT_EQ(raw.size(), RawPicture::kHeaderSize + 16 * 2);
-        u32 w = 0, h = 0;
-        std::vector<u8> back;
-        ASSERT_TRUE(RawPicture::Read(raw, &w, &h, &back));
-        ASSERT_EQ(back.size(), rgba.size());
-        const int step[3] = {9, 5, 9};  // one step of 31, 63, 31 levels
-        for (int ch = 0; ch < 3; ++ch) {
-            int sum = 0;
-            for (int i = 0; i < 16; ++i) {
-                const int got = back[size_t(i) * 4 + size_t(ch)];
-                EXPECT_LE(std::abs(got - colour[ch]), step[ch]) << "channel " << ch << " pixel " << i;
-                sum += got;
+    // Dithered pixels: each within one step of its colour, and a flat area keeps its level on
+    // average. The skin cards' alpha is rounded, not dithered: one level over the whole area.
+    struct Dithered {
+        RawPicture::Pixels pixels;
+        int step[3];  // one step of the colour channels' levels
+        u8 alpha, alphaBack;
+    };
+    for (Dithered d : {Dithered{RawPicture::Pixels::RGB565, {9, 5, 9}, 255, 255},
+                       Dithered{RawPicture::Pixels::RGBA4444Dithered, {17, 17, 17}, 100, 102}}) {
+        for (int v : {0, 3, 17, 40, 100, 128, 131, 200, 254, 255}) {
+            SCOPED_TRACE(testing::Message() << v << (d.alpha == 255 ? " RGB565" : " RGBA4444"));
+            // 4 x 4 of one colour: red v, green v / 2 + 1, blue 255 - v.
+            const u8 colour[3] = {u8(v), u8(v / 2 + 1), u8(255 - v)};
+            std::vector<u8> rgba;
+            for (int i = 0; i < 16; ++i)
+                rgba.insert(rgba.end(), {colour[0], colour[1], colour[2], d.alpha});
+            std::vector<u8> raw = RawPicture::Container(rgba.data(), 4, 4, d.pixels);
+            ASSERT_EQ(raw.size(), RawPicture::kHeaderSize + 16 * 2);
+            u32 w = 0, h = 0;
+            std::vector<u8> back;
+            ASSERT_TRUE(RawPicture::Read(raw, &w, &h, &back));
+            ASSERT_EQ(back.size(), rgba.size());
+            for (int ch = 0; ch < 3; ++ch) {
+                int sum = 0;
+                for (int i = 0; i < 16; ++i) {
+                    const int got = back[size_t(i) * 4 + size_t(ch)];
+                    EXPECT_LE(std::abs(got - colour[ch]), d.step[ch]) << "channel " << ch << " pixel " << i;
+                    sum += got;
+                }
+                EXPECT_LE(std::abs(sum - 16 * colour[ch]), 16 * 1.5) << "channel " << ch;
             }
-            EXPECT_LE(std::abs(sum - 16 * colour[ch]), 16 * 1.5) << "channel " << ch;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(back[size_t(i) * 4 + 3], d.alphaBack);
         }
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(back[size_t(i) * 4 + 3], 255);
     }
 }
 
