@@ -26,6 +26,7 @@ constexpr u32 kCodecAac = 10;
 constexpr u32 kAudioCategoryAmbient = 0;
 constexpr u32 kMixWithOthers = 1;
 constexpr u32 kListenerMask = 1;
+constexpr u32 kMediaRate = 44100;
 
 struct SoundState {
     bool running = false;
@@ -78,6 +79,9 @@ void Init(const char* basePath, const char* packPath, const u8* key, i32 keyLeng
     AK::PlatformInitSettings platform;
     SoundKitGetDefaultInitSettings(init);
     SoundKitGetDefaultPlatformInitSettings(platform);
+    // The game's media are all made at 44.1 kHz: mixing at their rate keeps each as it is made,
+    // instead of a resampled copy 9% larger in memory for the whole game.
+    init.sampleRate = kMediaRate;
     platform.audioCategory = kAudioCategoryAmbient;
     platform.audioCategoryOptions = kMixWithOthers;
     if (SoundKitInit(init, platform) != AK::Success)
