@@ -23,7 +23,6 @@
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
-#include <malloc.h>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -34,9 +33,6 @@ namespace {
 constexpr i32 kScreenWidth = 640;
 constexpr i32 kScreenHeight = 960;
 constexpr u32 kFramesPerSecond = 60;
-constexpr int kLargeBlockBytes = 256 * 1024;
-constexpr int kHeapTopKeptBytes = 16 * 1024 * 1024;
-constexpr int kArenas = 2;
 // With --fixed-step the wall clock starts here: 2026-01-01 00:00:00 UTC.
 constexpr u64 kFixedWallClockStartSeconds = 1767225600ull;
 
@@ -150,19 +146,7 @@ LeaderboardView::TouchPhase LeaderboardTouch(int kind) {
 
 int ShellApp::Main(int argc, char** argv) {
     std::set_terminate(&OnTerminate);
-    // Large blocks (pictures on their way to the driver, a share's frames) always come from the
-    // system and go back to it when freed. By default the C library raises that threshold after
-    // the first such block is freed, and the loading thread's arena then keeps every later
-    // picture's pages resident after the upload.
-    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
-    // Fixing that threshold also fixes the heap's trim threshold at its small default, and every
-    // frame's frees would then hand the top of the heap back and fault it in again: keep up to
-    // 16 MB of free heap top instead (the peak is the same, the frames are a third cheaper).
-    mallopt(M_TRIM_THRESHOLD, kHeapTopKeptBytes);
-    // The driver's rasterizer threads, the loader and the mixer would each get an arena of their
-    // own, every one keeping its freed pages: they share one besides the main thread's (1 MB less
-    // at the peak; they seldom allocate, so they seldom wait for it).
-    mallopt(M_ARENA_MAX, kArenas);
+    Memory_SetGamePolicy();
     if (!plat::DataFolder_ParseArgs(argc, argv)) {
         fprintf(stderr, "skarvo: --data-dir needs a folder\n");
         return kExitUsage;

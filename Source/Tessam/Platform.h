@@ -1,6 +1,7 @@
 // The engine's thin layer over the operating system: recursive locks, singletons, threads
-// with a registry of exit codes, the engine's at-exit list, sleeping and wall-clock time, the
-// remembered current directory, the application path buffers and the error hooks.
+// with a registry of exit codes, the allocator's settings, the engine's at-exit list, sleeping and
+// wall-clock time, the remembered current directory, the application path buffers and the error
+// hooks.
 // Depends on: POSIX threads and time.
 #pragma once
 
@@ -131,6 +132,11 @@ void Thread_Close(u32 thread);
 // Tests only: replaces pthread_create (null restores it), to see what a failed start leaves.
 typedef int (*ThreadSpawnFunction)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 void Thread_SetSpawnFunction(ThreadSpawnFunction spawn);
+
+// The C library allocator's settings for the game's process, set once at its start before any
+// thread: pictures on their way to the driver go back to the system once uploaded, and the
+// threads share one arena besides the main thread's. A benchmark of the loader sets the same.
+void Memory_SetGamePolicy();
 
 // The engine's own at-exit list, run once by the application's termination, newest first.
 void AddAtExit(void (*fn)());

@@ -29,6 +29,7 @@
 #include "Tessam/Graphics/TextureMaker.h"
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 #include "Tessam/PackKey.h"
+#include "Tessam/Platform.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
 #include "Tessam/Resources/ResourceScript.h"
@@ -260,6 +261,8 @@ struct Launch {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The loader runs here under the game's own allocator settings, as it does in the game.
+    Memory_SetGamePolicy();
     int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     std::printf("game loading, real pack, headless; load average %s", "");
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {

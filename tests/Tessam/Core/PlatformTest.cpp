@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -261,6 +265,35 @@ TEST(AtExit, RunsNewestFirstOnceAndTearsDownTheRegistry) {
     EXPECT_TRUE(Thread_GetExitCode(t, &code));
     EXPECT_EQ(code, 3);
     EXPECT_FALSE(Thread_GetExitCode(late, &code));
+}
+
+// A picture's buffer, freed after its upload, goes back to the system even after a larger block
+// was freed before it (the C library's default then serves such sizes from the heap, where their
+// pages stay resident). In a child: the allocator's settings are the whole process's.
+TEST(MemoryDeathTest, PictureSizedBlocksStayMappedAfterALargerBlockIsFreed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr size_t kLarge = 16u << 20, kPicture = 8u << 20;  // the UI atlas is 8 MB
+    auto run = [](bool policy) {
+        if (policy)
+            Memory_SetGamePolicy();
+        // Volatile: the compiler may not drop a block that is freed unread.
+        void* volatile large = std::malloc(kLarge);
+        std::memset(large, 1, kLarge);
+        std::free(large);
+        void* volatile picture = std::malloc(kPicture);
+        std::memset(picture, 1, kPicture);
+        const size_t mapped = mallinfo2().hblkhd;
+        std::free(picture);
+        std::fprintf(stderr, "mapped %zu\n", mapped);
+        std::_Exit(mapped >= kPicture ? 0 : 1);
+    };
+    EXPECT_EXIT(run(true), testing::ExitedWithCode(0), "mapped");
+    // Without the settings the same sizes come from the heap: the test can tell them apart.
+    EXPECT_EXIT(run(false), testing::ExitedWithCode(1), "mapped 0");
+#endif
 }
 
 TEST(Time, MillisecondsWrapAt32Bits) {
