@@ -111,6 +111,33 @@ TEST_F(GraphicsGLTest, ReadPixelsGivesTheTopRowFirst) {
     EXPECT_EQ(square[12], 0xCD);
 }
 
+// Taller regions are read a few rows at a time: every row, across the bands and in a last band
+// shorter than the others, lands where it belongs.
+TEST_F(GraphicsGLTest, ReadPixelsKeepsEveryRowInPlaceOverATallRegion) {
+    ClearScreen(0, 0, 0);
+    for (int y = 0; y < H; ++y)  // row y (from the top): red y x 4, green 255 - y x 4
+        DrawQuad(12, nullptr, 0, static_cast<f32>(y), 64, static_cast<f32>(y + 1),
+                 Rgba(static_cast<u8>(y * 4), static_cast<u8>(255 - y * 4), 7, 255));
+    struct Region {
+        int glY, height;
+    };
+    for (Region r : {Region{0, H}, Region{5, 50}, Region{13, 17}}) {
+        SCOPED_TRACE(testing::Message() << "from GL row " << r.glY << ", " << r.height << " rows");
+        std::vector<u8> got(size_t(W) * r.height * 3 + 1, 0xAB);
+        graphics->ReadPixels(0, r.glY, W, r.height, got.data());
+        for (int i = 0; i < r.height; ++i) {
+            const int screenRow = H - 1 - (r.glY + r.height - 1 - i);  // the caller's row i
+            for (int x : {0, W - 1}) {
+                const u8* px = &got[(size_t(i) * W + x) * 3];
+                ASSERT_EQ(px[0], screenRow * 4) << "row " << i << " x " << x;
+                ASSERT_EQ(px[1], 255 - screenRow * 4) << "row " << i << " x " << x;
+                ASSERT_EQ(px[2], 7);
+            }
+        }
+        EXPECT_EQ(got.back(), 0xAB) << "exactly width x height x 3 bytes";
+    }
+}
+
 TEST_F(GraphicsGLTest, RenderTargetDrawsIntoATextureAndNullReturnsToTheScreen) {
     ITexture* target = graphics->CreateTexture(32, 32);
     textures.push_back(static_cast<TextureGL*>(target));

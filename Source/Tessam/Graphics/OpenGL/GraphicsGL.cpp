@@ -9,6 +9,7 @@
 #include "Tessam/Graphics/OpenGL/VertexBufferGL.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -510,20 +511,27 @@ void GraphicsGL::ForgetTexture(const TextureGL* texture) {
 void GraphicsGL::ReadPixels(i32 x, i32 y, i32 width, i32 height, u8* output) {
     if (width < 1 || height < 1 || !output)
         return;
-    size_t row = static_cast<size_t>(width) * 4;
-    u8* rgba = static_cast<u8*>(malloc(row * static_cast<size_t>(height)));
+    // Read in bands of a few rows: a small buffer, not a whole region's (a share reads sixty).
+    constexpr i32 kBandRows = 16;
+    const size_t row = static_cast<size_t>(width) * 4;
+    const i32 bandRows = std::min(height, kBandRows);
+    u8* rgba = static_cast<u8*>(malloc(row * static_cast<size_t>(bandRows)));
     if (!rgba)
         return;
     gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    // GL gives the bottom row first; the caller gets the top row first.
-    u8* out = output;
-    for (i32 r = height - 1; r >= 0; --r) {
-        const u8* src = rgba + row * static_cast<size_t>(r);
-        for (i32 c = 0; c < width; ++c, src += 4) {
-            *out++ = src[0];
-            *out++ = src[1];
-            *out++ = src[2];
+    // GL gives the bottom row first; the caller gets the top row first: the bands are read from
+    // the bottom up, each into the caller's rows from the end.
+    for (i32 bottom = 0; bottom < height; bottom += bandRows) {
+        const i32 rows = std::min(bandRows, height - bottom);
+        gGL.ReadPixels(x, y + bottom, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        for (i32 r = 0; r < rows; ++r) {
+            const u8* src = rgba + row * static_cast<size_t>(r);
+            u8* out = output + static_cast<size_t>(height - 1 - bottom - r) * static_cast<size_t>(width) * 3;
+            for (i32 c = 0; c < width; ++c, src += 4) {
+                *out++ = src[0];
+                *out++ = src[1];
+                *out++ = src[2];
+            }
         }
     }
     free(rgba);
