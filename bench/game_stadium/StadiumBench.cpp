@@ -4,9 +4,12 @@
 //             second: its update (crowd, stars, flashes, beams), its draw through the game's
 //             Renderer and GraphicsGL (backdrop, 160 spectators, stars, four beams, the ramp's
 //             front), the flush and glFinish, then its post-update;
-//   floor   - as many alpha-blended quads as the backdrop draws at most, of 32 to 64 units, from
-//             one atlas (the stadium's) in one batch through the same renderer, new vertices
-//             every frame, also ending with glFinish.
+//   floor   - the very triangles of one stadium frame (read from the renderer's batches before
+//             they are drawn, so the same pixels are covered: the full-screen backdrop, the
+//             ramp's front, the beams, every spectator and star), alpha-blended, textured from
+//             one atlas in one batch through the same renderer, new vertices every frame, also
+//             ending with glFinish. What is left between the two is the stadium's own work: its
+//             update, its state changes and batches, its several pictures.
 // The two alternate in rounds and each one's best round counts. Prints ms per frame, batches
 // and quads per frame, and the ratio (goal: at most 1.5).
 // Run: SDL_VIDEODRIVER=offscreen ./bench_game_stadium [rounds] [frames per round]
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,38 +76,71 @@ double StadiumRound(Gpu& g, MenuBackground::Back& back, int frames, int& batches
     return Seconds(start) / frames;
 }
 
-double FloorRound(Gpu& g, std::vector<Sprite>& quads, int frames) {
+// The triangles of the frame drawn so far, as positions, read from the renderer's batches before
+// they are flushed: the indices still in the locked index buffers, the vertices in their buffers'
+// own memory. False when a batch has transforms of its own (its positions would not be where it
+// draws them) or its indices are not readable.
+bool CaptureTriangles(const Renderer& r, std::vector<Vector3>& out) {
+    out.clear();
+    const RenderBatch* first = nullptr;
+    for (const RenderBatch& b : r.GetBatches()) {
+        if (b.indexCount < 1)
+            continue;
+        if (!first)
+            first = &b;
+        else if (std::memcmp(first->transforms, b.transforms, sizeof b.transforms) != 0)
+            return false;
+        const u8* indices = b.ib ? static_cast<const u8*>(b.ib->GetLockedData()) : nullptr;
+        const u8* vertices = b.vb ? b.vb->GetData() : nullptr;
+        if (!indices || !vertices || b.primitiveType != PRIM_TRIANGLES)
+            return false;
+        const i32 size = b.ib->GetIndexSize();
+        for (i32 k = b.startIndex; k < b.startIndex + b.indexCount; ++k) {
+            const u32 v = size == 2 ? reinterpret_cast<const u16*>(indices)[k]
+                                    : reinterpret_cast<const u32*>(indices)[k];
+            f32 p[3];
+            std::memcpy(p, vertices + static_cast<size_t>(v) * static_cast<size_t>(b.vb->GetStride()),
+                        sizeof p);
+            out.push_back(Vector3(p[0], p[1], p[2]));
+        }
+    }
+    return true;
+}
+
+// One round of the floor: the captured triangles, moved a unit each frame so that every frame
+// writes new vertices, drawn from one picture of one atlas in one batch.
+double FloorRound(Gpu& g, const std::vector<Vector3>& triangles, const SpriteAnimation& art, int frames) {
+    const i32 n = static_cast<i32>(triangles.size());
+    std::vector<u32> indices(triangles.size());
+    for (i32 k = 0; k < n; ++k)
+        indices[static_cast<size_t>(k)] = static_cast<u32>(k);
+    // Each triangle's corners take three corners of the picture.
+    const f32 corners[3][2] = {{art.u, art.v}, {art.u + art.du, art.v}, {art.u, art.v + art.dv}};
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
         BeginFrame(g);
-        for (Sprite& q : quads) {
-            q.SetPosition(q.GetPosition() + Vector3(f % 2 ? 1.0f : -1.0f, 0, 0));  // new vertices each frame
-            q.Draw(g.renderer);
+        VertexBufferMap map = g.vb->Allocate(n);
+        VertexLock lock = map.Lock(0, n);
+        const f32 dx = f % 2 ? 1.0f : -1.0f;
+        for (i32 k = 0; k < n; ++k) {
+            u8* at = lock.data + static_cast<size_t>(k) * static_cast<size_t>(lock.stride);
+            const Vector3& p = triangles[static_cast<size_t>(k)];
+            const f32 position[3] = {p.x + dx, p.y, p.z};
+            const u32 white = 0xFFFFFFFF;
+            std::memcpy(at, position, sizeof position);
+            std::memcpy(at + 12, &white, sizeof white);
+            std::memcpy(at + 16, corners[k % 3], sizeof corners[0]);
         }
+        g.renderer->SetVertexBuffer(g.vb);
+        g.renderer->SetTexture(0, art.texture);
+        g.renderer->SetShader(1);
+        g.renderer->DrawIndexed(map.start, indices.data(), n / 3);
         g.renderer->Flush();
+        map.Release();
         g.vb->ResetStream();
         gGL.Finish();
     }
     return Seconds(start) / frames;
-}
-
-std::vector<Sprite> MakeFloor(VertexBuffer* vb, int count) {
-    std::vector<Sprite> quads(static_cast<size_t>(std::min(count, kMostQuads)));
-    SpriteAnimation art = GetSpriteRect("star");
-    u32 seed = 12345;
-    auto next = [&seed]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    for (Sprite& q : quads) {
-        q.SetVertexBuffer(vb);
-        q.SetAnimation(art);
-        q.SetShader(1);
-        q.SetColor(0xFFFFFFFF);
-        q.SetAnchor(0.5f, 0.5f);
-        f32 size = static_cast<f32>(32 + next() % 33);
-        q.SetSize(size, size);
-        q.SetPosition(
-            Vector3(static_cast<f32>(next() % 560) - 280.0f, static_cast<f32>(next() % 1000) - 500.0f, 0));
-    }
-    return quads;
 }
 
 }  // namespace
@@ -149,24 +186,36 @@ int main(int argc, char** argv) {
     StadiumRound(g, *back, 2, batches);  // the crowd is seated
     Stadium& stadium = back->GetStadium();
     const int quads = 2 + stadium.GetCrowdCount() + Stadium::kBeamCount + Stadium::kStarCount;
-    std::vector<Sprite> floor = MakeFloor(g.vb, quads);
+    // One more stadium frame, its triangles captured before they are drawn.
+    std::vector<Vector3> triangles;
+    back->Update(kFrameSeconds);
+    BeginFrame(g);
+    back->Draw(g.renderer);
+    const bool captured = CaptureTriangles(*g.renderer, triangles);
+    g.renderer->Flush();
+    back->PostUpdate();
+    if (!captured || triangles.empty() || static_cast<int>(triangles.size()) > kMostQuads * 4) {
+        fprintf(stderr, "the stadium's triangles could not be read back (%zu vertices)\n", triangles.size());
+        return 1;
+    }
+    const SpriteAnimation art = GetSpriteRect("star");
     printf("GL: %s, %s\n", gGL.GetString(GL_RENDERER), gGL.GetString(GL_VERSION));
     printf("%dx%d; best of %d rounds of %d frames\n", kWidth, kHeight, rounds, frames);
 
     double stadiumBest = 0.0, floorBest = 0.0;
     for (int r = 0; r < rounds; ++r) {
         double s = StadiumRound(g, *back, frames, batches);
-        double f = FloorRound(g, floor, frames);
+        double f = FloorRound(g, triangles, art, frames);
         stadiumBest = r == 0 ? s : std::min(stadiumBest, s);
         floorBest = r == 0 ? f : std::min(floorBest, f);
     }
     printf(
         "stadium: %7.3f ms/frame  %d batch(es)/frame  up to %d quads (%d spectators, %d stars and flashes)\n",
         1000.0 * stadiumBest, batches, quads, stadium.GetCrowdCount(), Stadium::kStarCount);
-    printf("floor:   %7.3f ms/frame  %zu quads of one atlas in one batch\n", 1000.0 * floorBest,
-           floor.size());
+    printf("floor:   %7.3f ms/frame  %zu triangles of one stadium frame, one atlas in one batch\n",
+           1000.0 * floorBest, triangles.size() / 3);
     printf("ratio stadium / floor frame time: %.3f\n", stadiumBest / floorBest);
-    BenchGoal("stadium / floor of as many quads", stadiumBest / floorBest, kGoalRatio);
+    BenchGoal("stadium / floor of the same triangles", stadiumBest / floorBest, kGoalRatio);
 
     delete back;
     UnloadGamePack();
