@@ -19,7 +19,8 @@ constexpr u32 kMaxGifBytes = 0x7FFFFFFFu;  // sizes are reported as i32
 constexpr i32 kFirstGrowth = 64 * 1024;
 
 // Copies what fits; a short count makes giflib report a write failure. A growing sink first
-// makes room in its array (never past what an i32 reports).
+// makes room in its array (never past what an i32 reports): its capacity grows by doubling, its
+// count only to the bytes written, so the room not yet written is never touched.
 int WriteToSink(GifFileType* gif, const GifByteType* data, int length) {
     GifSink* sink = static_cast<GifSink*>(gif->UserData);
     if (length <= 0)
@@ -28,10 +29,12 @@ int WriteToSink(GifFileType* gif, const GifByteType* data, int length) {
         Array<u8>& out = *sink->grow;
         u64 need = static_cast<u64>(sink->position) + static_cast<u32>(length);
         if (need > static_cast<u64>(out.GetCount()) && need <= kMaxGifBytes) {
-            u64 next = std::max<u64>(std::max<u64>(need, kFirstGrowth), 2 * static_cast<u64>(out.GetCount()));
-            next = std::min<u64>(next, kMaxGifBytes);
-            out.Reserve(static_cast<i32>(next));
-            out.SetCount(static_cast<i32>(next));
+            if (need > static_cast<u64>(out.GetCapacity())) {
+                u64 next =
+                    std::max<u64>(std::max<u64>(need, kFirstGrowth), 2 * static_cast<u64>(out.GetCapacity()));
+                out.Reserve(static_cast<i32>(std::min<u64>(next, kMaxGifBytes)));
+            }
+            out.SetCount(static_cast<i32>(need));
         }
         sink->buffer = out.GetData();
         sink->capacity = static_cast<u32>(out.GetCount());
