@@ -2,7 +2,7 @@
 // with a registry of exit codes, the allocator's settings, the engine's at-exit list, sleeping and
 // wall-clock time, the remembered current directory, the application path buffers and the error
 // hooks.
-// Depends on: POSIX threads and time.
+// Depends on: POSIX threads and time, the C library's allocator settings (mallopt).
 #pragma once
 
 #include "Tessam/Types.h"
