@@ -99,7 +99,7 @@ bool AppLayerImpl::Share(const CString<wchar_t>& text, const CString<wchar_t>& t
                          u32 size) {
     plat::ShareResult result = plat::Share_Write(WideToNSString(text), WideToNSString(text2), data, size);
     if (!result.ok) {
-        // The log has its line already; the player hears of it once a session.
+        // The log has its line already; the player hears of it once per run of the game.
         plat::AlertRequest a;
         a.title = "Replay not shared";
         a.message = "The replay could not be written: " + result.error + ".";

@@ -166,6 +166,11 @@ void GameCenter::Dispatch(const CString<wchar_t>& category, bool ok) {
         cb->OnScoreReported(category, ok);
 }
 
+bool GameCenter::FirstReportFailure(const std::string& error) {
+    ScopedLock l(cs);
+    return loggedFailures.insert(error).second;
+}
+
 void GameCenter::ReportScore(i64 score, const CString<wchar_t>& category) {
     plat::LocalGameNetwork* c = Client();
     if (!c->IsAvailable() || !IsNetworkReachable() || !c->IsAuthenticated()) {
@@ -178,7 +183,7 @@ void GameCenter::ReportScore(i64 score, const CString<wchar_t>& category) {
     }
     CString<wchar_t> cat = category;
     c->ReportScore(WideToNSString(category), (long long)score, [this, cat](bool ok, std::string error) {
-        if (!ok)
+        if (!ok && FirstReportFailure(error))
             plat::SysLog("GAMENET: score report failed: %s", error.c_str());
         Dispatch(cat, ok);
     });
@@ -229,4 +234,5 @@ void QelGameCenter::ResetForTests(plat::LocalGameNetwork* client) {
     gc->bLoginEnabled = false;
     gc->callbacks.RemoveAll();
     gc->lastCategory.Clear();
+    gc->loggedFailures.clear();
 }

@@ -9,6 +9,9 @@
 #include "Tessam/HashMap.h"
 #include "Tessam/Platform.h"
 
+#include <set>
+#include <string>
+
 class QelGameCenterCallback {
 public:
     virtual ~QelGameCenterCallback() {}
@@ -70,6 +73,8 @@ public:
     void ReportScore(i64 score, const CString<wchar_t>& category);
     void Dispatch(const CString<wchar_t>& category, bool ok);
     plat::LocalGameNetwork* Client();
+    // The score monitor retries every second: each cause of a failed report is logged once.
+    bool FirstReportFailure(const std::string& error);
 
     CriticalSection cs;
     bool loginController = false;  // a sign-in view waits to be shown
@@ -79,4 +84,5 @@ public:
     QelGameCenter::LeaderboardViewFn viewFn = nullptr;
     void* viewContext = nullptr;
     CString<wchar_t> lastCategory;
+    std::set<std::string> loggedFailures;
 };

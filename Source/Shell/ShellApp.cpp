@@ -6,6 +6,7 @@
 #include "Platform/GL/GLTable.h"
 #include "Platform/Services/AlertService.h"
 #include "Platform/Services/DataFolder.h"
+#include "Platform/Services/ObjectStore.h"
 #include "Platform/Services/WallClock.h"
 #include "Platform/Window/PlatformWindow.h"
 #include "Services/FlurryLib.h"
@@ -197,6 +198,8 @@ int ShellApp::Run() {
         Clock_SetNanosecondSource(&FixedNanoseconds);
         Time_SetWallClockSource(&FixedWallClockMicroseconds);
         plat::WallClock_SetSource(&FixedWallClockMicroseconds);
+        // The cloud store's object ids too: they land in the data folder.
+        plat::ObjectStore_SeedIds(m_options.seed);
     }
     if (m_options.bareContext)
         return m_stats.RunBareContext(WindowConfig());
@@ -289,7 +292,7 @@ void ShellApp::Finish() {
     GameProcessiOS* controller = m_delegate.GetController();
     if (m_options.stats && controller && controller->GetView()) {
         WindowIOS* view = controller->GetView();
-        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep, m_options.headless);
+        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep, WindowConfig());
     }
     CancelTouches();
     HoldSaves(false);

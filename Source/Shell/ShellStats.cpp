@@ -164,19 +164,24 @@ u64 ShellStats::PeakRss() {
     return static_cast<u64>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
 }
 
-u64 ShellStats::BareContextPeakRss(bool headless) {
+u64 ShellStats::BareContextPeakRss(const plat::WindowConfig& config, std::string* size) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return 0;
     self[n] = 0;
-    std::vector<std::string> args = {self, "--bare-context"};
-    if (headless)
+    // The same window as the game's: the context's memory grows with its framebuffer.
+    std::vector<std::string> args = {self, "--bare-context", "--window",
+                                     std::to_string(config.width) + "x" + std::to_string(config.height)};
+    if (config.headless)
         args.push_back("--headless");
     plat::ChildOutput child = plat::Child_RunAndRead(args);
     if (!child.Succeeded())
         return 0;
     const std::string& text = child.out;
+    size_t made = text.find(" at ");
+    if (size && made != std::string::npos)
+        *size = text.substr(made + 4, text.find(',', made) - made - 4);
     size_t at = text.find("peak RSS ");
     return at == std::string::npos ? 0 : strtoull(text.c_str() + at + 9, nullptr, 10);
 }
@@ -202,8 +207,8 @@ int ShellStats::RunBareContext(const plat::WindowConfig& config) {
     plat::Window_Swap();
     gGL.Finish();
     const f64 drawn = Seconds();
-    printf("%scontext made in %.3f s, first frame at %.3f s, peak RSS %llu bytes\n", kBareLine, made, drawn,
-           static_cast<unsigned long long>(PeakRss()));
+    printf("%scontext made in %.3f s at %dx%d, first frame at %.3f s, peak RSS %llu bytes\n", kBareLine, made,
+           width, height, drawn, static_cast<unsigned long long>(PeakRss()));
     fflush(stdout);
     plat::Window_Close();
     return 0;
@@ -248,7 +253,7 @@ f64 ShellStats::QuadFloorMs(i32 width, i32 height) {
     return best;
 }
 
-void ShellStats::Report(i32 width, i32 height, bool fixedStep, bool headless) {
+void ShellStats::Report(i32 width, i32 height, bool fixedStep, const plat::WindowConfig& window) {
     f64 span = m_lastFrameSeconds - m_firstFrameSeconds;
     f64 pacedMs = m_frames > 1 ? 1000.0 * span / static_cast<f64>(m_frames - 1) : 0;
     f64 workMs = m_frames > 0 ? 1000.0 * m_workSeconds / static_cast<f64>(m_frames) : 0;
@@ -271,11 +276,12 @@ void ShellStats::Report(i32 width, i32 height, bool fixedStep, bool headless) {
     const f64 peakMb = static_cast<f64>(gamePeak) / kMb;
     printf("stats: peak RSS   %8.1f MB  (goal <= %.0f MB: %s)\n", peakMb, kPeakGoalMb,
            Verdict(peakMb <= kPeakGoalMb));
-    const u64 bare = BareContextPeakRss(headless);
+    std::string bareSize;
+    const u64 bare = BareContextPeakRss(window, &bareSize);
     if (bare > 0) {
         const f64 bareMb = static_cast<f64>(bare) / kMb;
-        printf("stats: bare context peak RSS %8.1f MB  (a program that only makes the same context)\n",
-               bareMb);
+        printf("stats: bare context peak RSS %8.1f MB  (a program that only makes the same context, at %s)\n",
+               bareMb, bareSize.c_str());
         printf("stats: game's own memory     %8.1f MB  (peak RSS - bare context; goal <= %.0f MB: %s)\n",
                peakMb - bareMb, kOwnMemoryGoalMb, Verdict(peakMb - bareMb <= kOwnMemoryGoalMb));
     } else {

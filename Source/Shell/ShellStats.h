@@ -9,6 +9,7 @@
 #include "Tessam/Types.h"
 
 #include <chrono>
+#include <string>
 
 class GameLayer;
 namespace plat {
@@ -29,13 +30,14 @@ public:
 
     // Measures the quad floor on the current context at the given size and
     // prints every figure to stdout.
-    void Report(i32 width, i32 height, bool fixedStep, bool headless);
+    void Report(i32 width, i32 height, bool fixedStep, const plat::WindowConfig& window);
 
     // Peak resident memory of the process in bytes.
     static u64 PeakRss();
     // The baseline: the peak resident memory in bytes of this program run with
-    // --bare-context (headless when `headless`), or 0 when it did not run.
-    static u64 BareContextPeakRss(bool headless);
+    // --bare-context in the same window as `window`, or 0 when it did not run; `size` gets the
+    // drawable size it ran at ("WxH").
+    static u64 BareContextPeakRss(const plat::WindowConfig& window, std::string* size);
     // --bare-context: makes the game's context and window, draws one cleared frame, prints
     // the time that took and the peak memory ("bare context: ...") and returns an exit code.
     int RunBareContext(const plat::WindowConfig& config);

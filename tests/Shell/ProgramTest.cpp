@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <fstream>
 #include <map>
 #include <random>
 #include <signal.h>
@@ -156,9 +157,11 @@ protected:
         for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                        "SKARVO_NETWORK=offline", "HOME=" + m_root};
-        env.insert(env.end(), m_extraEnv.begin(), m_extraEnv.end());
+        // The test's own settings first: the first of two same names is the one a program reads.
+        std::vector<std::string> env = m_extraEnv;
+        for (const char* e : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline"})
+            env.push_back(e);
+        env.push_back("HOME=" + m_root);
         for (char** e = environ; *e; e++)
             if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 && strncmp(*e, "HOME=", 5) != 0)
                 env.push_back(*e);
@@ -590,7 +593,9 @@ TEST_F(Program, ASaveThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
     ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);  // the save cannot be made
     Outcome o = Run({"--fixed-step", "--frames", "200", "--taps", Script("menu.taps"), "--stats"});
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_NE(o.out.find("stats: 200 frames drawn"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("stats: 200 frames drawn at 320x480"), std::string::npos) << o.out;
+    // The memory baseline is a bare context in the same window as the game's.
+    EXPECT_NE(o.out.find("only makes the same context, at 320x480)"), std::string::npos) << o.out;
     EXPECT_GE(Count(o.err, "SAVE: cannot create " + SavePath() + ".tmp (Is a directory)"), 2u) << o.err;
     EXPECT_EQ(Count(o.err, "ALERT: Progress not saved: Your progress could not be saved in " + m_data +
                                ": Is a directory."),
@@ -600,16 +605,22 @@ TEST_F(Program, ASaveThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
 }
 
 // Everything the two runs leave is the same, file by file: the save, the analytics
-// log with its times, the databases, the shared GIF and text under their dated names.
+// log with its times, the databases with the cloud record of a logged-in player, the shared
+// GIF and text under their dated names.
 TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
+    m_extraEnv = {"SKARVO_NETWORK=online"};  // the cloud store is a local file all the same
     std::vector<std::map<std::string, std::string>> folders;
     std::vector<std::vector<u8>> shots;
     for (int run = 0; run < 2; run++) {
         std::system(("rm -rf '" + m_data + "'").c_str());
+        ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+        std::ofstream(m_data + "/social.json")
+            << R"({"login": "success", "user": {"id": "4242", "first_name": "Ana"}, "friends": []})";
         const std::string shot = m_root + "/run" + std::to_string(run) + ".png";
         Outcome o = Run({"--fixed-step", "--seed", "1234", "--frames", "900", "--taps", Script("round.taps"),
                          "--screenshot", shot});
         ASSERT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(Count(o.err, "CLOUD: Initial cloud save: objectid: "), 1u) << o.err;
         folders.push_back(Contents(m_data));
         shots.push_back(ReadBytes(shot));
     }

@@ -125,7 +125,7 @@ bool LoadGame();
 // Writes the whole save file: a temporary file beside it, byte count checked, flushed to disk,
 // then renamed over the old one, so the file on disk is always either the old or the new state.
 // False when nothing could be written (the old file stays); the log says why every time, and the
-// player is told once a session, by an alert with the reason and the folder.
+// player is told once per run of the game, by an alert with the reason and the folder.
 bool SaveGame();
 // The logged-in social user's id as unsigned decimal text, the cloud record's "userid".
 CString<wchar_t> SocialUserIdText();

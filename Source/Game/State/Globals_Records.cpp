@@ -20,7 +20,7 @@ std::atomic<SaveStage> gSaveStage{SaveStage::NotRead};
 bool gSavesHeld = false;
 bool gSaveHeldBack = false;
 
-// The player is told once a session that the game cannot be saved; the log has every failure.
+// The player is told once per run of the game that it cannot be saved; the log has every failure.
 void TellSaveFailed(std::string folder, const char* reason) {
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();

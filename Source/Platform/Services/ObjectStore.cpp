@@ -31,11 +31,20 @@ void StoredObject::AddDistinct(const std::string& name, const std::string& value
     fields.push_back(StoredField{name, {value}});
 }
 
+namespace {
+std::mutex gIdMutex;
+std::mt19937_64 gIdRng{std::random_device{}()};
+}  // namespace
+
+void ObjectStore_SeedIds(uint64_t seed) {
+    std::lock_guard<std::mutex> lock(gIdMutex);
+    gIdRng.seed(seed);
+}
+
 std::string NewObjectId() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mutex m;
-    static std::mt19937_64 rng{std::random_device{}()};
-    std::lock_guard<std::mutex> lock(m);
+    std::lock_guard<std::mutex> lock(gIdMutex);
+    auto& rng = gIdRng;
     std::string id;
     for (int i = 0; i < 10; i++)
         id += kChars[rng() % (sizeof kChars - 1)];

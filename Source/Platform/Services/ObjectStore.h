@@ -6,6 +6,7 @@
 
 #include "Platform/Services/WorkQueue.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -81,6 +82,9 @@ private:
 ObjectStore* ObjectStore_Shared();
 void ObjectStore_Reset();
 
+// A new object's id: ten letters and digits, random unless ObjectStore_SeedIds fixed the
+// sequence (a run that must repeat exactly).
 std::string NewObjectId();
+void ObjectStore_SeedIds(uint64_t seed);
 
 }  // namespace plat

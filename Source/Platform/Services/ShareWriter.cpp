@@ -14,12 +14,15 @@
 namespace plat {
 
 namespace {
+// On failure errno tells why (a write that takes nothing is a full disk).
 bool WriteAll(int fd, const void* data, size_t size) {
     const char* p = (const char*)data;
     while (size > 0) {
         ssize_t w = write(fd, p, size);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w == 0)
+            errno = ENOSPC;
         if (w <= 0)
             return false;
         p += w;
@@ -36,10 +39,14 @@ bool WriteNew(const std::string& path, const void* data, size_t size, std::strin
         return false;
     }
     bool ok = WriteAll(fd, data, size);
-    ok = close(fd) == 0 && ok;
+    int reason = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
     if (!ok) {
         unlink(path.c_str());
-        *error = "cannot write " + path;
+        *error = "cannot write " + path + ": " + strerror(reason);
     }
     return ok;
 }

@@ -75,7 +75,7 @@ TEST_F(SaveFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_EQ(ReadFileBytes(SavePath()), before);
 }
 
-// Every failed save is logged; the player is told once a session, with the reason and the folder.
+// Every failed save is logged; the player is told once per run of the game, with the reason and the folder.
 TEST_F(SaveFileTest, AFailedSaveIsToldToThePlayerOnce) {
     plat::ScriptedAlertResponder responder;
     plat::AlertService_Clear();

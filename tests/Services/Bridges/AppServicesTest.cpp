@@ -10,12 +10,16 @@
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/PlatformString.h"
 #include "Platform/Services/Reachability.h"
+#include "Platform/Services/ShareWriter.h"
 #include "Platform/Services/UrlOpener.h"
 #include "Platform/Services/UserDefaults.h"
 #include "Services/AppLayerImpl.h"
 
 #include <csignal>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,7 +260,7 @@ TEST_F(Share, WritesTheGifAndTheTextsIntoTheSharedFolder) {
 }
 
 // A share that cannot be written says so: false to the game, the reason in the log every time, and
-// one alert a session with the reason and the folder.
+// one alert per run of the game with the reason and the folder.
 TEST_F(Share, AShareThatCannotBeWrittenIsToldOnce) {
     plat::ScriptedAlertResponder responder;
     plat::AlertService_Clear();
@@ -286,6 +290,36 @@ TEST_F(Share, AShareThatCannotBeWrittenIsToldOnce) {
     unlink((DataDir() + "/shared").c_str());
     EXPECT_TRUE(gAppLayerImpl.Share(L"third", L"", gif, sizeof gif - 1));
     EXPECT_EQ(plat::AlertService_Pending(), 0u);
+}
+
+// A disk that fills up in the middle of the GIF: the message names the file and why, and nothing is
+// left behind. The file-size limit stands in for the full disk.
+TEST_F(Share, AShareCutShortByTheDiskSaysWhy) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    std::string gif(64 * 1024, 'G');
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    plat::ShareResult r = plat::Share_Write("text", "", gif.data(), gif.size());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("cannot write " + DataDir() + "/shared/skarvo-"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(std::string(".gif: ") + strerror(EFBIG)), std::string::npos) << r.error;
+    int logged = 0;
+    for (const std::string& l : LogLines())
+        logged += l == "SHARE: " + r.error;
+    EXPECT_EQ(logged, 1);
+    DIR* d = opendir((DataDir() + "/shared").c_str());
+    ASSERT_NE(d, nullptr);
+    int files = 0;
+    while (struct dirent* e = readdir(d))
+        files += e->d_name[0] != '.';
+    closedir(d);
+    EXPECT_EQ(files, 0);
 }
 
 TEST(DataFolder, ResolutionOrderAndCommandLine) {

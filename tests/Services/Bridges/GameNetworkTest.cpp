@@ -106,6 +106,28 @@ TEST_F(GameNetwork, ReportWithoutAnAnswerIsSentAgainAndALateFailureCounts) {
     EXPECT_EQ(Best("alltime"), 40);
 }
 
+// The monitor retries a failed report every second; the log names each cause once, not every try.
+TEST_F(GameNetwork, EachCauseOfAFailedReportIsLoggedOnce) {
+    SignIn();
+    Client()->InjectReportFailure("server busy", 3);
+    monitor.SetScore(40);
+    for (int i = 0; i < 3; i++) {
+        Frame(1.1f);
+        ASSERT_EQ(monitor.GetState(), 3);
+    }
+    Client()->InjectReportFailure("table locked");
+    Frame(1.1f);
+    ASSERT_EQ(monitor.GetState(), 3);
+    Frame(1.1f);
+    EXPECT_EQ(monitor.GetState(), 2);
+    std::vector<std::string> failures;
+    for (const std::string& l : LogLines())
+        if (l.find("GAMENET: score report failed") == 0)
+            failures.push_back(l);
+    EXPECT_EQ(failures, (std::vector<std::string>{"GAMENET: score report failed: server busy",
+                                                  "GAMENET: score report failed: table locked"}));
+}
+
 TEST_F(GameNetwork, ReportsCompleteOnTheClientThread) {
     SignIn();
     struct ThreadMonitor : ScoreMonitor {
