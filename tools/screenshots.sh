@@ -13,9 +13,10 @@ shots=docs/screenshots
 table="menu-first 200
 round 450
 summary 820
-share 870
+share 990
 menu-after 1000
 reward 1090
+reward-video 1260
 skins 1120
 highscores 1090
 statistics 1180

@@ -1,10 +1,12 @@
 // Social-network bridge (implementation).
 #include "Services/FacebookLib.h"
 
+#include "Platform/Services/AlertService.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/SocialProvider.h"
 #include "Services/AppLayer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,23 +225,82 @@ i32 FacebookLib::GetFriendCount() {
     return FB()->friends.GetCount();
 }
 
+namespace {
+// Names listed in the outcome of an invitation; the rest are counted.
+constexpr size_t kNamesListed = 5;
+
+void TellInvitation(const std::string& message) {
+    plat::AlertRequest alert;
+    alert.title = "Invite friends";
+    alert.message = message;
+    alert.buttons.push_back("OK");
+    alert.cancelIndex = 0;
+    plat::AlertService_Show(alert);
+}
+
+// "Bo Berg, Cleo Dahl and 3 more": the invited friends the bridge knows, by their names.
+std::string InviteeNames(const Array<u64>& ids) {
+    std::vector<std::string> names;
+    {
+        ScopedLock l(FB()->lock);
+        for (i32 i = 0; i < ids.GetCount(); i++) {
+            const i32 h = FB()->friendIndex.Find(ids[i]);
+            const i32 at = h == -1 ? -1 : FB()->friendIndex.Get(h);
+            if (at < 0 || at >= FB()->friends.GetCount())
+                continue;
+            const FacebookUser& f = FB()->friends[at];
+            std::string name = WideToNSString(f.firstName);
+            std::string last = WideToNSString(f.lastName);
+            if (!last.empty())
+                name += name.empty() ? last : " " + last;
+            names.push_back(name.empty() ? "a friend" : name);
+        }
+    }
+    const size_t others = ids.GetCount() - std::min<size_t>(names.size(), kNamesListed);
+    if (names.size() > kNamesListed)
+        names.resize(kNamesListed);
+    std::string text;
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i)
+            text += i + 1 == names.size() && others == 0 ? " and " : ", ";
+        text += names[i];
+    }
+    if (others)
+        text += (text.empty() ? "" : " and ") + std::to_string(others) +
+                (!names.empty() ? " more"
+                 : others == 1  ? " friend"
+                                : " friends");
+    return text;
+}
+}  // namespace
+
+// The request dialog answers in the log; the player is told the outcome in an alert: who was
+// invited, or why nobody was.
 void FacebookLib::SendRequestTo(const Array<u64>& ids, const CString<wchar_t>& message) {
-    if (ids.GetCount() == 0)
+    if (ids.GetCount() == 0) {
+        TellInvitation("Nobody was invited: none of your friends is in your friend list here.");
         return;
+    }
     std::string joined;
     for (i32 i = 0; i < ids.GetCount(); i++) {
         if (i)
             joined += ",";
         joined += std::to_string((unsigned long long)ids[i]);
     }
-    FB()->Client()->PresentRequestDialog(WideToNSString(message), joined, [](int result, std::string error) {
-        if (!error.empty())
-            plat::SysLog("SOCIAL: Error sending request.");
-        else if (result == 1)
-            plat::SysLog("SOCIAL: User canceled request.");
-        else
-            plat::SysLog("SOCIAL: Request Sent.");
-    });
+    const std::string names = InviteeNames(ids);
+    FB()->Client()->PresentRequestDialog(
+        WideToNSString(message), joined, [names](int result, std::string error) {
+            if (!error.empty()) {
+                plat::SysLog("SOCIAL: Error sending request.");
+                TellInvitation("The invitation could not be sent (" + error + "). Nobody was invited.");
+            } else if (result == 1) {
+                plat::SysLog("SOCIAL: User canceled request.");
+                TellInvitation("The invitation was cancelled. Nobody was invited.");
+            } else {
+                plat::SysLog("SOCIAL: Request Sent.");
+                TellInvitation("Invitation sent to " + names + ".");
+            }
+        });
 }
 
 bool FacebookLib::IsLoggedIn() {

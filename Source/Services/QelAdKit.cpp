@@ -285,6 +285,20 @@ bool QelAdKitObject::IsAdShowing() {
     return m_adShowing;
 }
 
+bool QelAdKitObject::IsOwnVideoPlaying(CString<wchar_t>* name) {
+    Drain();
+    std::string tag;
+    if (!Provider()->IsOwnVideoPlaying(&tag))
+        return false;
+    if (name)
+        NSStringToWide(tag, *name);
+    return true;
+}
+
+void QelAdKitObject::EndOwnVideo(bool watchedToEnd) {
+    Provider()->EndOwnVideo(watchedToEnd);
+}
+
 void QelAdKitObject::ShowMediation() {
     plat::SysLog("ADS: no mediation test screen on this platform");
 }
@@ -323,4 +337,12 @@ bool QelAdKit::IsAdShowing() {
 
 void QelAdKit::Update() {
     QelAdKitObject::sharedInstance()->Drain();
+}
+
+bool QelAdKit::IsOwnVideoPlaying(CString<wchar_t>* name) {
+    return QelAdKitObject::sharedInstance()->IsOwnVideoPlaying(name);
+}
+
+void QelAdKit::EndOwnVideo(bool watchedToEnd) {
+    QelAdKitObject::sharedInstance()->EndOwnVideo(watchedToEnd);
 }

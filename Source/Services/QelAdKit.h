@@ -48,6 +48,12 @@ public:
     bool IsAdShowing();
     // Applies the client's answers that arrived since the last call.
     void Update();
+    // An incentivized video of the game's own is being shown (its placement in *name, when
+    // given): the mediation client has no player of its own, the game draws the video.
+    bool IsOwnVideoPlaying(CString<wchar_t>* name = nullptr);
+    // The game's own video ended: watched to the end, its placement completes and earns its
+    // reward; left before, it fails to complete. Either way it is hidden.
+    void EndOwnVideo(bool watchedToEnd);
 };
 
 // The platform-side half: talks to the mediation client and holds the records.
@@ -68,6 +74,8 @@ public:
     bool ClaimReward(AdReward* out);
     bool IsAdShowing();
     void ShowMediation();
+    bool IsOwnVideoPlaying(CString<wchar_t>* name);
+    void EndOwnVideo(bool watchedToEnd);
 
     // Main thread: applies queued answers.
     void Drain();

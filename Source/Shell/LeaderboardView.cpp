@@ -2,6 +2,7 @@
 #include "Shell/LeaderboardView.h"
 
 #include "Services/AppLayer.h"
+#include "Services/FacebookLib.h"
 #include "Services/QelGameCenter.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/Renderer.h"
@@ -31,7 +32,8 @@ constexpr f32 kGap = 12;
 constexpr u32 kBackdropRgb = 0x000000;
 constexpr f32 kBackdropAlpha = 0.6f;
 constexpr u32 kPanelRgb = 0x2A1846;
-constexpr f32 kPanelAlpha = 0.95f;
+// The panel and its rows hide the game under them entirely: nothing shows through the list.
+constexpr f32 kPanelAlpha = 1.0f;
 constexpr u32 kRowRgb = 0x3D2766;
 constexpr u32 kWhite = 0xFFFFFFFF;
 constexpr u32 kScoreColour = 0xFFFFD146;
@@ -59,7 +61,30 @@ void LeaderboardView::Uninstall() {
 }
 
 void LeaderboardView::Show(void* context) {
-    static_cast<LeaderboardView*>(context)->Open(QelGameCenter::Instance()->TopScores(kMaxRows));
+    std::vector<plat::LeaderboardEntry> entries = QelGameCenter::Instance()->TopScores(kMaxRows);
+    NameThePlayer(entries, GameCenter::sharedInstance()->Client()->PlayerAlias(), SocialPlayerName());
+    static_cast<LeaderboardView*>(context)->Open(entries);
+}
+
+std::string LeaderboardView::SocialPlayerName() {
+    FacebookLib* social = FacebookLib::Instance();
+    const FacebookUser* user = social->IsLoggedIn() ? social->RefUser() : nullptr;
+    if (!user || user->GetId() == FacebookUser().GetId())
+        return std::string();
+    std::string name = WideToNSString(CString<wchar_t>(user->GetFirstName()));
+    const std::string last = WideToNSString(CString<wchar_t>(user->GetLastName()));
+    if (!last.empty())
+        name += name.empty() ? last : " " + last;
+    return name;
+}
+
+void LeaderboardView::NameThePlayer(std::vector<plat::LeaderboardEntry>& entries, const std::string& alias,
+                                    const std::string& name) {
+    if (name.empty())
+        return;
+    for (plat::LeaderboardEntry& e : entries)
+        if (e.player == alias)
+            e.player = name;
 }
 
 void LeaderboardView::Open(const std::vector<plat::LeaderboardEntry>& entries) {

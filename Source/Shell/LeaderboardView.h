@@ -1,9 +1,9 @@
 // LeaderboardView: the desktop's stand-in for the platform's leaderboard view. The game asks the
 // game-network bridge to show its leaderboards; on a phone the platform then lays its own view
-// over the game. Here the shell does: the local leaderboard (rank, name, best score) in a panel
-// over a dimmed game, drawn with the engine's renderer and fonts after the game's frame. The game
-// runs on underneath; a tap anywhere closes the view, and touches that begin while it is up do
-// not reach the game.
+// over the game. Here the shell does: the local leaderboard (rank, name, best score) in an opaque
+// panel over a dimmed game, drawn with the engine's renderer and fonts after the game's frame.
+// The game runs on underneath; a tap anywhere closes the view, and touches that begin while it
+// is up do not reach the game.
 #pragma once
 
 #include "Platform/Services/LocalGameNetwork.h"
@@ -58,6 +58,13 @@ public:
     const TextBox& GetText(i32 i) const { return *m_texts[i]; }
     Rect GetTextRect(i32 i) const;
     i32 GetRowCount() const { return static_cast<i32>(m_entries.size()); }
+
+    // The leaderboard knows the player by the game network's alias; where the player is known by
+    // name (logged in to the social network), the rows of that alias show the name.
+    static void NameThePlayer(std::vector<plat::LeaderboardEntry>& entries, const std::string& alias,
+                              const std::string& name);
+    // The logged-in social user's first and last name; empty when logged out.
+    static std::string SocialPlayerName();
 
 private:
     static void Show(void* context);

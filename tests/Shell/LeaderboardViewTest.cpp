@@ -3,9 +3,17 @@
 // the game underneath never sees.
 #include "../Support/TempFolder.h"
 
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLTable.h"
+#include "Platform/Services/DataFolder.h"
 #include "Platform/Services/Reachability.h"
+#include "Platform/Services/SocialProvider.h"
+#include "Services/FacebookLib.h"
 #include "Services/QelGameCenter.h"
 #include "Shell/LeaderboardView.h"
+#include "Tessam/Graphics/OpenGL/GraphicsGL.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +120,73 @@ TEST(LeaderboardView, TheBridgeOpensItWithTheGamesLeaderboardBestFirst) {
         QelGameCenter::Instance()->ResetForTests(nullptr);
         plat::Reachability_SetMode(plat::ReachMode::Auto);
     }
+    RemoveTree(dir);
+}
+
+// The panel hides what lies under it: a pixel of the panel is the panel's own colour whatever
+// the game drew there.
+TEST(LeaderboardView, ThePanelIsOpaque) {
+    const int W = 320, H = 480;
+    ASSERT_TRUE(GLContext_CreateHeadless(W, H)) << GLContext_LastError();
+    {
+        GraphicsGL graphics;
+        graphics.Initialize();
+        Graphics::SetScreenSize(W, H);
+        LeaderboardView view;
+        view.Open(Entries(1));
+        for (const u8 green : {0, 255}) {
+            SCOPED_TRACE(static_cast<int>(green));
+            gGL.ClearColor(0, green / 255.0f, 0, 1);
+            gGL.Clear(GL_COLOR_BUFFER_BIT);
+            view.Draw();
+            // Inside the panel, left of the title text, below the screen's centre line.
+            const LeaderboardView::Rect& panel = view.GetPanel();
+            const int x = static_cast<int>(panel.x) + 4;
+            const int y = H - 1 - static_cast<int>(panel.y) - 4;
+            u8 px[4] = {0, 0, 0, 0};
+            gGL.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            EXPECT_NEAR(px[0], 0x2A, 1);
+            EXPECT_NEAR(px[1], 0x18, 1);
+            EXPECT_NEAR(px[2], 0x46, 1);
+        }
+        view.ReleaseGraphics();
+    }
+    GLContext_Destroy();
+}
+
+// Logged in to the social network, the player's rows show the player's name, not the game
+// network's alias; logged out, the alias stays.
+TEST(LeaderboardView, ThePlayerIsNamedAsOnTheSocialNetwork) {
+    std::vector<plat::LeaderboardEntry> entries = {{"Bo", 900}, {"Local Player", 300}, {"Cy", 12}};
+    LeaderboardView::NameThePlayer(entries, "Local Player", "");
+    EXPECT_EQ(entries[1].player, "Local Player");
+
+    std::string dir = MakeTempDir("skarvo-leaderboard-name");
+    ASSERT_FALSE(dir.empty());
+    plat::DataFolder_SetOverride(dir);
+    FILE* f = fopen((dir + "/social.json").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(R"({"user": {"id": "4200", "first_name": "Ana", "last_name": "Lund"}})", f);
+    fclose(f);
+    plat::LocalSocialProvider provider;
+    FacebookLib::Instance()->ResetForTests(&provider);
+    EXPECT_EQ(LeaderboardView::SocialPlayerName(), "");
+    FacebookMonitor monitor;
+    FacebookLib::Instance()->CreateNewSession();
+    FacebookLib::Instance()->Login(false, &monitor);
+    ASSERT_TRUE(provider.WaitIdle(5000));
+    ASSERT_EQ(monitor.GetLoginState(), 2);
+    EXPECT_EQ(LeaderboardView::SocialPlayerName(), "Ana Lund");
+    LeaderboardView::NameThePlayer(entries, "Local Player", LeaderboardView::SocialPlayerName());
+    EXPECT_EQ(entries[0].player, "Bo");
+    EXPECT_EQ(entries[1].player, "Ana Lund");
+    EXPECT_EQ(entries[2].player, "Cy");
+
+    FacebookLib::Instance()->EndSession();
+    EXPECT_EQ(LeaderboardView::SocialPlayerName(), "");
+    ASSERT_TRUE(provider.WaitIdle(5000));
+    FacebookLib::Instance()->ResetForTests(nullptr);
+    plat::DataFolder_SetOverride("");
     RemoveTree(dir);
 }
 

@@ -102,6 +102,7 @@ void MainMenu::Init(VertexBuffer* vb) {
     m_highScores.Init(vb);
     m_popup.Setup(vb);
     m_newSkinPopup.Init(vb);
+    m_rewardVideo.Init(vb, kRewardCash);
 
     m_elapsed = 0;
     m_adShowing = false;

@@ -8,6 +8,7 @@
 #include "Game/Effects/Tween.h"
 #include "Game/Menus/HighScores.h"
 #include "Game/Menus/NewSkinPopup.h"
+#include "Game/Menus/RewardVideo.h"
 #include "Game/Menus/SkinMenu.h"
 #include "Game/Menus/VideoAdUI.h"
 #include "Game/UI/Button.h"
@@ -27,6 +28,8 @@ public:
     // Option-button ids (the play, skin and reset buttons are told apart by member).
     // The menu's music starts again: on every entry and when a full-screen advert ends.
     static constexpr u32 kSoundMenuEntry = 0x4047554F;
+    // Cash paid for a reward video watched to the end.
+    static constexpr i32 kRewardCash = 250;
 
     enum {
         kButtonMember = 1,
@@ -63,6 +66,7 @@ public:
     Button* FindOptionButton(i32 id);
     i32 GetOptionButtonCount() const { return m_optionButtons.GetCount(); }
     VideoAdUI& GetVideoPanel() { return m_videoPanel; }
+    RewardVideo& GetRewardVideo() { return m_rewardVideo; }
     SkinMenu& GetSkinMenu() { return m_skinMenu; }
     HighScores& GetHighScores() { return m_highScores; }
     NewSkinPopup& GetNewSkinPopup() { return m_newSkinPopup; }
@@ -96,6 +100,8 @@ private:
     ArrayFixed<Button> m_optionButtons;
     Button m_playButton, m_resetButton, m_skinButton;
     VideoAdUI m_videoPanel;
+    // The video of the game's own, played when the advertisement stand-in shows its video.
+    RewardVideo m_rewardVideo;
     Sprite m_logo, m_selectCircle, m_newTag, m_cashIcon;
     CString<wchar_t> m_cashString;
     CString<char> m_skinSpriteName;

@@ -16,7 +16,6 @@
 namespace {
 
 const u32 kSoundAdShowing = 0x02C843D5;
-const i32 kRewardCash = 250;
 // The logo beats every 0.932 s; the new tag wobbles 2 s and rests 1 s.
 const f32 kLogoBeatSeconds = 0.932f;
 const f32 kNewTagCycleSeconds = 3.0f;
@@ -109,6 +108,9 @@ void MainMenu::FollowAdvertShowing() {
         m_logoBeat.SetClock(0);
         Sound::PostEvent(kSoundMenuEntry, 0);
     }
+    // The advertisement stand-in has no player of its own: its video is the game's to draw.
+    if (showing && !m_rewardVideo.IsPlaying() && QelAdKit::Instance()->IsOwnVideoPlaying())
+        m_rewardVideo.Open(this);
 }
 
 void MainMenu::CountFirstSocialLogin() {

@@ -33,6 +33,25 @@ void TellSaveFailed(std::string folder, const char* reason) {
     plat::AlertService_ShowOnce("save", alert);
 }
 
+// The player finds a first launch where their progress was: they are told why, and under which
+// name the old save file was kept.
+void TellSaveNotOpened(bool otherKey, const char* aside) {
+    plat::AlertRequest alert;
+    alert.title = "Saved progress not opened";
+    if (otherKey)
+        alert.message = std::string("The save file does not open with the save key in use (") +
+                        SaveKey::kEnvironmentName + "). It was kept as " + aside +
+                        ", and the game starts as on a first launch. To play on with it, quit, rename it "
+                        "back to " +
+                        kSaveFileName + " and start the game with the key it was written under.";
+    else
+        alert.message = std::string("The save file was damaged and cannot be read. It was kept as ") + aside +
+                        ", and the game starts as on a first launch.";
+    alert.buttons.push_back("OK");
+    alert.cancelIndex = 0;
+    plat::AlertService_Show(alert);
+}
+
 // Reads the save file into the records; a damaged one is set aside and the defaults written.
 bool ReadSaveFile() {
     SaveState* state = SaveState::Instance();
@@ -62,6 +81,7 @@ bool ReadSaveFile() {
         else
             plat::SysLog("SAVE: the save file was damaged; kept as %s, starting from the defaults",
                          aside.GetBuffer());
+        TellSaveNotOpened(report.otherKey, aside.GetBuffer());
     }
     SaveGame();
     return false;

@@ -1,6 +1,9 @@
 // Advertisement mediation on the desktop (implementation).
 #include "Platform/Services/AdProvider.h"
 
+#include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/UserDefaults.h"
+
 #include <cstdio>
 
 namespace plat {
@@ -11,37 +14,77 @@ std::string IAdProvider::BannerDimensions(const AdBannerView& b) {
     return buf;
 }
 
-void OfflineAdProvider::Start(const std::string&, int, IAdListener* listener) {
+void LocalAdProvider::Start(const std::string&, int, IAdListener* listener) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_listener = listener;
 }
 
-bool OfflineAdProvider::IsAvailable(int, const std::string&) {
-    return false;
+bool LocalAdProvider::Fills(int kind) {
+    return kind == kAdIncentivized && UserDefaults_Get(kFillKey) != kFillOff;
 }
 
-void OfflineAdProvider::Fetch(int, const std::string&, Done done) {
-    m_queue.Post([done]() { done(false, "no fill (offline)"); });
+bool LocalAdProvider::IsAvailable(int kind, const std::string&) {
+    return Fills(kind);
 }
 
-void OfflineAdProvider::RequestBanner(const std::string&, BannerDone done) {
-    m_queue.Post([done]() { done(nullptr, "no fill (offline)"); });
+void LocalAdProvider::Fetch(int kind, const std::string&, Done done) {
+    if (Fills(kind))
+        done(true, std::string());
+    else
+        done(false, kind == kAdIncentivized ? "no fill (reward_video=off)" : "no fill (no advertising)");
 }
 
-void OfflineAdProvider::Show(int, const std::string& tag, Done done) {
+void LocalAdProvider::RequestBanner(const std::string&, BannerDone done) {
+    done(nullptr, "no fill (no advertising)");
+}
+
+void LocalAdProvider::Show(int kind, const std::string& tag, Done done) {
     IAdListener* listener;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         listener = m_listener;
-    }
-    m_queue.Post([done, tag, listener]() {
-        if (done) {
-            done(false, "no advertisement to show");
-        } else if (listener) {
-            listener->OnAdFailedToComplete(tag);
-            listener->OnAdHidden(tag);
+        if (!done && Fills(kind) && !m_playing) {
+            m_playing = true;
+            m_playingTag = tag;
+            SysLog("ADS: the game's own video for %s starts", tag.c_str());
+            return;
         }
-    });
+    }
+    if (done) {
+        done(false, "no advertisement to show");
+    } else if (listener) {
+        listener->OnAdFailedToComplete(tag);
+        listener->OnAdHidden(tag);
+    }
+}
+
+bool LocalAdProvider::IsOwnVideoPlaying(std::string* tag) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_playing && tag)
+        *tag = m_playingTag;
+    return m_playing;
+}
+
+void LocalAdProvider::EndOwnVideo(bool watchedToEnd) {
+    IAdListener* listener;
+    std::string tag;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_playing)
+            return;
+        m_playing = false;
+        tag.swap(m_playingTag);
+        listener = m_listener;
+    }
+    SysLog("ADS: the game's own video for %s %s", tag.c_str(),
+           watchedToEnd ? "was watched to the end" : "was left before its end");
+    if (!listener)
+        return;
+    if (watchedToEnd)
+        listener->OnAdCompleted(tag);
+    else
+        listener->OnAdFailedToComplete(tag);
+    listener->OnAdHidden(tag);
 }
 
 void ScriptedAdProvider::HoldAnswers() {
@@ -183,8 +226,8 @@ IAdProvider* gProvider = nullptr;
 IAdProvider* AdProvider_Shared() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gProvider) {
-        static OfflineAdProvider* offline = new OfflineAdProvider;
-        return offline;
+        static LocalAdProvider* local = new LocalAdProvider;
+        return local;
     }
     return gProvider;
 }

@@ -1,6 +1,10 @@
-// Advertisement mediation on the desktop. The offline provider (the default) never fills,
-// so the game shows its "no video" message; the scripted provider fills, shows and completes
-// as a test tells it. Both answer on a worker thread of their own, like a real client.
+// Advertisement mediation on the desktop. The local provider (the default) shows no advertising:
+// its one fill is a video of the game's own for incentivized placements, which the game draws
+// itself (a few seconds on the game clock) and reports as watched to the end or not. The
+// user-defaults key "reward_video" set to "off" (a line reward_video=off in userdefaults.txt in
+// the data folder) makes it fill nothing, so the game says it has no video. The scripted provider
+// fills, shows and completes as a test tells it, answering on a worker thread of its own like a
+// real client.
 #pragma once
 
 #include "Platform/Services/WorkQueue.h"
@@ -48,20 +52,37 @@ public:
     virtual void Show(int kind, const std::string& tag, Done done) = 0;
     // "x y w h" of a banner, as "%f %f %f %f".
     virtual std::string BannerDimensions(const AdBannerView& banner);
+    // True while an incentivized video of the game's own is being shown (its tag in *tag): the
+    // game draws it and ends it with EndOwnVideo. A client that shows its own videos has none.
+    virtual bool IsOwnVideoPlaying(std::string* /*tag*/) { return false; }
+    // The game's own video ended: completed when it was watched to the end, else failed to
+    // complete; hidden either way. Nothing when none is playing.
+    virtual void EndOwnVideo(bool /*watchedToEnd*/) {}
 };
 
-class OfflineAdProvider : public IAdProvider {
+class LocalAdProvider : public IAdProvider {
 public:
+    // The user-defaults key and the value that turn the game's own video off.
+    static constexpr const char* kFillKey = "reward_video";
+    static constexpr const char* kFillOff = "off";
+
     void Start(const std::string& appKey, int options, IAdListener* listener) override;
     bool IsAvailable(int kind, const std::string& tag) override;
+    // Answers at once, on the calling thread: the bridge applies answers at its next call, so the
+    // game sees them as from any client, and a run on the fixed step repeats exactly.
     void Fetch(int kind, const std::string& tag, Done done) override;
     void RequestBanner(const std::string& tag, BannerDone done) override;
     void Show(int kind, const std::string& tag, Done done) override;
+    bool IsOwnVideoPlaying(std::string* tag) override;
+    void EndOwnVideo(bool watchedToEnd) override;
 
 private:
+    // Whether the game's own video is on offer (the user-defaults setting, read at every ask).
+    static bool Fills(int kind);
     std::mutex m_mutex;
     IAdListener* m_listener = nullptr;
-    WorkQueue m_queue;
+    bool m_playing = false;
+    std::string m_playingTag;
 };
 
 class ScriptedAdProvider : public IAdProvider {
@@ -102,7 +123,7 @@ private:
     WorkQueue m_queue;
 };
 
-// The provider the bridge talks to: an OfflineAdProvider unless one was set (not owned).
+// The provider the bridge talks to: a LocalAdProvider unless one was set (not owned).
 IAdProvider* AdProvider_Shared();
 void AdProvider_Set(IAdProvider* provider);
 

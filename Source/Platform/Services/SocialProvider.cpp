@@ -1,6 +1,7 @@
 // The social-network client on the desktop (implementation).
 #include "Platform/Services/SocialProvider.h"
 
+#include "Platform/Services/AlertService.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/MiniJson.h"
 #include "Platform/Services/ServiceLog.h"
@@ -77,20 +78,23 @@ LocalSocialProvider::Config LocalSocialProvider::Load() {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         SysLog("SOCIAL: no social.json in the data folder; staying logged out");
+        c.problem = "There is no social.json in it.";
         return c;
     }
     std::string text;
     int err = 0;
     if (!S_ISREG(st.st_mode) || !ReadFile(path, &text, &err)) {
-        SysLog("SOCIAL: cannot read %s (%s); staying logged out", path.c_str(),
-               S_ISREG(st.st_mode) ? strerror(err) : "not a file");
+        const char* why = S_ISREG(st.st_mode) ? strerror(err) : "not a file";
+        SysLog("SOCIAL: cannot read %s (%s); staying logged out", path.c_str(), why);
+        c.problem = std::string("Its social.json cannot be read (") + why + ").";
         return c;
     }
     JsonValue root;
     std::string error;
     if (!JsonParse(text, &root, &error) || root.type != JsonValue::Object) {
-        SysLog("SOCIAL: %s is not valid (%s); staying logged out", path.c_str(),
-               error.empty() ? "not an object" : error.c_str());
+        const std::string why = error.empty() ? "not an object" : error;
+        SysLog("SOCIAL: %s is not valid (%s); staying logged out", path.c_str(), why.c_str());
+        c.problem = "Its social.json is not valid JSON (" + why + ").";
         return c;
     }
     c.present = true;
@@ -167,9 +171,33 @@ void LocalSocialProvider::CloseSession() {
     m_hasActive = false;
 }
 
-void LocalSocialProvider::OpenSession(bool, const std::vector<std::string>&, std::function<void(int)> done) {
-    Post([this, done]() {
+namespace {
+// The stand-in's login view: with no usable account file, the player is told where it goes and
+// what it holds.
+void TellNoAccount(const std::string& problem) {
+    std::string folder = DataFolder_Path();
+    AlertRequest alert;
+    alert.title = "No social account";
+    alert.message = "Logging in reads the social account from social.json in the data folder " + folder +
+                    ". " + problem +
+                    " It holds the player and the friends, for example:\n"
+                    "{\"user\": {\"id\": \"1001\", \"first_name\": \"Ana\", \"last_name\": \"Lund\"},\n"
+                    " \"friends\": [{\"id\": \"1002\", \"first_name\": \"Bo\", \"last_name\": \"Berg\"}]}\n"
+                    "Ids are whole numbers written as text. Optional: \"pictures\", a folder of <id>.png "
+                    "profile pictures (\"pictures\" in the data folder by default), and \"login\": "
+                    "\"failed\" or \"cancelled\" to try those outcomes.";
+    alert.buttons.push_back("OK");
+    alert.cancelIndex = 0;
+    AlertService_Show(alert);
+}
+}  // namespace
+
+void LocalSocialProvider::OpenSession(bool allowUI, const std::vector<std::string>&,
+                                      std::function<void(int)> done) {
+    Post([this, allowUI, done]() {
         Config c = Load();
+        if (allowUI && !c.present)
+            TellNoAccount(c.problem);
         int state;
         if (!c.present || c.login == "closed")
             state = kSocialClosed;

@@ -6,7 +6,9 @@
 //     "friends": [ { "id": ..., "first_name": ..., ... }, ... ],
 //     "pictures": "<folder, relative to the data folder>",       (files <id>.png/.jpg/...)
 //     "publish_actions": false, "request_result": "sent" | "cancelled" | "error" }
-// Without the file the player stays logged out. The file is read again at each login.
+// Without the file the player stays logged out; a login that may show its view (allowUI) then
+// tells the player in an alert where the file goes and what it holds. The file is read again at
+// each login.
 // Answers arrive on the provider's worker thread.
 #pragma once
 
@@ -82,6 +84,7 @@ public:
 private:
     struct Config {
         bool present = false;
+        std::string problem;  // why the file is not there or not used, when it is not
         std::string login;
         SocialUser user;
         bool userValid = false;

@@ -113,6 +113,51 @@ TEST_F(SaveFileTest, ASaveUnderAnotherKeyIsSaidToBeSoAndKeptAside) {
                            aside[0] + ", starting from the defaults");
 }
 
+// A save that does not open is not a silent first launch: the player is told why, and the name
+// the old file was kept under.
+TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
+    struct Case {
+        const char* name;
+        bool otherKey;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another key", true, "The save file does not open with the save key in use (SKARVO_SAVE_KEY)."},
+        {"damaged", false, "The save file was damaged and cannot be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::ScriptedAlertResponder responder;
+        plat::AlertService_Clear();
+        plat::AlertService_SetResponder(&responder);
+        Bytes file = SaveUnderKey("a key the game does not hold", 22);
+        if (!c.otherKey) {
+            SaveState::Instance()->SetUserData(SampleUser(22));
+            file = SaveToBytes();
+            file.resize(file.size() / 2);
+        }
+        WriteFileBytes(SavePath(), file);
+        EXPECT_FALSE(LoadGame());
+        plat::AlertService_Pump();
+        std::vector<plat::AlertRequest> shown = responder.Shown();
+        plat::AlertService_SetResponder(nullptr);
+        plat::AlertService_Clear();
+        std::vector<std::string> aside = FilesStartingWith("skarvo.save.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Saved progress not opened");
+        const std::string& text = shown[0].message;
+        EXPECT_EQ(text.rfind(c.says, 0), 0u) << text;
+        EXPECT_NE(text.find("It was kept as " + Dir() + "/" + aside[0] +
+                            ", and the game starts as on a first launch."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("rename it back to skarvo.save") != std::string::npos, c.otherKey) << text;
+        EXPECT_EQ(shown[0].buttons.size(), 1u);
+        remove((Dir() + "/" + aside[0]).c_str());
+    }
+}
+
 // A refused override is said once, with the reason; the built-in key is used.
 TEST_F(SaveFileTest, ARefusedKeyOverrideIsSaidWithItsReason) {
     struct Case {

@@ -1,8 +1,9 @@
-// Advertisement bridge over the offline and the scripted providers: states, rewards, banners,
+// Advertisement bridge over the local and the scripted providers: states, rewards, banners,
 // answers from the provider's thread applied on the main thread only.
 #include "BridgeTestSupport.h"
 
 #include "Platform/Services/AdProvider.h"
+#include "Platform/Services/UserDefaults.h"
 #include "Services/QelAdKit.h"
 
 #include <thread>
@@ -132,9 +133,13 @@ TEST_F(Ads, DelegateMessagesFromAnotherThreadOnlyMatchKnownTags) {
     kit()->Initialize(AdHostView(), "k", &provider);
 }
 
-TEST_F(Ads, OfflineProviderNeverFills) {
-    plat::OfflineAdProvider offline;
-    kit()->Initialize(AdHostView(), "k", &offline);
+// With the reward video turned off in the data folder's user defaults, the local provider fills
+// nothing: the game's "no video" path.
+TEST_F(Ads, LocalProviderWithTheVideoTurnedOffNeverFills) {
+    WriteFile("userdefaults.txt", "reward_video=off\n");
+    plat::UserDefaults_Reset();
+    plat::LocalAdProvider local;
+    kit()->Initialize(AdHostView(), "k", &local);
     QelAdKit::Instance()->FetchAd(3, L"cash-menu");
     QelAdKit::Instance()->FetchAd(0, L"banner-menu");
     ASSERT_TRUE(WaitFor([&]() { return State(L"cash-menu") == 0 && State(L"banner-menu") == 0; }));
@@ -142,9 +147,52 @@ TEST_F(Ads, OfflineProviderNeverFills) {
     QelAdKit::Instance()->ShowAd(L"cash-menu");
     ASSERT_TRUE(WaitFor([&]() { return State(L"cash-menu") == 0; }));
     EXPECT_TRUE(WaitFor([&]() { return !QelAdKit::Instance()->IsAdShowing(); }));
+    EXPECT_FALSE(QelAdKit::Instance()->IsOwnVideoPlaying());
     AdReward r;
     EXPECT_FALSE(QelAdKit::Instance()->ClaimReward(&r));
     EXPECT_TRUE(LogContains("ADS: Error = no fill"));
+    kit()->Initialize(AdHostView(), "k", &provider);
+}
+
+// By default the local provider offers a video of the game's own for incentivized placements
+// only: the game plays it, and only one watched to the end earns the reward.
+TEST_F(Ads, LocalProviderOffersTheGamesOwnVideo) {
+    for (bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched to the end" : "left before the end");
+        plat::LocalAdProvider local;
+        kit()->Reset();
+        kit()->Initialize(AdHostView(), "k", &local);
+        QelAdKit::Instance()->FetchAd(1, L"interstitial");
+        QelAdKit::Instance()->FetchAd(3, L"cash-menu");
+        EXPECT_EQ(State(L"interstitial"), 0);
+        EXPECT_EQ(State(L"cash-menu"), 2);
+        EXPECT_FALSE(QelAdKit::Instance()->IsAdReady(L"interstitial"));
+        ASSERT_TRUE(QelAdKit::Instance()->IsAdReady(L"cash-menu"));
+        EXPECT_FALSE(QelAdKit::Instance()->IsOwnVideoPlaying());
+
+        QelAdKit::Instance()->ShowAd(L"cash-menu");
+        CString<wchar_t> playing;
+        ASSERT_TRUE(QelAdKit::Instance()->IsOwnVideoPlaying(&playing));
+        EXPECT_TRUE(playing == L"cash-menu");
+        EXPECT_TRUE(QelAdKit::Instance()->IsAdShowing());
+        EXPECT_EQ(State(L"cash-menu"), 1);
+        AdReward r;
+        EXPECT_FALSE(QelAdKit::Instance()->ClaimReward(&r)) << "nothing is paid while it plays";
+
+        QelAdKit::Instance()->EndOwnVideo(watched);
+        EXPECT_FALSE(QelAdKit::Instance()->IsOwnVideoPlaying());
+        EXPECT_FALSE(QelAdKit::Instance()->IsAdShowing());
+        EXPECT_EQ(State(L"cash-menu"), watched ? 5 : 0);
+        EXPECT_EQ(QelAdKit::Instance()->ClaimReward(&r), watched);
+        if (watched) {
+            EXPECT_TRUE(r.name == L"cash-menu");
+        }
+        EXPECT_FALSE(QelAdKit::Instance()->ClaimReward(&r));
+        QelAdKit::Instance()->EndOwnVideo(true);  // none playing: nothing more is paid
+        EXPECT_FALSE(QelAdKit::Instance()->ClaimReward(&r));
+        kit()->Reset();
+    }
+    kit()->Initialize(AdHostView(), "k", &provider);
 }
 
 TEST_F(Ads, BannerAtTheBottomOfTheHostView) {

@@ -2,6 +2,7 @@
 // the monitor: login outcomes, the user record, friends, invitations and pictures.
 #include "BridgeTestSupport.h"
 
+#include "Platform/Services/AlertService.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/SocialProvider.h"
 #include "Services/FacebookLib.h"
@@ -74,6 +75,52 @@ TEST_F(Social, UnreadableSocialJsonIsAClearErrorAndLoggedOut) {
     Login();
     EXPECT_TRUE(LogContains("social.json (not a file)"));
     EXPECT_EQ(monitor.GetLoginState(), 0);
+}
+
+// The login the player asks for (with its view) tells where the account file goes and what it
+// holds when there is none to use; the silent login at launch tells nothing.
+TEST_F(Social, ALoginWithoutAUsableAccountFileTellsWhereItGoes) {
+    struct Case {
+        const char* name;
+        const char* file;  // null: none
+        bool allowUI;
+        const char* problem;  // null: no alert
+    };
+    const Case cases[] = {
+        {"no file, at launch", nullptr, false, nullptr},
+        {"no file, asked for", nullptr, true, "There is no social.json in it."},
+        {"broken file", "{\"user\": ", true, "Its social.json is not valid JSON ("},
+        {"usable file", kSocial, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::ScriptedAlertResponder responder;
+        plat::AlertService_Clear();
+        plat::AlertService_SetResponder(&responder);
+        remove(DataPath("social.json").c_str());
+        if (c.file)
+            WriteFile("social.json", c.file);
+        Login(c.allowUI);
+        plat::AlertService_Pump();
+        std::vector<plat::AlertRequest> shown = responder.Shown();
+        plat::AlertService_SetResponder(nullptr);
+        plat::AlertService_Clear();
+        FacebookLib::Instance()->EndSession();
+        if (!c.problem) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        const std::string& text = shown[0].message;
+        EXPECT_EQ(shown[0].title, "No social account");
+        EXPECT_NE(text.find("social.json in the data folder " + DataDir() + ". " + c.problem),
+                  std::string::npos)
+            << text;
+        for (const char* field :
+             {"\"user\"", "\"id\"", "\"first_name\"", "\"last_name\"", "\"friends\"", "\"pictures\""})
+            EXPECT_NE(text.find(field), std::string::npos) << field;
+        EXPECT_EQ(shown[0].buttons.size(), 1u);
+    }
 }
 
 TEST_F(Social, SuccessfulLoginFillsTheUserAndTheFriendsOnce) {
@@ -177,6 +224,46 @@ TEST_F(Social, InvitationsWriteIdsUnsignedAndNeedAtLeastOne) {
     provider.WaitIdle(5000);
     EXPECT_EQ(provider.LastSuggestions(), "9223372036854775808,1");
     EXPECT_TRUE(LogContains("Request Sent."));
+}
+
+// Every invitation ends in an alert: who was invited, by name, or why nobody was.
+TEST_F(Social, AnInvitationTellsItsOutcome) {
+    struct Case {
+        const char* result;  // request_result in social.json
+        std::vector<u64> ids;
+        const char* told;
+    };
+    const u64 cy = 9223372036854775808ull;
+    const Case cases[] = {
+        {"sent", {1001, cy}, "Invitation sent to Bo Berg and Cy \xc3\x96st."},
+        {"sent", {cy, 1001, 7, 8}, "Invitation sent to Cy \xc3\x96st, Bo Berg and 2 more."},
+        {"sent", {7}, "Invitation sent to 1 friend."},
+        {"cancelled", {1001}, "The invitation was cancelled. Nobody was invited."},
+        {"error", {1001}, "The invitation could not be sent (request failed). Nobody was invited."},
+        {"sent", {}, "Nobody was invited: none of your friends is in your friend list here."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        std::string file = kSocial;
+        file.insert(1, std::string("\"request_result\": \"") + c.result + "\",");
+        WriteFile("social.json", file);
+        Login();
+        plat::ScriptedAlertResponder responder;
+        plat::AlertService_Clear();
+        plat::AlertService_SetResponder(&responder);
+        Array<u64> ids;
+        for (u64 id : c.ids)
+            ids.Add(id);
+        FacebookLib::Instance()->SendRequestTo(ids, L"Play!");
+        ASSERT_TRUE(provider.WaitIdle(5000));
+        plat::AlertService_Pump();
+        std::vector<plat::AlertRequest> shown = responder.Shown();
+        plat::AlertService_SetResponder(nullptr);
+        plat::AlertService_Clear();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Invite friends");
+        EXPECT_EQ(shown[0].message, c.told);
+    }
 }
 
 struct FakeMaker : IPictureTextureMaker {

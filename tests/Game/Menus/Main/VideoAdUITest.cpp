@@ -3,9 +3,11 @@
 // and credited by the menu.
 #include "MenuTestSupport.h"
 
+#include "Game/Menus/RewardVideo.h"
 #include "Game/Menus/VideoAdUI.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
+#include "Platform/Services/UserDefaults.h"
 #include "Services/QelAdKit.h"
 
 namespace {
@@ -263,4 +265,68 @@ TEST_F(VideoPanelTest, TwoRewardsInARowAnnounceTheNewestSkinOnce) {
     Run(0.3f);
     EXPECT_EQ(menu.GetModal(), nullptr);
     EXPECT_EQ(User().skin, 2);
+}
+
+// The advertisement stand-in the game runs with: its video is the game's own, drawn full screen
+// over the menu on the game clock. It takes every tap while it plays, and only at its end is the
+// reward paid.
+TEST_F(VideoPanelTest, TheGamesOwnVideoPlaysToItsEndThenPays) {
+    EditUser([](UserData& u) { u.skinSeen = GameData::Instance()->GetSkinCount() - 1; });
+    plat::LocalAdProvider local;
+    QelAdKitObject::sharedInstance()->Initialize(AdHostView(), "menus", &local);
+    Enter();
+    Run(0.5f);
+    Draw();
+    const Vector3 playAt = menu.GetPlayButton().GetPosition();
+    const Rgb playBefore = MeanAround(playAt, 4);
+    Ask();
+    TapButton(*Answer(Popup::kYes));
+    Frame();
+    RewardVideo& video = menu.GetRewardVideo();
+    ASSERT_TRUE(video.IsPlaying());
+    EXPECT_EQ(menu.GetModal(), &video);
+    EXPECT_TRUE(menu.IsAdShowing());
+    EXPECT_EQ(video.GetCountdown(), 5);
+
+    // Two seconds in: the count says 3, the play button is hidden under the video and a tap on
+    // it starts nothing.
+    Run(2.0f);
+    EXPECT_EQ(video.GetCountdown(), 3);
+    EXPECT_TRUE(video.GetCountdownText().GetText() == L"3");
+    Draw();
+    EXPECT_GT(ColourDistance(MeanAround(playAt, 4), playBefore), 60);
+    TapButton(menu.GetPlayButton());
+    EXPECT_FALSE(menu.IsDone());
+    EXPECT_EQ(User().videoCash, 0) << "nothing is paid before the end";
+
+    Run(RewardVideo::kSeconds - 2.0f);
+    Frame();
+    EXPECT_FALSE(video.IsPlaying());
+    EXPECT_FALSE(menu.IsAdShowing());
+    EXPECT_FALSE(QelAdKit::Instance()->IsOwnVideoPlaying());
+    EXPECT_EQ(User().videoCash, MainMenu::kRewardCash);
+    EXPECT_EQ(SavedUser().videoCash, MainMenu::kRewardCash);
+    EXPECT_TRUE(menu.GetPopup().IsOpen());
+    EXPECT_EQ(menu.GetModal(), &menu.GetPopup());
+    EXPECT_EQ(Events("RewardVideo").size(), 1u);
+    QelAdKitObject::sharedInstance()->Initialize(AdHostView(), "menus", &m_ads);
+}
+
+// The data folder's user defaults can turn the game's own video off: the panel then says there
+// is no video, and nothing plays or is paid.
+TEST_F(VideoPanelTest, WithTheVideoTurnedOffThePanelSaysThereIsNone) {
+    ASSERT_TRUE(plat::UserDefaults_Set(plat::LocalAdProvider::kFillKey, plat::LocalAdProvider::kFillOff));
+    plat::LocalAdProvider local;
+    QelAdKitObject::sharedInstance()->Initialize(AdHostView(), "menus", &local);
+    Enter();
+    Run(0.5f);
+    Ask();
+    TapButton(*Answer(Popup::kYes));
+    Frame();
+    EXPECT_TRUE(Panel().GetNoVideoMessage().IsOpen());
+    EXPECT_FALSE(menu.GetRewardVideo().IsPlaying());
+    Run(RewardVideo::kSeconds + 1);
+    EXPECT_EQ(User().videoCash, 0);
+    EXPECT_EQ(Params(Events("RewardVideoAttempt").at(0))["AdReady"], "false");
+    QelAdKitObject::sharedInstance()->Initialize(AdHostView(), "menus", &m_ads);
 }
