@@ -18,6 +18,7 @@
 
 namespace {
 std::atomic<i32> gLoadState{LoadScreen::kNothingLoaded};
+std::atomic<LoadScreen::ProgressHook> gProgressHook{nullptr};
 
 constexpr i32 kLoadingPictureShader = 1;
 constexpr f32 kProgressOvershoot = 1.1f;
@@ -67,6 +68,10 @@ i32 LoadScreen::GetLoadState() {
 
 void LoadScreen::ResetLoadStateForTests() {
     gLoadState.store(kNothingLoaded, std::memory_order_release);
+}
+
+void LoadScreen::SetProgressHookForTests(ProgressHook hook) {
+    gProgressHook.store(hook, std::memory_order_release);
 }
 
 void LoadScreen::AddGameResources(ResourceScript& work) {
@@ -157,6 +162,8 @@ void LoadScreen::Progress(i32 percent, const char* /*text*/) {
     m_target.store(target, std::memory_order_release);
     if (percent > 0 && percent < 100)
         m_reportsBetween.fetch_add(1, std::memory_order_acq_rel);
+    if (ProgressHook hook = gProgressHook.load(std::memory_order_acquire))
+        hook(percent);
     if (percent != 100)
         return;
     i32 expected = kStateLoading;

@@ -71,6 +71,11 @@ public:
     static i32 GetLoadState();
     // Back to nothing loaded: a fresh process as far as this screen is concerned (tests only).
     static void ResetLoadStateForTests();
+    // Tests only: called on the loader's thread with each progress report once the screen has
+    // taken it in (null, the default: none). It may block to hold the loader at a point a test
+    // needs the frames to see.
+    using ProgressHook = void (*)(i32 percent);
+    static void SetProgressHookForTests(ProgressHook hook);
 
 private:
     void AddGameResources(ResourceScript& work);

@@ -15,9 +15,10 @@
 #include "Tessam/Exception.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -41,6 +42,54 @@ public:
     }
     std::vector<size_t> createdAt, openedAt;
     std::vector<bool> openedWithUI;
+};
+
+// Holds the loader's thread at its first report strictly between 0 and 100 until the test lets it
+// go, so that a frame is sure to run while the loading is half-way. Installed for its lifetime;
+// going out of scope lets the loader go whatever happened in the test.
+class MidwayGate {
+public:
+    MidwayGate() {
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_holding = false;
+            s_released = false;
+        }
+        LoadScreen::SetProgressHookForTests(&Hook);
+    }
+    ~MidwayGate() {
+        Release();
+        LoadScreen::SetProgressHookForTests(nullptr);
+    }
+    MidwayGate(const MidwayGate&) = delete;
+    MidwayGate& operator=(const MidwayGate&) = delete;
+
+    // True once the loader is held: the frames on the main thread run meanwhile.
+    static bool IsHolding() {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_holding;
+    }
+    static void Release() {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_released = true;
+        s_changed.notify_all();
+    }
+
+private:
+    static void Hook(i32 percent) {
+        if (percent <= 0 || percent >= 100)
+            return;
+        std::unique_lock<std::mutex> lock(s_mutex);
+        if (s_released)
+            return;
+        s_holding = true;
+        s_changed.wait(lock, [] { return s_released; });
+        s_holding = false;
+    }
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline bool s_holding = false;
+    static inline bool s_released = false;
 };
 
 // One engine for the whole suite, as in a process of the game: the resources stay loaded from
@@ -80,6 +129,15 @@ protected:
     }
 
     MenuScene* Scene() { return dynamic_cast<MenuScene*>(m_director->GetCurrentScene()); }
+
+    // Frames of 1/60 s until the scene leaves its loading screen, however long the loader's
+    // thread takes (its own time, not the frames', decides when that is).
+    void FramesWhileLoading(MenuScene* scene) {
+        while (scene->GetState() == MenuScene::kStateLoading) {
+            Frame(1.0 / 60.0);
+            std::this_thread::yield();
+        }
+    }
 
     // One frame of the given length, as the shell runs it, with a little real time for the loader.
     void Frame(f64 seconds) {
@@ -128,9 +186,10 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     m_director = static_cast<SceneDirector*>(CreateGameLayer(nullptr));
     u32 startMs = Time_GetMs();
     m_director->Start();
+    u32 endMs = Time_GetMs();
 
-    // Seeding and camera.
-    EXPECT_LE(gGameRNG.GetSeed() - startMs, 2000u);
+    // Seeding (from the clock while starting) and camera.
+    EXPECT_LE(gGameRNG.GetSeed() - startMs, endMs - startMs);
     EXPECT_EQ(gCamera.transform.e43, -640.0f);
     EXPECT_EQ(gCamera.screenHeight, static_cast<f32>(kScreenHeight));
     EXPECT_FLOAT_EQ(gProjection.e11, 2.0f * 640.0f / kScreenWidth);
@@ -160,7 +219,9 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     EXPECT_TRUE(TraceOf(SoundKitTraceKind::Bank).empty());
 
     // The next frame starts the loading and the sound: the session came first, before any
-    // bank; the banks in order; the sound options after them.
+    // bank; the banks in order; the sound options after them. The loader's thread stops at its
+    // first report between 0 and 100 until the frames have seen it.
+    MidwayGate midway;
     Frame(0.0);
     EXPECT_FALSE(load.IsStartPending());
     size_t bankMain = TraceIndex(SceneDirector::kBankMain, SoundKitTraceKind::Bank);
@@ -188,11 +249,12 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
         EXPECT_NEAR(scene->GetAccumulator(), c.left, 1e-6f) << c.frame;
     }
 
-    // The loader's thread to 100, seen from the frames.
+    // The loader's thread to 100, seen from the frames: held half-way, then let go.
     std::set<f32> targets;
     std::vector<f32> shown, fade;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (scene->GetState() == MenuScene::kStateLoading && std::chrono::steady_clock::now() < deadline) {
+    bool released = false;
+    while (scene->GetState() == MenuScene::kStateLoading) {
+        const bool holding = !released && MidwayGate::IsHolding();
         targets.insert(load.GetTargetProgress());
         shown.push_back(load.GetShownProgress());
         if (load.GetState() == LoadScreen::kStateLoading) {
@@ -201,8 +263,13 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
         if (load.GetState() == LoadScreen::kStateFading)
             fade.push_back(load.GetPictureAlpha());
         Frame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (holding) {
+            MidwayGate::Release();
+            released = true;
+        }
+        std::this_thread::yield();
     }
+    EXPECT_TRUE(released) << "the loader never reported between 0 and 100";
     ASSERT_EQ(scene->GetState(), MenuScene::kStateMenu) << "the menu did not come";
     EXPECT_EQ(load.GetState(), LoadScreen::kStateDone);
     EXPECT_EQ(load.GetTargetProgress(), 1.0f);
@@ -284,10 +351,7 @@ TEST_F(GameStartTest, TheMenuSceneCapsItsTicksAndAllowsSignInOnlyOverTheMenu) {
     EXPECT_LT(scene->GetAccumulator(), MenuScene::kTickSeconds);
     EXPECT_FALSE(SignInAllowed()) << "not while loading";
 
-    for (int k = 0; k < 100000 && scene->GetState() == MenuScene::kStateLoading; ++k) {
-        Frame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    FramesWhileLoading(scene);
     ASSERT_EQ(scene->GetState(), MenuScene::kStateMenu);
     EXPECT_TRUE(SignInAllowed()) << "the main menu is up";
 
@@ -307,10 +371,7 @@ TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
     Frame(0.0);
     ASSERT_NE(Scene(), nullptr);
     // Let the first load finish, then run a second loading screen from nothing with broken entries.
-    for (int k = 0; k < 100000 && Scene()->GetState() == MenuScene::kStateLoading; ++k) {
-        Frame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    FramesWhileLoading(Scene());
     ASSERT_EQ(Scene()->GetState(), MenuScene::kStateMenu);
 
     LoadScreen::ResetLoadStateForTests();
@@ -324,13 +385,13 @@ TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
     screen.Init(broken);
     std::string failure;
     try {
-        for (int k = 0; k < 100000 && !screen.IsDone(); ++k) {
+        // Ends with the installation error once the loader's thread is through.
+        while (!screen.IsDone()) {
             screen.TickTree(MenuScene::kTickSeconds);
             screen.UpdateTree();
             screen.DrawTree(&renderer);
             renderer.Flush();
-            if (k % 8 == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::yield();
         }
     } catch (const Failure& f) {
         failure = f.GetMessage();

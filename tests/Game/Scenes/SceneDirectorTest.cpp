@@ -240,18 +240,20 @@ TEST_F(DirectorTest, SettingsWithoutSkinsStopTheStartWithAClearError) {
 TEST_F(DirectorTest, PauseCountsRunTimeReportsAndShowsThePauseOnce) {
     StartAndEnter();
     UserData user = *SaveState::Instance()->GetUserData();
-    user.activeSince = Time_GetSeconds() - 100;
-    user.installTime = Time_GetSeconds() - 2 * 86400;
+    const u32 before = Time_GetSeconds();
+    user.activeSince = before - 100;
+    user.installTime = before - 2 * 86400;
     user.sessionRounds = 7;
     user.runTime = 50;
     SaveState::Instance()->SetUserData(user);
 
     director->Pause();
+    const u32 after = Time_GetSeconds();
     EXPECT_TRUE(IsGamePaused());
     EXPECT_EQ(log, (std::vector<std::string>{"update 0 paused"}));
     UserData paused = *SaveState::Instance()->GetUserData();
     EXPECT_GE(paused.runTime, 150u);
-    EXPECT_LE(paused.runTime, 152u);
+    EXPECT_LE(paused.runTime, 150u + (after - before));
     EXPECT_GE(paused.activeSince, user.activeSince + 100);
 
     auto events = Events("Suspend");
@@ -265,10 +267,12 @@ TEST_F(DirectorTest, PauseCountsRunTimeReportsAndShowsThePauseOnce) {
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(Events("Suspend").size(), 2u);
 
-    // The saved file holds the counted time.
+    // The saved file holds the counted time (the second pause counts the seconds since the first).
+    const u32 counted = SaveState::Instance()->GetUserData()->runTime;
+    EXPECT_GE(counted, paused.runTime);
     SaveState::Instance()->Reset();
     ASSERT_TRUE(LoadGame());
-    EXPECT_EQ(SaveState::Instance()->GetUserData()->runTime, paused.runTime);
+    EXPECT_EQ(SaveState::Instance()->GetUserData()->runTime, counted);
 }
 
 TEST_F(DirectorTest, ResumeAndNewSessionUpdateTheRecordAndLeaveThePauseFlag) {
@@ -369,14 +373,14 @@ protected:
         record.Add(L"skin", L"1");
         CloudMonitor monitor;
         QelCloud::Instance()->Save(record, L"userid", &monitor);
-        ASSERT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000));
+        bgwait::Idle(plat::ObjectStore_Shared());
         ASSERT_EQ(monitor.GetSaveState(), 2);
     }
     // Frames until the merge happened or the time ran out.
     void RunFrames(int frames) {
         for (int k = 0; k < frames; ++k) {
             director->Update(clock.Frame(0.016));
-            plat::ObjectStore_Shared()->WaitIdle(5000);
+            bgwait::Idle(plat::ObjectStore_Shared());
         }
     }
 };
@@ -474,17 +478,17 @@ TEST_F(CloudMergeTest, UploadSavesThePlayersRecordOnlyWhenLoggedInWithTheUser) {
         CloudObject request;
         ReadUserData(L"UserData", &request);
         QelCloud::Instance()->Query(request, L"userid", L"4242", &monitor);
-        EXPECT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000));
+        bgwait::Idle(plat::ObjectStore_Shared());
     };
     UploadUserData();  // logged out
-    ASSERT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000));
+    bgwait::Idle(plat::ObjectStore_Shared());
     CloudMonitor before;
     query(before);
     EXPECT_EQ(before.GetRecordCount(), 0);
 
     LogIn();
     UploadUserData();
-    ASSERT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000));
+    bgwait::Idle(plat::ObjectStore_Shared());
     EXPECT_EQ(gCloudMonitor.GetSaveState(), 2);
     CloudMonitor after;
     query(after);

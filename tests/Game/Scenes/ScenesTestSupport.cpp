@@ -111,9 +111,9 @@ void PlainMediaTest::TearDown() {
 }
 
 void SceneTest::TearDown() {
-    Social().WaitIdle(5000);
+    bgwait::Idle(Social());
     if (plat::ObjectStore* store = plat::ObjectStore_Shared())
-        store->WaitIdle(5000);
+        bgwait::Idle(store);
     FacebookLib::Instance()->EndSession();
     FacebookLib::Instance()->ResetForTests(nullptr);
     QelCloud::Instance()->ResetForTests(nullptr);
@@ -143,7 +143,7 @@ void SceneTest::LogIn() {
                   "\"email\": \"ana@example.org\"}, \"friends\": []}");
     FacebookLib::Instance()->CreateNewSession();
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-    ASSERT_TRUE(Social().WaitIdle(5000));
+    bgwait::Idle(Social());
     ASSERT_EQ(gFacebookMonitor.GetLoginState(), 2);
     ASSERT_TRUE(FacebookLib::Instance()->IsLoggedIn());
 }

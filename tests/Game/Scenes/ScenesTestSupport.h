@@ -3,6 +3,7 @@
 // start-up group (settings with four skins), and a clock the test moves by hand.
 #pragma once
 
+#include "../../Support/BackgroundWait.h"
 #include "Game/State/GameLayer.h"
 #include "Platform/Services/AnalyticsLog.h"
 #include "Platform/Services/SocialProvider.h"

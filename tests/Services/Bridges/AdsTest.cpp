@@ -21,14 +21,14 @@ protected:
         kit()->Initialize(host, "0123456789abcdef0123456789abcdef", &provider);
     }
     void TearDown() override {
-        provider.WaitIdle(5000);
+        bgwait::Idle(provider);
         kit()->Reset();
         kit()->Initialize(AdHostView(), "", nullptr);
         BridgeTest::TearDown();
     }
     static QelAdKitObject* kit() { return QelAdKitObject::sharedInstance(); }
     // Lets the provider answer; the bridge applies the answers at its next call.
-    void Settle() { ASSERT_TRUE(provider.WaitIdle(5000)); }
+    void Settle() { bgwait::Idle(provider); }
     i32 State(const wchar_t* tag) { return QelAdKit::Instance()->GetAd(tag).state; }
     plat::ScriptedAdProvider provider;
 };
@@ -119,7 +119,7 @@ TEST_F(Ads, DelegateMessagesFromAnotherThreadOnlyMatchKnownTags) {
     kit()->Initialize(AdHostView(), "k", &capture);
     ASSERT_NE(capture.listener, nullptr);
     QelAdKit::Instance()->FetchAd(3, L"cash-menu");
-    ASSERT_TRUE(capture.WaitIdle(5000));
+    bgwait::Idle(capture);
     std::thread([&]() {
         capture.listener->OnAdCompleted("no-such-tag");
         capture.listener->OnAdCompleted("cash-menu");

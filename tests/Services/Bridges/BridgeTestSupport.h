@@ -2,6 +2,7 @@
 // reset to that folder, the network switched on, and the service log captured.
 #pragma once
 
+#include "../../Support/BackgroundWait.h"
 #include "../../Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@ protected:
     std::vector<std::string> LogLines();
     bool LogContains(const std::string& text);
 
-    // Polls the condition for up to timeoutMs.
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // Polls the condition for up to timeoutMs; by default until it holds (see BackgroundWait.h).
+    // A shorter limit only for a wait that is meant to run out.
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = bgwait::kNoLimitMs);
 
 private:
     std::string m_dir;

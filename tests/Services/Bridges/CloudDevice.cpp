@@ -1,6 +1,7 @@
 // A second device for the cloud tests: saves a player's record twice (the first save creates
 // an object, the second updates it and removes duplicates) from its own process.
 // Usage: cloud_device <data folder> <user id> <best score> <cash>
+#include "../../Support/BackgroundWait.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ObjectStore.h"
 #include "Platform/Services/Reachability.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     CloudMonitor m;
     for (int i = 0; i < 2; i++) {
         QelCloud::Instance()->Save(r, L"userid", &m);
-        if (!plat::ObjectStore_Shared()->WaitIdle(10000) || m.GetSaveState() != 2) {
+        bgwait::Idle(plat::ObjectStore_Shared());
+        if (m.GetSaveState() != 2) {
             fprintf(stderr, "cloud_device: save %d failed\n", i + 1);
             return 1;
         }

@@ -47,7 +47,7 @@ protected:
         QelCloud::Instance()->ResetForTests(nullptr);
         BridgeTest::TearDown();
     }
-    void Drain() { ASSERT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000)); }
+    void Drain() { bgwait::Idle(plat::ObjectStore_Shared()); }
     void Save(const CloudObject& r) {
         QelCloud::Instance()->Save(r, L"userid", &monitor);
         Drain();
@@ -304,7 +304,7 @@ TEST_F(Cloud, FailedCommitIsRolledBackAndLaterSavesWork) {
         id = newId;
         createError = e;
     });
-    ASSERT_TRUE(store.WaitIdle(5000));
+    bgwait::Idle(store);
     ASSERT_FALSE(id.empty()) << createError;
 
     sqlite3* reader = nullptr;
@@ -321,7 +321,7 @@ TEST_F(Cloud, FailedCommitIsRolledBackAndLaterSavesWork) {
         saved = ok;
         error = e;
     });
-    ASSERT_TRUE(store.WaitIdle(20000));
+    bgwait::Idle(store);
     EXPECT_FALSE(saved);
     EXPECT_FALSE(error.empty());
 
@@ -334,13 +334,13 @@ TEST_F(Cloud, FailedCommitIsRolledBackAndLaterSavesWork) {
         saved = ok;
         error = e;
     });
-    ASSERT_TRUE(store.WaitIdle(5000));
+    bgwait::Idle(store);
     EXPECT_TRUE(saved) << error;
     bool found = false;
     store.Fetch(id, [&](bool ok, plat::StoredObject o, std::string) {
         const plat::StoredField* cash = ok ? o.Find("cash") : nullptr;
         found = cash && cash->values == std::vector<std::string>{"100"};
     });
-    ASSERT_TRUE(store.WaitIdle(5000));
+    bgwait::Idle(store);
     EXPECT_TRUE(found);
 }

@@ -20,20 +20,20 @@ protected:
         monitor.SetLeaderboard(L"alltime");
     }
     void TearDown() override {
-        Client()->WaitIdle(5000);
+        bgwait::Idle(Client());
         QelGameCenter::Instance()->ResetForTests(nullptr);
         BridgeTest::TearDown();
     }
     plat::LocalGameNetwork* Client() { return plat::GameNetwork_Shared(); }
     void SignIn() {
         QelGameCenter::Instance()->AuthenticateLocalPlayer();
-        ASSERT_TRUE(Client()->WaitIdle(5000));
+        bgwait::Idle(Client());
         ASSERT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
     }
     // One frame of dt seconds, then whatever the client answers.
     void Frame(f32 dt) {
         monitor.Update(dt);
-        Client()->WaitIdle(5000);
+        bgwait::Idle(Client());
     }
     long long Best(const char* category) {
         auto top = Client()->TopScores(category, 10);
@@ -84,7 +84,7 @@ TEST_F(GameNetwork, HigherScoreAfterAReportIsSubmittedAfterASecond) {
     EXPECT_EQ(Best("alltime"), 150);
     // The table keeps the best a player ever reported.
     QelGameCenter::Instance()->ReportScore(L"alltime", 90, &monitor);
-    Client()->WaitIdle(5000);
+    bgwait::Idle(Client());
     EXPECT_EQ(Best("alltime"), 150);
 }
 
@@ -140,7 +140,7 @@ TEST_F(GameNetwork, ReportsCompleteOnTheClientThread) {
     m.SetLeaderboard(L"alltime");
     m.SetScore(33);
     m.Update(0.016f);
-    ASSERT_TRUE(Client()->WaitIdle(5000));
+    bgwait::Idle(Client());
     EXPECT_EQ(m.GetState(), 2);
     EXPECT_NE(m.answeredOn, std::this_thread::get_id());
     QelGameCenter::Instance()->ResetForTests(nullptr);
@@ -174,10 +174,10 @@ TEST_F(GameNetwork, SignInViewWaitsUntilSignInIsEnabled) {
     QelGameCenter::Instance()->ResetForTests(&client);
     QelGameCenter::Instance()->EnableLogin(false);
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
-    client.WaitIdle(5000);
+    bgwait::Idle(client);
     EXPECT_FALSE(QelGameCenter::Instance()->IsAuthenticated());  // the view is kept, not shown
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
-    client.WaitIdle(5000);
+    bgwait::Idle(client);
     EXPECT_FALSE(QelGameCenter::Instance()->IsAuthenticated());
     QelGameCenter::Instance()->EnableLogin(true);
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
@@ -225,7 +225,7 @@ TEST_F(GameNetwork, ScoresThatAreNotNumbersAreSkippedAndReplacedByTheNextReport)
     client.Authenticate([](bool) {});
     bool reported = false;
     client.ReportScore("alltime", 120, [&reported](bool ok, std::string) { reported = ok; });
-    ASSERT_TRUE(client.WaitIdle(5000));
+    bgwait::Idle(client);
     ASSERT_TRUE(reported);
     expect(top(), {{"Bo", 3400}, {"Local Player", 120}, {"Cy", 12}});
 }
@@ -233,7 +233,7 @@ TEST_F(GameNetwork, ScoresThatAreNotNumbersAreSkippedAndReplacedByTheNextReport)
 TEST_F(GameNetwork, UnavailableNetworkNeverSignsIn) {
     Client()->SetAvailable(false);
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
-    Client()->WaitIdle(5000);
+    bgwait::Idle(Client());
     EXPECT_FALSE(QelGameCenter::Instance()->IsAuthenticated());
     monitor.SetScore(5);
     Frame(0.016f);

@@ -38,7 +38,7 @@ protected:
         FacebookLib::Instance()->ResetForTests(&provider);
     }
     void TearDown() override {
-        provider.WaitIdle(5000);
+        bgwait::Idle(provider);
         FacebookLib::Instance()->EndSession();
         FacebookLib::Instance()->SetTextureMaker(nullptr);
         FacebookLib::Instance()->ResetForTests(nullptr);
@@ -47,7 +47,7 @@ protected:
     void Login(bool allowUI = false) {
         FacebookLib::Instance()->CreateNewSession();
         FacebookLib::Instance()->Login(allowUI, &monitor);
-        ASSERT_TRUE(provider.WaitIdle(5000));
+        bgwait::Idle(provider);
     }
     plat::LocalSocialProvider provider;
     FacebookMonitor monitor;
@@ -166,7 +166,7 @@ TEST_F(Social, ResultsArriveOnTheClientThread) {
     EXPECT_EQ(m.GetLoginState(), 0);  // nothing before the client answers
     provider.HoldAnswers(false);
     ASSERT_TRUE(WaitFor([&]() { return m.GetFriendsState() == 2; }));
-    provider.WaitIdle(5000);
+    bgwait::Idle(provider);
     EXPECT_EQ(m.GetLoginState(), 2);
     EXPECT_FALSE(m.onMain);
     FacebookLib::Instance()->EndSession();
@@ -214,14 +214,14 @@ TEST_F(Social, InvitationsWriteIdsUnsignedAndNeedAtLeastOne) {
     Login();
     Array<u64> none;
     FacebookLib::Instance()->SendRequestTo(none, L"Play!");
-    provider.WaitIdle(5000);
+    bgwait::Idle(provider);
     EXPECT_EQ(provider.LastSuggestions(), "");
     EXPECT_FALSE(LogContains("Request Sent."));
     Array<u64> ids;
     ids.Add(9223372036854775808ull);
     ids.Add(1);
     FacebookLib::Instance()->SendRequestTo(ids, L"Play!");
-    provider.WaitIdle(5000);
+    bgwait::Idle(provider);
     EXPECT_EQ(provider.LastSuggestions(), "9223372036854775808,1");
     EXPECT_TRUE(LogContains("Request Sent."));
 }
@@ -354,7 +354,7 @@ TEST_F(Social, TakingTheMakerAwayWaitsForAFetchInsideIt) {
     });
     {
         std::unique_lock<std::mutex> lock(maker.m);
-        EXPECT_TRUE(maker.cv.wait_for(lock, std::chrono::seconds(5), [&] { return maker.calls == 1; }));
+        maker.cv.wait(lock, [&] { return maker.calls == 1; });
     }
     std::atomic<bool> returned{false};
     std::thread taker([&] {

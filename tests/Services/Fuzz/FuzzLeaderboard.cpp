@@ -7,6 +7,7 @@
 // each a type byte (0 null, 1 integer, 2 real, 3 text, 4 blob, modulo 5), a length byte and
 // that many bytes. Flags: bit 0 the foreign table; bit 1 report a score; bits 2-7 the row
 // count asked for, minus one (-1: all of them).
+#include "../../Support/BackgroundWait.h"
 #include "FuzzFolder.h"
 #include "Platform/Services/LocalGameNetwork.h"
 #include "Platform/Services/SqliteDb.h"
@@ -125,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bool reported = false;
             network.Authenticate([](bool) {});
             network.ReportScore(category, score, [&reported](bool ok, std::string) { reported = ok; });
-            FuzzCheck(network.WaitIdle(10000));
+            bgwait::Idle(network);
             if (reported) {
                 // The local player's best is now at least the score just reported.
                 bool found = false;

@@ -1,5 +1,6 @@
 // Fuzzes the object store on a database file of arbitrary bytes: opening it (a damaged one is
 // kept aside), querying, fetching and saving, which reads every field back.
+#include "../../Support/BackgroundWait.h"
 #include "FuzzFolder.h"
 #include "Platform/Services/ObjectStore.h"
 
@@ -29,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<plat::StoredObject> found;
         store.Query("UserData", "userid", {"1", "2"},
                     [&](std::vector<plat::StoredObject> objects, std::string) { found = objects; });
-        store.WaitIdle(10000);
+        bgwait::Idle(store);
         for (const plat::StoredObject& o : found) {
             store.Fetch(o.id, [](bool, plat::StoredObject, std::string) {});
             plat::StoredObject more = o;
             more.AddDistinct("cash", "5");
             store.Save(more, [](bool, std::string) {});
         }
-        store.WaitIdle(10000);
+        bgwait::Idle(store);
     }
     RemoveDatabases(folder);
     return 0;

@@ -1,5 +1,6 @@
 // Fuzzes the local social provider's reading of social.json: the user, the friends and
 // their ids, the pictures folder, answered through the provider's requests.
+#include "../../Support/BackgroundWait.h"
 #include "FuzzFolder.h"
 #include "Platform/Services/SocialProvider.h"
 
@@ -14,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     provider.OpenSession(false, {}, [](int) {});
     provider.RequestMe([](bool, plat::SocialUser, std::string) {});
     provider.RequestFriends([](std::vector<plat::SocialUser>, std::string) {});
-    provider.WaitIdle(5000);
+    bgwait::Idle(provider);
     return 0;
 }

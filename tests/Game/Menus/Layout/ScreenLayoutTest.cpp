@@ -64,7 +64,7 @@ TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     auto* social = dynamic_cast<plat::LocalSocialProvider*>(plat::SocialProvider_Shared());
     ASSERT_NE(social, nullptr);
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-    ASSERT_TRUE(social->WaitIdle(5000));
+    bgwait::Idle(social);
     // No reward video is ever ready: its panel shows both its question and its message.
     plat::ScriptedAdProvider::Script noVideo;
     noVideo.fills = false;
@@ -105,7 +105,7 @@ TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         TapButton(*video.GetNoVideoMessage().GetButton(0));
         Run(0.5f);
         ASSERT_EQ(menu.GetModal(), nullptr) << "the no-video message stays up";
-        m_ads.WaitIdle(5000);
+        bgwait::Idle(m_ads);
 
         TapButton(menu.GetSkinButton());
         Run(2.0f);
@@ -136,7 +136,7 @@ TEST_F(ScreenLayout, EveryMenuScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         Run(2.0f);
     }
     FacebookLib::Instance()->EndSession();
-    social->WaitIdle(5000);
+    bgwait::Idle(social);
     FacebookLib::Instance()->ResetForTests(nullptr);
 }
 

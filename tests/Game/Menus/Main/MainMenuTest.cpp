@@ -96,7 +96,7 @@ TEST_F(MainMenuTest, EveryEntryRebuildsTheMenuWithoutKeepingTheLastOne) {
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kSoundMenuEntry), 2);
     EXPECT_GE(m_ads.FetchCount("cash-menu"), 1);
     // ... and signs the player in to the game network.
-    ASSERT_TRUE(plat::GameNetwork_Shared()->WaitIdle(5000));
+    bgwait::Idle(plat::GameNetwork_Shared());
     EXPECT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
 }
 

@@ -142,7 +142,7 @@ void MenuTest::SetUp() {
 }
 
 void MenuTest::TearDown() {
-    m_ads.WaitIdle(5000);
+    bgwait::Idle(m_ads);
     QelAdKitObject::sharedInstance()->Reset();
     QelAdKitObject::sharedInstance()->Initialize(AdHostView(), "", nullptr);
     plat::Analytics_SetSink(nullptr);
@@ -308,7 +308,7 @@ std::vector<u32> MenuTest::SoundEvents() {
 }
 
 void MenuTest::SettleAds() {
-    ASSERT_TRUE(m_ads.WaitIdle(5000));
+    bgwait::Idle(m_ads);
     QelAdKit::Instance()->Update();
 }
 

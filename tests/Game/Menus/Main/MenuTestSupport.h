@@ -5,6 +5,7 @@
 // frame updates and scripted touches, and read back by pixel.
 #pragma once
 
+#include "../../../Support/BackgroundWait.h"
 #include "Game/Menus/MainMenu.h"
 #include "Game/State/SaveState.h"
 #include "Game/UI/Button.h"

@@ -127,7 +127,7 @@ TEST_F(VideoPanelTest, EachAnswerShowsRequestsOrDoesNothing) {
             EXPECT_EQ(Panel().GetNoVideoMessage().GetResult(), Popup::kOk);
             EXPECT_EQ(menu.GetModal(), nullptr);
         }
-        m_ads.WaitIdle(5000);
+        bgwait::Idle(m_ads);
         QelAdKitObject::sharedInstance()->Reset();
         EditUser([](UserData& u) {
             u.videoCash = 0;

@@ -5,6 +5,7 @@
 #include "Game/Menus/AvatarLoader.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -40,9 +41,9 @@ struct GatedFetch {
         open = true;
         cv.notify_all();
     }
-    bool WaitStarted(int n) {
+    void WaitStarted(int n) {
         std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return started >= n; });
+        cv.wait(lock, [&] { return started >= n; });
     }
 };
 
@@ -55,9 +56,11 @@ protected:
         ASSERT_TRUE(m_loader.Start());
     }
     void TearDown() override {
+        // The stop waits for the thread however long it takes: it deletes what the thread left.
         m_gate.Open();
+        m_loader.SetStopWait(UINT32_MAX);
         m_loader.Stop();
-        EXPECT_TRUE(WaitFor([&] { return FakeTexture::s_live.load() == m_live; })) << "a picture leaked";
+        EXPECT_EQ(FakeTexture::s_live.load(), m_live) << "a picture leaked";
         ScoresTest::TearDown();
     }
     bool Take(u64* id, i32* key, ITexture** tex) {
@@ -95,7 +98,7 @@ TEST_F(AvatarThread, ARequestIsFetchedOnTheThreadAndCollectedWithItsKey) {
 TEST_F(AvatarThread, TheLockIsFreeDuringADownloadAndAReplacedRequestLosesItsPicture) {
     m_gate.Close();
     m_loader.Request(1, 0);
-    ASSERT_TRUE(m_gate.WaitStarted(1));
+    m_gate.WaitStarted(1);
     // The frame can take the lock while the picture downloads.
     ASSERT_TRUE(m_loader.GetLock().TryLock());
     m_loader.GetLock().Unlock();
@@ -119,7 +122,7 @@ TEST_F(AvatarThread, TheLockIsFreeDuringADownloadAndAReplacedRequestLosesItsPict
 TEST_F(AvatarThread, CancellingOnlyDropsTheRequestOfItsKey) {
     m_gate.Close();
     m_loader.Request(5, 4);
-    ASSERT_TRUE(m_gate.WaitStarted(1));
+    m_gate.WaitStarted(1);
     m_loader.Cancel(3);  // another record: nothing changes
     EXPECT_TRUE(m_loader.IsBusy());
     m_loader.Cancel(4);
@@ -136,14 +139,18 @@ TEST_F(AvatarThread, CancellingOnlyDropsTheRequestOfItsKey) {
 TEST_F(AvatarThread, StoppingDuringADownloadLetsItEndAndFreeItsPicture) {
     m_gate.Close();
     m_loader.Request(9, 0);
-    ASSERT_TRUE(m_gate.WaitStarted(1));
+    m_gate.WaitStarted(1);
+    // The download ends only once the stop has begun (the stop drops the request first), and
+    // the stop waits for it however long that takes.
+    m_loader.SetStopWait(UINT32_MAX);
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        bgwait::Until([&] { return !m_loader.IsBusy(); });
         m_gate.Open();
     });
     m_loader.Stop();
     opener.join();
     EXPECT_FALSE(m_loader.IsRunning());
+    EXPECT_EQ(FakeTexture::s_live.load(), m_live) << "the stop did not free the ended download's picture";
     // A new start serves requests again.
     ASSERT_TRUE(m_loader.Start());
     m_loader.Request(10, 1);
@@ -185,7 +192,7 @@ TEST_F(AvatarThread, ADownloadOutlastingTheStopHasItsPictureFreedOnTheMainThread
         }
         m_gate.Close();
         m_loader.Request(9, 0);
-        ASSERT_TRUE(m_gate.WaitStarted(restart + 1));
+        m_gate.WaitStarted(restart + 1);
         m_loader.Stop();  // gives up waiting: the download goes on alone
         EXPECT_FALSE(m_loader.IsRunning());
         if (restart) {

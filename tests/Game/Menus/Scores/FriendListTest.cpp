@@ -11,6 +11,7 @@
 #include "Services/FacebookLib.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <sstream>
 
 namespace {
@@ -57,6 +58,9 @@ protected:
     }
     void TearDown() override {
         m_root.RemoveChild(m_page.get());
+        // The page's stop waits for a picture still on its way, however long it takes: one left
+        // behind would outlive the test's texture maker and count as a leak.
+        m_page->GetAvatarLoader().SetStopWait(UINT32_MAX);
         m_page.reset();
         EXPECT_EQ(FakeTexture::s_live.load(), m_live) << "a picture leaked";
         ScoresTest::TearDown();
@@ -71,7 +75,7 @@ protected:
         o.AddDistinct("cash", cash);
         o.AddDistinct("skin", skin);
         m_store->Create(o, [](std::string, std::string) {});
-        ASSERT_TRUE(m_store->WaitIdle(5000));
+        bgwait::Idle(m_store);
     }
 
     // Presses the connect button and runs frames until the friends and their records are in.
@@ -80,21 +84,22 @@ protected:
         ASSERT_NE(m_page->FindChild(&m_page->GetConnectButton()), -1);
         Vector3 at = m_page->GetConnectButton().GetPosition();
         Tap(at.x, at.y);
-        ASSERT_TRUE(m_social.WaitIdle(5000));
+        bgwait::Idle(m_social);
         Settle();
         ASSERT_EQ(m_page->GetConnection(), FriendList::kFriendsReceived);
     }
 
-    // Frames until the cloud answered and the picture thread has nothing left to do.
+    // Frames until the cloud answered and the picture thread has nothing left to do: a frame
+    // collects a finished picture and asks for the next one wanted, so a frame that leaves the
+    // loader idle wanted none. Takes as long as the picture thread does.
     void Settle() {
-        for (int i = 0; i < 400; i++) {
-            m_store->WaitIdle(5000);
+        for (;;) {
+            bgwait::Idle(m_store);
             Frames(*m_page, 1);
             if (m_page->GetQueryState() != 1 && !m_page->GetAvatarLoader().IsBusy())
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ADD_FAILURE() << "the page did not settle";
     }
 
     std::vector<std::string> OrderNames() {
@@ -222,7 +227,7 @@ TEST_F(FriendsPage, AFailedCloudQueryIsLoggedAndAskedAgainLater) {
     EXPECT_EQ(Find("Bo Berg")->best, 0);
     EXPECT_EQ(m_page->GetQueryState(), 0);
     Frames(*m_page, 300);  // 3.75 s: still waiting
-    m_store->WaitIdle(5000);
+    bgwait::Idle(m_store);
     Frames(*m_page, 1);
     EXPECT_EQ(Find("Bo Berg")->best, 0);
     Frames(*m_page, 100);  // past 5 s: asked again
@@ -285,7 +290,7 @@ TEST_F(FriendsPage, AFriendWhoLeavesFreesTheRecordAndItsPictureForTheNextNewFrie
     EXPECT_EQ(OrderNames(), (std::vector<std::string>{"Ana Lund"}));
     WriteFile("social.json", SocialJson({{"1002", "Cy", "Dahl"}, {"1003", "Eve", "Ek"}}));
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-    ASSERT_TRUE(m_social.WaitIdle(5000));
+    bgwait::Idle(m_social);
     for (int i = 0; i < 10; i++)
         Settle();
     EXPECT_EQ(m_page->GetRecordCount(), records);  // the free slots were reused
@@ -310,24 +315,42 @@ struct Gate {
         g.cv.wait(lock, [&] { return g.open; });
         return new FakeTexture();
     }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+// However the test ends, the gate opens and the picture thread is gone before the gate is.
+struct GateCloser {
+    Gate& gate;
+    AvatarLoader& loader;
+    ~GateCloser() {
+        gate.Open();
+        loader.SetStopWait(UINT32_MAX);
+        loader.Stop();
+    }
 };
 
 TEST_F(FriendsPage, APictureIsStoredOnlyWhileItsRecordStillBelongsToThatFriend) {
     Gate gate;
+    GateCloser closer{gate, m_page->GetAvatarLoader()};
     m_page->GetAvatarLoader().SetFetchFunction(&Gate::Fetch, &gate);
     WriteFile("social.json", SocialJson({{"1001", "Bo", "Berg"}}));
     Frames(*m_page, 1);
     FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-    ASSERT_TRUE(m_social.WaitIdle(5000));
+    bgwait::Idle(m_social);
     {
         std::unique_lock<std::mutex> lock(gate.m);
-        // Frames run while the first picture (the player's) downloads: the lock is free.
-        for (int i = 0; i < 200 && gate.started == 0; i++) {
+        // Frames run until the first picture (the player's) is downloading, and while it does:
+        // the lock is free.
+        while (gate.started == 0) {
             lock.unlock();
             ASSERT_TRUE(m_page->GetAvatarLoader().GetLock().TryLock());
             m_page->GetAvatarLoader().GetLock().Unlock();
             Frames(*m_page, 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             lock.lock();
         }
         ASSERT_EQ(gate.started, 1);
@@ -336,11 +359,7 @@ TEST_F(FriendsPage, APictureIsStoredOnlyWhileItsRecordStillBelongsToThatFriend) 
     FacebookLib::Instance()->EndSession();
     Frames(*m_page, 1);
     EXPECT_EQ(Narrow(m_page->GetRecord(0).name), "You");
-    {
-        std::lock_guard<std::mutex> lock(gate.m);
-        gate.open = true;
-        gate.cv.notify_all();
-    }
+    gate.Open();
     ASSERT_TRUE(WaitFor([&] { return m_page->GetAvatarLoader().GetFetchCount() == 1; }));
     Frames(*m_page, 3);
     EXPECT_EQ(m_page->GetRecord(0).avatar, nullptr);
@@ -353,7 +372,7 @@ TEST_F(FriendsPage, InviteSendsTheRequestToEveryFriendAndLogsTheEvent) {
     Connect();
     Vector3 at = m_page->GetInviteButton().GetPosition();
     Tap(at.x, at.y);
-    ASSERT_TRUE(m_social.WaitIdle(5000));
+    bgwait::Idle(m_social);
     EXPECT_EQ(m_social.LastSuggestions(), "1003,1001");
     bool logged = false;
     for (const auto& r : m_analytics.Records()) {

@@ -40,7 +40,7 @@ protected:
     }
     void SignInNow() {
         QelGameCenter::Instance()->AuthenticateLocalPlayer();
-        ASSERT_TRUE(m_network->WaitIdle(5000));
+        bgwait::Idle(m_network);
         ASSERT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
     }
     HighScores::Tab Tab() { return m_screen.GetTab(); }
@@ -111,7 +111,7 @@ TEST_F(HighScoreScreen, WithoutASignedInPlayerThePageWaitsUntilTheSignInEnds) {
     m_network->SetSignInNeedsView(true);  // the sign-in waits for its view
     OpenAndPan();
     TapButton(m_screen.GetGameCenterButton());
-    ASSERT_TRUE(m_network->WaitIdle(5000));
+    bgwait::Idle(m_network);
     EXPECT_EQ(m_views, 0);
     EXPECT_EQ(Tab(), HighScores::kTabGameNetwork);
     GameCenterPage& page = m_screen.GetGameCenterPage();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -142,14 +143,15 @@ TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
     {
         FriendList page;
         page.Init(Buffer(), Vector3(-384, -220, 0), 768, 450);
+        page.GetAvatarLoader().SetStopWait(UINT32_MAX);  // its end waits for a picture on its way
         m_tree.AddChild(&page, kUIAll);
         page.SetActive(true);
         Frame();
         FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-        ASSERT_TRUE(social->WaitIdle(5000));
-        for (int i = 0; i < 500 && !page.GetRecord(0).avatar; i++) {
+        bgwait::Idle(social);
+        while (!page.GetRecord(0).avatar) {  // as long as the picture thread takes
             Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         Run(2.0f);  // the list fades in
         const FriendRecord& me = page.GetRecord(0);
@@ -165,7 +167,7 @@ TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
         EXPECT_GT(ColourDistance(mine, placeholder), 60) << "Bo, without a picture, keeps the placeholder";
         m_tree.RemoveChild(&page);
         FacebookLib::Instance()->EndSession();
-        social->WaitIdle(5000);
+        bgwait::Idle(social);
     }
     FacebookLib::Instance()->SetTextureMaker(nullptr);
     FacebookLib::Instance()->ResetForTests(nullptr);
@@ -174,6 +176,7 @@ TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
 TEST_F(ScoresDraw, LoggedOutTheFriendsPageDrawsTheNetworkLogoAndPrompt) {
     FriendList page;
     page.Init(Buffer(), Vector3(-384, -220, 0), 768, 450);
+    page.GetAvatarLoader().SetStopWait(UINT32_MAX);  // its end waits for a picture on its way
     m_tree.AddChild(&page, kUIAll);
     page.SetActive(true);
     Run(0.5f);
@@ -206,11 +209,12 @@ TEST_F(ScoresDraw, ALongFriendNameIsCutInsideItsColumn) {
         const f32 left = -384, width = 768;
         FriendList page;
         page.Init(Buffer(), Vector3(left, -220, 0), width, 450);
+        page.GetAvatarLoader().SetStopWait(UINT32_MAX);  // its end waits for a picture on its way
         m_tree.AddChild(&page, kUIAll);
         page.SetActive(true);
         Frame();
         FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-        ASSERT_TRUE(social->WaitIdle(5000));
+        bgwait::Idle(social);
         Run(2.0f);  // the friends arrive and the list fades in
         const FriendRecord* named = nullptr;
         for (i32 i = 0; i < page.GetOrderCount(); i++)
@@ -234,7 +238,7 @@ TEST_F(ScoresDraw, ALongFriendNameIsCutInsideItsColumn) {
             << "the name is not drawn";
         m_tree.RemoveChild(&page);
         FacebookLib::Instance()->EndSession();
-        social->WaitIdle(5000);
+        bgwait::Idle(social);
     }
     FacebookLib::Instance()->ResetForTests(nullptr);
 }

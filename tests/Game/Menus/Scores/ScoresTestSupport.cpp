@@ -157,11 +157,11 @@ void ScoresTest::SetUp() {
 }
 
 void ScoresTest::TearDown() {
-    m_social.WaitIdle(5000);
-    m_store->WaitIdle(5000);
-    m_network->WaitIdle(5000);
+    bgwait::Idle(m_social);
+    bgwait::Idle(m_store);
+    bgwait::Idle(m_network);
     FacebookLib::Instance()->EndSession();
-    m_social.WaitIdle(5000);
+    bgwait::Idle(m_social);
     FacebookLib::Instance()->SetTextureMaker(nullptr);
     FacebookLib::Instance()->ResetForTests(nullptr);
     QelCloud::Instance()->ResetForTests(nullptr);

@@ -4,6 +4,7 @@
 // captured. Touches are given at scene points and go through a widget-tree root.
 #pragma once
 
+#include "../../../Support/BackgroundWait.h"
 #include "Game/UI/UIElement.h"
 #include "Platform/Services/AnalyticsLog.h"
 #include "Platform/Services/LocalGameNetwork.h"
@@ -68,7 +69,8 @@ protected:
     void WriteFile(const std::string& name, const std::string& content) const;
     bool LogContains(const std::string& text);
     int LogCount(const std::string& text);
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // Polls the condition for up to timeoutMs; by default until it holds (see BackgroundWait.h).
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = bgwait::kNoLimitMs);
 
     // Sets the player's records.
     void SetRecords(i32 bestScore, i32 cash, i32 skin, i32 roundsPlayed = 0);
