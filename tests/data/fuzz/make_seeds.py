@@ -232,6 +232,28 @@ def make_shell():
     put("fuzz_shell_options", "equals", b"--frames=60\0--screenshot=out.png\0--stats\0--seed=4294967295")
     put("fuzz_shell_options", "help", b"--seed\0" b"1\0-h")
     put("fuzz_shell_options", "unknown", b"--frames\0" b"0\0--bogus")
+    # Leading NAME=value words are the environment, as a shell's prefix is.
+    put("fuzz_shell_options", "data-dir", b"--data-dir\0saves/../here\0--frames\0" b"5\0--data-dir=/tmp/x")
+    put("fuzz_shell_options", "data-dir-env", b"SKARVO_DATA_DIR=rel/data\0--headless\0--data-dir")
+    put("fuzz_shell_options", "data-dir-empty", b"SKARVO_DATA_DIR=/abs\0--data-dir=\0--data-dir\0\0--stats")
+
+
+# ---- WAV media: PCM16 with the chunks a hand-made file may hold.
+def wav(channels, rate, samples, extra=b"", odd=b""):
+    data = struct.pack("<%dh" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * 2, channels * 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra
+    if odd:
+        body += b"junk" + struct.pack("<I", len(odd)) + odd + (b"\0" if len(odd) % 2 else b"")
+    body += b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def make_wav():
+    ramp = [(i * 2731) % 65536 - 32768 for i in range(24)]
+    put("fuzz_wav", "stereo48k.wav", wav(2, 48000, ramp, extra=b"LIST" + struct.pack("<I", 4) + b"INFO"))
+    put("fuzz_wav", "mono8k-odd-chunk.wav", wav(1, 8000, ramp[:7], odd=b"abc"))
+    put("fuzz_wav", "edges.wav", wav(1, 192000, [-32768, 32767, -32768, 32767, 0]))
 
 
 # ---- Pack files: the mode byte, then a pack in the plain (mode 1) or as stored (mode 0).
@@ -305,5 +327,6 @@ if __name__ == "__main__":
     make_xml()
     make_json()
     make_shell()
+    make_wav()
     make_pack(sys.argv[1] if len(sys.argv) > 1 else None)
     make_leaderboard()
