@@ -221,6 +221,27 @@ def make_json():
     put("fuzz_social_json", "nested.json", '[{"id": "1", "friends": [[{"a": {"b": {"c": []}}}]], "x": {}}]')
 
 
+# ---- The friends page: social.json, a zero byte, then cloud records (userid, bestscore, cash,
+# skin split at tabs, one a line).
+def make_friends():
+    social = (r'{"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},'
+              r' "friends": [{"id": "1001", "first_name": "Bo", "last_name": "Berg"},'
+              r' {"id": "1002", "first_name": "\u00c5sa \ud83d\ude00", "last_name": "\u0000x"},'
+              r' {"id": "1003", "first_name": "Di\u00e9", "middle_name": "\ud800", "last_name": "Fox"},'
+              r' {"id": "18446744073709551614", "first_name": "  ", "last_name": ""}]}')
+    records = [("1001", "500", "40", "2"), ("1003", " 800 ", "10", "99"), ("42", "99999", "99999", "0"),
+               ("1002", "lots", "-5", "x"), ("18446744073709551614", "2147483647", "2147483648", "3")]
+    put("fuzz_friends", "friends", social.encode("utf-8") + b"\0" +
+        "\n".join("\t".join(r) for r in records).encode("utf-8"))
+    put("fuzz_friends", "names-only", social.encode("utf-8"))
+    # Names and record texts that are not UTF-8: a stray continuation, a cut sequence, an
+    # overlong form and Latin-1.
+    put("fuzz_friends", "bad-bytes",
+        b'{"login": "success", "user": {"id": "7", "first_name": "\x80ab", "last_name": "c\xe3\x81"},'
+        b' "friends": [{"id": "8", "first_name": "\xc0\xaf", "last_name": "voil\xe0"}]}\0'
+        b"8\t\xef\xbc\x91\t1\xc3\t\n\xe3\x81\t5\t6\t7\n8\t\t\t")
+
+
 # ---- Touch scripts and command lines.
 def make_shell():
     for name in ("round.taps", "menu.taps", "pause.taps", "broken.taps"):
@@ -326,6 +347,7 @@ if __name__ == "__main__":
     make_mask()
     make_xml()
     make_json()
+    make_friends()
     make_shell()
     make_wav()
     make_pack(sys.argv[1] if len(sys.argv) > 1 else None)
