@@ -42,6 +42,8 @@ public:
     i32 GetEncoding() const { return m_encoding; }
     bool IsBigEndian() const { return m_bigEndian; }
     i32 GetMarkLength() const { return m_markLength; }
+    // The buffer's size in bytes, as Open made it.
+    i32 GetChunkSize() const { return m_chunkSize; }
     // UTF-8 only: the stream offset of the first byte that is not well-formed UTF-8 (a stray
     // continuation byte, a cut or overlong sequence, a surrogate, a zero byte, an unfinished
     // sequence at the end), or -1 while every byte read so far was good. The decoders keep

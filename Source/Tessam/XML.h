@@ -135,6 +135,9 @@ public:
     // Why the last parse gave no tree, or null.
     const char* GetError() const { return m_pszError; }
 
+    // Bytes of the decoding buffer the last Load took (sized to the document, at most 1 MiB).
+    i32 GetDecodeBufferBytes() const { return m_decodeBufferBytes; }
+
 private:
     void Clear();
 
@@ -143,4 +146,5 @@ private:
     XmlNode* m_pRoot;
     const char* m_pszError;
     char m_errorText[64];
+    i32 m_decodeBufferBytes;
 };

@@ -15,7 +15,10 @@
 
 namespace {
 
+// The decoder reads a document in chunks of at most this many bytes; a smaller document
+// gets a chunk of its own size (but no smaller than kSmallestDecodeChunk).
 const i32 kDecodeChunk = 0x100000;
+const i32 kSmallestDecodeChunk = 256;
 
 // The text with every comment removed, in one pass. Comments nest: a "<!--" inside a comment
 // needs its own "-->" before the outer one ends. An unclosed comment runs to the end.
@@ -210,14 +213,15 @@ private:
 
 }  // namespace
 
-XmlDocument::XmlDocument() : m_pRoot(nullptr), m_pszError(nullptr) {}
+XmlDocument::XmlDocument() : m_pRoot(nullptr), m_pszError(nullptr), m_decodeBufferBytes(0) {}
 
-XmlDocument::XmlDocument(IIOStream* stream) : m_pRoot(nullptr), m_pszError(nullptr) {
+XmlDocument::XmlDocument(IIOStream* stream) : m_pRoot(nullptr), m_pszError(nullptr), m_decodeBufferBytes(0) {
     if (stream)
         Load(stream);
 }
 
-XmlDocument::XmlDocument(const CString<wchar_t>& text) : m_pRoot(nullptr), m_pszError(nullptr) {
+XmlDocument::XmlDocument(const CString<wchar_t>& text)
+    : m_pRoot(nullptr), m_pszError(nullptr), m_decodeBufferBytes(0) {
     Parse(text);
 }
 
@@ -233,11 +237,17 @@ void XmlDocument::Clear() {
 
 void XmlDocument::Load(IIOStream* stream) {
     Clear();
+    m_decodeBufferBytes = 0;
     CString<wchar_t> text;
     if (stream) {
+        const i64 size = stream->GetSize();
+        const i64 left = size - stream->Tell();
+        const i32 chunk = left < kSmallestDecodeChunk ? kSmallestDecodeChunk
+                          : left > kDecodeChunk       ? kDecodeChunk
+                                                      : static_cast<i32>(left);
         UnicodeEncoder decoder;
-        if (decoder.Open(stream, kDecodeChunk)) {
-            const i64 size = stream->GetSize();
+        if (decoder.Open(stream, chunk)) {
+            m_decodeBufferBytes = decoder.GetChunkSize();
             i64 maxChars = size * 2;
             if (maxChars > 0x7FFFFFF0)
                 maxChars = 0x7FFFFFF0;

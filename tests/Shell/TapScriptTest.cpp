@@ -111,6 +111,33 @@ TEST(TapScript, MistakesNameTheLineAndTheReason) {
     }
 }
 
+// A wrong token is quoted in the error; a whole line of a megabyte used to be echoed in full.
+// Past 32 bytes the quote is cut (never inside a UTF-8 character) and ends in an ellipsis.
+TEST(TapScript, LongWrongTokensAreQuotedShort) {
+    const std::string x32(32, 'x');
+    struct Case {
+        std::string token;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {x32, x32},
+        {x32 + "y", x32 + "..."},
+        {std::string(1 << 20, 'z'), std::string(32, 'z') + "..."},
+        // A two-byte character across the cut is left out whole.
+        {std::string(31, 'a') + "\xC3\xA9" + "b", std::string(31, 'a') + "..."},
+        {std::string(30, 'a') + "\xC3\xA9" + "b", std::string(30, 'a') + "\xC3\xA9..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token.size());
+        TapScript script;
+        CString<char> error;
+        EXPECT_FALSE(script.Parse(("5 " + c.token + " 0 0").c_str(), "t.taps", &error));
+        EXPECT_EQ(std::string(error.GetBuffer()),
+                  "t.taps:1: expected an action (down, move, up, cancel, tap, pause, resume, quit), found '" +
+                      c.quoted + "'");
+    }
+}
+
 TEST(TapScript, FilesThatCannotBeReadAreRefused) {
     TapScript script;
     CString<char> error;

@@ -155,8 +155,11 @@ bool Read(const std::vector<u8>& raw, u32* width, u32* height, std::vector<u8>* 
         return false;
     const Pixels pixels = rgba8888 ? Pixels::RGBA8888 : rgb565 ? Pixels::RGB565 : Pixels::RGBA4444;
     const u32 w = ReadLE32(h + 28), hh = ReadLE32(h + 24);
-    const size_t count = static_cast<size_t>(w) * hh;
-    if (w < 1 || hh < 1 || count * BytesPerPixel(pixels) != raw.size() - kHeaderSize)
+    // The pixel count is checked against the bytes by division: the header's sizes are data,
+    // and count * bytes per pixel can wrap around (2^31 x 2^31 x 4 is 0).
+    const u64 count = u64(w) * hh;
+    const size_t bytes = raw.size() - kHeaderSize;
+    if (w < 1 || hh < 1 || bytes % BytesPerPixel(pixels) != 0 || count != bytes / BytesPerPixel(pixels))
         return false;
     *width = w;
     *height = hh;

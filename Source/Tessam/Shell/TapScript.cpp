@@ -25,11 +25,23 @@ const ActionName kActions[] = {
     {"resume", TapAction::Resume, false}, {"quit", TapAction::Quit, false},
 };
 
+// The longest part of a wrong token an error quotes: a line of a megabyte stays one short line.
+constexpr size_t kQuotedBytes = 32;
+
 bool Fail(CString<char>* error, const char* name, i32 line, const char* why, const char* token) {
     if (error) {
-        if (token)
-            error->Format("%s:%d: %s, found '%s'", name, line, why, token);
-        else
+        if (token) {
+            size_t length = std::strlen(token);
+            const bool cut = length > kQuotedBytes;
+            if (cut) {
+                // Cut before a whole UTF-8 character, not inside one.
+                length = kQuotedBytes;
+                while (length > 0 && (static_cast<unsigned char>(token[length]) & 0xC0) == 0x80)
+                    --length;
+            }
+            error->Format("%s:%d: %s, found '%.*s%s'", name, line, why, static_cast<int>(length), token,
+                          cut ? "..." : "");
+        } else
             error->Format("%s:%d: %s", name, line, why);
     }
     return false;

@@ -505,3 +505,43 @@ TEST_F(PackToolTest, KeyComesFromTheSetting) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.err.find("xyz"), std::string::npos);  // the setting's value is never printed
 }
+
+// A raw container's header is data: a width and height whose pixel bytes wrap around 64 bits
+// used to pass the size check, giving a huge picture with no pixels (8-bit) or a widening loop
+// that ran far past the buffer (16-bit). Sizes that do not match the bytes are refused.
+TEST(RawPicture, ReadRefusesSizesThatDoNotMatchTheBytes) {
+    struct Case {
+        const char* what;
+        RawPicture::Pixels pixels;
+        u32 width, height;
+        size_t pixelBytes;  // bytes after the header
+        bool ok;
+    };
+    const Case cases[] = {
+        {"8-bit, 2^31 x 2^31 (the bytes wrap to none)", RawPicture::Pixels::RGBA8888, 1u << 31, 1u << 31, 0,
+         false},
+        {"16-bit, bytes wrap to 4", RawPicture::Pixels::RGBA4444, 4294836226u, 2147549185u, 4, false},
+        {"565, bytes wrap to 4", RawPicture::Pixels::RGB565, 4294836226u, 2147549185u, 4, false},
+        {"16-bit, the largest of each", RawPicture::Pixels::RGBA4444, 0xFFFFFFFFu, 0xFFFFFFFFu, 2, false},
+        {"16-bit, an odd byte over", RawPicture::Pixels::RGBA4444, 1, 1, 3, false},
+        {"16-bit, one pixel", RawPicture::Pixels::RGBA4444, 1, 1, 2, true},
+        {"8-bit, 3 x 2", RawPicture::Pixels::RGBA8888, 3, 2, 24, true},
+    };
+    const u8 white[4] = {255, 255, 255, 255};
+    for (const Case& c : cases) {
+        // A real container of one pixel for the format, then the header's size and the bytes.
+        std::vector<u8> raw = RawPicture::Container(white, 1, 1, c.pixels);
+        raw.resize(RawPicture::kHeaderSize + c.pixelBytes, 0x11);
+        for (int k = 0; k < 4; ++k) {
+            raw[24 + k] = u8(c.height >> (8 * k));
+            raw[28 + k] = u8(c.width >> (8 * k));
+        }
+        u32 w = 0, h = 0;
+        std::vector<u8> rgba;
+        EXPECT_EQ(RawPicture::Read(raw, &w, &h, &rgba), c.ok) << c.what;
+        if (c.ok)
+            EXPECT_EQ(rgba.size(), size_t(c.width) * c.height * 4) << c.what;
+        else
+            EXPECT_TRUE(rgba.empty() && w == 0 && h == 0) << c.what;
+    }
+}

@@ -514,3 +514,49 @@ TEST(XmlDocument, TextThatIsNotUtf8IsRefusedWithItsByteOffset) {
     EXPECT_NE(doc.GetRoot(), nullptr);
     EXPECT_EQ(doc.GetError(), nullptr);
 }
+
+// Every document used to take a 1 MiB decoding buffer, however small: a mapping made and
+// dropped for each little file. The buffer now follows the document's size, up to 1 MiB,
+// and the text read is the same.
+TEST(XmlDocument, TheDecodingBufferFollowsTheDocumentsSize) {
+    std::string large = "<a>";
+    while (large.size() < 1300000)
+        large += "<b n=\"" + Bytes({0xE3, 0x81, 0x82}) + "\">caf" + Bytes({0xC3, 0xA9}) + "</b>";
+    large += "</a>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        u32 step;
+        i32 skip;  // bytes read before the document starts
+        i32 atMost;
+    };
+    const Case cases[] = {
+        {"tiny", "<a><b>caf</b></a>", 1000000, 0, 256},
+        {"small, a byte at a time", "<a><b n=\"x\">caf" + Bytes({0xC3, 0xA9}) + "</b></a>", 1, 0, 256},
+        {"UTF-16 with a mark", Utf16(L"<a><b>caf\u00e9</b></a>", false, true), 3, 0, 256},
+        {"after other bytes", "xxxxxxxxxxxxxxxx" + std::string(1000, ' ') + "<a><b>caf</b></a>", 1000000,
+         1016, 1024},
+        {"larger than a chunk", large, 1000000, 0, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        TrickleStream stream(c.bytes, c.step);
+        stream.Seek(c.skip, StreamOriginStart);
+        XmlDocument doc(&stream);
+        ASSERT_NE(doc.GetRoot(), nullptr) << c.what;
+        EXPECT_EQ(doc.GetError(), nullptr) << c.what;
+        EXPECT_EQ(Str(doc.GetRoot()->GetName()), L"a") << c.what;
+        EXPECT_GT(doc.GetDecodeBufferBytes(), 0) << c.what;
+        EXPECT_LE(doc.GetDecodeBufferBytes(), c.atMost) << c.what;
+        ASSERT_GT(doc.GetRoot()->GetChildCount(), 0) << c.what;
+        EXPECT_EQ(Str(doc.GetRoot()->GetChild(0)->GetValue()).substr(0, 3), L"caf") << c.what;
+    }
+    // The large document was read to its end across chunks: every child is there.
+    TrickleStream stream(large, 1000000);
+    XmlDocument doc(&stream);
+    ASSERT_NE(doc.GetRoot(), nullptr);
+    const i32 children = doc.GetRoot()->GetChildCount();
+    EXPECT_EQ(static_cast<size_t>(children),
+              (large.size() - 7) / (std::string("<b n=\"\">caf</b>").size() + 5));
+    EXPECT_EQ(Str(doc.GetRoot()->GetChild(children - 1)->GetAttribute(L"n")), L"\u3042");
+    EXPECT_EQ(Str(doc.GetRoot()->GetChild(children - 1)->GetValue()), L"caf\u00e9");
+}

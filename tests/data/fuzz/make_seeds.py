@@ -221,6 +221,27 @@ def make_json():
     put("fuzz_social_json", "nested.json", '[{"id": "1", "friends": [[{"a": {"b": {"c": []}}}]], "x": {}}]')
 
 
+# ---- The friends page: social.json, a zero byte, then cloud records (userid, bestscore, cash,
+# skin split at tabs, one a line).
+def make_friends():
+    social = (r'{"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},'
+              r' "friends": [{"id": "1001", "first_name": "Bo", "last_name": "Berg"},'
+              r' {"id": "1002", "first_name": "\u00c5sa \ud83d\ude00", "last_name": "\u0000x"},'
+              r' {"id": "1003", "first_name": "Di\u00e9", "middle_name": "\ud800", "last_name": "Fox"},'
+              r' {"id": "18446744073709551614", "first_name": "  ", "last_name": ""}]}')
+    records = [("1001", "500", "40", "2"), ("1003", " 800 ", "10", "99"), ("42", "99999", "99999", "0"),
+               ("1002", "lots", "-5", "x"), ("18446744073709551614", "2147483647", "2147483648", "3")]
+    put("fuzz_friends", "friends", social.encode("utf-8") + b"\0" +
+        "\n".join("\t".join(r) for r in records).encode("utf-8"))
+    put("fuzz_friends", "names-only", social.encode("utf-8"))
+    # Names and record texts that are not UTF-8: a stray continuation, a cut sequence, an
+    # overlong form and Latin-1.
+    put("fuzz_friends", "bad-bytes",
+        b'{"login": "success", "user": {"id": "7", "first_name": "\x80ab", "last_name": "c\xe3\x81"},'
+        b' "friends": [{"id": "8", "first_name": "\xc0\xaf", "last_name": "voil\xe0"}]}\0'
+        b"8\t\xef\xbc\x91\t1\xc3\t\n\xe3\x81\t5\t6\t7\n8\t\t\t")
+
+
 # ---- Touch scripts and command lines.
 def make_shell():
     for name in ("round.taps", "menu.taps", "pause.taps", "broken.taps"):
@@ -232,6 +253,28 @@ def make_shell():
     put("fuzz_shell_options", "equals", b"--frames=60\0--screenshot=out.png\0--stats\0--seed=4294967295")
     put("fuzz_shell_options", "help", b"--seed\0" b"1\0-h")
     put("fuzz_shell_options", "unknown", b"--frames\0" b"0\0--bogus")
+    # Leading NAME=value words are the environment, as a shell's prefix is.
+    put("fuzz_shell_options", "data-dir", b"--data-dir\0saves/../here\0--frames\0" b"5\0--data-dir=/tmp/x")
+    put("fuzz_shell_options", "data-dir-env", b"SKARVO_DATA_DIR=rel/data\0--headless\0--data-dir")
+    put("fuzz_shell_options", "data-dir-empty", b"SKARVO_DATA_DIR=/abs\0--data-dir=\0--data-dir\0\0--stats")
+
+
+# ---- WAV media: PCM16 with the chunks a hand-made file may hold.
+def wav(channels, rate, samples, extra=b"", odd=b""):
+    data = struct.pack("<%dh" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * 2, channels * 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra
+    if odd:
+        body += b"junk" + struct.pack("<I", len(odd)) + odd + (b"\0" if len(odd) % 2 else b"")
+    body += b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def make_wav():
+    ramp = [(i * 2731) % 65536 - 32768 for i in range(24)]
+    put("fuzz_wav", "stereo48k.wav", wav(2, 48000, ramp, extra=b"LIST" + struct.pack("<I", 4) + b"INFO"))
+    put("fuzz_wav", "mono8k-odd-chunk.wav", wav(1, 8000, ramp[:7], odd=b"abc"))
+    put("fuzz_wav", "edges.wav", wav(1, 192000, [-32768, 32767, -32768, 32767, 0]))
 
 
 # ---- Pack files: the mode byte, then a pack in the plain (mode 1) or as stored (mode 0).
@@ -304,6 +347,8 @@ if __name__ == "__main__":
     make_mask()
     make_xml()
     make_json()
+    make_friends()
     make_shell()
+    make_wav()
     make_pack(sys.argv[1] if len(sys.argv) > 1 else None)
     make_leaderboard()

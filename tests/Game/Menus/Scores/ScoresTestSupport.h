@@ -5,6 +5,8 @@
 #pragma once
 
 #include "../../../Support/BackgroundWait.h"
+#include "ScoresStandIns.h"
+
 #include "Game/UI/UIElement.h"
 #include "Platform/Services/AnalyticsLog.h"
 #include "Platform/Services/LocalGameNetwork.h"
@@ -38,23 +40,6 @@ public:
 
 private:
     u32 m_w, m_h;
-};
-
-// Vertices in a CPU array; nothing is uploaded (a device-free stand-in for the shared buffer).
-class MemoryVertexBuffer : public VertexBuffer {
-public:
-    explicit MemoryVertexBuffer(i32 count);
-    bool Create(i32 count, const VertexFormat* format, i32 usage, u32 flags) override;
-    void Release() override {}
-    void Restore() override {}
-    void Bind() override {}
-    void Flush() override {}
-    u8* Lock() override { return m_bytes.data(); }
-    u8* LockRange(i32 offset, i32, u32) override { return m_bytes.data() + offset; }
-    void Unlock() override {}
-
-private:
-    std::vector<u8> m_bytes;
 };
 
 class ScoresTest : public ::testing::Test {
