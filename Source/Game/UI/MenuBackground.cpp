@@ -150,24 +150,27 @@ void Back::PostUpdate() {
 // One texel's line of a picture: the column (or row) at pixel k, sampled at the texel's centre,
 // so the strip it is stretched over shows exactly that column's (row's) colours; from and to
 // are the part of the column's length (the row's) the strip shows.
-static SpriteAnimation EdgeColumn(const SpriteAnimation& p, i32 k, f32 from, f32 to) {
+static SpriteAnimation EdgeLine(const SpriteAnimation& p, bool column, i32 k, f32 from, f32 to) {
     SpriteAnimation edge = p;
-    edge.u = p.u + p.du * (static_cast<f32>(k) + 0.5f) / static_cast<f32>(p.width);
-    edge.du = 0.0f;
-    edge.v = p.v + p.dv * from;
-    edge.dv = p.dv * (to - from);
+    f32& across = column ? edge.u : edge.v;
+    f32& acrossSpan = column ? edge.du : edge.dv;
+    f32& along = column ? edge.v : edge.u;
+    f32& alongSpan = column ? edge.dv : edge.du;
+    const f32 pixels = static_cast<f32>(column ? p.width : p.height);
+    across += acrossSpan * (static_cast<f32>(k) + 0.5f) / pixels;
+    acrossSpan = 0.0f;
+    along += alongSpan * from;
+    alongSpan *= to - from;
     edge.frames = edge.framesX = edge.framesY = 1;
     return edge;
 }
 
+static SpriteAnimation EdgeColumn(const SpriteAnimation& p, i32 k, f32 from, f32 to) {
+    return EdgeLine(p, true, k, from, to);
+}
+
 static SpriteAnimation EdgeRow(const SpriteAnimation& p, i32 k, f32 from, f32 to) {
-    SpriteAnimation edge = p;
-    edge.v = p.v + p.dv * (static_cast<f32>(k) + 0.5f) / static_cast<f32>(p.height);
-    edge.dv = 0.0f;
-    edge.u = p.u + p.du * from;
-    edge.du = p.du * (to - from);
-    edge.frames = edge.framesX = edge.framesY = 1;
-    return edge;
+    return EdgeLine(p, false, k, from, to);
 }
 
 void Frame::AddStrip(VertexBuffer* vb, const SpriteAnimation& picture, const Vector3& a, const Vector3& b) {
