@@ -9,7 +9,9 @@
 // front crowd from y = 374.
 #include "AssetGen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace assets {
 
@@ -313,6 +315,44 @@ void FrontStand(cairo_t* cr, const Theme& t) {
     }
 }
 
+// The game stretches a backdrop's outer columns (and the sky's top row, the front stand's bottom
+// row) over whatever of a window lies beyond the art. The outermost kEdgeWidth lines are made
+// plain for that: each pixel is the per-channel median of the next kEdgeSample lines inwards, so
+// a star, a snowflake or an outline near the edge leaves no streak across the window.
+constexpr int kEdgeWidth = 4;
+constexpr int kEdgeSample = 16;
+
+enum class Edge { Left, Right, Top, Bottom };
+
+void PlainEdge(Image& img, Edge edge) {
+    cairo_surface_flush(img.surface);
+    unsigned char* data = cairo_image_surface_get_data(img.surface);
+    const int stride = cairo_image_surface_get_stride(img.surface);
+    const bool columns = edge == Edge::Left || edge == Edge::Right;
+    const int lines = columns ? img.h : img.w;
+    auto pixel = [&](int along, int in) -> uint32_t* {
+        // along: the position along the edge; in: lines from the edge inwards.
+        int x = edge == Edge::Left ? in : edge == Edge::Right ? img.w - 1 - in : along;
+        int y = edge == Edge::Top ? in : edge == Edge::Bottom ? img.h - 1 - in : along;
+        if (columns)
+            y = along;
+        return reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + x;
+    };
+    for (int i = 0; i < lines; ++i) {
+        uint32_t plain = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            unsigned char v[kEdgeSample];
+            for (int k = 0; k < kEdgeSample; ++k)
+                v[k] = static_cast<unsigned char>(*pixel(i, kEdgeWidth + k) >> shift);
+            std::nth_element(v, v + kEdgeSample / 2, v + kEdgeSample);
+            plain |= static_cast<uint32_t>(v[kEdgeSample / 2]) << shift;
+        }
+        for (int k = 0; k < kEdgeWidth; ++k)
+            *pixel(i, k) = plain;
+    }
+    cairo_surface_mark_dirty(img.surface);
+}
+
 }  // namespace
 
 Image DrawBackdrop(const std::string& themeName) {
@@ -442,6 +482,8 @@ Image DrawBackdrop(const std::string& themeName) {
     }
     BowlSeating(cr, t);
     cairo_destroy(cr);
+    for (Edge e : {Edge::Left, Edge::Right, Edge::Top})
+        PlainEdge(img, e);
     return img;
 }
 
@@ -500,6 +542,8 @@ Image DrawHalfPipe(const std::string& themeName) {
         cairo_fill(cr);
     }
     cairo_destroy(cr);
+    for (Edge e : {Edge::Left, Edge::Right, Edge::Bottom})
+        PlainEdge(img, e);
     return img;
 }
 

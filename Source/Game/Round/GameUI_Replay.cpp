@@ -113,8 +113,10 @@ void GameUI::DrawReplayInset(Renderer* r) {
     view.e42 = -c * view.e22;
     view.e43 = kCameraDepth;
     Transform projection;
-    BuildOffCentrePerspective(0.0f, -kInsetCentreY * s, kCameraDepth, kNearDivisor, kInsetFarDistance,
-                              projection);
+    // The eye stands in front of the inset's centre; the projection takes its offset in pixels.
+    f32 pixels = GameAreaPixelsPerUnit(GetScreenWidthF(), GetScreenHeightF());
+    BuildOffCentrePerspective(0.0f, -kInsetCentreY * s * pixels, kCameraDepth, kNearDivisor,
+                              kInsetFarDistance, projection);
     r->SetTransform(TRANSFORM_VIEW, view);
     r->SetTransform(TRANSFORM_PROJECTION, projection);
     DrawFrame(r);

@@ -155,8 +155,10 @@ i32 SummaryUI::MakeGif(Array<u8>& gif) {
     Graphics* graphics = Graphics::Instance();
     if (!graphics || !m_shareView)
         return 0;
+    // The square (at most 9:16 of the height) always lies inside the game area, at least 2:3.
     i32 screenWidth = Graphics::GetScreenWidth();
     CaptureSquare square = GetCaptureSquare(screenWidth, Graphics::GetScreenHeight());
+    f32 pixels = GameAreaPixelsPerUnit(GetScreenWidthF(), GetScreenHeightF());
     if (square.side < 1)
         return 0;
 
@@ -169,8 +171,7 @@ i32 SummaryUI::MakeGif(Array<u8>& gif) {
     FormatGroupedNumber(SaveState::Instance()->GetRoundData()->score, score, L",");
     m_scoreText.SetText(score.GetBuffer());
 
-    f32 halfSide = (m_visibleMax.x - m_visibleMin.x) / 2.0f * static_cast<f32>(square.side) /
-                   static_cast<f32>(screenWidth);
+    f32 halfSide = static_cast<f32>(square.side) / 2.0f / pixels;
 
     // Each frame is encoded as soon as it is read back: one frame is kept, never the whole run.
     AnimatedGifEncoder encoder(kGifSize, kGifSize, gif);

@@ -17,6 +17,7 @@ constexpr i32 kProjectionTransform = TRANSFORM_PROJECTION;
 MenuScene::MenuScene()
     : m_menuVertices(kVertexCount, USAGE_STREAM),
       m_roundVertices(kVertexCount, USAGE_STREAM),
+      m_frameVertices(MenuBackground::Frame::kVertexCount, USAGE_STREAM),
       m_touch(nullptr),
       m_mouse(nullptr),
       m_keyboard(nullptr),
@@ -107,8 +108,10 @@ void MenuScene::Render() {
     m_renderer.SetDepthTest(0);
     if (m_root)
         m_root->DrawTree(&m_renderer);
+    // Last, so that nothing of the screens shows outside the game area.
+    m_frame.Draw(&m_renderer, m_frameVertices.Get());
     m_renderer.Flush();
-    for (VertexBuffer* vb : {m_menuVertices.Get(), m_roundVertices.Get()})
+    for (VertexBuffer* vb : {m_menuVertices.Get(), m_roundVertices.Get(), m_frameVertices.Get()})
         if (vb)
             vb->ResetStream();
 }

@@ -41,6 +41,7 @@ public:
     LoadScreen& GetLoadScreen() { return m_loadScreen; }
     MainMenu& GetMainMenu() { return m_mainMenu; }
     GameUI& GetGameUI() { return m_gameUI; }
+    const MenuBackground::Frame& GetFrame() const { return m_frame; }
     Renderer& GetRenderer() { return m_renderer; }
 
     // The fixed ticks of one frame of dt seconds; returns how many ran.
@@ -52,6 +53,7 @@ private:
     // First, so that they outlive the screens drawing from them: the main menu's, the round's.
     OwnedVertexBuffer m_menuVertices;
     OwnedVertexBuffer m_roundVertices;
+    OwnedVertexBuffer m_frameVertices;
     IInputDevice* m_touch;
     IInputDevice* m_mouse;
     IInputDevice* m_keyboard;
@@ -61,6 +63,7 @@ private:
     LoadScreen m_loadScreen;
     MainMenu m_mainMenu;
     GameUI m_gameUI;
+    MenuBackground::Frame m_frame;
     i32 m_state;
     f32 m_frameTime;
     f32 m_accumulator;

@@ -22,7 +22,6 @@ constexpr i32 kQueryIdle = 0;
 constexpr i32 kQueryDone = 2;
 constexpr i32 kQueryFailed = 3;
 constexpr i32 kIntroResetUpTo = 2;
-constexpr f32 kWorldUnitsPerScreen = 0.0009765625f;  // 1 / 1024
 }  // namespace
 
 GameLayer* CreateGameLayer(AppLayer* appLayer) {
@@ -192,14 +191,15 @@ void SceneDirector::MergeCloudRecords() {
     SaveGame();
 }
 
-// One world unit is screenHeight / 1024 pixels at the screen plane, whatever the device. The
-// camera follows the device's screen size, so a resized window keeps that scale.
+// One world unit is screenHeight / 1024 pixels at the screen plane, or fewer in a window narrower
+// than the game area's narrowest width (see GameAreaPixelsPerUnit). The camera follows the
+// device's screen size, so a resized window gets the scale of its new shape.
 void SceneDirector::UpdateViewTransform() {
     gCamera.screenWidth = GetScreenWidthF();
     gCamera.screenHeight = GetScreenHeightF();
     gViewTransform = gCamera.transform;
     Transform::InvertOrthogonal(gViewTransform);
-    f32 s = gCamera.screenHeight * kWorldUnitsPerScreen;
+    f32 s = GameAreaPixelsPerUnit(gCamera.screenWidth, gCamera.screenHeight);
     gViewTransform.e11 *= s;
     gViewTransform.e12 *= s;
     gViewTransform.e13 *= s;

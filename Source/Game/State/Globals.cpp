@@ -5,6 +5,8 @@
 #include "Game/State/GameLayer.h"
 #include "Tessam/Graphics/Graphics.h"
 
+#include <algorithm>
+
 // Built before main in this order, destroyed at exit in the reverse order.
 RNGTwister gGameRNG;
 FastRNG gFastRNG;
@@ -95,11 +97,25 @@ void BuildOffCentrePerspective(f32 x, f32 y, f32 depth, f32 nearDivisor, f32 far
     out.e32 = 2.0f * y / GetScreenHeightF();
 }
 
-void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b) {
+f32 GameAreaPixelsPerUnit(f32 w, f32 h) {
+    return std::min(h / kScreenWorldHeight, w / kGameAreaMinWidth);
+}
+
+void GetWindowRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b) {
     Transform m;
     MakeScreenView(view, kCameraDepth, m);
     a = Vector<float, 3>(0.0f, 0.0f, 0.0f);
     b = Vector<float, 3>(GetScreenWidthF(), GetScreenHeightF(), 0.0f);
     Transform::TransformCoord(m, a);
     Transform::TransformCoord(m, b);
+}
+
+void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b) {
+    GetWindowRect(view, a, b);
+    // The area keeps the window's centre; a view that scrolls moves it with the window.
+    Vector<float, 3> centre = (a + b) * 0.5f;
+    f32 halfWidth = std::min((b.x - a.x) * 0.5f, kGameAreaMaxWidth * 0.5f);
+    f32 halfHeight = std::min((b.y - a.y) * 0.5f, kScreenWorldHeight * 0.5f);
+    a = Vector<float, 3>(centre.x - halfWidth, centre.y - halfHeight, a.z);
+    b = Vector<float, 3>(centre.x + halfWidth, centre.y + halfHeight, b.z);
 }

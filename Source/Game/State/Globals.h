@@ -39,6 +39,13 @@ constexpr f32 kNearDivisor = 100.0f;
 constexpr f32 kFarDistance = 8000.0f;
 // The visible screen's height in world units at the screen plane.
 constexpr f32 kScreenWorldHeight = 1024.0f;
+// The game area: the part of the window the game is laid out in, centred in it. It is as tall as
+// the backdrop art (1024 units) and as wide as the window allows, between the narrowest width
+// that still holds the whole ramp, its tricks and the head-up display (the 2:3 window's) and
+// the art's own width (1024 units). A window narrower than 2:3 shrinks the picture to keep that
+// width; what is left of the window around the area is a frame drawn from the backdrop's edges.
+constexpr f32 kGameAreaMinWidth = kScreenWorldHeight * 2.0f / 3.0f;
+constexpr f32 kGameAreaMaxWidth = 1024.0f;
 
 extern RNGTwister gGameRNG;  // layouts and rules; seeded by the scene director's start
 extern FastRNG gFastRNG;     // per-tick visual randomness
@@ -82,9 +89,14 @@ void MakeScreenView(const Transform& source, f32 depth, Transform& out);
 void BuildPerspective(f32 depth, f32 nearDivisor, f32 farDistance, Transform& out);
 // The same with the eye moved by (x, y) from the screen centre.
 void BuildOffCentrePerspective(f32 x, f32 y, f32 depth, f32 nearDivisor, f32 farDistance, Transform& out);
-// The world corners of the screen at the screen plane for the given view: a top left, b bottom
-// right. For the game's camera a = (-512 W / H, -512, 0), b = (512 W / H, 512, 0).
+// Pixels of the screen a world unit at the screen plane spans for a window of w x h pixels: the
+// game area's 1024 units fill the height, unless the window is too narrow for its narrowest width.
+f32 GameAreaPixelsPerUnit(f32 w, f32 h);
+// The world corners of the game area at the screen plane for the given view: a top left, b bottom
+// right. For the game's camera a = (-X, -512, 0), b = (X, 512, 0) with 2X the area's width.
 void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
+// The world corners of the whole window, game area and frame, the same way.
+void GetWindowRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
 
 // The game's resource description (resources.xml), loaded inline on the first call.
 XmlDocument* LoadXmlResources();

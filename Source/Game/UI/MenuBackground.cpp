@@ -12,6 +12,9 @@ constexpr i32 kWarmUpSteps = 100;  // the stadium starts 2.5 s into its animatio
 constexpr f32 kWarmUpStep = 0.025f;
 constexpr f32 kBackdropDepth = 640.0f;
 enum { kBackLayer = 0, kFrontLayer = 1 };
+// The frame stretches this line of the backdrops' plain edges (the art keeps its outer four lines
+// free of stars and outlines).
+constexpr i32 kEdgeLine = 1;
 }  // namespace
 
 namespace MenuBackground {
@@ -86,6 +89,16 @@ bool Back::IsStadiumSelected() {
     return selected == count - 1;
 }
 
+void GetBackdropPictures(SpriteAnimation out[2]) {
+    if (Back::IsStadiumSelected()) {
+        out[kBackLayer] = GetSpriteRect("stadium_bg");
+        out[kFrontLayer] = GetSpriteRect("stadium_hp");
+    } else {
+        out[kBackLayer] = GetSkinTextures()[kBackLayer];
+        out[kFrontLayer] = GetSkinTextures()[kFrontLayer];
+    }
+}
+
 void Back::DrawLayer(Renderer* renderer, i32 layer) {
     if (IsStadiumSelected()) {
         if (layer == kBackLayer)
@@ -99,14 +112,18 @@ void Back::DrawLayer(Renderer* renderer, i32 layer) {
     s.Draw(renderer);
 }
 
+// The backdrop does not move with the camera: the view's rotation and scale only.
+static Transform BackdropView(const Transform& view) {
+    Transform still = view;
+    still.e41 = 0.0f;
+    still.e42 = 0.0f;
+    still.e43 = kBackdropDepth;
+    return still;
+}
+
 void Back::Draw(Renderer* renderer) {
-    // The backdrop does not move with the camera: keep the view's rotation and scale only.
     Transform saved = renderer->GetTransform(TRANSFORM_VIEW);
-    Transform view = saved;
-    view.e41 = 0.0f;
-    view.e42 = 0.0f;
-    view.e43 = kBackdropDepth;
-    renderer->SetTransform(TRANSFORM_VIEW, view);
+    renderer->SetTransform(TRANSFORM_VIEW, BackdropView(saved));
     DrawLayer(renderer, kBackLayer);
     DrawLayer(renderer, kFrontLayer);
     renderer->SetTransform(TRANSFORM_VIEW, saved);
@@ -128,6 +145,104 @@ void Back::PostUpdate() {
     // A buffer handed in by the owner is the owner's to reset.
     if (m_owned.vb && m_vb == m_owned.vb)
         m_vb->ResetStream();
+}
+
+// One texel's line of a picture: the column (or row) at pixel k, sampled at the texel's centre,
+// so the strip it is stretched over shows exactly that column's (row's) colours; from and to
+// are the part of the column's length (the row's) the strip shows.
+static SpriteAnimation EdgeLine(const SpriteAnimation& p, bool column, i32 k, f32 from, f32 to) {
+    SpriteAnimation edge = p;
+    f32& across = column ? edge.u : edge.v;
+    f32& acrossSpan = column ? edge.du : edge.dv;
+    f32& along = column ? edge.v : edge.u;
+    f32& alongSpan = column ? edge.dv : edge.du;
+    const f32 pixels = static_cast<f32>(column ? p.width : p.height);
+    across += acrossSpan * (static_cast<f32>(k) + 0.5f) / pixels;
+    acrossSpan = 0.0f;
+    along += alongSpan * from;
+    alongSpan *= to - from;
+    edge.frames = edge.framesX = edge.framesY = 1;
+    return edge;
+}
+
+static SpriteAnimation EdgeColumn(const SpriteAnimation& p, i32 k, f32 from, f32 to) {
+    return EdgeLine(p, true, k, from, to);
+}
+
+static SpriteAnimation EdgeRow(const SpriteAnimation& p, i32 k, f32 from, f32 to) {
+    return EdgeLine(p, false, k, from, to);
+}
+
+void Frame::AddStrip(VertexBuffer* vb, const SpriteAnimation& picture, const Vector3& a, const Vector3& b) {
+    if (picture.texture == nullptr || m_stripCount >= kStripCount || b.x <= a.x || b.y <= a.y)
+        return;
+    Sprite& s = m_strips[m_stripCount++];
+    s.SetVertexBuffer(vb);
+    s.SetAnimation(picture);
+    s.SetShader(1);
+    s.SetColor(0xFFFFFFFF);
+    s.SetAlpha(1.0f);
+    s.SetAnchor(0.0f, 0.0f);
+    s.SetSize(b.x - a.x, b.y - a.y);
+    s.SetPosition(a);
+}
+
+void Frame::GetStripRect(i32 i, Vector3& a, Vector3& b) const {
+    const Sprite& s = m_strips[i];
+    a = s.GetPosition();
+    b = a + Vector3(s.GetSize()[0], s.GetSize()[1], 0.0f);
+}
+
+void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
+    m_stripCount = 0;
+    if (vb == nullptr)
+        return;
+    Transform view = BackdropView(gViewTransform);
+    Vector3 wa, wb, ga, gb;
+    GetWindowRect(view, wa, wb);
+    GetVisibleScreenRect(view, ga, gb);
+    SpriteAnimation pictures[2];
+    GetBackdropPictures(pictures);
+    const SpriteAnimation& back = pictures[kBackLayer];
+    const SpriteAnimation& front = pictures[kFrontLayer];
+    if (back.width <= 0 || back.height <= 0 || front.width <= 0 || front.height <= 0)
+        return;
+    // The back picture is centred on the origin, the front one stands on the area's bottom edge.
+    const f32 backLeft = -0.5f * static_cast<f32>(back.width);
+    const f32 backTop = -0.5f * static_cast<f32>(back.height);
+    const f32 frontTop = gb.y - static_cast<f32>(front.height);
+    const f32 frontLeft = -0.5f * static_cast<f32>(front.width);
+    if (ga.x > wa.x || gb.x < wb.x) {
+        // Wider than the area: the outermost columns, each picture over its own height.
+        for (i32 side = 0; side < 2; ++side) {
+            f32 x0 = side == 0 ? wa.x : gb.x;
+            f32 x1 = side == 0 ? ga.x : wb.x;
+            AddStrip(vb, EdgeColumn(back, side == 0 ? kEdgeLine : back.width - 1 - kEdgeLine, 0.0f, 1.0f),
+                     Vector3(x0, backTop, 0.0f), Vector3(x1, backTop + static_cast<f32>(back.height), 0.0f));
+            AddStrip(vb, EdgeColumn(front, side == 0 ? kEdgeLine : front.width - 1 - kEdgeLine, 0.0f, 1.0f),
+                     Vector3(x0, frontTop, 0.0f), Vector3(x1, gb.y, 0.0f));
+        }
+    }
+    if (ga.y > wa.y || gb.y < wb.y) {
+        // Taller than the area: the back picture's top row above it (the sky) and the front
+        // one's bottom row below it (the ground), across the part of the art the area shows.
+        auto part = [](const SpriteAnimation& p, f32 left, f32 x) {
+            return (x - left) / static_cast<f32>(p.width);
+        };
+        AddStrip(vb, EdgeRow(back, kEdgeLine, part(back, backLeft, ga.x), part(back, backLeft, gb.x)),
+                 Vector3(ga.x, wa.y, 0.0f), Vector3(gb.x, ga.y, 0.0f));
+        AddStrip(vb,
+                 EdgeRow(front, front.height - 1 - kEdgeLine, part(front, frontLeft, ga.x),
+                         part(front, frontLeft, gb.x)),
+                 Vector3(ga.x, gb.y, 0.0f), Vector3(gb.x, wb.y, 0.0f));
+    }
+    if (m_stripCount == 0)
+        return;
+    Transform saved = renderer->GetTransform(TRANSFORM_VIEW);
+    renderer->SetTransform(TRANSFORM_VIEW, view);
+    for (i32 i = 0; i < m_stripCount; ++i)
+        m_strips[i].Draw(renderer);
+    renderer->SetTransform(TRANSFORM_VIEW, saved);
 }
 
 }  // namespace MenuBackground

@@ -50,4 +50,31 @@ private:
     Vector3 m_corners[2];
 };
 
+// The frame around the game area: where the window is wider or taller than the area (see
+// GetVisibleScreenRect), the selected backdrop's edge pixels stretched out to the window's edges,
+// so that its sky, ground and ramp deck run on to the window's edges. Drawn over everything else
+// of a frame, it also hides whatever of the game would reach out of the area. The backdrop's
+// pieces are looked up at every draw, so a skin change or a resized window shows at once.
+class Frame {
+public:
+    static constexpr i32 kVertexCount = 64;
+    static constexpr i32 kStripCount = 4;
+
+    // Draws the frame from vb (null: nothing); strips of a backdrop not loaded yet are left out.
+    void Draw(Renderer* renderer, VertexBuffer* vb);
+    // The strips of the last draw (for tests): their count, and each one's world rectangle.
+    i32 GetStripCount() const { return m_stripCount; }
+    void GetStripRect(i32 i, Vector3& a, Vector3& b) const;
+
+private:
+    void AddStrip(VertexBuffer* vb, const SpriteAnimation& picture, const Vector3& a, const Vector3& b);
+
+    Sprite m_strips[kStripCount];
+    i32 m_stripCount = 0;
+};
+
+// The selected backdrop's two pictures: [0] the back one (centred on the world's origin), [1] the
+// front one (its bottom edge on the game area's bottom edge).
+void GetBackdropPictures(SpriteAnimation out[2]);
+
 }  // namespace MenuBackground

@@ -136,7 +136,7 @@ TEST_F(DirectorTest, TheViewShowsAScreen1024UnitsTallCentredOnTheOrigin) {
     StartAndEnter();
     director->Update(clock.Frame(0.016));
     Vector<float, 3> a, b;
-    GetVisibleScreenRect(gViewTransform, a, b);
+    GetWindowRect(gViewTransform, a, b);
     EXPECT_NEAR(a.x, -908.8f, 0.01f);
     EXPECT_NEAR(b.x, 908.8f, 0.01f);
     EXPECT_NEAR(a.y, -512.0f, 0.01f);
@@ -151,13 +151,22 @@ TEST_F(DirectorTest, TheViewShowsAScreen1024UnitsTallCentredOnTheOrigin) {
     // Farther away is nearer the centre.
     Vector<float, 3> far = ToDevice(Vector<float, 3>(b.x, b.y, 640.0f));
     EXPECT_NEAR(far.x, 0.5f, 1e-4f);
+    // The game area: the backdrop art's 1024 units across, the rest of the width is frame.
+    GetVisibleScreenRect(gViewTransform, a, b);
+    EXPECT_NEAR(a.x, -512.0f, 0.01f);
+    EXPECT_NEAR(b.x, 512.0f, 0.01f);
+    EXPECT_NEAR(b.y - a.y, 1024.0f, 0.01f);
 
-    // A taller window keeps 1024 units from top to bottom.
+    // A window narrower than 2:3 keeps the area's narrowest width, 1024 x 2/3 units, and its
+    // 1024 units from top to bottom; the window around it is taller.
     Graphics::SetScreenSize(640, 1136);
     director->Update(clock.Frame(0.016));
     GetVisibleScreenRect(gViewTransform, a, b);
     EXPECT_NEAR(b.y - a.y, 1024.0f, 0.01f);
-    EXPECT_NEAR(b.x, 512.0f * 640.0f / 1136.0f, 0.01f);
+    EXPECT_NEAR(b.x, 1024.0f / 3.0f, 0.01f);
+    GetWindowRect(gViewTransform, a, b);
+    EXPECT_NEAR(b.x, 1024.0f / 3.0f, 0.01f);
+    EXPECT_NEAR(b.y, 1136.0f * 1024.0f / 960.0f / 2.0f, 0.01f);
     Graphics::SetScreenSize(0, 0);
 }
 

@@ -15,10 +15,9 @@
 
 namespace layoutcheck {
 
-const WindowSize kSizes[3] = {
-    {640, 960, "640x960"},
-    {1280, 720, "wide 1280x720"},
-    {640, 1387, "tall 640x1387"},
+const WindowSize kSizes[5] = {
+    {640, 960, "640x960"},          {1280, 720, "wide 1280x720"}, {640, 1387, "tall 640x1387"},
+    {1920, 1080, "wide 1920x1080"}, {800, 600, "4:3 800x600"},
 };
 
 namespace {
@@ -56,6 +55,8 @@ struct Checker {
     std::string where;
     KnownFault known;
     f32 w, h, slack;
+    // The game area in pixels, centred in the window: the frame around it covers the rest.
+    f32 left, top, right, bottom;
     std::vector<std::string> faults;
 
     PixelRect Project(const Vector3& a, const Vector3& b) const {
@@ -66,7 +67,7 @@ struct Checker {
     }
 
     bool OffScreen(const PixelRect& p) const {
-        return p.x0 < -slack || p.y0 < -slack || p.x1 > w + slack || p.y1 > h + slack;
+        return p.x0 < left - slack || p.y0 < top - slack || p.x1 > right + slack || p.y1 > bottom + slack;
     }
 
     void Text(const TextBox& box) {
@@ -78,8 +79,9 @@ struct Checker {
         const PixelRect room = Project(a, b);
         // The cells' padding grows with the text's scale.
         const f32 pad = slack * std::max(1.0f, box.GetScale());
-        // A text wholly off the screen belongs to a screen slid away; one partly on it is cut off.
-        if (text.x1 <= 0 || text.x0 >= w || text.y1 <= 0 || text.y0 >= h)
+        // A text wholly off the game area belongs to a screen slid away (the frame hides it); one
+        // partly on it is cut off.
+        if (text.x1 <= left || text.x0 >= right || text.y1 <= top || text.y0 >= bottom)
             return;
         const std::string text8 = Ascii(box.GetText());
         const std::string said =
@@ -153,8 +155,19 @@ std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer
               static_cast<f32>(Graphics::GetScreenWidth()),
               static_cast<f32>(Graphics::GetScreenHeight()),
               0,
+              0,
+              0,
+              0,
+              0,
               {}};
-    c.slack = kSlackUnits * c.h / kScreenWorldHeight;
+    const f32 pixels = GameAreaPixelsPerUnit(c.w, c.h);
+    const f32 areaWidth = std::min(c.w, kGameAreaMaxWidth * pixels);
+    const f32 areaHeight = std::min(c.h, kScreenWorldHeight * pixels);
+    c.left = (c.w - areaWidth) / 2.0f;
+    c.right = c.left + areaWidth;
+    c.top = (c.h - areaHeight) / 2.0f;
+    c.bottom = c.top + areaHeight;
+    c.slack = kSlackUnits * pixels;
     renderer->SetTransform(TRANSFORM_VIEW, gViewTransform);
     renderer->SetTransform(TRANSFORM_PROJECTION, gProjection);
     renderer->SetDepthTest(0);

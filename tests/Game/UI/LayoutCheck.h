@@ -3,7 +3,8 @@
 // screen, and the buttons the player can press (those under the modal element that take input
 // and are shown) with the screen and with one another. Everything is read from the layout
 // itself (the boxes' and buttons' rectangles, the glyph quads each draw wrote) and taken to
-// screen pixels through the view and projection the screen drew with; no pixel is read.
+// screen pixels through the view and projection the screen drew with; no pixel is read. "The
+// screen" is the game area: what lies wholly outside it is under the window's frame.
 #pragma once
 
 #include "Tessam/CString.h"
@@ -22,8 +23,8 @@ struct WindowSize {
     const char* name;
 };
 
-// The game's window (640 x 960), a wide 16:9 window and a tall 9:19.5 one.
-extern const WindowSize kSizes[3];
+// The game's window (640 x 960), wide 16:9 windows, a tall 9:19.5 one and a 4:3 one.
+extern const WindowSize kSizes[5];
 
 // The text as the faults name it: ASCII, other characters as '?'.
 std::string Ascii(const CString<wchar_t>& text);

@@ -62,7 +62,8 @@ TEST_F(StadiumTest, CrowdFillsEightRowsAcrossThePortraitScreen) {
         int width, height;
         i32 columns;
         f32 leftover;
-    } cases[] = {{360, 640, 20, -24.0f}, {640, 1136, 20, -23.0986f}, {768, 1024, 27, -42.0f}};
+    } cases[] = {{360, 640, 24, -37.3333f}, {640, 1136, 24, -37.3333f}, {768, 1024, 27, -42.0f}};
+    // Windows narrower than 2:3 keep the game area 1024 x 2/3 units wide.
     for (const Case& c : cases) {
         uitest::SetScreen(c.width, c.height);
         Stadium stadium;
@@ -227,10 +228,11 @@ TEST_F(StadiumTest, WiderScreenGetsABufferForItsWholeCrowd) {
     back.Setup();
     VertexBuffer* first = back.GetVertexBuffer();
     EXPECT_EQ(first->GetVertexCount(), MenuBackground::Back::kVertexCount);
-    uitest::SetScreen(2048, 1024);  // 2048 units wide: 73 columns of spectators
+    // 2048 units of window, but the crowd fills the game area's 1024: 36 columns of spectators.
+    uitest::SetScreen(2048, 1024);
     back.Setup();
     Stadium& stadium = back.GetStadium();
-    ASSERT_EQ(stadium.GetCrowdCount(), 8 * 73);
+    ASSERT_EQ(stadium.GetCrowdCount(), 8 * 36);
     for (int frame = 0; frame < 3; ++frame) {
         back.Update(kStep);
         DrawFrame({&back});

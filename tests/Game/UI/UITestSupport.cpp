@@ -19,8 +19,8 @@ void SetScreen(int width, int height) {
     gCamera.screenHeight = static_cast<f32>(height);
     gViewTransform = gCamera.transform;
     Transform::InvertOrthogonal(gViewTransform);
-    // One world unit is height / 1024 pixels.
-    f32 s = static_cast<f32>(height) / kScreenWorldHeight;
+    // One world unit is height / 1024 pixels, fewer in a window narrower than the game area.
+    f32 s = GameAreaPixelsPerUnit(static_cast<f32>(width), static_cast<f32>(height));
     for (int c = 0; c < 3; ++c) {
         gViewTransform.At(0, c) *= s;
         gViewTransform.At(1, c) *= s;

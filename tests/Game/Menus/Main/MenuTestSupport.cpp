@@ -103,7 +103,7 @@ void MenuTest::ResetView(int width, int height) {
     gCamera.screenHeight = static_cast<f32>(height);
     gViewTransform = gCamera.transform;
     Transform::InvertOrthogonal(gViewTransform);
-    const f32 s = static_cast<f32>(height) / kScreenWorldHeight;
+    const f32 s = GameAreaPixelsPerUnit(static_cast<f32>(width), static_cast<f32>(height));
     for (f32* e : {&gViewTransform.e11, &gViewTransform.e12, &gViewTransform.e13, &gViewTransform.e21,
                    &gViewTransform.e22, &gViewTransform.e23})
         *e *= s;

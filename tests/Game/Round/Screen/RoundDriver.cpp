@@ -117,7 +117,7 @@ void SetUpCamera(i32 width, i32 height) {
     gCamera.screenHeight = static_cast<f32>(height);
     gViewTransform = gCamera.transform;
     Transform::InvertOrthogonal(gViewTransform);
-    f32 s = static_cast<f32>(height) / kScreenWorldHeight;
+    f32 s = GameAreaPixelsPerUnit(static_cast<f32>(width), static_cast<f32>(height));
     for (i32 row = 0; row < 2; ++row)
         for (i32 col = 0; col < 3; ++col)
             gViewTransform.At(row, col) *= s;
@@ -178,7 +178,7 @@ void SetScreenSize(i32 width, i32 height) {
 void WorldToScreen(const Vector3& p, i32& x, i32& y) {
     const f32 w = static_cast<f32>(Graphics::GetScreenWidth()),
               h = static_cast<f32>(Graphics::GetScreenHeight());
-    f32 s = h / kScreenWorldHeight;
+    f32 s = GameAreaPixelsPerUnit(w, h);
     x = static_cast<i32>(p.x * s + w / 2.0f);
     y = static_cast<i32>(p.y * s + h / 2.0f);
 }
