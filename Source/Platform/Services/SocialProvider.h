@@ -113,8 +113,12 @@ void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the lo
 
 // Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
 // channel, alpha premultiplied. The decoder runs in a child process (it is not hardened against
-// hostile data); a PNG is also checked with zlib and bounded to 4096 x 4096 first.
+// hostile data) that keeps none of the game's descriptors but the pipe it answers through; a
+// PNG is also checked with zlib and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
+// Tests: run in the decoder's child once it holds only its own descriptors, before it decodes
+// (null: none).
+void DecodePicture_SetChildHook(void (*hook)());
 
 }  // namespace plat
