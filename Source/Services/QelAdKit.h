@@ -48,6 +48,9 @@ public:
     bool IsAdShowing();
     // Applies the client's answers that arrived since the last call.
     void Update();
+    // At exit: what was asked gets a moment to be answered, then the client answers no more
+    // (an answer being given ends first).
+    void StopAnswers();
 };
 
 // The platform-side half: talks to the mediation client and holds the records.
@@ -73,6 +76,7 @@ public:
     void Drain();
     // Forgets every record and reward (tests).
     void Reset();
+    void StopAnswers();
 
     // Called on the client's threads: queued for the main thread.
     struct Event;

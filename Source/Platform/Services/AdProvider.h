@@ -48,6 +48,9 @@ public:
     virtual void Show(int kind, const std::string& tag, Done done) = 0;
     // "x y w h" of a banner, as "%f %f %f %f".
     virtual std::string BannerDimensions(const AdBannerView& banner);
+    // At exit: what was asked gets a moment (kStopGraceMs) to be answered, then no answer
+    // comes after this returns (one being given ends first; the rest are dropped).
+    virtual void StopAnswering() = 0;
 };
 
 class OfflineAdProvider : public IAdProvider {
@@ -57,6 +60,7 @@ public:
     void Fetch(int kind, const std::string& tag, Done done) override;
     void RequestBanner(const std::string& tag, BannerDone done) override;
     void Show(int kind, const std::string& tag, Done done) override;
+    void StopAnswering() override { m_queue.Stop(kStopGraceMs); }
 
 private:
     std::mutex m_mutex;
@@ -79,6 +83,7 @@ public:
     void Fetch(int kind, const std::string& tag, Done done) override;
     void RequestBanner(const std::string& tag, BannerDone done) override;
     void Show(int kind, const std::string& tag, Done done) override;
+    void StopAnswering() override { m_queue.Stop(kStopGraceMs); }
 
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
     // While held, answers wait; releasing sends them in order on the provider's thread.

@@ -54,6 +54,9 @@ public:
     virtual std::string GraphBase() = 0;
     // A plain synchronous request; returns the status (200, 404, ...).
     virtual int FetchSync(const std::string& address, std::vector<unsigned char>* data) = 0;
+    // At exit: what was asked gets a moment (kStopGraceMs) to be answered, then no answer
+    // comes after this returns (one being given ends first; the rest are dropped).
+    virtual void StopAnswering() = 0;
 };
 
 class LocalSocialProvider : public ISocialProvider {
@@ -72,6 +75,7 @@ public:
                               std::function<void(int result, std::string error)> done) override;
     std::string GraphBase() override { return "local-social://graph"; }
     int FetchSync(const std::string& address, std::vector<unsigned char>* data) override;
+    void StopAnswering() override { m_queue.Stop(kStopGraceMs); }
 
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
     // What the last request dialog was given (tests).
