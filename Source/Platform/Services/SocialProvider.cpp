@@ -39,7 +39,7 @@ bool ParseUserId(const std::string& text, unsigned long long* out) {
 
 namespace {
 bool ReadFile(const std::string& path, std::string* out, int* err) {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = fopen(path.c_str(), "rbe");
     if (!f) {
         *err = errno;
         return false;
