@@ -7,6 +7,10 @@
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/ShareWriter.h"
 #include "Platform/Services/UrlOpener.h"
+#include "Services/FacebookLib.h"
+#include "Services/QelAdKit.h"
+#include "Services/QelCloud.h"
+#include "Services/QelGameCenter.h"
 #include "Services/Sound.h"
 
 #include <vector>
@@ -131,4 +135,11 @@ void AppLayerImpl::OnQuestionAnswered(i32 button) {
     gPendingAlertId = 0;
     if (m_answerFn)
         m_answerFn(m_answerContext, id, button);
+}
+
+void StopServiceClients() {
+    FacebookLib::Instance()->StopAnswers();
+    QelCloud::Instance()->StopAnswers();
+    QelGameCenter::Instance()->StopAnswers();
+    QelAdKit::Instance()->StopAnswers();
 }

@@ -47,6 +47,11 @@ private:
     void* m_accelContext = nullptr;
 };
 
+// At exit, while the game's objects still live: every service client lets the work already
+// asked of it finish (a moment at most), then answers no more, and the bridges forget the
+// game's callbacks. No client's answer reaches the game after this returns.
+void StopServiceClients();
+
 extern AppLayerImpl& gAppLayerImpl;
 // The identifier of the alert on screen; 0 means none. Main thread only.
 extern i32 gPendingAlertId;

@@ -362,6 +362,12 @@ void FacebookLib::SetTextureMaker(IPictureTextureMaker* maker) {
     fb->makerIdle.wait(l, [fb] { return fb->makerCalls == 0; });
 }
 
+void FacebookLib::StopAnswers() {
+    FB()->Client()->StopAnswering();
+    ScopedLock l(FB()->lock);
+    FB()->pCallback = nullptr;
+}
+
 void FacebookLib::ResetForTests(plat::ISocialProvider* provider) {
     FB()->init();
     ScopedLock l(FB()->lock);

@@ -92,6 +92,10 @@ public:
     void SetTextureMaker(IPictureTextureMaker* maker);
     // Tests: the client to talk to (null = the process's own); also empties the bridge's data.
     void ResetForTests(plat::ISocialProvider* provider);
+    // At exit, before the game's callbacks go: what was asked gets a moment to be answered,
+    // then the client answers no more (an answer being given ends first) and the bridge
+    // forgets its callbacks.
+    void StopAnswers();
 };
 
 // The platform-side half: drives the client and holds the user and the friends.

@@ -84,6 +84,10 @@ void QelAdKitObject::Reset() {
     m_adShowing = false;
 }
 
+void QelAdKitObject::StopAnswers() {
+    Provider()->StopAnswering();
+}
+
 i32 QelAdKitObject::RefMap(const CString<char>& tag) const {
     for (i32 i = 0; i < m_ads.GetCount(); i++)
         if (m_ads[i].tag == tag)
@@ -345,4 +349,8 @@ bool QelAdKit::IsOwnVideoPlaying(CString<wchar_t>* name) {
 
 void QelAdKit::EndOwnVideo(bool watchedToEnd) {
     QelAdKitObject::sharedInstance()->EndOwnVideo(watchedToEnd);
+}
+
+void QelAdKit::StopAnswers() {
+    QelAdKitObject::sharedInstance()->StopAnswers();
 }

@@ -54,6 +54,9 @@ public:
     // The game's own video ended: watched to the end, its placement completes and earns its
     // reward; left before, it fails to complete. Either way it is hidden.
     void EndOwnVideo(bool watchedToEnd);
+    // At exit: what was asked gets a moment to be answered, then the client answers no more
+    // (an answer being given ends first).
+    void StopAnswers();
 };
 
 // The platform-side half: talks to the mediation client and holds the records.
@@ -81,6 +84,7 @@ public:
     void Drain();
     // Forgets every record and reward (tests).
     void Reset();
+    void StopAnswers();
 
     // Called on the client's threads: queued for the main thread.
     struct Event;

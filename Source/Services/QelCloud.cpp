@@ -331,6 +331,18 @@ void QelCloud::Save(const CloudObject& record, const CString<wchar_t>& keyField,
     QelCloudInterface::sharedInstance()->save(record, keyField, callback);
 }
 
+void QelCloud::StopAnswers() {
+    QelCloudInterface* ci = QelCloudInterface::sharedInstance();
+    plat::ObjectStore* store;
+    {
+        ScopedLock l(ci->cs);
+        store = ci->store;
+    }
+    if (store)
+        store->StopAnswering();
+    plat::ObjectStore_StopAll();
+}
+
 void QelCloud::ResetForTests(plat::ObjectStore* store) {
     QelCloudInterface* ci = QelCloudInterface::sharedInstance();
     ScopedLock l(ci->cs);

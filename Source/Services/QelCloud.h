@@ -83,6 +83,9 @@ public:
     // Tests: the store to use (null = the process's own) and a fresh launch (no class has
     // been saved yet).
     void ResetForTests(plat::ObjectStore* store);
+    // At exit, before the game's callbacks go: what was asked gets a moment to be answered,
+    // then no store answers any more (an answer being given ends first).
+    void StopAnswers();
 };
 
 // The platform-side half: talks to the store client and remembers the object it created

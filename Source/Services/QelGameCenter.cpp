@@ -226,6 +226,20 @@ void QelGameCenter::SetLeaderboardView(LeaderboardViewFn fn, void* context) {
     gc->viewContext = context;
 }
 
+void QelGameCenter::StopAnswers() {
+    GameCenter* gc = GameCenter::sharedInstance();
+    plat::LocalGameNetwork* client;
+    {
+        ScopedLock l(gc->cs);
+        client = gc->client;
+    }
+    if (client)
+        client->StopAnswering();
+    plat::GameNetwork_StopAll();
+    ScopedLock l(gc->cs);
+    gc->callbacks.RemoveAll();
+}
+
 void QelGameCenter::ResetForTests(plat::LocalGameNetwork* client) {
     GameCenter* gc = GameCenter::sharedInstance();
     ScopedLock l(gc->cs);

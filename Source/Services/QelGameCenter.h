@@ -58,6 +58,10 @@ public:
     void SetLeaderboardView(LeaderboardViewFn fn, void* context);
     // Tests: the client to use (null = the process's own); forgets sign-in state.
     void ResetForTests(plat::LocalGameNetwork* client);
+    // At exit, before the game's callbacks go: what was asked gets a moment to be answered,
+    // then the client answers no more (an answer being given ends first) and the bridge
+    // forgets its callbacks.
+    void StopAnswers();
 };
 
 // The platform-side half.

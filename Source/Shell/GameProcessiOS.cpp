@@ -228,8 +228,11 @@ void GameProcessiOS::AppWillTerminate() {
     WriteVersion();
     FacebookLib::Instance()->EndSession();
     bPaused = true;
-    if (pGame) {
+    if (pGame)
         pGame->Terminate();
+    // The clients' threads answer through the game's monitors: they stop before the game goes.
+    StopServiceClients();
+    if (pGame) {
         DestroyGameLayer(pGame);
         pGame = nullptr;
     }

@@ -148,7 +148,7 @@ bool ShellStats_IsMenuShowing(GameLayer* game) {
 u64 ShellStats::PeakRss() {
     // The high-water mark of this process's own memory. getrusage's figure is not used: Linux
     // carries it over an exec from the process that spawned this one.
-    if (FILE* f = fopen("/proc/self/status", "r")) {
+    if (FILE* f = fopen("/proc/self/status", "re")) {
         char line[256];
         unsigned long long kb = 0;
         bool found = false;

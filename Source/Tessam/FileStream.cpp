@@ -23,7 +23,8 @@ IIOStream* FileStream::CreateStream(const FilePath& path, i32 mode) {
     CloseFile();
     m_path = path;
     m_mode = mode;
-    m_pFile = fopen(path.path.c_str(), mode == StreamModeRead ? "rb" : "rb+");
+    // "e" in every mode: closed on exec, so a program the game starts keeps none of its files.
+    m_pFile = fopen(path.path.c_str(), mode == StreamModeRead ? "rbe" : "rb+e");
     return m_pFile ? static_cast<IIOStream*>(this) : nullptr;
 }
 
@@ -42,9 +43,9 @@ IIOStream* FileStream::OpenWritable(const FilePath& path, bool truncate) {
     m_mode = StreamModeReadWrite;
     if (!MakeFolder(path))
         return nullptr;
-    m_pFile = truncate ? nullptr : fopen(path.path.c_str(), "rb+");
+    m_pFile = truncate ? nullptr : fopen(path.path.c_str(), "rb+e");
     if (m_pFile == nullptr)
-        m_pFile = fopen(path.path.c_str(), "wb+");
+        m_pFile = fopen(path.path.c_str(), "wb+e");
     return static_cast<IIOStream*>(this);
 }
 

@@ -179,13 +179,19 @@ void AvatarLoader::Stop() {
         Time_SleepMs(1);
     }
     if (code == kThreadStillActive) {
+        if (m_giveUpHook)
+            m_giveUpHook(m_thread, m_giveUpContext);
         // Still inside a download: it ends on its own with the old state; a new start gets a
-        // fresh one.
+        // fresh one. The thread may have ended since and let go of the old state: this reference
+        // keeps its lock alive until it is unlocked.
+        std::shared_ptr<Shared> old = m_shared;
         std::shared_ptr<Shared> fresh = std::make_shared<Shared>();
-        ScopedLock hold(m_shared->lock);
-        fresh->fetch = m_shared->fetch;
-        fresh->fetchContext = m_shared->fetchContext;
-        m_shared = fresh;
+        {
+            ScopedLock hold(old->lock);
+            fresh->fetch = old->fetch;
+            fresh->fetchContext = old->fetchContext;
+            m_shared = fresh;
+        }
     } else {
         // A fetch that ended during the wait left its picture behind.
         ScopedLock hold(m_shared->lock);
@@ -251,6 +257,11 @@ void AvatarLoader::SetFetchFunction(FetchFunction fetch, void* context) {
 
 void AvatarLoader::SetStopWait(u32 ms) {
     m_stopWaitMs = ms;
+}
+
+void AvatarLoader::SetGiveUpHook(GiveUpHook hook, void* context) {
+    m_giveUpHook = hook;
+    m_giveUpContext = context;
 }
 
 i32 AvatarLoader::GetFetchCount() const {

@@ -54,6 +54,10 @@ public:
     void SetFetchFunction(FetchFunction fetch, void* context);
     // Tests: how long Stop waits for a running fetch before leaving it behind.
     void SetStopWait(u32 ms);
+    // Tests: called when Stop has given up waiting for the thread, before it leaves the thread
+    // its old state (the thread may end meanwhile).
+    typedef void (*GiveUpHook)(u32 thread, void* context);
+    void SetGiveUpHook(GiveUpHook hook, void* context);
     // Fetches finished since construction, stale ones included.
     i32 GetFetchCount() const;
 
@@ -66,4 +70,6 @@ private:
     std::shared_ptr<Shared> m_shared;
     u32 m_thread;
     u32 m_stopWaitMs;
+    GiveUpHook m_giveUpHook = nullptr;
+    void* m_giveUpContext = nullptr;
 };

@@ -58,6 +58,9 @@ public:
     // The game's own video ended: completed when it was watched to the end, else failed to
     // complete; hidden either way. Nothing when none is playing.
     virtual void EndOwnVideo(bool /*watchedToEnd*/) {}
+    // At exit: what was asked gets a moment (kStopGraceMs) to be answered, then no answer
+    // comes after this returns (one being given ends first; the rest are dropped).
+    virtual void StopAnswering() = 0;
 };
 
 class LocalAdProvider : public IAdProvider {
@@ -75,6 +78,8 @@ public:
     void Show(int kind, const std::string& tag, Done done) override;
     bool IsOwnVideoPlaying(std::string* tag) override;
     void EndOwnVideo(bool watchedToEnd) override;
+    // Answers at once on the caller's thread: at exit there is nothing left to stop.
+    void StopAnswering() override {}
 
 private:
     // Whether the game's own video is on offer (the user-defaults setting, read at every ask).
@@ -100,6 +105,7 @@ public:
     void Fetch(int kind, const std::string& tag, Done done) override;
     void RequestBanner(const std::string& tag, BannerDone done) override;
     void Show(int kind, const std::string& tag, Done done) override;
+    void StopAnswering() override { m_queue.Stop(kStopGraceMs); }
 
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
     // While held, answers wait; releasing sends them in order on the provider's thread.

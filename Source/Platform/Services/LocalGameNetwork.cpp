@@ -123,4 +123,16 @@ void GameNetwork_Reset() {
     gShared = nullptr;
 }
 
+void GameNetwork_StopAll() {
+    // Stopped outside the lock: an answer being given may still ask for the shared one.
+    std::vector<LocalGameNetwork*> all;
+    {
+        std::lock_guard<std::mutex> lock(gSharedMutex);
+        for (const std::unique_ptr<LocalGameNetwork>& each : gRetired)
+            all.push_back(each.get());
+    }
+    for (LocalGameNetwork* each : all)
+        each->StopAnswering();
+}
+
 }  // namespace plat

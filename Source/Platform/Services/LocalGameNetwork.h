@@ -51,6 +51,9 @@ public:
     // Reports that never answer (a lost connection), for the retry tests.
     void DropReports(int count) { m_drop.store(count); }
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
+    // At exit: what was asked gets a moment (kStopGraceMs) to be answered, then no answer
+    // comes after this returns (one being given ends first; the rest are dropped).
+    void StopAnswering() { m_queue.Stop(kStopGraceMs); }
 
 private:
     SqliteDb* Db(std::string* error);
@@ -67,5 +70,7 @@ private:
 
 LocalGameNetwork* GameNetwork_Shared();
 void GameNetwork_Reset();
+// At exit: every game network made above stops answering (see StopAnswering).
+void GameNetwork_StopAll();
 
 }  // namespace plat

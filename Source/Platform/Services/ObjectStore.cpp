@@ -298,4 +298,16 @@ void ObjectStore_Reset() {
     gShared = nullptr;
 }
 
+void ObjectStore_StopAll() {
+    // Stopped outside the lock: an answer being given may still ask for the shared one.
+    std::vector<ObjectStore*> all;
+    {
+        std::lock_guard<std::mutex> lock(gSharedMutex);
+        for (const std::unique_ptr<ObjectStore>& each : gRetired)
+            all.push_back(each.get());
+    }
+    for (ObjectStore* each : all)
+        each->StopAnswering();
+}
+
 }  // namespace plat

@@ -58,6 +58,9 @@ public:
     // The next `count` calls of the operation fail with the message.
     void InjectFailure(StoreOp op, const std::string& message, int count = 1);
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
+    // At exit: what was asked gets a moment (kStopGraceMs) to be answered, then no answer
+    // comes after this returns (one being given ends first; the rest are dropped).
+    void StopAnswering() { m_queue.Stop(kStopGraceMs); }
     const std::string& Path() const { return m_path; }
 
 private:
@@ -81,6 +84,8 @@ private:
 // (the next call opens the store of the current data folder); for tests.
 ObjectStore* ObjectStore_Shared();
 void ObjectStore_Reset();
+// At exit: every store made above stops answering (see StopAnswering).
+void ObjectStore_StopAll();
 
 // A new object's id: ten letters and digits, random unless ObjectStore_SeedIds fixed the
 // sequence (a run that must repeat exactly).

@@ -7,6 +7,7 @@
 #include "Platform/Services/ServiceLog.h"
 
 #include <SOIL/SOIL.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,7 @@ bool ParseUserId(const std::string& text, unsigned long long* out) {
 
 namespace {
 bool ReadFile(const std::string& path, std::string* out, int* err) {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = fopen(path.c_str(), "rbe");
     if (!f) {
         *err = errno;
         return false;
@@ -395,6 +396,30 @@ bool CheckPng(const unsigned char* data, size_t size, std::string* error) {
     return true;
 }
 
+std::atomic<void (*)()> gDecoderChildHook{nullptr};
+
+// In the decoder's child: standard input and error on /dev/null, standard output on the pipe to
+// the game, and every other descriptor closed. A forked child shares the game's open files
+// (the data folder's lock among them) for as long as it lives; closing them keeps a stuck
+// decoder from holding anything of a game that has ended.
+bool KeepOnlyThePipe(int pipeOut) {
+    // Both moved above 0..2 first: either may be one of them if the game started without them.
+    int out = fcntl(pipeOut, F_DUPFD, 3);
+    int quiet = open("/dev/null", O_RDWR);
+    int quietHigh = quiet < 0 ? -1 : fcntl(quiet, F_DUPFD, 3);
+    if (out < 0 || quietHigh < 0)
+        return false;
+    if (dup2(quietHigh, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        dup2(quietHigh, STDERR_FILENO) < 0)
+        return false;
+    if (close_range(3, ~0u, 0) != 0) {
+        const long last = sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < (last > 0 ? last : 65536); fd++)
+            close((int)fd);
+    }
+    return true;
+}
+
 // The picture decoder is old and not hardened against hostile data (overflows, assertions).
 // Pictures come from outside, so they are decoded in a child process: whatever the data does
 // to the decoder ends with that process, and the game only reads back the pixels.
@@ -402,7 +427,7 @@ bool DecodeInChild(const unsigned char* data, size_t size, int* width, int* heig
                    std::vector<unsigned char>* pixels, std::string* error) {
     const uint32_t kMaxSide = 4096;
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = "cannot decode the picture: no pipe";
         return false;
     }
@@ -414,12 +439,13 @@ bool DecodeInChild(const unsigned char* data, size_t size, int* width, int* heig
         return false;
     }
     if (child == 0) {
-        close(fds[0]);
-        // Whatever the decoder says as it fails is not the game's to print.
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            dup2(quiet, 2);
+        // Nothing of the game's but the pipe; whatever the decoder says as it fails is not the
+        // game's to print.
+        if (!KeepOnlyThePipe(fds[1]))
+            _exit(2);
         alarm(10);
+        if (void (*hook)() = gDecoderChildHook.load())
+            hook();
         int w = 0, h = 0, ch = 0;
         unsigned char* p = SOIL_load_image_from_memory(data, (int)size, &w, &h, &ch, SOIL_LOAD_RGBA);
         uint32_t header[2] = {0, 0};
@@ -431,7 +457,7 @@ bool DecodeInChild(const unsigned char* data, size_t size, int* width, int* heig
         auto put = [&](const void* bytes, size_t n) {
             const char* c = static_cast<const char*>(bytes);
             while (n > 0) {
-                ssize_t k = write(fds[1], c, n);
+                ssize_t k = write(STDOUT_FILENO, c, n);
                 if (k <= 0)
                     _exit(2);
                 c += k;
@@ -483,6 +509,10 @@ bool DecodeInChild(const unsigned char* data, size_t size, int* width, int* heig
 }
 
 }  // namespace
+
+void DecodePicture_SetChildHook(void (*hook)()) {
+    gDecoderChildHook.store(hook);
+}
 
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error) {

@@ -56,6 +56,9 @@ public:
     virtual std::string GraphBase() = 0;
     // A plain synchronous request; returns the status (200, 404, ...).
     virtual int FetchSync(const std::string& address, std::vector<unsigned char>* data) = 0;
+    // At exit: what was asked gets a moment (kStopGraceMs) to be answered, then no answer
+    // comes after this returns (one being given ends first; the rest are dropped).
+    virtual void StopAnswering() = 0;
 };
 
 class LocalSocialProvider : public ISocialProvider {
@@ -74,6 +77,7 @@ public:
                               std::function<void(int result, std::string error)> done) override;
     std::string GraphBase() override { return "local-social://graph"; }
     int FetchSync(const std::string& address, std::vector<unsigned char>* data) override;
+    void StopAnswering() override { m_queue.Stop(kStopGraceMs); }
 
     bool WaitIdle(int timeoutMs) { return m_queue.WaitIdle(timeoutMs); }
     // What the last request dialog was given (tests).
@@ -116,8 +120,12 @@ void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the lo
 
 // Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
 // channel, alpha premultiplied. The decoder runs in a child process (it is not hardened against
-// hostile data); a PNG is also checked with zlib and bounded to 4096 x 4096 first.
+// hostile data) that keeps none of the game's descriptors but the pipe it answers through; a
+// PNG is also checked with zlib and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
+// Tests: run in the decoder's child once it holds only its own descriptors, before it decodes
+// (null: none).
+void DecodePicture_SetChildHook(void (*hook)());
 
 }  // namespace plat

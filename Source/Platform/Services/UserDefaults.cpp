@@ -51,7 +51,7 @@ void LoadLocked() {
     gLoaded = true;
     gValues.clear();
     std::string path = DataFolder_File("userdefaults.txt");
-    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rbe");
     if (!f)
         return;
     std::string line;

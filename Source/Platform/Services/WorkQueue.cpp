@@ -5,21 +5,29 @@
 
 namespace plat {
 
-WorkQueue::WorkQueue() : m_thread([this]() { Run(); }) {}
+WorkQueue::WorkQueue() : m_thread([this]() { Run(); }), m_worker(m_thread.get_id()) {}
 
 WorkQueue::~WorkQueue() {
+    Stop(0);
+    // Destroyed by a job of its own: the worker ends after that job, alone.
+    if (IsWorkerThread())
+        m_thread.detach();
+}
+
+void WorkQueue::Stop(int graceMs) {
+    if (graceMs > 0 && !IsWorkerThread())
+        WaitIdle(graceMs);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
         m_jobs.clear();
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) {
-        if (IsWorkerThread())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
+    if (IsWorkerThread())
+        return;
+    std::lock_guard<std::mutex> join(m_joinMutex);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void WorkQueue::Post(std::function<void()> job) {

@@ -1,5 +1,6 @@
 // One worker thread running posted jobs in order: how the service clients answer "in the
-// background". Destruction runs the job in progress to its end, drops the rest and joins.
+// background". Stopping (and destruction) runs the job in progress to its end, drops the rest
+// and joins.
 #pragma once
 
 #include <condition_variable>
@@ -9,6 +10,9 @@
 #include <thread>
 
 namespace plat {
+
+// How long a service client stopping at exit lets the work already asked of it finish.
+constexpr int kStopGraceMs = 5000;
 
 class WorkQueue {
 public:
@@ -20,7 +24,12 @@ public:
     void Post(std::function<void()> job);
     // Waits until no job is queued or running (jobs posted by jobs included).
     bool WaitIdle(int timeoutMs);
-    bool IsWorkerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    // For good: waits up to graceMs for the queue to empty, then drops later posts and the jobs
+    // still queued, and returns once the running one has ended and the worker is joined. From a
+    // job of the queue it only drops (the worker ends after that job). Any thread, any number
+    // of times.
+    void Stop(int graceMs = 0);
+    bool IsWorkerThread() const { return std::this_thread::get_id() == m_worker; }
 
 private:
     void Run();
@@ -30,7 +39,9 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_busy = false;
     bool m_stop = false;
+    std::mutex m_joinMutex;  // one thread joins the worker
     std::thread m_thread;
+    std::thread::id m_worker;  // kept apart: a join clears the thread's own id
 };
 
 }  // namespace plat

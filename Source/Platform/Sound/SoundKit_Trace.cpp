@@ -35,7 +35,7 @@ void WriteTraceLine(const SoundKitTraceEntry& entry) {
     if (wanted != openPath) {
         if (file != nullptr)
             std::fclose(file);
-        file = wanted.empty() ? nullptr : std::fopen(wanted.c_str(), "a");
+        file = wanted.empty() ? nullptr : std::fopen(wanted.c_str(), "ae");
         openPath = wanted;
     }
     if (file == nullptr)

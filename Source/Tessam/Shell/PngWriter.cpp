@@ -81,7 +81,7 @@ bool PngWriter_WriteRGB(const char* path, const u8* rgba, i32 width, i32 height,
     PutChunk(file, "IDAT", packed.GetData(), static_cast<u32>(packedSize));
     PutChunk(file, "IEND", nullptr, 0);
 
-    FILE* f = fopen(path, "wb");
+    FILE* f = fopen(path, "wbe");
     if (!f)
         return Fail(error, path, strerror(errno));
     size_t written = fwrite(file.GetData(), 1, static_cast<size_t>(file.GetCount()), f);

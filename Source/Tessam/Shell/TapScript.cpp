@@ -190,7 +190,7 @@ bool TapScript::Parse(const char* text, const char* name, CString<char>* error) 
 }
 
 bool TapScript::Load(const char* path, CString<char>* error) {
-    FILE* f = path ? fopen(path, "rb") : nullptr;
+    FILE* f = path ? fopen(path, "rbe") : nullptr;
     if (!f) {
         if (error)
             error->Format("%s: %s", path ? path : "(no file)", strerror(errno));

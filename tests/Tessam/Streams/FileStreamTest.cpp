@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 class FileStreamTest : public ::testing::Test {
@@ -115,4 +117,36 @@ TEST_F(FileStreamTest, ExistsDeleteRename) {
 TEST_F(FileStreamTest, MissingParentFolderFails) {
     FileStream f;
     EXPECT_EQ(f.OpenReadWrite(FilePath(At("no/such/file.bin").c_str())), nullptr);
+}
+
+namespace {
+// The descriptors this process holds on the file; each true when it closes on exec.
+std::vector<bool> ClosesOnExec(const std::string& file) {
+    std::vector<bool> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+        if (ec || target != std::filesystem::path(file))
+            continue;
+        const int fd = std::atoi(entry.path().filename().c_str());
+        found.push_back((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+    }
+    return found;
+}
+}  // namespace
+
+// A program the game starts (the browser, a helper) must not keep its files open after it:
+// every way of opening a file closes it on exec.
+TEST_F(FileStreamTest, OpenFilesCloseOnExec) {
+    const std::string path = At("pack.bin");
+    {
+        FileStream made;
+        ASSERT_NE(made.Create(FilePath(path.c_str())), nullptr);
+        EXPECT_EQ(ClosesOnExec(path), std::vector<bool>{true}) << "Create";
+    }
+    FileStream read, readWrite;
+    ASSERT_NE(read.CreateStream(FilePath(path.c_str()), StreamModeRead), nullptr);
+    EXPECT_EQ(ClosesOnExec(path), std::vector<bool>{true}) << "CreateStream for reading";
+    ASSERT_NE(readWrite.OpenReadWrite(FilePath(path.c_str())), nullptr);
+    EXPECT_EQ(ClosesOnExec(path), (std::vector<bool>{true, true})) << "OpenReadWrite";
 }

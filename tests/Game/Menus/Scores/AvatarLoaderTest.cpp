@@ -208,4 +208,44 @@ TEST_F(AvatarThread, ADownloadOutlastingTheStopHasItsPictureFreedOnTheMainThread
     }
 }
 
+// Runs a test's function when the stop gives up on the thread.
+void CallOnGiveUp(u32 thread, void* p) {
+    (*static_cast<std::function<void(u32)>*>(p))(thread);
+}
+
+// The thread may end in the moment after the stop has given up on it: the stop then holds the
+// last reference to the state it leaves behind, lock and all.
+TEST_F(AvatarThread, AThreadEndingAsTheStopGivesUpLeavesTheStopALiveLock) {
+    bool ended = false;
+    std::function<void(u32)> endThread = [&](u32 thread) {
+        m_gate.Open();
+        ended = WaitFor(
+            [&] {
+                i32 code = kThreadStillActive;
+                return !Thread_GetExitCode(thread, &code) || code != kThreadStillActive;
+            },
+            60000);
+    };
+    m_loader.SetGiveUpHook(&CallOnGiveUp, &endThread);
+    m_loader.SetStopWait(0);
+    m_gate.Close();
+    m_loader.Request(9, 0);
+    ASSERT_TRUE(m_gate.WaitStarted(1));
+    m_loader.Stop();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(m_loader.IsRunning());
+    // The picture the thread finished is freed on this thread, and the loader serves again.
+    m_loader.DeleteDiscarded();
+    EXPECT_EQ(FakeTexture::s_live.load(), m_live);
+    m_loader.SetGiveUpHook(nullptr, nullptr);
+    ASSERT_TRUE(m_loader.Start());
+    m_loader.Request(10, 1);
+    u64 id;
+    i32 key;
+    ITexture* tex;
+    ASSERT_TRUE(Take(&id, &key, &tex));
+    EXPECT_EQ(id, 10u);
+    delete tex;
+}
+
 }  // namespace
