@@ -232,6 +232,7 @@ void ShellApp::Launch() {
     i32 width = 0, height = 0;
     plat::Window_DrawableSize(&width, &height);
     m_delegate.SetLaunchInfo(m_bundle.GetBuffer(), width, height);
+    StopRequests_HoldBeforeSaveIfAsked();  // the game reads the save as it starts
     m_delegate.DidFinishLaunching();
     GameProcessiOS* controller = m_delegate.GetController();
     controller->SetBeforePresent(&ShellApp::BeforePresent, this);

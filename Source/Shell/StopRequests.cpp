@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ void* TakeStopRequests(void*) {
             _exit(kExitOk);
         }
         gPending.store(true, std::memory_order_release);
+        gPending.notify_all();
     }
     return nullptr;
 }
@@ -54,4 +56,12 @@ void StopRequests_Begin() {
 
 bool StopRequests_Pending() {
     return gPending.load(std::memory_order_acquire);
+}
+
+void StopRequests_HoldBeforeSaveIfAsked() {
+    const char* hold = getenv("SKARVO_HOLD_FOR_STOP");
+    if (hold == nullptr || hold[0] == '\0')
+        return;
+    fputs("skarvo: holding before the save is read\n", stderr);
+    gPending.wait(false, std::memory_order_acquire);
 }

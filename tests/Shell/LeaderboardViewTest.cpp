@@ -21,6 +21,9 @@
 
 namespace {
 
+// Long enough for any machine: ctest's own time-out ends a real hang first.
+constexpr int kLongWaitMs = 240000;
+
 using Phase = LeaderboardView::TouchPhase;
 
 std::vector<plat::LeaderboardEntry> Entries(int n) {
@@ -99,11 +102,11 @@ TEST(LeaderboardView, TheBridgeOpensItWithTheGamesLeaderboardBestFirst) {
         plat::LocalGameNetwork client(dir + "/skarvo.db");
         QelGameCenter::Instance()->ResetForTests(&client);
         QelGameCenter::Instance()->AuthenticateLocalPlayer();
-        ASSERT_TRUE(client.WaitIdle(5000));
+        ASSERT_TRUE(client.WaitIdle(kLongWaitMs));
         ASSERT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
         client.ReportScore("weekly", 999999, [](bool, std::string) {});
         client.ReportScore("alltime", 4321, [](bool, std::string) {});
-        ASSERT_TRUE(client.WaitIdle(5000));
+        ASSERT_TRUE(client.WaitIdle(kLongWaitMs));
         // The game names its leaderboard at start; nothing was reported through the bridge yet.
         ScoreMonitor monitor;
         monitor.SetLeaderboard(L"alltime");

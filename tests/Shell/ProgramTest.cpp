@@ -114,6 +114,15 @@ bool WaitFor(const std::function<bool()>& sign, int timeoutSeconds = 300) {
     return true;
 }
 
+// Whether the process has ended; it stays a zombie for Wait to collect. (waitpid refuses
+// WNOWAIT: only waitid can look without reaping.)
+bool HasEnded(pid_t pid) {
+    siginfo_t info;
+    info.si_pid = 0;
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
 // Whether the process has taken SIGTERM over (blocked for its own taker, or caught).
 bool TakesStopSignals(pid_t pid) {
     std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
@@ -464,13 +473,14 @@ TEST_F(Program, AKillAtAnyMomentLeavesTheLastGoodSave) {
                 last = now;
                 seen++;
             }
-            ended = waitpid(pid, nullptr, WNOHANG | WNOWAIT) == pid;
+            ended = HasEnded(pid);
             return seen >= saves || ended;
         }));
         ::kill(pid, SIGKILL);
         Outcome o = Wait(pid);
-        if (!ended) {
-            EXPECT_EQ(o.signal, SIGKILL) << o.err;
+        // Killed, or it had played all its frames and ended by itself before the kill.
+        if (ended || o.signal != SIGKILL) {
+            EXPECT_EQ(o.exitCode, 0) << o.err;
         }
         UserData user;
         StatData stat;
@@ -517,7 +527,7 @@ TEST_F(Program, ClosingTheWindowSavesAndEndsCleanly) {
     const ino_t before = Inode(SavePath());
     pid_t pid = Spawn({});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitFor([&]() { return Inode(SavePath()) != before; }));
+    EXPECT_TRUE(WaitFor([&]() { return Inode(SavePath()) != before || HasEnded(pid); }));
     // While it runs, a second game on its data folder is refused.
     const std::string root = m_root;
     m_root += "/second";
@@ -537,15 +547,22 @@ TEST_F(Program, ClosingTheWindowSavesAndEndsCleanly) {
 }
 
 // A stop request before the save was read ends the game at once, without touching
-// the save; the sign it can be stopped: it has taken SIGTERM from its first instruction.
+// the save. The game holds at the last moment before it reads the save until the
+// request has come (and says so: the sign to send it).
 TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
     ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
     const std::vector<u8> saved = ReadBytes(SavePath());
     const ino_t inode = Inode(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
+    m_extraEnv = {"SKARVO_HOLD_FOR_STOP=1"};
     pid_t pid = Spawn({});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitFor([pid]() { return TakesStopSignals(pid); }, 30));
+    EXPECT_TRUE(WaitFor([&]() {
+        return ReadText(m_root + "/err.txt").find("skarvo: holding before the save is read\n") !=
+                   std::string::npos ||
+               HasEnded(pid);
+    }));
+    EXPECT_TRUE(TakesStopSignals(pid));
     ::kill(pid, SIGTERM);
     Outcome o = Wait(pid);
     EXPECT_EQ(o.signal, 0);

@@ -551,6 +551,12 @@ u64 SoundKitFramesMixed() {
     return TheEngine().framesMixed;
 }
 
+bool SoundKitOutputIsStopped() {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    return engine.output != nullptr && engine.output->IsStopped();
+}
+
 u32 SoundKitActiveVoices() {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> lock(engine.mixerMutex);

@@ -231,6 +231,8 @@ const char* SoundKitTraceKindName(SoundKitTraceKind kind);
 std::string SoundKitOutputName();  // "null", "sdl:<driver>", or "" when not initialised
 u32 SoundKitOutputRate();
 u64 SoundKitFramesMixed();
+// True once the output is paused (suspended) and mixes nothing more until the wake-up.
+bool SoundKitOutputIsStopped();
 u32 SoundKitActiveVoices();
 bool SoundKitIsBusMuted(u32 bus);
 bool SoundKitIsBankLoaded(u32 bankId);

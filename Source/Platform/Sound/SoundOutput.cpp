@@ -21,6 +21,8 @@ public:
     }
 
     void Pause(bool paused) override { SDL_PauseAudioDevice(m_device, paused ? 1 : 0); }
+    // SDL pauses under the device's lock: once paused, no callback is running.
+    bool IsStopped() const override { return SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PAUSED; }
 
     std::string Name() const override {
         const char* driver = SDL_GetCurrentAudioDriver();
@@ -72,6 +74,11 @@ public:
         m_wake.notify_all();
     }
 
+    bool IsStopped() const override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_paused && m_parked;
+    }
+
     std::string Name() const override { return "null"; }
     u32 Rate() const override { return m_rate; }
 
@@ -85,7 +92,9 @@ private:
         const auto period = std::chrono::microseconds(u64(m_block) * 1000000 / m_rate / 2 + 1);
         while (m_running) {
             if (m_paused) {
+                m_parked = true;
                 m_wake.wait(lock, [this] { return !m_paused || !m_running; });
+                m_parked = false;
                 // Time spent paused is not owed: the pace starts again from now.
                 base = Clock::now();
                 produced = 0;
@@ -113,10 +122,11 @@ private:
     const RenderBlock m_render;
     void* const m_user;
     std::vector<i16> m_buffer;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_running = true;
     bool m_paused = false;
+    bool m_parked = false;  // waiting for Pause(false), between blocks
     std::thread m_thread;
 };
 
@@ -153,6 +163,7 @@ public:
     }
 
     void Pause(bool paused) override { m_output->Pause(paused); }
+    bool IsStopped() const override { return m_output->IsStopped(); }
     std::string Name() const override { return m_output->Name(); }
     u32 Rate() const override { return m_output->Rate(); }
 

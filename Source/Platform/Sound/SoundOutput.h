@@ -15,6 +15,8 @@ class Output {
 public:
     virtual ~Output() {}
     virtual void Pause(bool paused) = 0;
+    // Paused, and no block is being mixed: none will be until Pause(false).
+    virtual bool IsStopped() const = 0;
     virtual std::string Name() const = 0;
     virtual u32 Rate() const = 0;
 };

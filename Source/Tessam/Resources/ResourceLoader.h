@@ -88,6 +88,8 @@ public:
     // Waits for every task and reaps them; throws Exception when one cannot be cleaned up.
     void FinalizeLoading();
     i32 GetTaskCount();
+    // Tasks (of any loader) started and waiting for the ones before them to end (tests).
+    static i32 GetTasksWaitingForTurn();
 
     void UnloadResource(IResource* resource);
     void UnloadResources(const ResourceScript& script);

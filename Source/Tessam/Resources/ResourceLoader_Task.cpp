@@ -26,7 +26,14 @@ public:
 
     void WaitTurn(u64 ticket) {
         std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
         m_turn.wait(lock, [&] { return m_serving == ticket; });
+        --m_waiting;
+    }
+
+    i32 Waiting() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waiting;
     }
 
     // The ticket's task is over (or will never run): the next one may go.
@@ -47,6 +54,7 @@ private:
     std::condition_variable m_turn;
     u64 m_issued = 0;
     u64 m_serving = 1;
+    i32 m_waiting = 0;
     Array<u64> m_abandoned;
 };
 
@@ -117,6 +125,10 @@ u64 TakeTaskTicket() {
 void AbandonTaskTicket(u64 ticket) {
     if (ticket != 0)
         Tasks().Done(ticket);
+}
+
+i32 ResourceLoader::GetTasksWaitingForTurn() {
+    return Tasks().Waiting();
 }
 
 void* LoadResourceMain(void* arg) {

@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 using namespace SoundTest;
 
@@ -66,11 +64,16 @@ protected:
         return ids;
     }
 
-    // Lets the output run for seconds of audio and returns what it mixed, left channel only.
+    // Lets the output run for seconds of audio and returns what it mixed, left channel only. A
+    // block counts among the frames mixed before it reaches the capture: wait for the capture.
     std::vector<i16> Listen(f64 seconds) {
         TakeCapture();
-        EXPECT_TRUE(WaitForFrames(u64(seconds * kRate)));
-        std::vector<i16> stereo = TakeCapture();
+        std::vector<i16> stereo;
+        EXPECT_TRUE(WaitUntil([&] {
+            std::vector<i16> more = TakeCapture();
+            stereo.insert(stereo.end(), more.begin(), more.end());
+            return stereo.size() >= size_t(seconds * kRate) * 2;
+        }));
         std::vector<i16> left;
         for (size_t i = 0; i < stereo.size(); i += 2)
             left.push_back(stereo[i]);
@@ -326,12 +329,15 @@ TEST_F(SoundManagerTest, SuspendStopsTheOutputAndWakeUpRestartsIt) {
     Settle();
     Sound::PostEvent(kEvPause, 0);
     Sound::Suspend();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a block in flight may finish
-    u64 mixed = SoundKitFramesMixed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // A block in flight may finish; then the output stops and mixes nothing while suspended.
+    ASSERT_TRUE(WaitUntil([] { return SoundKitOutputIsStopped(); }));
+    const u64 mixed = SoundKitFramesMixed();
+    EXPECT_EQ(Sound::Update(), AK::Success);
+    EXPECT_TRUE(SoundKitOutputIsStopped());
     EXPECT_EQ(SoundKitFramesMixed(), mixed);
 
     Sound::Resume();
+    EXPECT_FALSE(SoundKitOutputIsStopped());
     Sound::PostEvent(kEvResume, 0);
     Sound::Update();
     Settle();
@@ -419,10 +425,10 @@ TEST_F(SoundManagerTest, SdlDiskDriverCarriesTheTone) {
     EXPECT_EQ(SoundKitOutputName(), "sdl:disk");
     Sound::PostEvent(kEvPlayTone, 0);
     Sound::Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(WaitForFrames(kRate * 4 / 10));
     Sound::PostEvent(kEvStopTone, 0);
     Sound::Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitForFrames(4 * 1024));  // a block mixed before the stop, then silence
     Sound::Term();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
@@ -447,6 +453,6 @@ TEST_F(SoundManagerTest, SdlDiskDriverCarriesTheTone) {
     size_t count = std::min<size_t>(last - 2048 - middle, kRate / 10);
     EXPECT_NEAR(Rms(left, middle, count), kToneRms, kToneRms * 0.01);
     EXPECT_NEAR(Peak(left, middle, count), kTonePeak, 2.0);
-    // Quiet after the stop.
-    EXPECT_EQ(Peak(left, last + 1, left.size() - last - 1), 0);
+    // Blocks of quiet after the stop reached the file.
+    EXPECT_GE(left.size() - last - 1, size_t(2 * 1024));
 }

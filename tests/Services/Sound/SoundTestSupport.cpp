@@ -166,15 +166,19 @@ void UseNullOutputWithCapture(f32 seconds) {
     SoundKitSetDefaultSettings(init, platform);
 }
 
-bool WaitForFrames(u64 frames, f64 timeoutSeconds) {
-    u64 target = SoundKitFramesMixed() + frames;
+bool WaitUntil(const std::function<bool()>& done, f64 timeoutSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<f64>(timeoutSeconds);
-    while (SoundKitFramesMixed() < target) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+bool WaitForFrames(u64 frames, f64 timeoutSeconds) {
+    const u64 target = SoundKitFramesMixed() + frames;
+    return WaitUntil([target] { return SoundKitFramesMixed() >= target; }, timeoutSeconds);
 }
 
 std::vector<i16> TakeCapture() {

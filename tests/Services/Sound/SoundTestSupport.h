@@ -5,6 +5,7 @@
 #include "Platform/Sound/SoundKit.h"
 #include "SoundBankWriter.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,8 +72,12 @@ bool LogContains(const std::string& text);
 // Settings for the kit: null output unless told otherwise, capturing seconds of output.
 void UseNullOutputWithCapture(f32 seconds);
 
-// Waits (real time) until the kit has mixed at least frames more frames; false on time-out.
-bool WaitForFrames(u64 frames, f64 timeoutSeconds = 5.0);
+// Waits for work on the kit's threads: long enough for any machine (ctest's own time-out ends a
+// real hang first); false on time-out.
+constexpr f64 kLongWait = 240.0;
+bool WaitUntil(const std::function<bool()>& done, f64 timeoutSeconds = kLongWait);
+// Waits until the kit has mixed at least frames more frames.
+bool WaitForFrames(u64 frames, f64 timeoutSeconds = kLongWait);
 // Drains the capture.
 std::vector<i16> TakeCapture();
 

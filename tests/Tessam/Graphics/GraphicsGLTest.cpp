@@ -6,9 +6,11 @@
 #include "Tessam/Graphics/OpenGL/IndexBufferGL.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -252,7 +254,14 @@ int ThreadCount() {
 // Runs after every exit handler registered once GL was up: what still runs now runs during the
 // leak checker's scan at exit, which has crashed on the driver's threads.
 void ReportThreadsLeftAtExit() {
+    // A thread just joined may still be listed for a moment: wait for the count to drop (one
+    // still running never does).
     int left = ThreadCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (left > gThreadsBeforeGL && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        left = ThreadCount();
+    }
     if (left > gThreadsBeforeGL)
         fprintf(stderr, "%d threads before GL, %d left at exit\n", gThreadsBeforeGL, left);
     _exit(left > gThreadsBeforeGL ? 3 : 0);

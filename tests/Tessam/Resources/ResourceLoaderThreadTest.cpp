@@ -12,13 +12,55 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls until done() or about ten seconds passed.
+// Polls until done(), long enough for any machine (ctest's own time-out ends a real hang first).
 template <typename F>
 bool WaitFor(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        std::this_thread::sleep_for(5ms);
-    return done();
+    const auto deadline = std::chrono::steady_clock::now() + 240s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
+
+// Holds a loading thread at a point of the test's choosing until the test opens it.
+class Gate {
+public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// Declared after a test's gates and whatever its makers use: however the test ends, its
+// threaded tasks are let go and have ended before those go out of scope.
+class TasksEndHere {
+public:
+    TasksEndHere(ResourceLoader* loader, std::initializer_list<Gate*> gates)
+        : m_loader(loader), m_gates(gates) {}
+    ~TasksEndHere() {
+        for (Gate* gate : m_gates)
+            gate->Open();
+        m_loader->FinalizeLoading();
+    }
+
+private:
+    ResourceLoader* m_loader;
+    std::vector<Gate*> m_gates;
+};
 
 }  // namespace
 
@@ -61,16 +103,18 @@ TEST_F(LoaderFixture, TwoThreadedScriptsRunOneAfterTheOther) {
     std::atomic<int> active{0};
     std::atomic<bool> overlapped{false};
     std::atomic<bool> firstPresent{true};
+    Gate secondStarted;
     maker.before = [&](const std::string& name) {
         if (++active > 1)
             overlapped = true;
+        if (name == "f1")
+            secondStarted.Wait();  // the first task is still making when the second starts
         if (name[0] == 's') {
             // The second script's makers see every resource of the first.
             for (const char* first : {"f1", "f2", "f3"})
                 if (!loader->FindResource(first))
                     firstPresent = false;
         }
-        std::this_thread::sleep_for(10ms);
         --active;
         return true;
     };
@@ -80,8 +124,11 @@ TEST_F(LoaderFixture, TwoThreadedScriptsRunOneAfterTheOther) {
     for (const char* name : {"s1", "s2"})
         AddEntry(second, name);
     RecordingCallback one, two;
+    TasksEndHere end(loader.get(), {&secondStarted});
     loader->LoadResources(first, LOAD_THREADED, &one);
     loader->LoadResources(second, LOAD_THREADED, &two);
+    ASSERT_TRUE(WaitFor([] { return ResourceLoader::GetTasksWaitingForTurn() == 1; }));
+    secondStarted.Open();
     loader->FinalizeLoading();
 
     EXPECT_FALSE(overlapped);
@@ -96,6 +143,7 @@ TEST_F(LoaderFixture, FinishedTasksAreReapedByTheNextLoad) {
     ResourceScript script;
     AddEntry(script, "a");
     RecordingCallback callback;
+    TasksEndHere end(loader.get(), {});
     loader->LoadResources(script, LOAD_THREADED, &callback);
     ASSERT_TRUE(WaitFor([&] { return callback.complete(); }));
     // Reported complete, but the thread may still be winding down: reap until it is gone.
@@ -145,16 +193,12 @@ TEST_F(LoaderFixture, AnExceptionOnTheLoadingThreadEndsOnlyThatTask) {
 // An inline load started while a threaded task still makes resources waits for it, rather
 // than holding the loader's lock that the threaded task needs.
 TEST_F(LoaderFixture, InlineLoadBesideARunningThreadedTaskWaitsInsteadOfDeadlocking) {
-    std::mutex gate;
-    std::condition_variable opened;
-    bool inlineStarted = false;
     std::atomic<bool> threadedInside{false};
     maker.before = [&](const std::string& name) {
         if (name == "slow") {
             threadedInside = true;
-            std::unique_lock<std::mutex> lock(gate);
-            opened.wait_for(lock, 5s, [&] { return inlineStarted; });
-            std::this_thread::sleep_for(20ms);  // let the inline call reach the task lock
+            // Held until the inline call waits for its turn: the task then needs the loader's lock.
+            EXPECT_TRUE(WaitFor([] { return ResourceLoader::GetTasksWaitingForTurn() == 1; }));
         }
         return true;
     };
@@ -163,13 +207,9 @@ TEST_F(LoaderFixture, InlineLoadBesideARunningThreadedTaskWaitsInsteadOfDeadlock
     AddEntry(threaded, "after");
     AddEntry(inlined, "inline");
     RecordingCallback callback;
+    TasksEndHere end(loader.get(), {});
     loader->LoadResources(threaded, LOAD_THREADED, &callback);
     ASSERT_TRUE(WaitFor([&] { return threadedInside.load(); }));
-    {
-        std::lock_guard<std::mutex> lock(gate);
-        inlineStarted = true;
-    }
-    opened.notify_all();
     loader->LoadResources(inlined, LOAD_INLINE, nullptr);
 
     // The threaded task finished first: the inline one waited for the task lock.
@@ -185,9 +225,10 @@ int RefuseToSpawn(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
 }  // namespace
 
 TEST_F(LoaderFixture, AThreadThatCannotStartIsReportedAndDoesNotHoldUpLaterTasks) {
-    maker.before = [](const std::string& name) {
+    Gate counted;
+    maker.before = [&](const std::string& name) {
         if (name == "slow")
-            std::this_thread::sleep_for(20ms);
+            counted.Wait();  // still running while the lost one is refused
         return true;
     };
     ResourceScript slow, lost, later;
@@ -195,6 +236,7 @@ TEST_F(LoaderFixture, AThreadThatCannotStartIsReportedAndDoesNotHoldUpLaterTasks
     AddEntry(lost, "lost");
     AddEntry(later, "later");
     RecordingCallback first, callback, third;
+    TasksEndHere end(loader.get(), {&counted});
     loader->LoadResources(slow, LOAD_THREADED, &first);
     Thread_SetSpawnFunction(&RefuseToSpawn);
     loader->LoadResources(lost, LOAD_THREADED, &callback);
@@ -202,6 +244,7 @@ TEST_F(LoaderFixture, AThreadThatCannotStartIsReportedAndDoesNotHoldUpLaterTasks
     EXPECT_EQ(callback.errors(), (Names{"LoadResourceMain : the loading thread could not be started"}));
     EXPECT_TRUE(callback.complete());
     EXPECT_EQ(loader->GetTaskCount(), 1);  // only the slow one
+    counted.Open();
 
     // The task queued behind the one that never started still runs.
     loader->LoadResources(later, LOAD_THREADED, &third);
@@ -212,8 +255,13 @@ TEST_F(LoaderFixture, AThreadThatCannotStartIsReportedAndDoesNotHoldUpLaterTasks
 }
 
 TEST_F(LoaderFixture, DestroyingTheLoaderWaitsForItsTasksAndFreesEverything) {
-    maker.before = [](const std::string&) {
-        std::this_thread::sleep_for(5ms);
+    std::atomic<bool> inside{false};
+    Gate destroying;
+    maker.before = [&](const std::string& name) {
+        if (name == "a") {
+            inside = true;
+            destroying.Wait();  // the task has three more to make when the loader goes
+        }
         return true;
     };
     ResourceScript script;
@@ -221,6 +269,9 @@ TEST_F(LoaderFixture, DestroyingTheLoaderWaitsForItsTasksAndFreesEverything) {
         AddEntry(script, name);
     RecordingCallback callback;
     loader->LoadResources(script, LOAD_THREADED, &callback);
+    if (!WaitFor([&] { return inside.load(); }))
+        ADD_FAILURE() << "the task did not start";
+    destroying.Open();
     loader.reset();
     EXPECT_TRUE(callback.complete());
     EXPECT_EQ(maker.made, 4);
