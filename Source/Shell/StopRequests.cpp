@@ -2,7 +2,9 @@
 #include "Shell/StopRequests.h"
 
 #include "Game/State/Globals.h"
+#include "Platform/Services/AlertService.h"
 #include "Shell/ShellApp.h"
+#include "Tessam/Resources/ResourceLoader.h"
 
 #include <atomic>
 #include <csignal>
@@ -22,6 +24,26 @@ sigset_t StopSignals() {
     return set;
 }
 
+void Say(const char* line, size_t length) {
+    ssize_t ignored = write(STDERR_FILENO, line, length);
+    (void)ignored;
+}
+
+// Ends the process as the signal's default would have from the start (a shell sees 130 for
+// Ctrl-C, 143 for SIGTERM): the signal is raised again in this thread, the only one to take it.
+[[noreturn]] void EndBySignal(int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
 void* TakeStopRequests(void*) {
     const sigset_t set = StopSignals();
     for (;;) {
@@ -31,11 +53,21 @@ void* TakeStopRequests(void*) {
         if (AbandonUnreadSave()) {
             // Nothing of the player's was read yet, so nothing can be lost: end here.
             static const char kLine[] = "skarvo: stopped before the game started\n";
-            ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-            (void)ignored;
+            Say(kLine, sizeof kLine - 1);
             _exit(kExitOk);
         }
-        gPending.store(true, std::memory_order_release);
+        if (gPending.exchange(true, std::memory_order_acq_rel)) {
+            // The first stop is held up (a message box nobody answers, a save that hangs): the
+            // second is not. The save file on disk is whole whatever the game was doing.
+            static const char kLine[] = "skarvo: stopped again: ended at once\n";
+            Say(kLine, sizeof kLine - 1);
+            EndBySignal(signal);
+        }
+        // The game ends at its next frame: from now on nothing waits for a press, and the
+        // loading thread lets go of what it has not made yet.
+        plat::AlertService_SetNoWaiting(true);
+        if (ResourceLoader* loader = ResourceLoader::Peek())
+            loader->CancelLoading();
     }
     return nullptr;
 }

@@ -1,9 +1,11 @@
 // The skarvo program's entry point.
 #include "Shell/ShellApp.h"
 #include "Shell/StopRequests.h"
+#include "Shell/TestHolds.h"
 
 int main(int argc, char** argv) {
     StopRequests_Begin();
+    TestHolds_Install();
     ShellApp app;
     return app.Main(argc, argv);
 }
