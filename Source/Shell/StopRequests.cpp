@@ -9,12 +9,16 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> gPending{false};
+// The loader is reached only before StopRequests_End: after it, the loader may be gone.
+std::mutex gLoaderUse;
+bool gLoaderGone = false;
 
 sigset_t StopSignals() {
     sigset_t set;
@@ -66,7 +70,8 @@ void* TakeStopRequests(void*) {
         // The game ends at its next frame: from now on nothing waits for a press, and the
         // loading thread lets go of what it has not made yet.
         plat::AlertService_SetNoWaiting(true);
-        if (ResourceLoader* loader = ResourceLoader::Peek())
+        std::lock_guard<std::mutex> lock(gLoaderUse);
+        if (ResourceLoader* loader = gLoaderGone ? nullptr : ResourceLoader::Peek())
             loader->CancelLoading();
     }
     return nullptr;
@@ -82,6 +87,11 @@ void StopRequests_Begin() {
         pthread_detach(thread);
     else
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no taker: the signals keep their default
+}
+
+void StopRequests_End() {
+    std::lock_guard<std::mutex> lock(gLoaderUse);
+    gLoaderGone = true;
 }
 
 bool StopRequests_Pending() {

@@ -10,5 +10,9 @@
 // after it, and starts the thread that takes them.
 void StopRequests_Begin();
 
+// The last call in main, before the process's own objects go: from here on a stop leaves them
+// alone (a second one still ends the process at once).
+void StopRequests_End();
+
 // Whether a stop was asked for (the frame loop looks once a frame).
 bool StopRequests_Pending();

@@ -6,6 +6,11 @@
 int main(int argc, char** argv) {
     StopRequests_Begin();
     TestHolds_Install();
-    ShellApp app;
-    return app.Main(argc, argv);
+    int code;
+    {
+        ShellApp app;
+        code = app.Main(argc, argv);
+    }
+    StopRequests_End();
+    return code;
 }
