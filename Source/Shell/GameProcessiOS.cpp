@@ -225,6 +225,9 @@ bool GameProcessiOS::ResumeBeginsNewSession(u32 pauseTime, u32 now) {
 }
 
 void GameProcessiOS::AppWillTerminate() {
+    // Nothing more is needed from the loading thread: the waits for it below last one resource.
+    if (pResources)
+        pResources->CancelLoading();
     WriteVersion();
     FacebookLib::Instance()->EndSession();
     bPaused = true;

@@ -92,7 +92,8 @@ void ReportToAnalytics(const char* name, const char* reason) {
 [[noreturn]] void Fatal(const char* name, const char* message) {
     ReportToAnalytics(name, message);
     fprintf(stderr, "skarvo: %s\n", message);
-    plat::Window_ShowError("Skarvo", message);
+    if (!StopRequests_Pending())  // a process asked to stop keeps nobody waiting for a press
+        plat::Window_ShowError("Skarvo", message);
     fflush(stdout);
     fflush(stderr);
     // Loader, sound and network threads may still run: leave without tearing

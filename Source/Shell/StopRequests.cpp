@@ -2,18 +2,24 @@
 #include "Shell/StopRequests.h"
 
 #include "Game/State/Globals.h"
+#include "Platform/Services/AlertService.h"
 #include "Shell/ShellApp.h"
+#include "Tessam/Resources/ResourceLoader.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> gPending{false};
+// The loader is reached only before StopRequests_End: after it, the loader may be gone.
+std::mutex gLoaderUse;
+bool gLoaderGone = false;
 
 sigset_t StopSignals() {
     sigset_t set;
@@ -21,6 +27,26 @@ sigset_t StopSignals() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     return set;
+}
+
+void Say(const char* line, size_t length) {
+    ssize_t ignored = write(STDERR_FILENO, line, length);
+    (void)ignored;
+}
+
+// Ends the process as the signal's default would have from the start (a shell sees 130 for
+// Ctrl-C, 143 for SIGTERM): the signal is raised again in this thread, the only one to take it.
+[[noreturn]] void EndBySignal(int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    _exit(128 + signal);
 }
 
 void* TakeStopRequests(void*) {
@@ -32,12 +58,23 @@ void* TakeStopRequests(void*) {
         if (AbandonUnreadSave()) {
             // Nothing of the player's was read yet, so nothing can be lost: end here.
             static const char kLine[] = "skarvo: stopped before the game started\n";
-            ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-            (void)ignored;
+            Say(kLine, sizeof kLine - 1);
             _exit(kExitOk);
         }
-        gPending.store(true, std::memory_order_release);
+        if (gPending.exchange(true, std::memory_order_acq_rel)) {
+            // The first stop is held up (a message box nobody answers, a save that hangs): the
+            // second is not. The save file on disk is whole whatever the game was doing.
+            static const char kLine[] = "skarvo: stopped again: ended at once\n";
+            Say(kLine, sizeof kLine - 1);
+            EndBySignal(signal);
+        }
         gPending.notify_all();
+        // The game ends at its next frame: from now on nothing waits for a press, and the
+        // loading thread lets go of what it has not made yet.
+        plat::AlertService_SetNoWaiting(true);
+        std::lock_guard<std::mutex> lock(gLoaderUse);
+        if (ResourceLoader* loader = gLoaderGone ? nullptr : ResourceLoader::Peek())
+            loader->CancelLoading();
     }
     return nullptr;
 }
@@ -52,6 +89,11 @@ void StopRequests_Begin() {
         pthread_detach(thread);
     else
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no taker: the signals keep their default
+}
+
+void StopRequests_End() {
+    std::lock_guard<std::mutex> lock(gLoaderUse);
+    gLoaderGone = true;
 }
 
 bool StopRequests_Pending() {

@@ -1,12 +1,18 @@
 // Stop requests from outside (SIGTERM, a terminal's Ctrl-C): taken by a thread of their own
 // from the first instruction of main. Before the save file is read the process ends at once,
 // leaving the file as it was; after, the frame loop ends the run as a closed window does (the
-// game saves) and the program exits 0.
+// game saves) and the program exits 0. While that stop is pending no alert waits for a press
+// (its text goes to stderr) and the loading is cancelled; a second stop ends the process at
+// once, by the signal (exit status 130 for SIGINT, 143 for SIGTERM).
 #pragma once
 
 // The first call in main: blocks SIGTERM and SIGINT in this thread and every thread made
 // after it, and starts the thread that takes them.
 void StopRequests_Begin();
+
+// The last call in main, before the process's own objects go: from here on a stop leaves them
+// alone (a second one still ends the process at once).
+void StopRequests_End();
 
 // Whether a stop was asked for (the frame loop looks once a frame).
 bool StopRequests_Pending();

@@ -1,6 +1,6 @@
 // The game-loop controller's own rules: when a resume begins a new session, which locale
-// folder the player's language selects, and that the start-up's loader reads the game's texts
-// from that folder.
+// folder the player's language selects, that the start-up's loader reads the game's texts
+// from that folder, and that the application's end does not wait for a load to finish.
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
 #include "Shell/GameProcessiOS.h"
@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -137,6 +140,35 @@ TEST(Controller, TheStartUpLoaderReadsTheTextsOfThePlayersLanguage) {
             << (c.values[0] ? c.values[0] : "-");
         loader->UnloadResources(settings);
     }
+}
+
+// The application's end cancels a load still under way rather than wait for all of it: the
+// loading thread lets go at its next resource (here, one held until the cancel) and the
+// termination's wait for it ends.
+TEST(Controller, TerminationCancelsALoadUnderWay) {
+    static std::atomic<bool> held{false};
+    struct Hold {
+        static void Until(void* loader) {
+            held = true;
+            static_cast<ResourceLoader*>(loader)->WaitForCancel();
+        }
+    };
+    GameProcessiOS controller;
+    controller.Init();
+    ResourceLoader* loader = ResourceLoader::Instance();
+    loader->SetEntryHook(&Hold::Until, loader);
+    XmlDocument xml{CString<wchar_t>(L"<Resources><Resource type=\"raw\" name=\"never\"/></Resources>")};
+    ResourceScript script;
+    script.Parse(xml.GetRoot());
+    DefaultCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    while (!held)  // the sign: the loading thread is held at its first resource
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    controller.AppWillTerminate();
+    EXPECT_TRUE(loader->IsLoadingCancelled());
+    EXPECT_EQ(loader->GetTaskCount(), 0);
+    EXPECT_EQ(loader->FindResource("never"), nullptr);
+    loader->SetEntryHook(nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // driver: the command line and its mistakes, launch to the main menu with a
 // screenshot, a scripted round to its summary (save file, statistics, shared
 // GIF), pause and resume, kills at random moments then a restart, a clean quit,
-// stop requests, one game per data folder, repeatable runs, a save that cannot be
-// written, and an engine error shown with the save left whole. A test waits for a
-// sign from the game (its exit, a file it writes, its signal mask), never for time.
+// stop requests (a second one, one during the loading), one game per data folder, repeatable runs, a save
+// that cannot be written, and an engine error shown with the save left whole. A test waits for a sign from
+// the game (its exit, a file it writes, its signal mask), never for time.
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
 
@@ -123,16 +123,18 @@ bool HasEnded(pid_t pid) {
            info.si_pid == pid;
 }
 
+// Whether the signal is in one of the process's signal masks ("SigBlk", "ShdPnd", ...).
+bool InSignalMask(pid_t pid, const char* field, int signal) {
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    const std::string name = std::string(field) + ":\t";
+    size_t at = status.find(name);
+    return at != std::string::npos &&
+           (strtoull(status.c_str() + at + name.size(), nullptr, 16) >> (signal - 1)) & 1;
+}
+
 // Whether the process has taken SIGTERM over (blocked for its own taker, or caught).
 bool TakesStopSignals(pid_t pid) {
-    std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
-    for (const char* field : {"SigBlk:\t", "SigCgt:\t"}) {
-        size_t at = status.find(field);
-        if (at != std::string::npos &&
-            (strtoull(status.c_str() + at + strlen(field), nullptr, 16) >> (SIGTERM - 1)) & 1)
-            return true;
-    }
-    return false;
+    return InSignalMask(pid, "SigBlk", SIGTERM) || InSignalMask(pid, "SigCgt", SIGTERM);
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -572,6 +574,84 @@ TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
     EXPECT_TRUE(ReadBytes(SavePath()) == saved);
     for (const std::string& name : List(m_data))
         EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+}
+
+// The first stop waits behind an alert that nobody answers (a message box on a desktop); the
+// second ends the game at once, by the signal, as a shell expects (exit status 130 or 143). The
+// sign the first was taken: it is no longer pending for the process.
+TEST_F(Program, ASecondStopWhileTheFirstIsHeldEndsTheGameAtOnce) {
+    ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
+    const std::vector<u8> saved = ReadBytes(SavePath());
+    ASSERT_EQ(saved.size(), SaveState::kFileSize);
+    ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);  // the save cannot be made
+    m_extraEnv = {"SKARVO_HOLD_ALERTS=1"};
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        pid_t pid = Spawn({});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitFor([&]() {
+            return ReadText(m_root + "/err.txt").find("skarvo: alert held: Progress not saved") !=
+                   std::string::npos;
+        }));
+        ::kill(pid, signal);
+        EXPECT_TRUE(WaitFor([&]() { return !InSignalMask(pid, "ShdPnd", signal); }));
+        ::kill(pid, signal);
+        Outcome o = Wait(pid);
+        EXPECT_EQ(o.signal, signal) << o.err;
+        EXPECT_EQ(o.exitCode, -1);
+        EXPECT_NE(o.err.find("skarvo: stopped again: ended at once"), std::string::npos) << o.err;
+        EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+    }
+}
+
+// A stop while the resources load (held until the loading is cancelled, as a slow load would be)
+// ends the game without waiting for the rest; the game saves as at any stop, and an alert it
+// shows then waits for nobody: its text goes to stderr.
+TEST_F(Program, AStopDuringTheLoadingEndsTheGameAndSaves) {
+    struct Case {
+        const char* name;
+        bool fixedStep;  // the frame loop itself waits for the loading to end
+        bool writable;
+    };
+    const Case cases[] = {
+        {"real time", false, true},
+        {"fixed step", true, true},
+        {"save cannot be written", true, false},
+    };
+    ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.writable) {
+            ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
+        }
+        UserData before, user;
+        StatData stat;
+        ASSERT_TRUE(LoadSave(&before, &stat));
+        const std::vector<u8> saved = ReadBytes(SavePath());
+        m_extraEnv = {"SKARVO_HOLD_LOADING=1", "SKARVO_HOLD_ALERTS=1"};
+        pid_t pid =
+            Spawn(c.fixedStep ? std::vector<std::string>{"--fixed-step"} : std::vector<std::string>{});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitFor([&]() {
+            return ReadText(m_root + "/err.txt").find("skarvo: loading held") != std::string::npos;
+        }));
+        ::kill(pid, SIGTERM);
+        Outcome o = Wait(pid);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.err.find("alert held"), std::string::npos) << o.err;
+        ASSERT_TRUE(LoadSave(&user, &stat));
+        EXPECT_EQ(user.installTime, before.installTime);
+        if (c.writable) {
+            EXPECT_EQ(user.sessionCount, before.sessionCount + 1);  // this run's session was saved
+            EXPECT_EQ(o.err.find("ALERT:"), std::string::npos) << o.err;
+        } else {
+            EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+            EXPECT_EQ(
+                Count(o.err, "ALERT: Progress not saved: Your progress could not be saved in " + m_data), 1u)
+                << o.err;
+        }
+    }
 }
 
 // One game per data folder: while another holds it, the game exits 1 and writes nothing.

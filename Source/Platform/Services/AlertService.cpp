@@ -3,6 +3,7 @@
 
 #include "Platform/Services/ServiceLog.h"
 
+#include <atomic>
 #include <set>
 
 namespace plat {
@@ -33,6 +34,7 @@ State& S() {
 }
 
 LogResponder gLogResponder;
+std::atomic<bool> gNoWaiting{false};
 }  // namespace
 
 IAlertResponder& AlertService_LogResponder() {
@@ -86,6 +88,10 @@ void AlertService_SetAnswerHandler(std::function<void(int, int)> handler) {
     S().handler = std::move(handler);
 }
 
+void AlertService_SetNoWaiting(bool on) {
+    gNoWaiting.store(on, std::memory_order_release);
+}
+
 int AlertService_Pump() {
     std::deque<AlertRequest> now;
     IAlertResponder* responder;
@@ -93,7 +99,8 @@ int AlertService_Pump() {
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         now.swap(S().pending);
-        responder = S().responder ? S().responder : &gLogResponder;
+        const bool noWaiting = gNoWaiting.load(std::memory_order_acquire);
+        responder = S().responder && !noWaiting ? S().responder : &gLogResponder;
         handler = S().handler;
     }
     int answers = 0;

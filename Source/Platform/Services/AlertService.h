@@ -53,6 +53,11 @@ bool AlertService_ShowOnce(const std::string& kind, const AlertRequest& alert);
 // Null restores the default responder. Not owned.
 void AlertService_SetResponder(IAlertResponder* responder);
 void AlertService_SetAnswerHandler(std::function<void(int alertId, int button)> handler);
+// While on, no alert waits for a press: the responder is passed over, and every alert, up or
+// shown later, goes to the log (its text on stderr) and is answered with its cancel button. The
+// shell turns it on when a stop is pending: nobody is to be kept waiting for a process that is
+// ending. Any thread.
+void AlertService_SetNoWaiting(bool on);
 // Answers the alerts that were up before this call. Returns the number of answers delivered.
 int AlertService_Pump();
 size_t AlertService_Pending();

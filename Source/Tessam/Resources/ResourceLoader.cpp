@@ -283,6 +283,24 @@ void ResourceLoader::FinalizeLoading() {
                        "ResourceLoader::FinalizeLoading > Loading threads not cleaned up");
 }
 
+void ResourceLoader::CancelLoading() {
+    {
+        std::lock_guard<std::mutex> lock(m_cancelMutex);
+        m_cancelled.store(true, std::memory_order_release);
+    }
+    m_cancelWake.notify_all();
+}
+
+void ResourceLoader::WaitForCancel() {
+    std::unique_lock<std::mutex> lock(m_cancelMutex);
+    m_cancelWake.wait(lock, [this] { return IsLoadingCancelled(); });
+}
+
+void ResourceLoader::SetEntryHook(EntryHook hook, void* context) {
+    m_entryHook = hook;
+    m_entryHookContext = context;
+}
+
 i32 ResourceLoader::GetTaskCount() {
     ScopedLock lock(m_lock);
     return m_tasks.GetCount();

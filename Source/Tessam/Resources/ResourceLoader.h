@@ -16,6 +16,8 @@
 #include "Tessam/Resources/ResourceScript.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class FilePath;
 class IIOStreamCreator;
@@ -77,7 +79,7 @@ public:
     // arrive on that thread); any other mode runs it now, on this thread, once every task
     // started before it is done. Tasks run one at a time in the order they were started, and
     // every task with entries ends with Progress 100, even one cut short by an exception
-    // (reported as an error). Without a callback an inline load throws
+    // (reported as an error), but not one cancelled (CancelLoading). Without a callback an inline load throws
     // Failure with the installation message when the task reported any error. Do not hold
     // GetLock() across an inline load while a threaded task may still be running.
     void LoadResources(const ResourceScript& script, i32 mode, ILoadCallback* callback);
@@ -90,6 +92,20 @@ public:
     i32 GetTaskCount();
     // Tasks (of any loader) started and waiting for the ones before them to end (tests).
     static i32 GetTasksWaitingForTurn();
+
+    // For a process that is ending: every threaded task, running or started later, stops before
+    // its next entry and ends without reporting more (no Progress 100); what it did not make is
+    // not made. A wait for the tasks then lasts at most the entry being made. Inline loads are
+    // left alone. Any thread, any number of times; it cannot be undone.
+    void CancelLoading();
+    bool IsLoadingCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+    // Blocks the calling thread until CancelLoading.
+    void WaitForCancel();
+    // Called on a threaded task's thread before each of its entries (tests hold a load with it:
+    // a hook that waits for the cancel holds the load until the process ends). Null: none. Set
+    // it before any task starts.
+    typedef void (*EntryHook)(void* context);
+    void SetEntryHook(EntryHook hook, void* context);
 
     void UnloadResource(IResource* resource);
     void UnloadResources(const ResourceScript& script);
@@ -125,4 +141,9 @@ private:
     Array<u8> m_packKey;
     CString<char> m_basePath;
     std::atomic<IResourceGraphicsHook*> m_pGraphicsHook;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_cancelMutex;
+    std::condition_variable m_cancelWake;
+    EntryHook m_entryHook = nullptr;
+    void* m_entryHookContext = nullptr;
 };

@@ -179,6 +179,10 @@ void ResourceLoader::RunTask(LoadParams* task) {
         i32 index = 0;
         for (i32 i = script.GetFirst(); i != -1; i = script.GetNext(i), ++index) {
             Time_SleepMs(0);
+            if (task->m_bThreaded && m_entryHook && !IsLoadingCancelled())
+                m_entryHook(m_entryHookContext);
+            if (task->m_bThreaded && IsLoadingCancelled())
+                return;  // the process is ending: the rest is not needed
             MakeEntry(callback, script.Get(i), index, count, packCreator, &files);
         }
         callback->Progress(100, kLoadingComplete);

@@ -138,6 +138,30 @@ TEST_F(Alerts, AlertStaysUpUntilAButtonIsPressed) {
     EXPECT_EQ(responder.Shown().size(), 1u);
 }
 
+// While a stop is pending nothing waits for a press: an alert already up and one shown after
+// are logged and answered with their cancel buttons, the responder is not asked.
+TEST_F(Alerts, WithNoWaitingAlertsAreLoggedAndAnsweredAtOnce) {
+    gAppLayerImpl.QuestionBox(4, L"Q", L"Keep going?", Buttons({L"Yes", L"No"}));
+    gAppLayerImpl.Update();
+    ASSERT_EQ(plat::AlertService_Pending(), 1u);  // up, waiting for a press
+    plat::AlertService_SetNoWaiting(true);
+    gAppLayerImpl.Update();
+    EXPECT_EQ(answers, (std::vector<std::pair<i32, i32>>{{4, 1}}));  // the cancel button
+    gAppLayerImpl.MessageBox(7, L"Progress not saved", L"Read-only", L"OK");
+    gAppLayerImpl.Update();
+    plat::AlertService_SetNoWaiting(false);
+    EXPECT_EQ(plat::AlertService_Pending(), 0u);
+    EXPECT_EQ(responder.Shown().size(), 1u);  // only before the stop
+    std::vector<std::string> log = LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ALERT: Q: Keep going?"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "ALERT: Progress not saved: Read-only"), log.end());
+
+    // Waiting again: the next alert waits for its press.
+    gAppLayerImpl.QuestionBox(5, L"Q", L"Again?", Buttons({L"Yes", L"No"}));
+    gAppLayerImpl.Update();
+    EXPECT_EQ(plat::AlertService_Pending(), 1u);
+}
+
 TEST_F(Alerts, MessageBoxReportsNothingAndItsIdStaysPendingUntilAQuestion) {
     gAppLayerImpl.MessageBox(7, L"Offline", L"No network", L"OK");
     responder.Press(0);

@@ -303,3 +303,71 @@ TEST_F(LoaderFixture, AnInlineLoadFromInsideATaskRunsAtOnce) {
     loader->LoadResources(after, LOAD_INLINE, nullptr);
     EXPECT_EQ(loader->GetResourceCount(), 4);
 }
+
+namespace {
+struct HeldLoad {
+    ResourceLoader* loader = nullptr;
+    std::atomic<int> entries{0};
+    // Counts the entries reached and holds the first one until the loading is cancelled.
+    static void Hold(void* context) {
+        auto* self = static_cast<HeldLoad*>(context);
+        if (self->entries++ == 0)
+            self->loader->WaitForCancel();
+    }
+};
+}  // namespace
+
+// An ending process cancels the loading: a held task lets go, makes nothing more and reports
+// nothing more, and the wait for it ends; later threaded tasks make nothing, inline loads still do.
+TEST_F(LoaderFixture, ACancelledLoadStopsBeforeItsNextEntryAndTheWaitForItEnds) {
+    HeldLoad held;
+    held.loader = loader.get();
+    loader->SetEntryHook(&HeldLoad::Hold, &held);
+    ResourceScript script;
+    for (const char* name : {"a", "b", "c"})
+        AddEntry(script, name);
+    RecordingCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    ASSERT_TRUE(WaitFor([&] { return held.entries.load() == 1; }));
+    EXPECT_FALSE(loader->IsLoadingCancelled());
+    loader->CancelLoading();
+    loader->FinalizeLoading();
+    EXPECT_EQ(loader->GetTaskCount(), 0);
+    EXPECT_EQ(held.entries.load(), 1);
+    EXPECT_EQ(maker.made, 0);
+    EXPECT_FALSE(callback.complete());
+    EXPECT_TRUE(callback.errors().empty());
+
+    RecordingCallback later;
+    loader->LoadResources(script, LOAD_THREADED, &later);
+    loader->FinalizeLoading();
+    EXPECT_EQ(maker.made, 0);
+    EXPECT_FALSE(later.complete());
+
+    ResourceScript inlined;
+    AddEntry(inlined, "inline");
+    loader->LoadResources(inlined, LOAD_INLINE, nullptr);
+    EXPECT_NE(Find("inline"), nullptr);
+    loader->WaitForCancel();  // already cancelled: returns at once
+    loader->SetEntryHook(nullptr, nullptr);
+}
+
+// The cancel is looked at between entries: the entry being made when it comes is finished, the
+// ones after it are not started.
+TEST_F(LoaderFixture, ACancelDuringAnEntryLetsThatEntryFinishAndNoOther) {
+    maker.before = [&](const std::string& name) {
+        if (name == "b")
+            loader->CancelLoading();
+        return true;
+    };
+    ResourceScript script;
+    for (const char* name : {"a", "b", "c", "d"})
+        AddEntry(script, name);
+    RecordingCallback callback;
+    loader->LoadResources(script, LOAD_THREADED, &callback);
+    loader->FinalizeLoading();
+    EXPECT_EQ(maker.order, (Names{"a", "b"}));
+    EXPECT_NE(Find("b"), nullptr);
+    EXPECT_EQ(Find("c"), nullptr);
+    EXPECT_FALSE(callback.complete());
+}
