@@ -5,8 +5,11 @@
 // stop requests, one game per data folder, repeatable runs, a save that cannot be
 // written, and an engine error shown with the save left whole. A test waits for a
 // sign from the game (its exit, a file it writes, its signal mask), never for time.
+#include "../Support/PackDamage.h"
+
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
+#include "Tessam/PackKey.h"
 
 #include <gtest/gtest.h>
 
@@ -652,14 +655,31 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     };
+    // 8 bytes overwritten in the middle of an entry, where the entry lies in the pack.
+    auto damagedIn = [&](const char* name) {
+        u8 key[PackKey::kMaxKeyLength];
+        std::vector<u8> bytes = PackDamagedIn(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack", pack,
+                                              key, PackKey::Build(key, PackKey::kMaxKeyLength), name);
+        EXPECT_FALSE(bytes == pack) << name;
+        return bytes;
+    };
     std::vector<u8> damaged = pack;
     std::fill(damaged.begin() + 200000, damaged.begin() + 200008, u8{0x5A});
-    writePack(damaged);
 
-    for (const char* step : {"an entry damaged", "cut short", "missing"}) {
+    // The loading screen's fonts; the font descriptions read at the start; a sound the first
+    // frames do not play; the Japanese font, which nothing reads in this locale.
+    const std::pair<const char*, std::vector<u8>> steps[] = {
+        {"an entry damaged", damaged},
+        {"the font descriptions", damagedIn("media\\fontpack.xml")},
+        {"a sound", damagedIn("media\\sound\\1013.wem")},
+        {"the Japanese font", damagedIn("media\\locale\\japanese\\fonts\\fonts.png")},
+        {"cut short", std::vector<u8>(pack.begin(), pack.begin() + 4096)},
+        {"missing", {}},
+    };
+    for (const auto& [step, bytes] : steps) {
         SCOPED_TRACE(step);
-        if (std::string(step) == "cut short")
-            writePack(std::vector<u8>(pack.begin(), pack.begin() + 4096));
+        if (!bytes.empty())
+            writePack(bytes);
         Outcome o = Run({"--fixed-step", "--frames", "120"}, bundle + "/skarvo");
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.signal, 0);  // no abort, no core
@@ -675,7 +695,7 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
     for (size_t at = 0;
          (at = analytics.find("Exception: There appears to be a problem", at)) != std::string::npos; at++)
         reports++;
-    EXPECT_EQ(reports, 3u) << analytics;
+    EXPECT_EQ(reports, std::size(steps)) << analytics;
 }
 
 TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {
