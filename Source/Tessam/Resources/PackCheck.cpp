@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <mutex>
-#include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,8 +38,9 @@ CheckState& State() {
 
 void Run(std::string path, std::vector<u8> key) {
     CheckState& s = State();
-    // The loading and the first frames come first: the check takes what they leave.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    // The loading and the frames come first: the check runs on what they leave idle.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     const auto start = std::chrono::steady_clock::now();
     FilePackStream pack;
     CString<char> problem;
