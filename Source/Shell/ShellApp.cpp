@@ -287,6 +287,8 @@ void ShellApp::Loop() {
         if ((plat::Window_IsHeadless() || !drew) && nextFrame > now)
             Time_SleepMs(static_cast<u32>((nextFrame - now) * 1000.0));
     }
+    // A run that ends before the game is set up still stops on a damaged pack.
+    CheckPack(true);
 }
 
 // A damaged pack stops the game as a failed load does, the save written first when saves are

@@ -667,20 +667,26 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
     std::fill(damaged.begin() + 200000, damaged.begin() + 200008, u8{0x5A});
 
     // The loading screen's fonts; the font descriptions read at the start; a sound the first
-    // frames do not play; the Japanese font, which nothing reads in this locale.
-    const std::pair<const char*, std::vector<u8>> steps[] = {
-        {"an entry damaged", damaged},
-        {"the font descriptions", damagedIn("media\\fontpack.xml")},
-        {"a sound", damagedIn("media\\sound\\1013.wem")},
-        {"the Japanese font", damagedIn("media\\locale\\japanese\\fonts\\fonts.png")},
-        {"cut short", std::vector<u8>(pack.begin(), pack.begin() + 4096)},
-        {"missing", {}},
+    // frames do not play; the Japanese font, which nothing reads in this locale, in a run of two
+    // frames that ends before the game is set up.
+    struct Step {
+        const char* what;
+        std::vector<u8> bytes;
+        const char* frames;
     };
-    for (const auto& [step, bytes] : steps) {
-        SCOPED_TRACE(step);
-        if (!bytes.empty())
-            writePack(bytes);
-        Outcome o = Run({"--fixed-step", "--frames", "120"}, bundle + "/skarvo");
+    const Step steps[] = {
+        {"an entry damaged", damaged, "120"},
+        {"the font descriptions", damagedIn("media\\fontpack.xml"), "120"},
+        {"a sound", damagedIn("media\\sound\\1013.wem"), "120"},
+        {"the Japanese font", damagedIn("media\\locale\\japanese\\fonts\\fonts.png"), "2"},
+        {"cut short", std::vector<u8>(pack.begin(), pack.begin() + 4096), "120"},
+        {"missing", {}, "120"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.bytes.empty())
+            writePack(step.bytes);
+        Outcome o = Run({"--fixed-step", "--frames", step.frames}, bundle + "/skarvo");
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.signal, 0);  // no abort, no core
         EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos)
