@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
         ResourceLoader::Instance()->LoadResources(startup, LOAD_INLINE, nullptr);
     }
     std::vector<FloorEntry> entries = TaskEntries(pack);
-    std::vector<double> task, taskProved, proofAlone, proofStart;
+    std::vector<double> task, taskProved, provedRatio, proofAlone, proofStart;
     std::vector<double> floor;
     FloorFigures best;
     i32 errors = 0, errorsProved = 0;
@@ -385,6 +385,7 @@ int main(int argc, char** argv) {
             continue;  // warm-up: the file cache and the driver
         task.push_back(t);
         taskProved.push_back(tp);
+        provedRatio.push_back(tp / t);
         proofAlone.push_back(pa);
         proofStart.push_back(proof.startSeconds);
         floor.push_back(f.Sum());
@@ -420,8 +421,10 @@ int main(int argc, char** argv) {
         *std::min_element(proofAlone.begin(), proofAlone.end()), rounds, Median(proofAlone));
     std::printf(
         "  loader's task, proof beside   %7.3f s  best of %d (median %.3f s), %d load errors; "
-        "starting the proof took %.6f s of the caller's\n",
-        taskProvedBest, rounds, Median(taskProved), errorsProved, Median(proofStart));
+        "starting the proof took %.6f s of the caller's; ratio to the task alone, best %.3f, median of "
+        "rounds %.3f\n",
+        taskProvedBest, rounds, Median(taskProved), errorsProved, Median(proofStart),
+        taskProvedBest / taskBest, Median(provedRatio));
     std::printf("  launch to pack proved         %7.3f s  (median of %d)\n", Median(l.proved), kLaunchRuns);
     const double ownWorst =
         std::max_element(std::begin(memory), std::end(memory),
@@ -435,7 +438,9 @@ int main(int argc, char** argv) {
     // start of it) nor the first menu frame (which waits for the loader's task).
     BenchGoal("loading screen's first frame delayed by the proof's start",
               Median(proofStart) / Median(l.firstFrame), 0.05);
-    BenchGoal("loader's task with the proof beside / alone", taskProvedBest / taskBest, 1.05);
+    // Each round's pair of runs meets the same machine: the median of their ratios holds up
+    // best against other work on the cores.
+    BenchGoal("loader's task with the proof beside / alone (median of rounds)", Median(provedRatio), 1.05);
     BenchGoal("launch to pack proved", Median(l.proved), 3.0, " s");
     BenchGoal("the game's own peak memory (round and share)", memory[1].peak - bareMb, 50, " MB");
     BenchGoal("the game's own peak memory (worst run)", ownWorst, 50, " MB");
