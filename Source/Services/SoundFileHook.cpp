@@ -1,6 +1,8 @@
 // The sound kit's file hook (implementation).
 #include "Services/SoundFileHook.h"
 
+#include "Tessam/Resources/PackCheck.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -175,8 +177,14 @@ AK::Result CAkDefaultIOHookBlocking::OpenPath(const char* path, u32 openMode, AK
         if (openMode != AK::OpenRead)
             return AK::Fail;  // the pack is read-only
         stream = m_pack.CreateStream(FilePath(path), StreamModeRead);
-        if (stream == nullptr)
+        if (stream == nullptr) {
+            // An entry that is there but cannot be read is a damaged pack, not a missing sound.
+            if (m_pack.Exists(FilePath(path))) {
+                SoundKitLogError(m_pack.GetLastError());
+                PackCheck::ReportBroken(m_pack.GetLastError());
+            }
             return AK::Fail;
+        }
         m_packStreams.Add(stream);
     } else {
         FileStream* file = new FileStream();

@@ -16,6 +16,7 @@
 #include "Tessam/Exception.h"
 #include "Tessam/Graphics/OpenGL/CanvasGL.h"
 #include "Tessam/PackKey.h"
+#include "Tessam/Resources/PackCheck.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Shell/WindowIOS.h"
@@ -128,6 +129,9 @@ void GameProcessiOS::Start() {
     m_packPath.Append(Dir_GetCurrent());
     m_packPath.Append("/media/media_ios.pack");
     PrepareResources(m_packPath.GetBuffer(), key, keyLength);
+    // Every entry is proved beside the loading: a damaged one stops the game within the first
+    // seconds, whether or not anything reads it.
+    PackCheck::Start(m_packPath.GetBuffer(), key, keyLength);
 
     Sound::Init("media/sound/", m_packPath.GetBuffer(), key, keyLength);
     memset(key, 0, sizeof key);
@@ -240,6 +244,7 @@ void GameProcessiOS::AppWillTerminate() {
         pGame = nullptr;
     }
     FacebookLib::Instance()->SetTextureMaker(nullptr);
+    PackCheck::Stop();
     if (pResources) {
         pResources->FinalizeLoading();
         pResources->UnloadAll();

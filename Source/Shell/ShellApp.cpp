@@ -15,6 +15,7 @@
 #include "Tessam/Clock.h"
 #include "Tessam/Exception.h"
 #include "Tessam/Platform.h"
+#include "Tessam/Resources/PackCheck.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Shell/PngWriter.h"
 #include "Tessam/Shell/WindowIOS.h"
@@ -271,7 +272,10 @@ void ShellApp::Loop() {
             // on how fast the loading threads are.
             ResourceLoader::Instance()->FinalizeLoading();
         }
-        if (LoadScreen::GetLoadState() == LoadScreen::kSetupDone)
+        const bool setUp = LoadScreen::GetLoadState() == LoadScreen::kSetupDone;
+        CheckPack(setUp);
+        // The save file is written once the game's own resources are loaded and proved.
+        if (setUp && PackCheck::IsDone())
             HoldSaves(false);
         if (drew) {
             m_stats.FrameDrawn(frameWork);
@@ -288,6 +292,23 @@ void ShellApp::Loop() {
         if ((plat::Window_IsHeadless() || !drew) && nextFrame > now)
             Time_SleepMs(static_cast<u32>((nextFrame - now) * 1000.0));
     }
+    // A run that ends before the game is set up still stops on a damaged pack.
+    CheckPack(true);
+}
+
+// A damaged pack stops the game as a failed load does, the save written first when saves are
+// no longer held (a round may have been played). Under a fixed step the check is waited for
+// once the game is set up, so that a run stops at the same frame every time.
+void ShellApp::CheckPack(bool setUp) {
+    if (m_options.fixedStep) {
+        if (!setUp)
+            return;
+        PackCheck::Wait();
+    }
+    if (!PackCheck::IsBroken())
+        return;
+    SaveGame();
+    PackCheck::ThrowIfBroken();
 }
 
 void ShellApp::Finish() {

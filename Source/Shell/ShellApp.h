@@ -27,6 +27,7 @@ private:
     void Launch();
     void Loop();
     void Finish();
+    void CheckPack(bool setUp);
     void PumpWindowEvents();
     void PlayScript(u32 frame);
     void Touch(int kind, i64 id, f32 x, f32 y, i32 clicks);

@@ -13,6 +13,7 @@
 #include "Tessam/Graphics/OpenGL/TextureGL.h"
 #include "Tessam/Graphics/Renderer.h"
 #include "Tessam/Graphics/VertexBuffer.h"
+#include "Tessam/Resources/PackCheck.h"
 #include "Tessam/Transform.h"
 
 #include <cmath>
@@ -32,6 +33,8 @@ constexpr i32 kFloorCell = 64;
 constexpr i32 kFloorRounds = 4;
 constexpr i32 kFloorFramesPerRound = 20;
 constexpr f64 kFirstFrameGoalSeconds = 0.25;
+// A damaged pack is found within the first seconds, whatever is on screen.
+constexpr f64 kPackProvedGoalSeconds = 3.0;
 constexpr f64 kOwnMemoryGoalMb = 50.0;
 constexpr f64 kPeakGoalMb = 120.0;
 constexpr const char* kBareLine = "bare context: ";
@@ -133,6 +136,8 @@ void ShellStats::FrameDrawn(f64 workSeconds) {
 void ShellStats::CheckMenu(GameLayer* game, u32 frame) {
     if (m_loadedSeconds < 0 && LoadScreen::GetLoadState() >= LoadScreen::kSetupDone)
         m_loadedSeconds = Seconds();
+    if (m_provedSeconds < 0 && PackCheck::GetSeconds() > 0)
+        m_provedSeconds = Seconds();
     if (m_menuSeconds < 0 && ShellStats_IsMenuShowing(game)) {
         m_menuSeconds = Seconds();
         m_menuFrame = frame;
@@ -294,6 +299,12 @@ void ShellStats::Report(i32 width, i32 height, bool fixedStep, const plat::Windo
         printf("stats: peak RSS at the first frame %.1f MB\n", static_cast<f64>(m_firstFrameRss) / kMb);
     if (m_loadedSeconds >= 0)
         printf("stats: launch to loading done %.3f s\n", m_loadedSeconds);
+    if (m_provedSeconds >= 0)
+        printf(
+            "stats: launch to pack proved %.3f s  (the proof itself %.3f s beside the loading; goal <= %.1f "
+            "s: %s)\n",
+            m_provedSeconds, PackCheck::GetSeconds(), kPackProvedGoalSeconds,
+            Verdict(m_provedSeconds <= kPackProvedGoalSeconds));
     if (m_menuSeconds >= 0)
         printf(
             "stats: launch to first menu frame %.3f s  (frame %u; the loading picture stays %.1f s, then "

@@ -1,9 +1,9 @@
 // Figures of one run for --stats: frames per second and ms per frame, peak
 // memory beside the peak of a program that only makes the same context (the
 // game's own memory is the difference), the times from launch to the first
-// frame, to the end of the loading and to the first frame of the main menu, and
-// the engine's floor measured in the same process: a frame of 2,000 textured,
-// alpha-blended quads drawn through the renderer.
+// frame, to the end of the loading, to the first frame of the main menu and until
+// every entry of the pack is proved, and the engine's floor measured in the same
+// process: a frame of 2,000 textured, alpha-blended quads drawn through the renderer.
 #pragma once
 
 #include "Tessam/Types.h"
@@ -52,6 +52,7 @@ private:
     f64 m_lastFrameSeconds = -1;
     u64 m_firstFrameRss = 0;
     f64 m_loadedSeconds = -1;
+    f64 m_provedSeconds = -1;  // every entry of the pack proved
     f64 m_menuSeconds = -1;
     u32 m_menuFrame = 0;
     u64 m_frames = 0;

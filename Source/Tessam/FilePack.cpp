@@ -214,16 +214,26 @@ bool FilePackStream::Exists(const FilePath& path) {
     return FindEntry(path) != nullptr;
 }
 
-static int InflatePiece(z_stream& zs, u8* in, u32 length) {
+// Feeds one deciphered piece to zlib. Without a destination of its own (sink set) the output
+// runs round the sink, and only its length is kept.
+static int InflatePiece(z_stream& zs, u8* in, u32 length, u8* sink, u32 sinkSize) {
     zs.next_in = in;
     zs.avail_in = length;
-    int result = inflate(&zs, Z_NO_FLUSH);
-    if (result == Z_BUF_ERROR && zs.avail_in == 0)
-        return Z_OK;  // wants more input
-    return result;
+    for (;;) {
+        if (sink != nullptr && zs.avail_out == 0) {
+            zs.next_out = sink;
+            zs.avail_out = sinkSize;
+        }
+        int result = inflate(&zs, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && zs.avail_in == 0)
+            return Z_OK;  // wants more input
+        // A full destination may hold back output: zlib is asked again.
+        if (result != Z_OK || (zs.avail_in == 0 && zs.avail_out != 0))
+            return result;
+    }
 }
 
-bool FilePackStream::LoadEntry(PackEntry* entry) {
+bool FilePackStream::InflateEntry(PackEntry* entry, bool keep) {
     if (m_file.Seek((i32)entry->offset, StreamOriginStart) != (i32)entry->offset)
         return Fail("%s: cannot seek to its data", entry->name);
     CipherKeySchedule(&m_cipher, m_key.GetData(), m_key.GetCount(), PackKey::EntryDiscard(entry->storedSize));
@@ -235,20 +245,29 @@ bool FilePackStream::LoadEntry(PackEntry* entry) {
         m_scratch.Clear();
         m_scratch.SetCount((i32)chunk);
     }
-    entry->data.Clear();
-    entry->data.SetCount((i32)entry->size);
+    u8* sink = nullptr;
+    if (!keep) {
+        if (m_sink.GetCount() < ScratchSize)
+            m_sink.SetCount(ScratchSize);
+        sink = m_sink.GetData();
+    } else {
+        entry->data.Clear();
+        entry->data.SetCount((i32)entry->size);
+    }
     z_stream zs;
     memset(&zs, 0, sizeof(zs));
     if (inflateInit(&zs) != Z_OK)
         return Fail("%s: zlib cannot start", entry->name);
     u8 spare = 0;
-    zs.next_out = entry->size ? entry->data.GetData() : &spare;
-    zs.avail_out = entry->size ? entry->size : 1;
+    if (keep) {
+        zs.next_out = entry->size ? entry->data.GetData() : &spare;
+        zs.avail_out = entry->size ? entry->size : 1;
+    }
 
     int result = Z_OK;
     const char* problem = nullptr;
     u32 left = entry->storedSize;
-    while (left > 0 && result == Z_OK) {
+    while (left > 0 && result == Z_OK && zs.total_out <= entry->size) {
         u32 n = left < chunk ? left : chunk;
         if (m_file.Read(m_scratch.GetData(), n) != n) {
             problem = "data is truncated";
@@ -256,20 +275,27 @@ bool FilePackStream::LoadEntry(PackEntry* entry) {
         }
         CipherXorKeystream(&m_cipher, m_scratch.GetData(), n);
         left -= n;
-        result = InflatePiece(zs, m_scratch.GetData(), n);
+        result = InflatePiece(zs, m_scratch.GetData(), n, sink, ScratchSize);
     }
 
     bool ended = result == Z_STREAM_END;
-    u32 produced = entry->size ? (u32)zs.total_out : 0;
-    bool overflow = entry->size == 0 && zs.total_out != 0;
+    bool whole = zs.total_out == entry->size;
     inflateEnd(&zs);
-    if (problem == nullptr && (!ended || produced != entry->size || overflow))
+    if (problem == nullptr && (!ended || !whole))
         problem = "data does not inflate to its size";
     if (problem != nullptr) {
-        entry->data.Clear();
+        if (keep)
+            entry->data.Clear();
         return Fail("%s: %s (%u bytes, zlib %d)", entry->name, problem, entry->size, result);
     }
     return true;
+}
+
+bool FilePackStream::VerifyEntry(i32 index) {
+    m_error.Clear();
+    if (!m_file.IsOpen())
+        return Fail("the pack is not open");
+    return InflateEntry(&m_entries[index], false);
 }
 
 IIOStream* FilePackStream::CreateStream(const FilePath& path, i32) {
@@ -279,7 +305,7 @@ IIOStream* FilePackStream::CreateStream(const FilePath& path, i32) {
         Fail("%s: no such entry", path.path.c_str());
         return nullptr;
     }
-    if (entry->refCount == 0 && !LoadEntry(entry))
+    if (entry->refCount == 0 && !InflateEntry(entry, true))
         return nullptr;
     entry->refCount++;
     ReadPackStream* stream = new ReadPackStream(entry);

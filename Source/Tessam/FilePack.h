@@ -117,17 +117,24 @@ public:
     const PackEntry& GetEntry(i32 index) const { return m_entries[index]; }
     i32 GetOpenStreamCount() const { return m_openStreams.GetCount(); }
 
+    // Proves one entry (an index of FirstEntry/NextEntry) whole: read, deciphered and inflated
+    // to its size with zlib's check passing, as CreateStream would, but nothing is kept.
+    // False with a message otherwise. Streams open over it are left alone.
+    bool VerifyEntry(i32 index);
+
 private:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ResetEntries();
     bool ReadDirectory(u32 entryCount, u32 fileSize);
-    bool LoadEntry(PackEntry* entry);
+    // Reads, deciphers and inflates the entry, into its data when keep is set.
+    bool InflateEntry(PackEntry* entry, bool keep);
     PackEntry* FindEntry(const FilePath& path);
 
     Array<IIOStream*> m_openStreams;
     Array<u8> m_key;
     FileStream m_file;
     Array<u8> m_scratch;
+    Array<u8> m_sink;  // where VerifyEntry's output goes round
     u8 m_header[HeaderSize];
     Array<u8> m_directory;
     PackCompression m_compression;

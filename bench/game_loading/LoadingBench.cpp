@@ -11,12 +11,17 @@
 //             of three rounds less that of one;
 //   loader  - the loading screen's task (fonts, atlases, the UI, Menu and Game groups) on the
 //             loader's thread as the game runs it, alone in this process, best of rounds;
+//   proof   - the launch's proof of every entry of the pack: alone, and how much the loader's
+//             task slows with the proof running beside it (each round runs both, in turn);
+//             from the launches, launch to the pack proved;
 //   floor   - the unavoidable part of the same loads, in this process: every entry read and
 //             inflated, every picture still kept as PNG decoded, every picture uploaded once
 //             (glTexImage2D, then glFinish); the ratio loader / floor.
 // Every launch figure is the median of three runs. Goals: first frame <= 0.25 s, loader <= 0.3 s
-// and <= 1.5x its floor, the game's own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB from one round to
-// three. Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading [rounds]
+// and <= 1.5x its floor, the loader's task and the first frame delayed <= 5% by the pack's proof,
+// the pack proved <= 3 s after launch, the game's own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB
+// from one round to three. Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading
+// [rounds]
 #include "BenchGoal.h"
 #include "GameEnvironment.h"
 
@@ -30,6 +35,7 @@
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Platform.h"
+#include "Tessam/Resources/PackCheck.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceParams.h"
 #include "Tessam/Resources/ResourceScript.h"
@@ -234,8 +240,18 @@ FloorFigures MeasureFloor(FilePackStream& pack, const std::vector<FloorEntry>& e
     return f;
 }
 
-// The loading screen's task, on the loader's thread, from nothing loaded to done.
-double LoaderTask(i32* errors) {
+// The launch's proof of the pack, when a path is given, started with the task as the game
+// starts it (from the main thread, just before the loading).
+struct Proof {
+    const char* packPath = nullptr;
+    const u8* key = nullptr;
+    i32 keyLength = 0;
+    double startSeconds = 0;  // what starting it cost the calling thread
+};
+
+// The loading screen's task, on the loader's thread, from nothing loaded to done; with the
+// pack's proof running beside it when proof is given.
+double LoaderTask(i32* errors, Proof* proof = nullptr) {
     ResourceScript script;
     AddLoadingScreenScript(script);
     ResourceLoader* loader = ResourceLoader::Instance();
@@ -246,16 +262,22 @@ double LoaderTask(i32* errors) {
         void Failed(const char*) override { ++failed; }
     } report;
     auto t = SteadyClock::now();
+    if (proof) {
+        PackCheck::Start(proof->packPath, proof->key, proof->keyLength);
+        proof->startSeconds = Since(t);
+    }
     loader->LoadResources(script, LOAD_THREADED, &report);
     loader->FinalizeLoading();
     double seconds = Since(t);
+    if (proof)
+        PackCheck::Wait();
     *errors = report.failed;
     loader->UnloadResources(script);
     return seconds;
 }
 
 struct Launch {
-    std::vector<double> firstFrame, loaded, menu, peak, bare, bareMade, bareFrame;
+    std::vector<double> firstFrame, loaded, menu, proved, peak, bare, bareMade, bareFrame;
 };
 
 }  // namespace
@@ -285,6 +307,7 @@ int main(int argc, char** argv) {
         l.firstFrame.push_back(After(run, "launch to first frame "));
         l.loaded.push_back(After(run, "launch to loading done "));
         l.menu.push_back(After(run, "launch to first menu frame "));
+        l.proved.push_back(After(run, "launch to pack proved "));
     }
     const double bareMb = Median(l.bare);
     struct MemoryRun {
@@ -339,20 +362,38 @@ int main(int argc, char** argv) {
         ResourceLoader::Instance()->LoadResources(startup, LOAD_INLINE, nullptr);
     }
     std::vector<FloorEntry> entries = TaskEntries(pack);
-    std::vector<double> task, floor;
+    std::vector<double> task, taskProved, provedRatio, proofAlone, proofStart;
+    std::vector<double> floor;
     FloorFigures best;
-    i32 errors = 0;
+    i32 errors = 0, errorsProved = 0;
+    Proof proof{packPath.c_str(), key, keyLength, 0};
     for (int r = 0; r < rounds + 1; ++r) {
         double t = LoaderTask(&errors);
+        // The same task with the pack's proof beside it, in turn with the task alone so that
+        // both meet the same machine.
+        double tp = LoaderTask(&errorsProved, &proof);
+        auto p = SteadyClock::now();
+        CString<char> problem;
+        const bool whole = PackCheck::Prove(packPath.c_str(), key, keyLength, &problem);
+        double pa = Since(p);
+        if (!whole) {
+            std::fprintf(stderr, "bench_game_loading: the pack fails its proof: %s\n", problem.c_str());
+            return 1;
+        }
         FloorFigures f = MeasureFloor(pack, entries);
         if (r == 0)
             continue;  // warm-up: the file cache and the driver
         task.push_back(t);
+        taskProved.push_back(tp);
+        provedRatio.push_back(tp / t);
+        proofAlone.push_back(pa);
+        proofStart.push_back(proof.startSeconds);
         floor.push_back(f.Sum());
         if (r == 1 || f.Sum() < best.Sum())
             best = f;
     }
     const double taskBest = *std::min_element(task.begin(), task.end());
+    const double taskProvedBest = *std::min_element(taskProved.begin(), taskProved.end());
 
     std::printf("  bare context (median of %d)  made in %.3f s, first frame at %.3f s, peak RSS %.1f MB\n",
                 kLaunchRuns, Median(l.bareMade), Median(l.bareFrame), bareMb);
@@ -374,6 +415,17 @@ int main(int argc, char** argv) {
         best.Sum(), rounds, best.inflate, best.entries, static_cast<double>(best.bytes) / 1e6, best.decode,
         best.pictures - best.raw, best.upload, best.pictures, static_cast<double>(best.pixels) / 1e6);
     std::printf("  ratio loader / floor          %7.2f\n", taskBest / best.Sum());
+    std::printf(
+        "  the pack's proof alone        %7.3f s  best of %d (median %.3f s), every entry read and "
+        "inflated\n",
+        *std::min_element(proofAlone.begin(), proofAlone.end()), rounds, Median(proofAlone));
+    std::printf(
+        "  loader's task, proof beside   %7.3f s  best of %d (median %.3f s), %d load errors; "
+        "starting the proof took %.6f s of the caller's; ratio to the task alone, best %.3f, median of "
+        "rounds %.3f\n",
+        taskProvedBest, rounds, Median(taskProved), errorsProved, Median(proofStart),
+        taskProvedBest / taskBest, Median(provedRatio));
+    std::printf("  launch to pack proved         %7.3f s  (median of %d)\n", Median(l.proved), kLaunchRuns);
     const double ownWorst =
         std::max_element(std::begin(memory), std::end(memory),
                          [](const MemoryRun& a, const MemoryRun& b) { return a.peak < b.peak; })
@@ -382,6 +434,14 @@ int main(int argc, char** argv) {
     BenchGoal("launch to first frame", Median(l.firstFrame), 0.25, " s");
     BenchGoal("loader's work for the first menu frame", taskBest, 0.3, " s");
     BenchGoal("loader / floor", taskBest / best.Sum(), 1.5);
+    // The proof must not hold back the loading screen (its frames wait only for the caller's
+    // start of it) nor the first menu frame (which waits for the loader's task).
+    BenchGoal("loading screen's first frame delayed by the proof's start",
+              Median(proofStart) / Median(l.firstFrame), 0.05);
+    // Each round's pair of runs meets the same machine: the median of their ratios holds up
+    // best against other work on the cores.
+    BenchGoal("loader's task with the proof beside / alone (median of rounds)", Median(provedRatio), 1.05);
+    BenchGoal("launch to pack proved", Median(l.proved), 3.0, " s");
     BenchGoal("the game's own peak memory (round and share)", memory[1].peak - bareMb, 50, " MB");
     BenchGoal("the game's own peak memory (worst run)", ownWorst, 50, " MB");
     BenchGoal("peak RSS, a round and a share", memory[1].peak, 120, " MB");

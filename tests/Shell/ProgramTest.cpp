@@ -5,8 +5,11 @@
 // stop requests (a second one, one during the loading), one game per data folder, repeatable runs, a save
 // that cannot be written, and an engine error shown with the save left whole. A test waits for a sign from
 // the game (its exit, a file it writes, its signal mask), never for time.
+#include "../Support/PackDamage.h"
+
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
+#include "Tessam/PackKey.h"
 
 #include <gtest/gtest.h>
 
@@ -760,15 +763,38 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     };
+    // 8 bytes overwritten in the middle of an entry, where the entry lies in the pack.
+    auto damagedIn = [&](const char* name) {
+        u8 key[PackKey::kMaxKeyLength];
+        std::vector<u8> bytes = PackDamagedIn(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack", pack,
+                                              key, PackKey::Build(key, PackKey::kMaxKeyLength), name);
+        EXPECT_FALSE(bytes == pack) << name;
+        return bytes;
+    };
     std::vector<u8> damaged = pack;
     std::fill(damaged.begin() + 200000, damaged.begin() + 200008, u8{0x5A});
-    writePack(damaged);
 
-    for (const char* step : {"an entry damaged", "cut short", "missing"}) {
-        SCOPED_TRACE(step);
-        if (std::string(step) == "cut short")
-            writePack(std::vector<u8>(pack.begin(), pack.begin() + 4096));
-        Outcome o = Run({"--fixed-step", "--frames", "120"}, bundle + "/skarvo");
+    // The loading screen's fonts; the font descriptions read at the start; a sound the first
+    // frames do not play; the Japanese font, which nothing reads in this locale, in a run of two
+    // frames that ends before the game is set up.
+    struct Step {
+        const char* what;
+        std::vector<u8> bytes;
+        const char* frames;
+    };
+    const Step steps[] = {
+        {"an entry damaged", damaged, "120"},
+        {"the font descriptions", damagedIn("media\\fontpack.xml"), "120"},
+        {"a sound", damagedIn("media\\sound\\1013.wem"), "120"},
+        {"the Japanese font", damagedIn("media\\locale\\japanese\\fonts\\fonts.png"), "2"},
+        {"cut short", std::vector<u8>(pack.begin(), pack.begin() + 4096), "120"},
+        {"missing", {}, "120"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.bytes.empty())
+            writePack(step.bytes);
+        Outcome o = Run({"--fixed-step", "--frames", step.frames}, bundle + "/skarvo");
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.signal, 0);  // no abort, no core
         EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos)
@@ -783,7 +809,7 @@ TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
     for (size_t at = 0;
          (at = analytics.find("Exception: There appears to be a problem", at)) != std::string::npos; at++)
         reports++;
-    EXPECT_EQ(reports, 3u) << analytics;
+    EXPECT_EQ(reports, std::size(steps)) << analytics;
 }
 
 TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {

@@ -6,6 +6,7 @@
 #include "FontFile.h"
 #include "SoundBankFormat.h"
 #include "SoundWav.h"
+#include "Tessam/Resources/PackCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -961,6 +962,57 @@ TEST(AssetPack, ASecondBuildGivesTheSameBytes) {
     ASSERT_GT(built.size(), 1000u);
     EXPECT_TRUE(again == built) << "the pack differs between two builds";
     std::filesystem::remove_all(work);
+}
+
+// Eight bytes overwritten in the middle of any entry of the built pack, one entry at a time:
+// the proof the game runs at every launch and a reader asked for that entry both refuse it,
+// whatever the entry holds (descriptions, fonts, pictures, sounds, any locale's). The whole
+// pack passes the proof.
+TEST(AssetPack, EightBytesDamagedInAnyEntryAreRefused) {
+    std::string copy = BinaryDir() + "/assets/damaged.pack";
+    std::filesystem::copy_file(PackPath(), copy, std::filesystem::copy_options::overwrite_existing);
+    u8 key[PackKey::kMaxKeyLength];
+    const i32 keyLength = PackKey::Build(key, PackKey::kMaxKeyLength);
+    CString<char> problem;
+    ASSERT_TRUE(PackCheck::Prove(copy.c_str(), key, keyLength, &problem)) << problem.c_str();
+
+    FILE* file = fopen(copy.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    i32 damaged = 0;
+    for (i32 n = Pack().FirstEntry(); n != -1; n = Pack().NextEntry(n)) {
+        const PackEntry& entry = Pack().GetEntry(n);
+        SCOPED_TRACE(entry.name);
+        const long at = long(entry.offset + entry.storedSize / 2 - 4);
+        u8 original[8], changed[8];
+        ASSERT_EQ(fseek(file, at, SEEK_SET), 0);
+        ASSERT_EQ(fread(original, 1, 8, file), 8u);
+        for (int k = 0; k < 8; ++k)
+            changed[k] = original[k] ^ 0xA5;
+        ASSERT_EQ(fseek(file, at, SEEK_SET), 0);
+        ASSERT_EQ(fwrite(changed, 1, 8, file), 8u);
+        ASSERT_EQ(fflush(file), 0);
+
+        FilePackStream reader;
+        ASSERT_TRUE(reader.Open(FilePath(copy.c_str()), key, keyLength)) << reader.GetLastError();
+        i32 same = reader.FirstEntry();
+        while (same != -1 && reader.GetEntry(same).offset != entry.offset)
+            same = reader.NextEntry(same);
+        ASSERT_NE(same, -1);
+        EXPECT_FALSE(reader.VerifyEntry(same));
+        EXPECT_NE(std::string(reader.GetLastError()).find(entry.name), std::string::npos)
+            << reader.GetLastError();
+        EXPECT_EQ(reader.CreateStream(FilePath(entry.name), StreamModeRead), nullptr);
+        reader.Close();
+
+        ASSERT_EQ(fseek(file, at, SEEK_SET), 0);
+        ASSERT_EQ(fwrite(original, 1, 8, file), 8u);
+        ASSERT_EQ(fflush(file), 0);
+        ++damaged;
+    }
+    fclose(file);
+    EXPECT_EQ(damaged, Pack().GetEntryCount());
+    EXPECT_GT(damaged, 70);
+    std::filesystem::remove(copy);
 }
 
 TEST(FontFileFormat, RoundTripsAndRefusesShortOrInflatedData) {

@@ -230,6 +230,14 @@ void ResourceLoader::MakeEntry(ILoadCallback* callback, ResourceParams& entry, i
         creator = ResolvePath(pack, files, where);
         if (creator)
             stream = creator->CreateStream(where, StreamModeRead);
+        // The file is there but cannot be read (a damaged entry of the pack): an error, not a
+        // resource the maker quietly does without.
+        if (creator && !stream) {
+            text.Format("LoadResourceMain : <%s> of resource <%s> cannot be read", where.path.c_str(),
+                        name.c_str());
+            callback->Error(text.c_str());
+            return;
+        }
     }
     CleanupScope closeStream(
         [creator, stream] {

@@ -3,9 +3,11 @@
 #include "Services/SoundFileHook.h"
 
 #include "SoundTestSupport.h"
+#include "Tessam/Resources/PackCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -179,6 +181,44 @@ TEST_F(SoundFileHookTest, BanksAndMediaResolveToTheirPackEntries) {
     AK::FileSystemFlags flags = BankFlags();
     EXPECT_EQ(hook.Open("1234.bnk", AK::OpenWriteOverwrite, &flags, sync, desc), AK::Fail);
     EXPECT_EQ(hook.GetOpenStreamCount(), 0);
+}
+
+// A sound the pack lacks is a failed open; one it holds damaged is a broken installation,
+// reported for the game to stop on.
+TEST_F(SoundFileHookTest, ADamagedEntryIsReportedAsABrokenPackAnAbsentOneIsNot) {
+    PackCheck::ResetForTests();
+    TempDir dir;
+    std::vector<u8> bank(5000);
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank[i] = u8((i * 2654435761u) >> 9);
+    WritePack(dir.File("p.pack"), {{"snd/1234.bnk", bank}});
+    std::vector<u8> bytes;
+    {
+        FILE* f = fopen(dir.File("p.pack").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        bytes.resize(1 << 16);
+        bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+        fclose(f);
+    }
+    // The entry's data is the end of the file.
+    std::fill_n(bytes.end() - 1000, 8, u8{0x5A});
+    {
+        FILE* f = fopen(dir.File("p.pack").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+    }
+    CAkDefaultIOHookBlocking hook;
+    hook.OpenPack(dir.File("p.pack").c_str(), PackKey(), PackKeyLength());
+    ASSERT_TRUE(hook.IsPackOpen());
+    ASSERT_EQ(hook.SetBasePath("snd/"), AK::Success);
+    AK::FileDesc desc;
+    EXPECT_EQ(OpenId(hook, 999, BankFlags(), desc), AK::Fail);
+    EXPECT_FALSE(PackCheck::IsBroken());
+    EXPECT_EQ(OpenId(hook, 1234, BankFlags(), desc), AK::Fail);
+    EXPECT_TRUE(PackCheck::IsBroken());
+    EXPECT_EQ(hook.GetOpenStreamCount(), 0);
+    PackCheck::ResetForTests();
 }
 
 TEST_F(SoundFileHookTest, ReadsAtAnyPositionAndReportsShortReads) {

@@ -145,7 +145,7 @@ TEST_F(BadPackTest, DamagedPacksDoNotOpen) {
 }
 
 // The directory is sound but one entry's data is not: that entry gives a null stream
-// and a message, every time, and the other entries still read.
+// and a message, every time, and fails its proof; the other entries still read and prove.
 TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
     struct Case {
         const char* what;
@@ -170,6 +170,21 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
          }},
         {"size larger than the data inflates to", [&](CraftedPack& p) { p.entries[1].size += 5; }},
         {"size smaller than the data inflates to", [&](CraftedPack& p) { p.entries[1].size -= 5; }},
+        {"a long entry one byte short of what it inflates to",
+         [&](CraftedPack& p) {
+             CraftedPack q;
+             q.AddFile("b.bin", Pattern(300000, 5), key);
+             p.entries[1] = q.entries[0];
+             p.entries[1].offset = p.AddRawData({}, key);
+             p.data.insert(p.data.end(), q.data.begin(), q.data.end());
+             p.entries[1].size -= 1;
+         }},
+        {"damaged in the middle",
+         [&](CraftedPack& p) {
+             const CraftedPack::Entry& e = p.entries[1];
+             for (u32 k = 0; k < 4; ++k)
+                 p.data[e.offset + e.storedSize / 2 + k] ^= 0x5A;
+         }},
         {"stream cut short",
          [&](CraftedPack& p) {
              // Same bytes, fewer of them: deciphered with the other drop count they are noise.
@@ -188,6 +203,10 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
             EXPECT_EQ(pack.CreateStream(FilePath("b.bin"), StreamModeRead), nullptr) << c.what;
             EXPECT_STRNE(pack.GetLastError(), "") << c.what;
         }
+        const i32 first = pack.FirstEntry();
+        EXPECT_TRUE(pack.VerifyEntry(first)) << c.what << ": " << pack.GetLastError();
+        EXPECT_FALSE(pack.VerifyEntry(pack.NextEntry(first))) << c.what;
+        EXPECT_NE(std::string(pack.GetLastError()).find("b.bin"), std::string::npos) << pack.GetLastError();
         IIOStream* s = pack.CreateStream(FilePath("a.bin"), StreamModeRead);
         ASSERT_NE(s, nullptr) << c.what << ": " << pack.GetLastError();
         EXPECT_STREQ(pack.GetLastError(), "");
@@ -195,6 +214,28 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
         pack.CloseStream(s);
         EXPECT_EQ(pack.GetOpenStreamCount(), 0);
     }
+}
+
+// A proof reads every entry as a stream would, long ones through its small buffer, and keeps
+// nothing: a stream open over the entry still reads its bytes.
+TEST_F(BadPackTest, ProofsOfGoodEntriesPassAndLeaveOpenStreamsAlone) {
+    CraftedPack crafted = Good();
+    crafted.AddFile("long.bin", Pattern(1 << 20, 3), key);
+    crafted.AddFile("empty.bin", {}, key);
+    std::string path = At("proved.pack");
+    WriteBytes(path, crafted.Finish(key));
+    FilePackStream pack;
+    ASSERT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << pack.GetLastError();
+    IIOStream* open = pack.CreateStream(FilePath("long.bin"), StreamModeRead);
+    ASSERT_NE(open, nullptr);
+    i32 proved = 0;
+    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n), ++proved)
+        EXPECT_TRUE(pack.VerifyEntry(n)) << pack.GetEntry(n).name << ": " << pack.GetLastError();
+    EXPECT_EQ(proved, 4);
+    EXPECT_EQ(ReadAll(open), Pattern(1 << 20, 3));
+    pack.CloseStream(open);
+    pack.Close();
+    EXPECT_FALSE(pack.VerifyEntry(pack.FirstEntry()));  // the file is closed
 }
 
 // The file shrinks after the directory was read: the short read is an error.

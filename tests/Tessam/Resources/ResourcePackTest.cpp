@@ -2,9 +2,13 @@
 // that does not open.
 #include "ResourceTestSupport.h"
 
+#include "../../Support/PackDamage.h"
+
 #include "PackWriter.h"
 #include "Tessam/Exception.h"
 #include "Tessam/PackKey.h"
+
+#include <filesystem>
 
 using Names = std::vector<std::string>;
 
@@ -95,6 +99,34 @@ TEST_F(PackLoaderFixture, APackThatDoesNotOpenIsReportedAndFilesStillServe) {
     EXPECT_EQ(Find("both")->content, "from file");
     EXPECT_EQ(Find("fileonly")->content, "only in a file");
     EXPECT_EQ(Find("big")->content, "<null>");  // found nowhere: the maker gets no stream
+    loader->UnloadAll();
+
+    EXPECT_THROW(loader->LoadResources(Script(), LOAD_INLINE, nullptr), Failure);
+}
+
+// An entry of the pack that is there but damaged is an error of the load, not a resource made
+// without its bytes nor one taken from a plain file instead: an inline load without a
+// callback fails as a broken installation.
+TEST_F(PackLoaderFixture, ADamagedEntryIsAnErrorAndAnInlineLoadFails) {
+    const std::string path = dir + "/media/media_ios.pack";
+    std::vector<u8> bytes(std::filesystem::file_size(path));
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+    }
+    u8 key[PackKey::kMaxKeyLength];
+    bytes = PackDamagedIn(path, bytes, key, PackKey::BuildDefault(key, sizeof(key)), "media\\both.txt");
+    std::string error;
+    ASSERT_TRUE(PackWriter::WriteFileAtomically(path, bytes, error)) << error;
+
+    RecordingCallback callback;
+    loader->LoadResources(Script(), LOAD_INLINE, &callback);
+    ASSERT_EQ(callback.errors().size(), 1u);
+    EXPECT_EQ(callback.errors()[0], "LoadResourceMain : <media/both.txt> of resource <both> cannot be read");
+    EXPECT_EQ(Find("both"), nullptr);
+    EXPECT_EQ(Find("big")->content, "plain big");
     loader->UnloadAll();
 
     EXPECT_THROW(loader->LoadResources(Script(), LOAD_INLINE, nullptr), Failure);

@@ -1,0 +1,130 @@
+// The proof of the game's own pack: every entry read, a damaged one found wherever it lies,
+// and a report from any reader turned into the broken installation's failure.
+#include "ResourceTestSupport.h"
+
+#include "../../Support/PackDamage.h"
+
+#include "PackWriter.h"
+#include "Tessam/Exception.h"
+#include "Tessam/FilePack.h"
+#include "Tessam/PackKey.h"
+#include "Tessam/Resources/PackCheck.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kInstallMessage =
+    "There appears to be a problem with your installation. Please try reinstalling the game.";
+
+class PackCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackCheck::ResetForTests();
+        dir = MakeTempDir("tessam-packcheck");
+        path = dir + "/media_ios.pack";
+        keyLength = PackKey::BuildDefault(key, sizeof(key));
+        ASSERT_GT(keyLength, 0);
+        std::vector<PackWriter::Source> sources;
+        for (const char* name : {"media\\first.bin", "media\\middle.bin", "media\\last.bin"}) {
+            std::vector<u8> bytes(20000);
+            for (size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = static_cast<u8>((k * 2654435761u) >> (k % 13));
+            sources.push_back({name, bytes});
+        }
+        std::string error;
+        ASSERT_TRUE(PackWriter::Build(sources, key, keyLength, good, error)) << error;
+        Write(good);
+    }
+    void TearDown() override { PackCheck::ResetForTests(); }
+
+    void Write(const std::vector<u8>& bytes) {
+        std::string error;
+        ASSERT_TRUE(PackWriter::WriteFileAtomically(path, bytes, error)) << error;
+    }
+    // The pack with 8 bytes overwritten in the middle of the entry named name.
+    std::vector<u8> DamagedIn(const char* name) {
+        std::vector<u8> bytes = PackDamagedIn(path, good, key, keyLength, name);
+        EXPECT_FALSE(bytes == good) << name;
+        return bytes;
+    }
+
+    std::string dir, path;
+    u8 key[PackKey::kMaxKeyLength];
+    i32 keyLength = 0;
+    std::vector<u8> good;
+};
+
+}  // namespace
+
+// The proof passes a whole pack and fails one damaged anywhere, naming the entry; a pack that
+// is missing or read with another key fails too.
+TEST_F(PackCheckTest, ProofFindsTheDamageWhereverItLies) {
+    CString<char> problem;
+    EXPECT_TRUE(PackCheck::Prove(path.c_str(), key, keyLength, &problem)) << problem.c_str();
+
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        const char* named;
+    };
+    std::vector<u8> directory = good;
+    directory[PackWriter::kHeaderSize + 2] ^= 0x10;
+    const Case cases[] = {
+        {"first entry", DamagedIn("media\\first.bin"), "media\\first.bin"},
+        {"middle entry", DamagedIn("media\\middle.bin"), "media\\middle.bin"},
+        {"last entry", DamagedIn("media\\last.bin"), "media\\last.bin"},
+        {"directory", directory, "digest"},
+        {"cut short", std::vector<u8>(good.begin(), good.end() - 100), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.bytes);
+        problem.Clear();
+        EXPECT_FALSE(PackCheck::Prove(path.c_str(), key, keyLength, &problem));
+        EXPECT_NE(std::string(problem.c_str()).find(c.named), std::string::npos) << problem.c_str();
+        EXPECT_FALSE(problem.IsEmpty());
+    }
+    std::remove(path.c_str());
+    EXPECT_FALSE(PackCheck::Prove(path.c_str(), key, keyLength, &problem));
+    Write(good);
+    u8 other[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(PackCheck::Prove(path.c_str(), other, 4, &problem));
+}
+
+// The launch's check on its own thread: a damaged pack becomes the installation failure on
+// the thread that asks; a whole one, or a check stopped early, reports nothing.
+TEST_F(PackCheckTest, TheLaunchCheckTurnsADamagedPackIntoTheInstallationFailure) {
+    PackCheck::Start(path.c_str(), key, keyLength);
+    PackCheck::Wait();
+    EXPECT_TRUE(PackCheck::IsDone());
+    EXPECT_FALSE(PackCheck::IsBroken());
+    EXPECT_NO_THROW(PackCheck::ThrowIfBroken());
+
+    PackCheck::Start(path.c_str(), key, keyLength);
+    PackCheck::Stop();
+    EXPECT_TRUE(PackCheck::IsDone());
+    EXPECT_FALSE(PackCheck::IsBroken());
+
+    Write(DamagedIn("media\\last.bin"));
+    PackCheck::Start(path.c_str(), key, keyLength);
+    PackCheck::Wait();
+    EXPECT_TRUE(PackCheck::IsBroken());
+    try {
+        PackCheck::ThrowIfBroken();
+        ADD_FAILURE() << "no failure thrown";
+    } catch (const Failure& e) {
+        EXPECT_STREQ(e.GetMessage(), kInstallMessage);
+    }
+}
+
+// Any reader may report, from any thread; the report stays until the process ends.
+TEST_F(PackCheckTest, AReportFromAnotherThreadIsTheInstallationFailure) {
+    std::thread reader(
+        [] { PackCheck::ReportBroken("media\\sound\\1.wem: data does not inflate to its size"); });
+    reader.join();
+    EXPECT_TRUE(PackCheck::IsBroken());
+    EXPECT_THROW(PackCheck::ThrowIfBroken(), Failure);
+    PackCheck::ReportBroken("a second report");
+    EXPECT_THROW(PackCheck::ThrowIfBroken(), Failure);
+}
