@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kSaveFileName = "skarvo.save";
 
 std::atomic<SaveStage> gSaveStage{SaveStage::NotRead};
+// Set while an unreadable save file could not be kept aside: it stays where it is (another key
+// may still open it), and no save of this run replaces it.
+bool gUnreadSaveInPlace = false;
 bool gSavesHeld = false;
 bool gSaveHeldBack = false;
 
@@ -56,6 +59,7 @@ void TellSaveNotOpened(bool otherKey, const char* aside) {
 bool ReadSaveFile() {
     SaveState* state = SaveState::Instance();
     state->Reset();
+    gUnreadSaveInPlace = false;
     FilePath path = GetSaveFilePath();
     SaveLoadReport report;
     {
@@ -82,6 +86,11 @@ bool ReadSaveFile() {
             plat::SysLog("SAVE: the save file was damaged; kept as %s, starting from the defaults",
                          aside.GetBuffer());
         TellSaveNotOpened(report.otherKey, aside.GetBuffer());
+    } else {
+        gUnreadSaveInPlace = true;
+        plat::SysLog(
+            "SAVE: the save file cannot be read and cannot be set aside; it is left as it is and "
+            "nothing is saved over it");
     }
     SaveGame();
     return false;
@@ -120,6 +129,7 @@ bool AbandonUnreadSave() {
 
 void ResetSaveStageForTests() {
     gSaveStage.store(SaveStage::NotRead, std::memory_order_release);
+    gUnreadSaveInPlace = false;
 }
 
 bool LoadGame() {
@@ -150,6 +160,13 @@ void HoldSaves(bool hold) {
 bool SaveGame() {
     if (GetSaveStage() == SaveStage::Abandoned)
         return false;
+    if (gUnreadSaveInPlace) {
+        FilePath path = GetSaveFilePath();
+        TellSaveFailed(
+            path.folder.GetBuffer(),
+            "the save file there cannot be read and could not be kept aside, so it is left as it is");
+        return false;
+    }
     if (gSavesHeld) {
         gSaveHeldBack = true;
         return true;

@@ -158,6 +158,34 @@ TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
     }
 }
 
+// A save that does not open and cannot be set aside (here every name it could be kept under is
+// taken) stays as it is: nothing of this run is saved over it, and the player is told why.
+TEST_F(SaveFileTest, AnUnreadableSaveThatCannotBeSetAsideIsNeverSavedOver) {
+    Time_SetWallClockSource([]() -> u64 { return 1767225600ull * 1000000u; });
+    const std::string aside = SavePath() + ".damaged-1767225600";
+    for (int n = 0; n < 1000; n++)
+        WriteFileBytes(n == 0 ? aside : aside + "-" + std::to_string(n), Bytes{1});
+    const Bytes file = SaveUnderKey("a key the game does not hold", 22);
+    WriteFileBytes(SavePath(), file);
+    plat::ScriptedAlertResponder responder;
+    plat::AlertService_Clear();
+    plat::AlertService_ForgetShownKinds();
+    plat::AlertService_SetResponder(&responder);
+    EXPECT_FALSE(LoadGame());
+    SaveState::Instance()->SetUserData(SampleUser(5));
+    EXPECT_FALSE(SaveGame());
+    plat::AlertService_Pump();
+    std::vector<plat::AlertRequest> shown = responder.Shown();
+    plat::AlertService_SetResponder(nullptr);
+    plat::AlertService_Clear();
+    Time_SetWallClockSource(nullptr);
+    EXPECT_TRUE(ReadFileBytes(SavePath()) == file) << "the file is left as it was";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Progress not saved");
+    EXPECT_NE(shown[0].message.find("could not be kept aside, so it is left as it is"), std::string::npos)
+        << shown[0].message;
+}
+
 // A refused override is said once, with the reason; the built-in key is used.
 TEST_F(SaveFileTest, ARefusedKeyOverrideIsSaidWithItsReason) {
     struct Case {
