@@ -1,6 +1,7 @@
 // The desktop's leaderboard view: opened through the game-network bridge with the local
 // leaderboard, laid out inside the window at the game's window sizes, and closed by a tap that
 // the game underneath never sees.
+#include "../Support/BackgroundWait.h"
 #include "../Support/TempFolder.h"
 
 #include "Platform/GL/GLContext.h"
@@ -177,7 +178,7 @@ TEST(LeaderboardView, ThePlayerIsNamedAsOnTheSocialNetwork) {
     FacebookMonitor monitor;
     FacebookLib::Instance()->CreateNewSession();
     FacebookLib::Instance()->Login(false, &monitor);
-    ASSERT_TRUE(provider.WaitIdle(5000));
+    bgwait::Idle(provider);
     ASSERT_EQ(monitor.GetLoginState(), 2);
     EXPECT_EQ(LeaderboardView::SocialPlayerName(), "Ana Lund");
     LeaderboardView::NameThePlayer(entries, "Local Player", LeaderboardView::SocialPlayerName());
@@ -187,7 +188,7 @@ TEST(LeaderboardView, ThePlayerIsNamedAsOnTheSocialNetwork) {
 
     FacebookLib::Instance()->EndSession();
     EXPECT_EQ(LeaderboardView::SocialPlayerName(), "");
-    ASSERT_TRUE(provider.WaitIdle(5000));
+    bgwait::Idle(provider);
     FacebookLib::Instance()->ResetForTests(nullptr);
     plat::DataFolder_SetOverride("");
     RemoveTree(dir);

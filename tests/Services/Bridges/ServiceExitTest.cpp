@@ -91,8 +91,8 @@ TEST_F(StoppingAtExit, AnswersHeldBackAtTheStopNeverReachTheGame) {
     delete monitor;  // the game's globals go
     social.HoldAnswers(false);
     ads.ReleaseAnswers();
-    ASSERT_TRUE(social.WaitIdle(5000));
-    ASSERT_TRUE(ads.WaitIdle(5000));
+    bgwait::Idle(social);
+    bgwait::Idle(ads);
     QelAdKit::Instance()->Update();
     EXPECT_EQ(answers.load(), 0);
     EXPECT_EQ(QelAdKit::Instance()->GetAd(L"cash-menu").state, 1) << "the ad's answer came after the stop";
@@ -102,7 +102,7 @@ TEST_F(StoppingAtExit, AnswersHeldBackAtTheStopNeverReachTheGame) {
 // those asked for after it never are.
 TEST_F(StoppingAtExit, WorkAskedBeforeTheStopIsAnsweredAndNothingAfter) {
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
-    ASSERT_TRUE(plat::GameNetwork_Shared()->WaitIdle(5000));
+    bgwait::Idle(plat::GameNetwork_Shared());
     ASSERT_TRUE(QelGameCenter::Instance()->IsAuthenticated());
     CloudMonitor cloud;
     CountingReports reports;
@@ -115,8 +115,8 @@ TEST_F(StoppingAtExit, WorkAskedBeforeTheStopIsAnsweredAndNothingAfter) {
 
     QelCloud::Instance()->Save(Record(L"43"), L"userid", &cloud);
     QelGameCenter::Instance()->ReportScore(L"alltime", 150, &reports);
-    ASSERT_TRUE(plat::ObjectStore_Shared()->WaitIdle(5000));
-    ASSERT_TRUE(plat::GameNetwork_Shared()->WaitIdle(5000));
+    bgwait::Idle(plat::ObjectStore_Shared());
+    bgwait::Idle(plat::GameNetwork_Shared());
     EXPECT_EQ(cloud.GetSaveState(), 1) << "a save was answered after the stop";
     EXPECT_EQ(reports.reported.load() + reports.failed.load(), 1) << "a report was answered after the stop";
 }

@@ -255,7 +255,7 @@ TEST_F(Social, AnInvitationTellsItsOutcome) {
         for (u64 id : c.ids)
             ids.Add(id);
         FacebookLib::Instance()->SendRequestTo(ids, L"Play!");
-        ASSERT_TRUE(provider.WaitIdle(5000));
+        bgwait::Idle(provider);
         plat::AlertService_Pump();
         std::vector<plat::AlertRequest> shown = responder.Shown();
         plat::AlertService_SetResponder(nullptr);

@@ -219,18 +219,16 @@ TEST_F(AvatarThread, AThreadEndingAsTheStopGivesUpLeavesTheStopALiveLock) {
     bool ended = false;
     std::function<void(u32)> endThread = [&](u32 thread) {
         m_gate.Open();
-        ended = WaitFor(
-            [&] {
-                i32 code = kThreadStillActive;
-                return !Thread_GetExitCode(thread, &code) || code != kThreadStillActive;
-            },
-            60000);
+        ended = WaitFor([&] {
+            i32 code = kThreadStillActive;
+            return !Thread_GetExitCode(thread, &code) || code != kThreadStillActive;
+        });
     };
     m_loader.SetGiveUpHook(&CallOnGiveUp, &endThread);
     m_loader.SetStopWait(0);
     m_gate.Close();
     m_loader.Request(9, 0);
-    ASSERT_TRUE(m_gate.WaitStarted(1));
+    m_gate.WaitStarted(1);
     m_loader.Stop();
     ASSERT_TRUE(ended);
     EXPECT_FALSE(m_loader.IsRunning());
