@@ -66,6 +66,17 @@ protected:
     bool Take(u64* id, i32* key, ITexture** tex) {
         return WaitFor([&] { return m_loader.TakeResult(id, key, tex); });
     }
+    // After a stop: a new start serves requests again.
+    void ExpectServesAgainAfterAStart() {
+        ASSERT_TRUE(m_loader.Start());
+        m_loader.Request(10, 1);
+        u64 id;
+        i32 key;
+        ITexture* tex;
+        ASSERT_TRUE(Take(&id, &key, &tex));
+        EXPECT_EQ(id, 10u);
+        delete tex;
+    }
     GatedFetch m_gate;
     AvatarLoader m_loader;
     int m_live = 0;
@@ -151,15 +162,7 @@ TEST_F(AvatarThread, StoppingDuringADownloadLetsItEndAndFreeItsPicture) {
     opener.join();
     EXPECT_FALSE(m_loader.IsRunning());
     EXPECT_EQ(FakeTexture::s_live.load(), m_live) << "the stop did not free the ended download's picture";
-    // A new start serves requests again.
-    ASSERT_TRUE(m_loader.Start());
-    m_loader.Request(10, 1);
-    u64 id;
-    i32 key;
-    ITexture* tex;
-    ASSERT_TRUE(Take(&id, &key, &tex));
-    EXPECT_EQ(id, 10u);
-    delete tex;
+    ExpectServesAgainAfterAStart();
 }
 
 // A picture that counts where it is deleted.
@@ -236,14 +239,7 @@ TEST_F(AvatarThread, AThreadEndingAsTheStopGivesUpLeavesTheStopALiveLock) {
     m_loader.DeleteDiscarded();
     EXPECT_EQ(FakeTexture::s_live.load(), m_live);
     m_loader.SetGiveUpHook(nullptr, nullptr);
-    ASSERT_TRUE(m_loader.Start());
-    m_loader.Request(10, 1);
-    u64 id;
-    i32 key;
-    ITexture* tex;
-    ASSERT_TRUE(Take(&id, &key, &tex));
-    EXPECT_EQ(id, 10u);
-    delete tex;
+    ExpectServesAgainAfterAStart();
 }
 
 }  // namespace
