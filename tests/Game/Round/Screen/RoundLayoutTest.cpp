@@ -1,5 +1,5 @@
 // The round's screens at the game's window (640 x 960), wide 16:9, tall 9:19.5 and 4:3 windows:
-// one: the in-round screen with a trick pop-up up, the summary with its replay, and the summary
+// the in-round screen with a trick pop-up up, the summary with its replay, and the summary
 // while its GIF is made and once it is shared, each text inside its box and the screen, the
 // buttons the player can press on the screen and apart (see LayoutCheck.h).
 #include "LayoutCheck.h"
@@ -192,6 +192,28 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
             ADD_FAILURE() << fault;
     }
     RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
+}
+
+// The two lines of a fall as close as the crowd's seats allow: the first speaker on the lowest
+// back row (y 294) at the left end of its range, the second on the highest (y 254) at the right
+// end of its own, so the first bubble (90 above its speaker) reaches down over the second (28
+// above its speaker, mirrored). The bubbles may overlap; neither line may lie under the other.
+TEST_F(RoundTest, TheFallsTwoLinesStayReadableWhereTheirBubblesOverlap) {
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+    EffectList<Speech>& bubbles = m_ui->GetBubbles();
+    bubbles[0].Say(L"Shake it off!", Vector3(-70.0f + 12.0f, 294.0f - 90.0f, 0.0f), 0, 0, 6.0f, 0.0f);
+    bubbles[1].Say(L"Get back up!", Vector3(-10.0f - 20.0f, 254.0f - 28.0f, 0.0f), 1, 1, 6.0f, 0.15f);
+    Frame(40);
+    ASSERT_TRUE(bubbles[0].alpha > 0.99f && bubbles[1].alpha > 0.99f);
+    Vector3 a0, b0, a1, b1;
+    bubbles[0].bubble.GetExtent(a0, b0);
+    bubbles[1].bubble.GetExtent(a1, b1);
+    ASSERT_GT(Overlap(Rect{a0.x, a0.y, b0.x, b0.y}, Rect{a1.x, a1.y, b1.x, b1.y}), 0.0f)
+        << "the bubbles stand apart";
+    for (const std::string& fault : CoveredLines(*m_ui, *m_driver, "the fall's lines"))
+        ADD_FAILURE() << fault;
 }
 
 }  // namespace
