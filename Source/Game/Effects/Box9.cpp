@@ -3,6 +3,8 @@
 
 namespace {
 constexpr i32 kGridPoints = 4;
+Box9::DrawObserver gDrawObserver = nullptr;
+void* gDrawObserverContext = nullptr;
 constexpr i32 kQuads[9][4] = {{0, 1, 5, 4},   {1, 2, 6, 5},   {2, 3, 7, 6},    {4, 5, 9, 8},    {5, 6, 10, 9},
                               {6, 7, 11, 10}, {8, 9, 13, 12}, {9, 10, 14, 13}, {10, 11, 15, 14}};
 
@@ -118,4 +120,16 @@ void Box9::Draw(Renderer* renderer) {
     m_mesh.SetPosition(m_position);
     m_mesh.SetAlpha(m_alpha);
     m_mesh.Draw(renderer);
+    if (gDrawObserver)
+        gDrawObserver(*this, gDrawObserverContext);
+}
+
+void Box9::GetExtent(Vector3& a, Vector3& b) const {
+    a = m_position + Vector3(GridX(0), GridY(0), 0.0f);
+    b = m_position + Vector3(GridX(3), GridY(3), 0.0f);
+}
+
+void Box9::SetDrawObserver(DrawObserver observer, void* context) {
+    gDrawObserver = observer;
+    gDrawObserverContext = context;
 }

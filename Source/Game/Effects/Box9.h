@@ -24,6 +24,12 @@ public:
     Mesh& GetMesh() { return m_mesh; }
     f32 GetWidth() const { return m_width; }
     f32 GetHeight() const { return m_height; }
+    // The world rectangle the art covers: the inner box and the inset around it.
+    void GetExtent(Vector3& a, Vector3& b) const;
+
+    // Called with every box drawn (for the layout tests); null: none.
+    typedef void (*DrawObserver)(const Box9& box, void* context);
+    static void SetDrawObserver(DrawObserver observer, void* context);
 
     f32 m_alpha;
     u8 m_flipX;

@@ -107,6 +107,7 @@ private:
     // Says a line in the first idle bubble at the person's position plus offset; false when
     // every bubble is busy.
     bool Say(const wchar_t* line, i32 person, const Vector3& offset, bool mirrored, f32 hold, f32 delay);
+    void DrawBubbles(Renderer* r);
     void DrawHud(Renderer* r);
     void DrawReplayInset(Renderer* r);
     i32 CrowdSize() const;

@@ -42,7 +42,7 @@ void GameUI::Draw(Renderer* r) {
     m_fever.Draw(r);
     m_crowd[1].Draw(r);
     m_background.DrawFrontLayer(r);
-    m_bubbles.Draw(r);
+    DrawBubbles(r);
 
     DrawHud(r);
 
@@ -55,6 +55,17 @@ void GameUI::Draw(Renderer* r) {
 
     if (m_state == kStateEnding || m_state == kStateSummary)
         DrawReplayInset(r);
+}
+
+// The bubbles back to front, every box before any line: the crowd's lines are anchored to their
+// speakers, and two speakers close together give overlapping bubbles.
+void GameUI::DrawBubbles(Renderer* r) {
+    m_bubbles.BuildDrawList();
+    const Array<Speech*>& list = m_bubbles.GetDrawList();
+    for (i32 i = 0; i < list.GetCount(); ++i)
+        list[i]->DrawBubble(r);
+    for (i32 i = 0; i < list.GetCount(); ++i)
+        list[i]->DrawLine(r);
 }
 
 void GameUI::DrawHud(Renderer* r) {

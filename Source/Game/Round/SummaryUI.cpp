@@ -18,6 +18,12 @@ constexpr f32 kLogoScale = 0.65f;
 constexpr i32 kPlainShader = 10;
 constexpr f32 kMessageSeconds = 0.15f;
 constexpr f32 kButtonsY = 56.0f;
+// The buttons are drawn smaller than their art (the play button's art is the main menu's): the
+// play button's lower edge must stay above the crowd's lines at the fall, which stand at least
+// 164 units below the screen's centre (the back rows from 254 down, the first line 90 above
+// its speaker), while the share button keeps clear of the replay inset's rim above it.
+constexpr f32 kShareButtonScale = 0.75f;
+constexpr f32 kPlayButtonScale = 0.6f;
 
 }  // namespace
 
@@ -53,6 +59,10 @@ void SummaryUI::Init(VertexBuffer* vb, ShareView* view) {
 
     m_shareButton.Setup(vb, GetSpriteRect("share_button"), Vector3(0.0f, 0.0f, 0.0f), kShareButtonId);
     m_playButton.Setup(vb, GetSpriteRect("play_button"), Vector3(0.0f, 0.0f, 0.0f), kPlayButtonId);
+    m_shareButton.SetSize(m_shareButton.GetWidth() * kShareButtonScale,
+                          m_shareButton.GetHeight() * kShareButtonScale);
+    m_playButton.SetSize(m_playButton.GetWidth() * kPlayButtonScale,
+                         m_playButton.GetHeight() * kPlayButtonScale);
 
     m_state = kShareIdle;
     m_timer = 0.0f;

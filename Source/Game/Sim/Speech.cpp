@@ -75,10 +75,20 @@ void Speech::Update(f32 dt) {
 }
 
 void Speech::Draw(Renderer* r) {
+    DrawBubble(r);
+    DrawLine(r);
+}
+
+void Speech::DrawBubble(Renderer* r) {
     if (!IsActive())
         return;
     bubble.m_alpha = alpha;
     bubble.Draw(r);
+}
+
+void Speech::DrawLine(Renderer* r) {
+    if (!IsActive())
+        return;
     text.SetAlpha(alpha);
     text.Draw(r);
 }

@@ -29,6 +29,10 @@ public:
     void Update(f32 dt) override;
     void PostUpdate() override {}
     void Draw(Renderer* r) override;
+    // The two halves of Draw: the box, and the line over it. The in-round screen draws every
+    // box before any line, so where two bubbles overlap neither hides the other's line.
+    void DrawBubble(Renderer* r);
+    void DrawLine(Renderer* r);
 
     Box9 bubble;
     TextBox text;

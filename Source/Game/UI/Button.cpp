@@ -127,6 +127,12 @@ void Button::SetPosition(const Vector3& point, f32 anchorX, f32 anchorY) {
     m_position = point + Vector3((0.5f - anchorX) * m_width, (0.5f - anchorY) * m_height, 0.0f);
 }
 
+void Button::SetSize(f32 width, f32 height) {
+    m_width = width;
+    m_height = height;
+    m_sprite.SetSize(width, height);
+}
+
 void Button::SetAlpha(f32 alpha) {
     m_sprite.SetAlpha(alpha);
     m_label.SetAlpha(alpha);

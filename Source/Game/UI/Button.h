@@ -50,6 +50,8 @@ public:
     // position = point + (0.5 - anchor) x size
     void SetPosition(const Vector3& point, f32 anchorX, f32 anchorY);
     void SetAlpha(f32 alpha);
+    // Draws the art at another size (and hit-tests it at that size); keeps the button's centre.
+    void SetSize(f32 width, f32 height);
     // A new tween restarts the clock at 0.
     void SetTween(const Tween& tween);
     void SetSound(bool on) { m_sound = on ? 1 : 0; }

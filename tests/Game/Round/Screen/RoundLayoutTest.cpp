@@ -1,14 +1,18 @@
-// The round's screens at the game's window (640 x 960), a wide 16:9 window and a tall 9:19.5
-// one: the in-round screen with a trick pop-up up, the summary with its replay, and the summary
+// The round's screens at the game's window (640 x 960), wide 16:9, tall 9:19.5 and 4:3 windows:
+// the in-round screen with a trick pop-up up, the summary with its replay, and the summary
 // while its GIF is made and once it is shared, each text inside its box and the screen, the
 // buttons the player can press on the screen and apart (see LayoutCheck.h).
 #include "LayoutCheck.h"
 #include "RoundFixture.h"
 
+#include "Game/Effects/Box9.h"
 #include "Game/Sim/Skater3.h"
 #include "Tessam/Graphics/Graphics.h"
+#include "Tessam/Graphics/VertexBuffer.h"
 
+#include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,96 @@ void NoteBubbleLines(GameUI& ui) {
         gBubbleLines.insert(layoutcheck::Ascii(ui.GetBubbles()[i].text.GetText()));
 }
 
+struct Rect {
+    f32 x0, y0, x1, y1;
+};
+
+// How much of a lies under b, in square units.
+f32 Overlap(const Rect& a, const Rect& b) {
+    const f32 across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const f32 down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return across > 0.0f && down > 0.0f ? across * down : 0.0f;
+}
+
+// A bubble's line as it stands in its bubble: as wide as it measures, centred in its height.
+Rect LineRect(const Speech& s) {
+    Vector3 p;
+    s.text.GetPosition(p);
+    const f32 w = static_cast<f32>(s.text.GetTextWidth());
+    const f32 th = static_cast<f32>(s.text.GetTextHeight());
+    const f32 room = std::trunc(std::max(Speech::kMinTextHeight, th) + 2.0f);
+    const f32 top = p.y + (room - th) / 2.0f;
+    return Rect{p.x + 6.0f, top, p.x + 6.0f + w, top + th};
+}
+
+// What one drawing of the summary lays over what: the bubbles' boxes and lines in the order
+// they are drawn.
+struct DrawOrder {
+    std::vector<std::pair<const void*, i32>> drawn;  // (box or text, its place)
+    static void OnBox(const Box9& box, void* self) {
+        auto* order = static_cast<DrawOrder*>(self);
+        order->drawn.push_back({&box, static_cast<i32>(order->drawn.size())});
+    }
+    static void OnText(const TextBox& text, const Renderer*, void* self) {
+        auto* order = static_cast<DrawOrder*>(self);
+        order->drawn.push_back({&text, static_cast<i32>(order->drawn.size())});
+    }
+    i32 PlaceOf(const void* thing) const {
+        for (const auto& d : drawn)
+            if (d.first == thing)
+                return d.second;
+        return -1;
+    }
+};
+
+// The crowd's lines on the summary the player must be able to read: no line lies under one of
+// the summary's buttons (drawn over the whole round) or under another bubble drawn after it.
+std::vector<std::string> CoveredLines(GameUI& ui, RoundDriver& driver, const std::string& where) {
+    DrawOrder order;
+    Box9::SetDrawObserver(&DrawOrder::OnBox, &order);
+    TextBox::SetDrawObserver(&DrawOrder::OnText, &order);
+    driver.Draw();
+    Box9::SetDrawObserver(nullptr, nullptr);
+    TextBox::SetDrawObserver(nullptr, nullptr);
+    RoundWorld::GetVertexBuffer()->ResetStream();
+
+    std::vector<std::pair<std::string, Rect>> buttons;
+    for (Button* b : {&ui.GetSummary().GetShareButton(), &ui.GetSummary().GetPlayButton()}) {
+        const Vector3 c = b->GetPosition();
+        buttons.push_back({b == &ui.GetSummary().GetPlayButton() ? "the play button" : "the share button",
+                           Rect{c.x - b->GetWidth() / 2, c.y - b->GetHeight() / 2, c.x + b->GetWidth() / 2,
+                                c.y + b->GetHeight() / 2}});
+    }
+    EffectList<Speech>& bubbles = ui.GetBubbles();
+    std::vector<std::string> faults;
+    for (i32 i = 0; i < bubbles.GetCount(); ++i) {
+        const Speech& s = bubbles[i];
+        if (!s.IsActive() || s.alpha < 0.99f)
+            continue;
+        const std::string line = layoutcheck::Ascii(s.text.GetText());
+        const Rect r = LineRect(s);
+        const f32 area = (r.x1 - r.x0) * (r.y1 - r.y0);
+        // A corner's soft edge over a letter is no cover.
+        auto covered = [&](const Rect& by) { return Overlap(r, by) > 0.02f * area; };
+        for (const auto& b : buttons)
+            if (covered(b.second))
+                faults.push_back(where + ": the line \"" + line + "\" lies under " + b.first);
+        const i32 linePlace = order.PlaceOf(&s.text);
+        for (i32 j = 0; j < bubbles.GetCount(); ++j) {
+            const Speech& other = bubbles[j];
+            if (j == i || !other.IsActive() || other.alpha <= 0.0f ||
+                order.PlaceOf(&other.bubble) < linePlace)
+                continue;
+            Vector3 a, b;
+            other.bubble.GetExtent(a, b);
+            if (covered(Rect{a.x, a.y, b.x, b.y}))
+                faults.push_back(where + ": the line \"" + line + "\" lies under the bubble \"" +
+                                 layoutcheck::Ascii(other.text.GetText()) + "\"");
+        }
+    }
+    return faults;
+}
+
 TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     SkipTutorial();
     for (const layoutcheck::WindowSize& size : layoutcheck::kSizes) {
@@ -63,9 +157,19 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
                                 std::string("round at ") + size.name, &IsExplained))
             ADD_FAILURE() << fault;
+        // A full stand, so that both lines of the fall find a speaker.
+        m_ui->GetCrowd(0).AddPeople(100);
+        m_ui->GetCrowd(1).AddPeople(100);
         PlayUntilSummary(2);
-        Frame(160);  // the summary has come in
+        Frame(240);  // the summary's buttons have grown in
         NoteBubbleLines(*m_ui);
+        i32 said = 0;
+        for (i32 i = 0; i < m_ui->GetBubbles().GetCount(); ++i)
+            said += m_ui->GetBubbles()[i].IsActive() ? 1 : 0;
+        ASSERT_EQ(said, 2) << "the crowd did not say its two lines at the fall ";
+        for (const std::string& fault :
+             CoveredLines(*m_ui, *m_driver, std::string("summary at ") + size.name))
+            ADD_FAILURE() << fault;
         for (const std::string& fault :
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
                                 std::string("summary at ") + size.name, &IsExplained))
@@ -88,6 +192,28 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
             ADD_FAILURE() << fault;
     }
     RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
+}
+
+// The two lines of a fall as close as the crowd's seats allow: the first speaker on the lowest
+// back row (y 294) at the left end of its range, the second on the highest (y 254) at the right
+// end of its own, so the first bubble (90 above its speaker) reaches down over the second (28
+// above its speaker, mirrored). The bubbles may overlap; neither line may lie under the other.
+TEST_F(RoundTest, TheFallsTwoLinesStayReadableWhereTheirBubblesOverlap) {
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+    EffectList<Speech>& bubbles = m_ui->GetBubbles();
+    bubbles[0].Say(L"Shake it off!", Vector3(-70.0f + 12.0f, 294.0f - 90.0f, 0.0f), 0, 0, 6.0f, 0.0f);
+    bubbles[1].Say(L"Get back up!", Vector3(-10.0f - 20.0f, 254.0f - 28.0f, 0.0f), 1, 1, 6.0f, 0.15f);
+    Frame(40);
+    ASSERT_TRUE(bubbles[0].alpha > 0.99f && bubbles[1].alpha > 0.99f);
+    Vector3 a0, b0, a1, b1;
+    bubbles[0].bubble.GetExtent(a0, b0);
+    bubbles[1].bubble.GetExtent(a1, b1);
+    ASSERT_GT(Overlap(Rect{a0.x, a0.y, b0.x, b0.y}, Rect{a1.x, a1.y, b1.x, b1.y}), 0.0f)
+        << "the bubbles stand apart";
+    for (const std::string& fault : CoveredLines(*m_ui, *m_driver, "the fall's lines"))
+        ADD_FAILURE() << fault;
 }
 
 }  // namespace
