@@ -7,8 +7,9 @@
 #   "Tessam/CString.h", "Platform/GL/GLTable.h" and so on.
 #   A folder without sources yet becomes an interface library.
 #
-# tessam_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
-#   A GoogleTest executable whose cases are registered with CTest under <label>.
+# tessam_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <seconds>])
+#   A GoogleTest executable whose cases are registered with CTest under <label>; each case may
+#   take TIMEOUT seconds (300 by default) before CTest calls it hung.
 #
 # tessam_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
 #   A libFuzzer target, built only in a fuzz build (-DTESSAM_FUZZ=ON, clang). CI runs
@@ -42,9 +43,12 @@ find_package(GTest REQUIRED)
 set(TESSAM_TEST_COMPILE_OPTIONS -O1 -g1)
 
 function(tessam_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(TESSAM_FUZZ)
     return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -52,7 +56,7 @@ function(tessam_test name)
                                              TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_compile_options(${name} PRIVATE ${TESSAM_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+                       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   set_property(GLOBAL APPEND PROPERTY TESSAM_TEST_TARGETS_${ARG_LABEL} ${name})
 endfunction()
 

@@ -744,73 +744,87 @@ TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
     EXPECT_EQ(stat.roundsPlayed, 1);  // the runs played a round, not only the menu
 }
 
-TEST_F(Program, ADamagedPackIsReportedAndTheSaveStaysWhole) {
+// A pack that is damaged, cut short or missing: the installation error, exit 1, the save left
+// whole and the error in the analytics log. Each case is a test of its own: every one launches the
+// game twice, which takes a while on a crowded machine.
+enum class PackFault { DamagedAt200000, FontDescriptions, Sound, JapaneseFont, CutShort, Missing };
+
+class DamagedPack : public Program, public ::testing::WithParamInterface<PackFault> {};
+
+TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
     ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
     const std::vector<u8> saved = ReadBytes(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
 
-    // A bundle of its own: the program beside a pack with one entry damaged (8 bytes
-    // overwritten inside it), then cut short, then missing.
+    // A bundle of its own: the program beside the pack of the case.
     const std::string bundle = m_root + "/bundle";
     ASSERT_EQ(mkdir(bundle.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((bundle + "/media").c_str(), 0700), 0);
     ASSERT_EQ(std::system(("cp '" + kProgram + "' '" + bundle + "/skarvo'").c_str()), 0);
-    std::vector<u8> pack = ReadBytes(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack");
+    const std::string built = std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack";
+    const std::vector<u8> pack = ReadBytes(built);
     ASSERT_GT(pack.size(), 200008u);
-    auto writePack = [&](const std::vector<u8>& bytes) {
+    // 8 bytes overwritten in the middle of an entry, where the entry lies in the pack.
+    auto damagedIn = [&](const char* name) {
+        u8 key[PackKey::kMaxKeyLength];
+        std::vector<u8> bytes =
+            PackDamagedIn(built, pack, key, PackKey::Build(key, PackKey::kMaxKeyLength), name);
+        EXPECT_FALSE(bytes == pack) << name;
+        return bytes;
+    };
+    // The loading screen's fonts; the font descriptions read at the start; a sound the first
+    // frames do not play; the Japanese font, which nothing reads in this locale, in a run of two
+    // frames that ends before the game is set up.
+    std::vector<u8> bytes;
+    const char* frames = "120";
+    switch (GetParam()) {
+        case PackFault::DamagedAt200000:
+            bytes = pack;
+            std::fill(bytes.begin() + 200000, bytes.begin() + 200008, u8{0x5A});
+            break;
+        case PackFault::FontDescriptions:
+            bytes = damagedIn("media\\fontpack.xml");
+            break;
+        case PackFault::Sound:
+            bytes = damagedIn("media\\sound\\1013.wem");
+            break;
+        case PackFault::JapaneseFont:
+            bytes = damagedIn("media\\locale\\japanese\\fonts\\fonts.png");
+            frames = "2";
+            break;
+        case PackFault::CutShort:
+            bytes.assign(pack.begin(), pack.begin() + 4096);
+            break;
+        case PackFault::Missing:
+            break;
+    }
+    if (!bytes.empty()) {
         FILE* f = fopen((bundle + "/media/media_ios.pack").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
-    };
-    // 8 bytes overwritten in the middle of an entry, where the entry lies in the pack.
-    auto damagedIn = [&](const char* name) {
-        u8 key[PackKey::kMaxKeyLength];
-        std::vector<u8> bytes = PackDamagedIn(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack", pack,
-                                              key, PackKey::Build(key, PackKey::kMaxKeyLength), name);
-        EXPECT_FALSE(bytes == pack) << name;
-        return bytes;
-    };
-    std::vector<u8> damaged = pack;
-    std::fill(damaged.begin() + 200000, damaged.begin() + 200008, u8{0x5A});
-
-    // The loading screen's fonts; the font descriptions read at the start; a sound the first
-    // frames do not play; the Japanese font, which nothing reads in this locale, in a run of two
-    // frames that ends before the game is set up.
-    struct Step {
-        const char* what;
-        std::vector<u8> bytes;
-        const char* frames;
-    };
-    const Step steps[] = {
-        {"an entry damaged", damaged, "120"},
-        {"the font descriptions", damagedIn("media\\fontpack.xml"), "120"},
-        {"a sound", damagedIn("media\\sound\\1013.wem"), "120"},
-        {"the Japanese font", damagedIn("media\\locale\\japanese\\fonts\\fonts.png"), "2"},
-        {"cut short", std::vector<u8>(pack.begin(), pack.begin() + 4096), "120"},
-        {"missing", {}, "120"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        if (!step.bytes.empty())
-            writePack(step.bytes);
-        Outcome o = Run({"--fixed-step", "--frames", step.frames}, bundle + "/skarvo");
-        EXPECT_EQ(o.exitCode, 1);
-        EXPECT_EQ(o.signal, 0);  // no abort, no core
-        EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos)
-            << o.err;
-        EXPECT_NE(o.err.find("resources: " + bundle + "/media/media_ios.pack"), std::string::npos) << o.err;
-        EXPECT_TRUE(ReadBytes(SavePath()) == saved);
-        unlink((bundle + "/media/media_ios.pack").c_str());
     }
-    // Each reached the analytics log as an error report.
-    std::string analytics = ReadText(m_data + "/analytics.jsonl");
-    size_t reports = 0;
-    for (size_t at = 0;
-         (at = analytics.find("Exception: There appears to be a problem", at)) != std::string::npos; at++)
-        reports++;
-    EXPECT_EQ(reports, std::size(steps)) << analytics;
+    Outcome o = Run({"--fixed-step", "--frames", frames}, bundle + "/skarvo");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.signal, 0);  // no abort, no core
+    EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("resources: " + bundle + "/media/media_ios.pack"), std::string::npos) << o.err;
+    EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+    // It reached the analytics log as an error report.
+    EXPECT_EQ(Count(ReadText(m_data + "/analytics.jsonl"), "Exception: There appears to be a problem"), 1u);
 }
+
+std::string PackFaultName(const ::testing::TestParamInfo<PackFault>& info) {
+    static const char* const kNames[] = {"DamagedAt200000", "FontDescriptions", "Sound",
+                                         "JapaneseFont",    "CutShort",         "Missing"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, DamagedPack,
+                         ::testing::Values(PackFault::DamagedAt200000, PackFault::FontDescriptions,
+                                           PackFault::Sound, PackFault::JapaneseFont, PackFault::CutShort,
+                                           PackFault::Missing),
+                         PackFaultName);
 
 TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {
     ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
