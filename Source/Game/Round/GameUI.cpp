@@ -138,9 +138,8 @@ void GameUI::InitSprites() {
 void GameUI::InitTexts() {
     VertexBuffer* vb = m_vertexBuffer;
     SetupRoundText(m_titleText, vb, "white_text_38", 36, -128, -48, 256, 64, 1.0f);
-    m_titleText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f, 0.0f));
     SetupRoundText(m_scoreText, vb, "white_text_74", 36, -128, -32, 256, 64, 1.0f);
-    m_scoreText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f + 52.0f, 0.0f));
+    PlaceHud();
     SetupRoundText(m_streakText, vb, "white_text_74", 36, -128, -32, 256, 64, 1.0f);
     m_streakText.SetPosition(Vector3(0.0f, 0.0f, 0.0f));
     m_streakPulse.Reset();
@@ -193,8 +192,21 @@ i32 GameUI::CrowdSize() const {
     return m_crowd[0].GetPeopleCount() + m_crowd[1].GetPeopleCount();
 }
 
+void GameUI::PlaceHud() {
+    m_titleText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f, 0.0f));
+    m_scoreText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f + 52.0f, 0.0f));
+}
+
 void GameUI::PlaceBackButton() {
     m_backButton.SetPosition(Vector3(m_visibleMin.x + 8.0f, m_visibleMax.y - 8.0f, 0.0f), 0.0f, 1.0f);
+}
+
+void GameUI::FitGameArea() {
+    if (!FollowGameArea(m_visibleMin, m_visibleMax))
+        return;
+    FitScreenQuad(m_flash, m_visibleMin, m_visibleMax);
+    PlaceHud();
+    m_crowd[0].FitGameArea();
 }
 
 // --- The fixed tick ---
@@ -324,6 +336,7 @@ bool GameUI::Say(const wchar_t* line, i32 person, const Vector3& offset, bool mi
 // --- Once a frame ---
 
 void GameUI::Update() {
+    FitGameArea();
     PlaceBackButton();
     UpdateState();
     SetGamePaused(false);

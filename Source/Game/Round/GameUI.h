@@ -101,6 +101,9 @@ private:
     void ShowTrickPopups();
     void UpdateFlash();
     void PlaceBackButton();
+    void PlaceHud();
+    // Lays the screen out again when the game area changed (a resized window).
+    void FitGameArea();
     // The first person of the back crowd, from a random start and cyclically, whose x lies
     // strictly between minX and maxX; -1 when none (or the crowd is empty).
     i32 FindSpeaker(f32 minX, f32 maxX);

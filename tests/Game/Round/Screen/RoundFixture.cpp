@@ -43,6 +43,8 @@ void RoundTest::SetUp() {
 void RoundTest::TearDown() {
     m_driver.reset();
     m_ui.reset();
+    // A test that resized the window leaves the next one the game's window.
+    RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
     plat::Analytics_SetSink(nullptr);
     SetGameAppLayer(nullptr);
     std::error_code ignored;

@@ -7,6 +7,7 @@
 
 #include "Game/Effects/Box9.h"
 #include "Game/Sim/Skater3.h"
+#include "Game/State/Globals.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
@@ -213,6 +214,77 @@ TEST_F(RoundTest, TheFallsTwoLinesStayReadableWhereTheirBubblesOverlap) {
     ASSERT_GT(Overlap(Rect{a0.x, a0.y, b0.x, b0.y}, Rect{a1.x, a1.y, b1.x, b1.y}), 0.0f)
         << "the bubbles stand apart";
     for (const std::string& fault : CoveredLines(*m_ui, *m_driver, "the fall's lines"))
+        ADD_FAILURE() << fault;
+}
+
+// The game area of the current window, in world units.
+struct Area {
+    Vector3 min, max;
+    Area() { GetVisibleScreenRect(gViewTransform, min, max); }
+    bool Holds(f32 x0, f32 y0, f32 x1, f32 y1, f32 slack = 0.0f) const {
+        return x0 >= min.x - slack && y0 >= min.y - slack && x1 <= max.x + slack && y1 <= max.y + slack;
+    }
+};
+
+// What of the round follows the game area's shape, checked after the window changed it: the back
+// button in the area's top left corner, the slow motion's tint covering the area, the front
+// crowd's rows spanning its width and every figure inside it.
+void ExpectRoundFitsTheArea(GameUI& ui, const std::string& where) {
+    const Area area;
+    Button& back = ui.GetBackButton();
+    const Vector3 b = back.GetPosition();
+    EXPECT_NEAR(b.x - back.GetWidth() / 2, area.min.x + 8.0f, 1.0f) << where << ": the back button's left";
+    EXPECT_NEAR(b.y + back.GetHeight() / 2, area.max.y - 8.0f, 1.0f) << where << ": the back button's bottom";
+    EXPECT_FLOAT_EQ(ui.GetFlash().GetSize()[0], area.max.x - area.min.x) << where << ": the tint's width";
+    EXPECT_FLOAT_EQ(ui.GetFlash().GetSize()[1], area.max.y - area.min.y) << where << ": the tint's height";
+    Crowd& front = ui.GetCrowd(0);
+    f32 left = 0.0f, right = 0.0f;
+    for (i32 i = 0; i < front.GetPeopleCount(); ++i) {
+        const Vector3 p = front.GetPersonPosition(i);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        EXPECT_TRUE(area.Holds(p.x, p.y, p.x, p.y)) << where << ": a figure at x " << p.x << " off the area";
+    }
+    // The front rows run to within a few seats of the area's sides.
+    EXPECT_LT(left, area.min.x + 100.0f) << where << ": the front crowd ends short of the area's left";
+    EXPECT_GT(right, area.max.x - 100.0f) << where << ": the front crowd ends short of the area's right";
+}
+
+// A round started in the game's window and resized while it runs, to a wide and to a tall window:
+// the round lays itself out again for the new game area, its texts and buttons inside it, and the
+// summary that follows too.
+TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+    m_ui->GetCrowd(0).AddPeople(1000);
+    m_ui->GetCrowd(1).AddPeople(100);
+    Frame(100);
+    const layoutcheck::WindowSize sizes[] = {{1280, 720, "wide 1280x720"}, {640, 1387, "tall 640x1387"}};
+    for (const layoutcheck::WindowSize& size : sizes) {
+        RoundWorld::SetScreenSize(size.width, size.height);
+        Frame();
+        const std::string where = std::string("round resized to ") + size.name;
+        ExpectRoundFitsTheArea(*m_ui, where);
+        gTrickName.clear();
+        gTrickPoints.clear();
+        NoteBubbleLines(*m_ui);
+        for (const std::string& fault :
+             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(), where, &IsExplained))
+            ADD_FAILURE() << fault;
+    }
+    // Back to the wide window for the fall: the summary opens laid out for it.
+    RoundWorld::SetScreenSize(1280, 720);
+    PlayUntilSummary(1);
+    Frame(240);
+    const Area area;
+    for (const Sprite* quad : {&m_ui->GetSummary().GetFlash(), &m_ui->GetSummary().GetDim()}) {
+        EXPECT_FLOAT_EQ(quad->GetSize()[0], area.max.x - area.min.x) << "a summary quad's width";
+        EXPECT_FLOAT_EQ(quad->GetSize()[1], area.max.y - area.min.y) << "a summary quad's height";
+    }
+    NoteBubbleLines(*m_ui);
+    for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                                       "summary resized to wide 1280x720", &IsExplained))
         ADD_FAILURE() << fault;
 }
 

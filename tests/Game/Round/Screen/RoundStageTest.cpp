@@ -2,6 +2,7 @@
 // crowd's lines at a ramp pass and at the fall (who says them, where, for how long), the fever
 // title through a chain of Perfect landings, the camera shake, the replay inset clipped to its
 // square, the shared GIF the right way up, and the back button while the round is starting.
+#include "LayoutCheck.h"
 #include "RoundFixture.h"
 
 #include "Game/Round/ReplayMath.h"
@@ -34,7 +35,7 @@ constexpr f32 kTick = RoundWorld::kStep;
 std::vector<u8> ReadScreen() {
     gGL.Finish();
     RoundWorld::GetVertexBuffer()->ResetStream();
-    const i32 w = RoundTest::kScreenWidth, h = RoundTest::kScreenHeight;
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
     std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
     gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     std::vector<u8> rgb(static_cast<size_t>(w * h * 3));
@@ -127,6 +128,8 @@ protected:
                 out.push_back(l);
         return out;
     }
+
+    void ExpectReplayInsideItsSquare(const layoutcheck::WindowSize* resizeTo);
 
     std::vector<u8> DrawScreen() {
         m_driver->Draw(false);
@@ -324,10 +327,16 @@ TEST_F(RoundStageTest, TheCameraShakesForFourTenthsOfASecond) {
 }
 
 // The replay inset shows the recording only inside its square: a depth-only frame around the
-// square keeps the zoomed-out replay scene from covering the stage beside it.
-TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
+// game area's part beside the square keeps the zoomed-out replay scene from covering the stage
+// there. Plays a round (resizing the window to resizeTo after its first frames, when given) and
+// compares the summary's stage before the replay shows with the stage while it shows.
+void RoundStageTest::ExpectReplayInsideItsSquare(const layoutcheck::WindowSize* resizeTo) {
     SkipTutorial();
     m_ui->Init(Buffer());
+    if (resizeTo) {
+        Frame(40);
+        RoundWorld::SetScreenSize(resizeTo->width, resizeTo->height);
+    }
     PlayUntilSummary(1);
     while (ShakeClock < 0.5f)
         Frame();
@@ -339,15 +348,15 @@ TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
     const std::vector<u8> with = DrawScreen();
 
     // The square: half-size 146 units around (0, -128); the frame picture around it.
-    const f32 s = static_cast<f32>(kScreenHeight) / kScreenWorldHeight;
-    const i32 cx = kScreenWidth / 2, cy = static_cast<i32>(kScreenHeight / 2 - 128 * s);
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    const f32 s = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
+    const i32 cx = w / 2, cy = static_cast<i32>(h / 2 - 128 * s);
     const i32 inner = static_cast<i32>(146 * s), outer = static_cast<i32>(200 * s);
     i32 insideChanged = 0, inside = 0, besideChanged = 0, beside = 0;
-    for (i32 y = 0; y < kScreenHeight; ++y) {
-        for (i32 x = 0; x < kScreenWidth; ++x) {
+    for (i32 y = 0; y < h; ++y) {
+        for (i32 x = 0; x < w; ++x) {
             const i32 d = std::max(std::abs(x - cx), std::abs(y - cy));
-            const bool changed =
-                PixelDifference(without, y * kScreenWidth + x, with, y * kScreenWidth + x) > 48;
+            const bool changed = PixelDifference(without, y * w + x, with, y * w + x) > 48;
             if (d < inner - 4) {
                 ++inside;
                 insideChanged += changed;
@@ -359,6 +368,24 @@ TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
     }
     EXPECT_GT(insideChanged, inside / 4) << "the replay shows inside the square";
     EXPECT_LT(besideChanged, beside / 100) << "the replay spilled out of its square";
+}
+
+TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
+    ExpectReplayInsideItsSquare(nullptr);
+}
+
+// A window resized in the middle of the round: the summary's replay is clipped to its square in
+// the new game area, a wider one (the mask must reach its sides) and a taller one.
+TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquareAfterAResize) {
+    const layoutcheck::WindowSize sizes[] = {{1280, 720, "wide 1280x720"}, {640, 1387, "tall 640x1387"}};
+    for (const layoutcheck::WindowSize& size : sizes) {
+        SCOPED_TRACE(size.name);
+        RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
+        m_driver.reset();
+        m_ui = std::make_unique<GameUI>();
+        m_driver = std::make_unique<RoundDriver>(*m_ui);
+        ExpectReplayInsideItsSquare(&size);
+    }
 }
 
 // What giflib reads of a GIF's frame: its RGB rows from the top.
