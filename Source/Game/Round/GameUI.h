@@ -41,6 +41,9 @@ public:
     static constexpr i32 kExclaimLists = 5;
     static constexpr i32 kBubbleCount = 8;
     static constexpr i32 kBackButtonId = 1;
+    // A trick pop-up is drawn at 0.75 of its text's size, growing in from 1.15 times that.
+    static constexpr f32 kPopupScale = 0.75f;
+    static constexpr f32 kPopupBounce = 1.15f;
 
     GameUI();
     ~GameUI() override;
@@ -99,6 +102,7 @@ private:
     void UpdateFever();
     void OnRampPass();
     void ShowTrickPopups();
+    Vector3 PlaceTrickPopup(const Vector3& at, f32 tilt) const;
     void UpdateFlash();
     void PlaceBackButton();
     void PlaceHud();

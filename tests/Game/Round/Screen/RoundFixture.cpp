@@ -51,6 +51,13 @@ void RoundTest::TearDown() {
     std::filesystem::remove_all(m_dataDir, ignored);
 }
 
+void RoundTest::NewScreenAt(i32 width, i32 height) {
+    RoundWorld::SetScreenSize(width, height);
+    m_driver.reset();
+    m_ui = std::make_unique<GameUI>();
+    m_driver = std::make_unique<RoundDriver>(*m_ui);
+}
+
 void RoundTest::SkipTutorial() {
     StatData stat = *SaveState::Instance()->GetStatData();
     stat.bestRampCount = 2;

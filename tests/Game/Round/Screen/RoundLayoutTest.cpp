@@ -6,24 +6,20 @@
 #include "RoundFixture.h"
 
 #include "Game/Effects/Box9.h"
+#include "Game/Sim/Ramp.h"
 #include "Game/Sim/Skater3.h"
+#include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
 
-// The trick pop-up hangs on the skater: the skater's position + (32 towards the middle, 80 below
-// or 96 above), a switch trick's straight over the skater (dx 0) and 48 higher, its points under
-// it; nothing keeps it inside the screen. The ramp is built from the visible screen, so its lips
-// stand at the screen's edges, and on a window as narrow as the tall one (472 units across) a
-// pop-up over a skater at the lip has half its width past the edge. (The skater's `textSide`
-// steers only its own grade text, not this pop-up.)
-std::string gTrickName, gTrickPoints;
 // The crowd's speech bubbles grow with their lines while the lines' boxes keep their fixed 128
 // units: the bubble, not the box, is a line's room (the bubble tests hold it to its line).
 std::set<std::string> gBubbleLines;
@@ -33,9 +29,8 @@ std::set<std::string> gBubbleLines;
 std::string gCreatingGif;
 bool IsExplained(const std::string& where, const std::string& text, layoutcheck::TextFault fault) {
     using layoutcheck::TextFault;
-    if (fault == TextFault::kOutOfBox)
-        return gBubbleLines.count(text) || (where.find("share at") == 0 && text == gCreatingGif);
-    return where.find("round at tall") == 0 && (text == gTrickName || text == gTrickPoints);
+    return fault == TextFault::kOutOfBox &&
+           (gBubbleLines.count(text) || (where.find("share at") == 0 && text == gCreatingGif));
 }
 
 void NoteBubbleLines(GameUI& ui) {
@@ -138,10 +133,7 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     SkipTutorial();
     for (const layoutcheck::WindowSize& size : layoutcheck::kSizes) {
         SCOPED_TRACE(size.name);
-        RoundWorld::SetScreenSize(size.width, size.height);
-        m_driver.reset();
-        m_ui = std::make_unique<GameUI>();
-        m_driver = std::make_unique<RoundDriver>(*m_ui);
+        NewScreenAt(size.width, size.height);
         m_ui->Init(Buffer());
         ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
         // A trick's name and points pop up over the round.
@@ -150,9 +142,7 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         m_ui->GetSkater().tricks[kTrickSwitch].points = 9;
         m_ui->GetSkater().switchStance = 1;
         Frame(20);
-        gTrickName = layoutcheck::Ascii(m_ui->GetTrickNameText().GetText());
-        gTrickPoints = layoutcheck::Ascii(m_ui->GetTrickPointsText().GetText());
-        ASSERT_FALSE(gTrickName.empty()) << "no trick pop-up";
+        ASSERT_FALSE(m_ui->GetTrickNameText().GetText().GetLength() == 0) << "no trick pop-up";
         NoteBubbleLines(*m_ui);
         for (const std::string& fault :
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
@@ -266,8 +256,6 @@ TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
         Frame();
         const std::string where = std::string("round resized to ") + size.name;
         ExpectRoundFitsTheArea(*m_ui, where);
-        gTrickName.clear();
-        gTrickPoints.clear();
         NoteBubbleLines(*m_ui);
         for (const std::string& fault :
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(), where, &IsExplained))
@@ -286,6 +274,102 @@ TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
     for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
                                                        "summary resized to wide 1280x720", &IsExplained))
         ADD_FAILURE() << fault;
+}
+
+// The skater's picture as drawn: its sprite's corners through its transform.
+Area SkaterExtent(const Skater3& skater) {
+    const Sprite& sprite = skater.skaterSprite;
+    const Transform& t = sprite.GetTransform();
+    const f32* size = sprite.GetSize();
+    const f32* anchor = sprite.GetAnchor();
+    const f32* scale = sprite.GetScale();
+    Area out;
+    out.min = Vector3(1e9f, 1e9f, 0.0f);
+    out.max = Vector3(-1e9f, -1e9f, 0.0f);
+    for (f32 u : {0.0f, 1.0f})
+        for (f32 v : {0.0f, 1.0f}) {
+            const f32 x = (u - anchor[0]) * size[0] * scale[0], y = (v - anchor[1]) * size[1] * scale[1];
+            const f32 wx = x * t.e11 + y * t.e21 + t.e41, wy = x * t.e12 + y * t.e22 + t.e42;
+            out.min = Vector3(std::min(out.min.x, wx), std::min(out.min.y, wy), 0.0f);
+            out.max = Vector3(std::max(out.max.x, wx), std::max(out.max.y, wy), 0.0f);
+        }
+    return out;
+}
+
+// While it lives, every trick has a long name (when asked), as long as a translation might give.
+class LongTrickNames {
+public:
+    explicit LongTrickNames(bool on) {
+        if (!on)
+            return;
+        for (const wchar_t* key :
+             {L"Trick_FrontSpin", L"Trick_FrontQuick", L"Trick_FrontPlant", L"Trick_Fakie", L"Trick_Grind",
+              L"Trick_BackSpin", L"Trick_BackQuick", L"Trick_BackPlant"}) {
+            m_saved.push_back({key, GameStrings::Instance()->Get(key)});
+            GameStrings::Instance()->Set(key, L"Backside Fakie Plant #SpinCount");
+        }
+    }
+    ~LongTrickNames() {
+        for (const auto& [key, text] : m_saved)
+            GameStrings::Instance()->Set(key, text.GetBuffer());
+    }
+
+private:
+    std::vector<std::pair<const wchar_t*, CString<wchar_t>>> m_saved;
+};
+
+// A round driven through ten Perfect landings (the jumps grow to their highest, over 400 units
+// above the lip), a trick popping up every few frames wherever the skater is at every window size: in every
+// frame the skater is drawn inside the game area, and each trick that pops up keeps its name and points
+// inside it too.
+TEST_F(RoundTest, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighestJumps) {
+    SkipTutorial();
+    for (const layoutcheck::WindowSize& size : layoutcheck::kSizes)
+        for (bool longNames : {false, true}) {
+            // A translation's longer trick names still fit the narrowest area, but not beside a lip.
+            const LongTrickNames names(longNames);
+            gGameRNG.Seed(1234);
+            NewScreenAt(size.width, size.height);
+            m_ui->Init(Buffer());
+            ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+            const Area area;
+            Skater3& skater = m_ui->GetSkater();
+            f32 highest = 1e9f;
+            i32 popups = 0;
+            for (i32 frame = 0; frame < 20000 && skater.ramps < 10; ++frame) {
+                AutoTap();
+                // Every few frames a trick pops up where the skater is, each kind in both stances.
+                const i32 trick = frame / 6 % (2 * kTrickCount);
+                if (frame % 6 == 0) {
+                    skater.switchStance = trick >= kTrickCount ? 1 : 0;
+                    skater.tricks[trick % kTrickCount].points = 1440;
+                }
+                Frame();
+                std::ostringstream where;
+                where << size.name << (longNames ? ", long names" : "") << ", skater at (" << skater.pos.x
+                      << ", " << skater.pos.y << ")";
+                highest = std::min(highest, skater.pos.y);
+                const Area drawn = SkaterExtent(skater);
+                if (!area.Holds(drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y))
+                    ADD_FAILURE() << where.str() << ": the skater drawn at (" << drawn.min.x << ", "
+                                  << drawn.min.y << ")-(" << drawn.max.x << ", " << drawn.max.y
+                                  << ") leaves the area";
+                if (m_ui->GetTrickPopupTime() > 1.5f * kStep)
+                    continue;
+                // A trick popped up in this frame's tick: at its largest.
+                ++popups;
+                NoteBubbleLines(*m_ui);
+                for (const std::string& fault :
+                     layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                        where.str() + " under \"" +
+                                            layoutcheck::Ascii(m_ui->GetTrickNameText().GetText()) + "\"",
+                                        &IsExplained))
+                    ADD_FAILURE() << fault;
+            }
+            ASSERT_GE(skater.ramps, 10) << size.name;
+            EXPECT_LT(highest, gRamp.leftLip.y - 400.0f) << size.name << ": the jumps stayed low";
+            EXPECT_GE(popups, 100) << size.name;
+        }
 }
 
 }  // namespace

@@ -380,10 +380,7 @@ TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquareAfterAResize) {
     const layoutcheck::WindowSize sizes[] = {{1280, 720, "wide 1280x720"}, {640, 1387, "tall 640x1387"}};
     for (const layoutcheck::WindowSize& size : sizes) {
         SCOPED_TRACE(size.name);
-        RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
-        m_driver.reset();
-        m_ui = std::make_unique<GameUI>();
-        m_driver = std::make_unique<RoundDriver>(*m_ui);
+        NewScreenAt(kScreenWidth, kScreenHeight);
         ExpectReplayInsideItsSquare(&size);
     }
 }
