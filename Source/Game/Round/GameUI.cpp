@@ -138,9 +138,8 @@ void GameUI::InitSprites() {
 void GameUI::InitTexts() {
     VertexBuffer* vb = m_vertexBuffer;
     SetupRoundText(m_titleText, vb, "white_text_38", 36, -128, -48, 256, 64, 1.0f);
-    m_titleText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f, 0.0f));
     SetupRoundText(m_scoreText, vb, "white_text_74", 36, -128, -32, 256, 64, 1.0f);
-    m_scoreText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f + 52.0f, 0.0f));
+    PlaceHud();
     SetupRoundText(m_streakText, vb, "white_text_74", 36, -128, -32, 256, 64, 1.0f);
     m_streakText.SetPosition(Vector3(0.0f, 0.0f, 0.0f));
     m_streakPulse.Reset();
@@ -193,8 +192,21 @@ i32 GameUI::CrowdSize() const {
     return m_crowd[0].GetPeopleCount() + m_crowd[1].GetPeopleCount();
 }
 
+void GameUI::PlaceHud() {
+    m_titleText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f, 0.0f));
+    m_scoreText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f + 52.0f, 0.0f));
+}
+
 void GameUI::PlaceBackButton() {
     m_backButton.SetPosition(Vector3(m_visibleMin.x + 8.0f, m_visibleMax.y - 8.0f, 0.0f), 0.0f, 1.0f);
+}
+
+void GameUI::FitGameArea() {
+    if (!FollowGameArea(m_visibleMin, m_visibleMax))
+        return;
+    FitScreenQuad(m_flash, m_visibleMin, m_visibleMax);
+    PlaceHud();
+    m_crowd[0].FitGameArea();
 }
 
 // --- The fixed tick ---
@@ -247,17 +259,34 @@ void GameUI::ShowTrickPopups() {
             dy -= 48.0f;
             dx = 0.0f;
         }
-        m_trickNameText.SetPosition(Vector3(p.x + dx, p.y + dy, p.z));
         m_text.Format(L"+%d", points);
         m_trickPointsText.SetText(m_text.GetBuffer());
-        m_trickPopup.Reset();
-        m_trickPopup.SetScale(Vector3(1.15f, 1.15f, 1.0f), Vector3(1.0f, 1.0f, 1.0f),
-                              SpringCurve(32.0f, 0.0f, 3.0f), 0.75f, 0.0f);
         f32 tilt = p.x < 0.0f ? kTrickTilt : -kTrickTilt;
+        m_trickNameText.SetPosition(PlaceTrickPopup(Vector3(p.x + dx, p.y + dy, p.z), tilt));
+        m_trickPopup.Reset();
+        m_trickPopup.SetScale(Vector3(kPopupBounce, kPopupBounce, 1.0f), Vector3(1.0f, 1.0f, 1.0f),
+                              SpringCurve(32.0f, 0.0f, 3.0f), 0.75f, 0.0f);
         m_trickPopup.SetRotation(Vector3(0.0f, 0.0f, tilt), Vector3(0.0f, 0.0f, 0.0f), ExponentialCurve(1.0f),
                                  0.75f, 0.15f);
         m_trickPopup.SetClock(0.0f);
     }
+}
+
+// The pop-up's name at `at`, moved as little as needed to keep the name (at its largest and most
+// tilted) and the points under it inside the game area; centred in it when it cannot fit.
+Vector3 GameUI::PlaceTrickPopup(const Vector3& at, f32 tilt) const {
+    const f32 largest = kPopupScale * kPopupBounce;
+    const f32 c = std::cos(tilt), s = std::fabs(std::sin(tilt));
+    const f32 w = static_cast<f32>(m_trickNameText.GetTextWidth());
+    const f32 h = static_cast<f32>(m_trickNameText.GetTextHeight());
+    const f32 pointsWidth = static_cast<f32>(m_trickPointsText.GetTextWidth()) * largest;
+    const f32 pointsHeight = static_cast<f32>(m_trickPointsText.GetTextHeight()) * largest;
+    const f32 halfWidth = std::max(0.5f * largest * (w * c + h * s), 0.5f * pointsWidth);
+    const f32 above = 0.5f * largest * (w * s + h * c);
+    const f32 below = std::max(above, 0.5f * h + 10.0f + pointsHeight);
+    auto inside = [](f32 v, f32 lo, f32 hi) { return lo > hi ? (lo + hi) * 0.5f : std::clamp(v, lo, hi); };
+    return Vector3(inside(at.x, m_visibleMin.x + halfWidth, m_visibleMax.x - halfWidth),
+                   inside(at.y, m_visibleMin.y + above, m_visibleMax.y - below), at.z);
 }
 
 void GameUI::UpdateFlash() {
@@ -324,6 +353,7 @@ bool GameUI::Say(const wchar_t* line, i32 person, const Vector3& offset, bool mi
 // --- Once a frame ---
 
 void GameUI::Update() {
+    FitGameArea();
     PlaceBackButton();
     UpdateState();
     SetGamePaused(false);

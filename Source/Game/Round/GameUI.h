@@ -41,6 +41,9 @@ public:
     static constexpr i32 kExclaimLists = 5;
     static constexpr i32 kBubbleCount = 8;
     static constexpr i32 kBackButtonId = 1;
+    // A trick pop-up is drawn at 0.75 of its text's size, growing in from 1.15 times that.
+    static constexpr f32 kPopupScale = 0.75f;
+    static constexpr f32 kPopupBounce = 1.15f;
 
     GameUI();
     ~GameUI() override;
@@ -99,8 +102,12 @@ private:
     void UpdateFever();
     void OnRampPass();
     void ShowTrickPopups();
+    Vector3 PlaceTrickPopup(const Vector3& at, f32 tilt) const;
     void UpdateFlash();
     void PlaceBackButton();
+    void PlaceHud();
+    // Lays the screen out again when the game area changed (a resized window).
+    void FitGameArea();
     // The first person of the back crowd, from a random start and cyclically, whose x lies
     // strictly between minX and maxX; -1 when none (or the crowd is empty).
     i32 FindSpeaker(f32 minX, f32 maxX);

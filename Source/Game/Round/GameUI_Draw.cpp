@@ -90,7 +90,7 @@ void GameUI::DrawHud(Renderer* r) {
 
     f32 popupTime = m_trickPopup.GetClock();
     if (popupTime < kPopupSeconds) {
-        f32 f = 0.75f * std::min(1.0f, (kPopupSeconds - popupTime) / kPopupFadeSeconds);
+        f32 f = kPopupScale * std::min(1.0f, (kPopupSeconds - popupTime) / kPopupFadeSeconds);
         Transform t = m_trickPopup.GetTransform();
         ScaleAxes(t, f);
         Vector3 at;

@@ -32,9 +32,28 @@ void SetupScreenQuad(Sprite& quad, VertexBuffer* vb, const Vector3& visibleMin, 
     quad.SetAnimation(ZeroSpriteAnimation());
     quad.SetColor(color);
     quad.SetShader(shader);
-    quad.SetSize(visibleMax.x - visibleMin.x, visibleMax.y - visibleMin.y);
     quad.SetAnchor(0.5f, 0.5f);
     quad.SetAlpha(alpha);
+    FitScreenQuad(quad, visibleMin, visibleMax);
+}
+
+void FitScreenQuad(Sprite& quad, const Vector3& visibleMin, const Vector3& visibleMax) {
+    quad.SetSize(visibleMax.x - visibleMin.x, visibleMax.y - visibleMin.y);
+    quad.SetPosition(
+        Vector3((visibleMin.x + visibleMax.x) * 0.5f, (visibleMin.y + visibleMax.y) * 0.5f, 0.0f));
+}
+
+bool FollowGameArea(Vector3& visibleMin, Vector3& visibleMax) {
+    Vector3 a, b;
+    GetVisibleScreenRect(gViewTransform, a, b);
+    // A window with no area (minimised) keeps the last layout.
+    if (!(b.x > a.x && b.y > a.y))
+        return false;
+    if (a.x == visibleMin.x && a.y == visibleMin.y && b.x == visibleMax.x && b.y == visibleMax.y)
+        return false;
+    visibleMin = a;
+    visibleMax = b;
+    return true;
 }
 
 Parametric SpringCurve(f32 k, f32 speed0, f32 c) {

@@ -128,7 +128,13 @@ void SummaryUI::Show() {
 
 void SummaryUI::Draw(Renderer* /*r*/) {}
 
-void SummaryUI::Update() {}
+void SummaryUI::Update() {
+    // A resized window: the flash and the dim cover the new game area.
+    if (!FollowGameArea(m_visibleMin, m_visibleMax))
+        return;
+    FitScreenQuad(m_flash, m_visibleMin, m_visibleMax);
+    FitScreenQuad(m_dim, m_visibleMin, m_visibleMax);
+}
 
 bool SummaryUI::OnInput(const UIInputEvent* /*e*/) {
     if (m_shareButton.GetClicked() != 0) {

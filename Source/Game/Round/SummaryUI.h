@@ -58,6 +58,7 @@ public:
     const TextBox& GetScoreText() const { return m_scoreText; }
     const TextBox& GetCreatingText() const { return m_creatingText; }
     const Sprite& GetFlash() const { return m_flash; }
+    const Sprite& GetDim() const { return m_dim; }
 
     // The share text for a score: "<grouped score> points in #SkarvoVantor", a line break and
     // the link to the game's page.

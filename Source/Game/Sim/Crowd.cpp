@@ -40,19 +40,26 @@ Crowd::Crowd() {}
 
 void Crowd::Init(VertexBuffer* vb, i32 newLayout) {
     vertexBuffer = vb;
-    GetVisibleScreenRect(gViewTransform, screenMin, screenMax);
     animation = GetSpriteRect("people");
     people.Clear();
     drawList.RemoveAll();
     types.RemoveAll();
-    // A crowd set up again starts over; old seats would be offered twice.
-    seats.RemoveAll();
     layout = newLayout;
-    const f32 lip = gRamp.leftLip.y;
-    const f32 screenWidth = screenMax.x - screenMin.x;
-
     const BlockShape& shape = layout == 1 ? kBackBlock : kFrontBlock;
-    rowTop = lip + shape.rowTopBelowLip;
+    rowTop = gRamp.leftLip.y + shape.rowTopBelowLip;
+    rowsHeight = shape.rowsHeight;
+    seatWidth = 28.0f;
+    rowSpacing = shape.rowSpacing;
+    for (i32 k = 0; k < shape.typeCount; ++k)
+        types.Add(shape.firstType + k);
+    ShufflePasses(types, kListShufflePasses, gGameRNG);
+    LayOutSeats(gGameRNG);
+    SetActive(true);
+}
+
+void Crowd::LayOutSeats(IRNG& rng) {
+    GetVisibleScreenRect(gViewTransform, screenMin, screenMax);
+    const f32 screenWidth = screenMax.x - screenMin.x;
     if (layout == 1) {
         widthFirst = 420.0f;
         widthLast = 250.0f;
@@ -60,13 +67,8 @@ void Crowd::Init(VertexBuffer* vb, i32 newLayout) {
         widthFirst = screenWidth - 160.0f;
         widthLast = screenWidth - 32.0f;
     }
-    rowsHeight = shape.rowsHeight;
-    seatWidth = 28.0f;
-    rowSpacing = shape.rowSpacing;
-    for (i32 k = 0; k < shape.typeCount; ++k)
-        types.Add(shape.firstType + k);
-    ShufflePasses(types, kListShufflePasses, gGameRNG);
-
+    // A crowd set up again starts over; old seats would be offered twice.
+    seats.RemoveAll();
     columns = RoundToCount((widthFirst > widthLast ? widthFirst : widthLast) / seatWidth);
     rows = RoundToCount(rowsHeight / rowSpacing);
     for (i32 r = 0; r < rows; ++r) {
@@ -80,8 +82,37 @@ void Crowd::Init(VertexBuffer* vb, i32 newLayout) {
         for (i32 k = 0; k < n; ++k)
             seats.Add(first + k);
     }
-    ShufflePasses(seats, kListShufflePasses, gGameRNG);
-    SetActive(true);
+    ShufflePasses(seats, kListShufflePasses, rng);
+}
+
+void Crowd::FitGameArea() {
+    Vector3 a, b;
+    GetVisibleScreenRect(gViewTransform, a, b);
+    // A window with no area (minimised) keeps the crowd where it sits.
+    if (layout == 1 || !(b.x - a.x > 0.0f) || b.x - a.x == screenMax.x - screenMin.x)
+        return;
+    // The new rows are shuffled apart from the round's own randomness, so that a resized window
+    // leaves the rest of the round as it would have been.
+    FastRNG rng;
+    rng.Seed(static_cast<u32>(b.x - a.x));
+    LayOutSeats(rng);
+    if (seats.GetCount() < 1 || columns < 1)
+        return;
+    for (i32 i = 0; i < people.GetCount(); ++i)
+        people[i].sprite.SetPosition(SeatPosition(i, people[i].jitterX, people[i].jitterY));
+}
+
+Vector3 Crowd::SeatPosition(i32 a, f32 jitterX, f32 jitterY) const {
+    const i32 seat = seats[a % seats.GetCount()];
+    const i32 row = seat / columns;
+    const i32 col = seat % columns;
+    // Odd rows sit half a seat to the right; the block is centred on x = 0.
+    const f32 across =
+        static_cast<f32>(col) + static_cast<f32>(row % 2) * 0.5f - static_cast<f32>(columns - 1) * 0.5f;
+    const f32 x = std::trunc(seatWidth * across + kSideJitter * jitterX - kSideJitter / 2.0f);
+    const f32 y = std::trunc(rowTop + static_cast<f32>(row) * rowSpacing + kHeightJitter * jitterY -
+                             kHeightJitter / 2.0f);
+    return Vector3(x, y, 0.0f);
 }
 
 void Crowd::AddPeople(i32 n) {
@@ -92,28 +123,21 @@ void Crowd::AddPeople(i32 n) {
     if (columns < 1 || typeCount < 1)
         return;
     for (i32 a = first; a < end; ++a) {
-        const i32 seat = seats[a % seatCount];
-        const i32 row = seat / columns;
-        const i32 col = seat % columns;
         const f32 r1 = gGameRNG.NextFloat();
         const f32 r2 = gGameRNG.NextFloat();
-        // Odd rows sit half a seat to the right; the block is centred on x = 0.
-        const f32 across =
-            static_cast<f32>(col) + static_cast<f32>(row % 2) * 0.5f - static_cast<f32>(columns - 1) * 0.5f;
-        const f32 x = std::trunc(seatWidth * across + kSideJitter * r1 - kSideJitter / 2.0f);
-        const f32 y = std::trunc(rowTop + static_cast<f32>(row) * rowSpacing + kHeightJitter * r2 -
-                                 kHeightJitter / 2.0f);
         const bool mirrored = gGameRNG.NextFloat() < 0.5f;
         const f32 scale = layout == 1 ? kBackScale : 1.0f;
 
         Person& p = people.AddDefault();
+        p.jitterX = r1;
+        p.jitterY = r2;
         p.sprite.SetVertexBuffer(vertexBuffer);
         p.sprite.SetShader(1);
         p.sprite.SetAnimation(animation);
         p.sprite.SetAnchor(0.5f, 0.5f);
         p.sprite.SetFlipX(mirrored);
         p.sprite.SetScale(scale, scale);
-        p.sprite.SetPosition(Vector3(x, y, 0.0f));
+        p.sprite.SetPosition(SeatPosition(a, r1, r2));
         p.frameCount = 2;
         // Half the figures start on their second frame.
         p.frame = static_cast<f32>(gGameRNG.Next32() & 1);

@@ -12,6 +12,7 @@
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/Graphics/Sprites/Sprite.h"
 #include "Tessam/Graphics/Sprites/SpriteAnimation.h"
+#include "Tessam/RNG.h"
 #include "Tessam/Vector.h"
 
 class VertexBuffer;
@@ -24,6 +25,8 @@ struct Person {
     f32 rate = 0.0f;   // frames per second
     i32 frameCount = 2;
     i32 firstFrame = 0;
+    f32 jitterX = 0.0f;  // where in its seat, 0-1 across and down
+    f32 jitterY = 0.0f;
 };
 
 class Crowd : public Effect {
@@ -35,6 +38,9 @@ public:
     void Init(VertexBuffer* vb, i32 layout);
     // Seats up to n more figures (fewer when the seats run out).
     void AddPeople(i32 n);
+    // The front block's rows span the game area: after the area's width changed, lays the rows
+    // out again and seats everyone anew (keeping each figure's place within its seat).
+    void FitGameArea();
 
     void Update(f32 dt) override;
     void PostUpdate() override {}
@@ -64,4 +70,10 @@ public:
     f32 rowSpacing = 0.0f;
     i32 columns = 0;
     i32 rows = 0;
+
+private:
+    // The rows' widths from the game area, the seats and their order (shuffled by rng).
+    void LayOutSeats(IRNG& rng);
+    // Where the a-th figure seated sits.
+    Vector3 SeatPosition(i32 a, f32 jitterX, f32 jitterY) const;
 };

@@ -171,6 +171,8 @@ Renderer* GetRenderer() {
 }
 
 void SetScreenSize(i32 width, i32 height) {
+    // The screen's framebuffer follows, so that what is drawn at the new size can be read back.
+    GLContext_Resize(width, height);
     Graphics::SetScreenSize(width, height);
     SetUpCamera(width, height);
 }

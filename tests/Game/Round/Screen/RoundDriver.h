@@ -24,7 +24,7 @@ void Destroy();
 // The scene's shared vertex buffer (8192 vertices, reset every frame) and renderer.
 VertexBuffer* GetVertexBuffer();
 Renderer* GetRenderer();
-// The device's screen and the camera at another window size (kScreenWidth x kScreenHeight
+// The device's screen, its framebuffer and the camera at another window size (kScreenWidth x kScreenHeight
 // at creation).
 void SetScreenSize(i32 width, i32 height);
 // The screen pixel of a world point at the screen plane.

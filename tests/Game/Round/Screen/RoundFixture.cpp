@@ -43,10 +43,19 @@ void RoundTest::SetUp() {
 void RoundTest::TearDown() {
     m_driver.reset();
     m_ui.reset();
+    // A test that resized the window leaves the next one the game's window.
+    RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
     plat::Analytics_SetSink(nullptr);
     SetGameAppLayer(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(m_dataDir, ignored);
+}
+
+void RoundTest::NewScreenAt(i32 width, i32 height) {
+    RoundWorld::SetScreenSize(width, height);
+    m_driver.reset();
+    m_ui = std::make_unique<GameUI>();
+    m_driver = std::make_unique<RoundDriver>(*m_ui);
 }
 
 void RoundTest::SkipTutorial() {

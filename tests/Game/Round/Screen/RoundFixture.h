@@ -39,6 +39,8 @@ protected:
             << "no summary (state " << m_ui->GetState() << ")";
     }
     bool RunUntilState(i32 state, i32 frameLimit) { return m_driver->RunUntilState(state, frameLimit); }
+    // A window of another size and a fresh screen (not yet built) with its driver.
+    void NewScreenAt(i32 width, i32 height);
 
     std::vector<plat::RecordingAnalytics::Record> Events(const char* name) const;
     static std::string Param(const plat::RecordingAnalytics::Record& r, const char* key);

@@ -6,23 +6,20 @@
 #include "RoundFixture.h"
 
 #include "Game/Effects/Box9.h"
+#include "Game/Sim/Ramp.h"
 #include "Game/Sim/Skater3.h"
+#include "Game/State/GameData.h"
+#include "Game/State/Globals.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
 
-// The trick pop-up hangs on the skater: the skater's position + (32 towards the middle, 80 below
-// or 96 above), a switch trick's straight over the skater (dx 0) and 48 higher, its points under
-// it; nothing keeps it inside the screen. The ramp is built from the visible screen, so its lips
-// stand at the screen's edges, and on a window as narrow as the tall one (472 units across) a
-// pop-up over a skater at the lip has half its width past the edge. (The skater's `textSide`
-// steers only its own grade text, not this pop-up.)
-std::string gTrickName, gTrickPoints;
 // The crowd's speech bubbles grow with their lines while the lines' boxes keep their fixed 128
 // units: the bubble, not the box, is a line's room (the bubble tests hold it to its line).
 std::set<std::string> gBubbleLines;
@@ -32,9 +29,8 @@ std::set<std::string> gBubbleLines;
 std::string gCreatingGif;
 bool IsExplained(const std::string& where, const std::string& text, layoutcheck::TextFault fault) {
     using layoutcheck::TextFault;
-    if (fault == TextFault::kOutOfBox)
-        return gBubbleLines.count(text) || (where.find("share at") == 0 && text == gCreatingGif);
-    return where.find("round at tall") == 0 && (text == gTrickName || text == gTrickPoints);
+    return fault == TextFault::kOutOfBox &&
+           (gBubbleLines.count(text) || (where.find("share at") == 0 && text == gCreatingGif));
 }
 
 void NoteBubbleLines(GameUI& ui) {
@@ -137,10 +133,7 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     SkipTutorial();
     for (const layoutcheck::WindowSize& size : layoutcheck::kSizes) {
         SCOPED_TRACE(size.name);
-        RoundWorld::SetScreenSize(size.width, size.height);
-        m_driver.reset();
-        m_ui = std::make_unique<GameUI>();
-        m_driver = std::make_unique<RoundDriver>(*m_ui);
+        NewScreenAt(size.width, size.height);
         m_ui->Init(Buffer());
         ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
         // A trick's name and points pop up over the round.
@@ -149,9 +142,7 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         m_ui->GetSkater().tricks[kTrickSwitch].points = 9;
         m_ui->GetSkater().switchStance = 1;
         Frame(20);
-        gTrickName = layoutcheck::Ascii(m_ui->GetTrickNameText().GetText());
-        gTrickPoints = layoutcheck::Ascii(m_ui->GetTrickPointsText().GetText());
-        ASSERT_FALSE(gTrickName.empty()) << "no trick pop-up";
+        ASSERT_FALSE(m_ui->GetTrickNameText().GetText().GetLength() == 0) << "no trick pop-up";
         NoteBubbleLines(*m_ui);
         for (const std::string& fault :
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
@@ -214,6 +205,171 @@ TEST_F(RoundTest, TheFallsTwoLinesStayReadableWhereTheirBubblesOverlap) {
         << "the bubbles stand apart";
     for (const std::string& fault : CoveredLines(*m_ui, *m_driver, "the fall's lines"))
         ADD_FAILURE() << fault;
+}
+
+// The game area of the current window, in world units.
+struct Area {
+    Vector3 min, max;
+    Area() { GetVisibleScreenRect(gViewTransform, min, max); }
+    bool Holds(f32 x0, f32 y0, f32 x1, f32 y1, f32 slack = 0.0f) const {
+        return x0 >= min.x - slack && y0 >= min.y - slack && x1 <= max.x + slack && y1 <= max.y + slack;
+    }
+};
+
+// What of the round follows the game area's shape, checked after the window changed it: the back
+// button in the area's top left corner, the slow motion's tint covering the area, the front
+// crowd's rows spanning its width and every figure inside it.
+void ExpectRoundFitsTheArea(GameUI& ui, const std::string& where) {
+    const Area area;
+    Button& back = ui.GetBackButton();
+    const Vector3 b = back.GetPosition();
+    EXPECT_NEAR(b.x - back.GetWidth() / 2, area.min.x + 8.0f, 1.0f) << where << ": the back button's left";
+    EXPECT_NEAR(b.y + back.GetHeight() / 2, area.max.y - 8.0f, 1.0f) << where << ": the back button's bottom";
+    EXPECT_FLOAT_EQ(ui.GetFlash().GetSize()[0], area.max.x - area.min.x) << where << ": the tint's width";
+    EXPECT_FLOAT_EQ(ui.GetFlash().GetSize()[1], area.max.y - area.min.y) << where << ": the tint's height";
+    Crowd& front = ui.GetCrowd(0);
+    f32 left = 0.0f, right = 0.0f;
+    for (i32 i = 0; i < front.GetPeopleCount(); ++i) {
+        const Vector3 p = front.GetPersonPosition(i);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        EXPECT_TRUE(area.Holds(p.x, p.y, p.x, p.y)) << where << ": a figure at x " << p.x << " off the area";
+    }
+    // The front rows run to within a few seats of the area's sides.
+    EXPECT_LT(left, area.min.x + 100.0f) << where << ": the front crowd ends short of the area's left";
+    EXPECT_GT(right, area.max.x - 100.0f) << where << ": the front crowd ends short of the area's right";
+}
+
+// A round started in the game's window and resized while it runs, to a wide and to a tall window:
+// the round lays itself out again for the new game area, its texts and buttons inside it, and the
+// summary that follows too.
+TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+    m_ui->GetCrowd(0).AddPeople(1000);
+    m_ui->GetCrowd(1).AddPeople(100);
+    Frame(100);
+    const layoutcheck::WindowSize sizes[] = {{1280, 720, "wide 1280x720"}, {640, 1387, "tall 640x1387"}};
+    for (const layoutcheck::WindowSize& size : sizes) {
+        RoundWorld::SetScreenSize(size.width, size.height);
+        Frame();
+        const std::string where = std::string("round resized to ") + size.name;
+        ExpectRoundFitsTheArea(*m_ui, where);
+        NoteBubbleLines(*m_ui);
+        for (const std::string& fault :
+             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(), where, &IsExplained))
+            ADD_FAILURE() << fault;
+    }
+    // Back to the wide window for the fall: the summary opens laid out for it.
+    RoundWorld::SetScreenSize(1280, 720);
+    PlayUntilSummary(1);
+    Frame(240);
+    const Area area;
+    for (const Sprite* quad : {&m_ui->GetSummary().GetFlash(), &m_ui->GetSummary().GetDim()}) {
+        EXPECT_FLOAT_EQ(quad->GetSize()[0], area.max.x - area.min.x) << "a summary quad's width";
+        EXPECT_FLOAT_EQ(quad->GetSize()[1], area.max.y - area.min.y) << "a summary quad's height";
+    }
+    NoteBubbleLines(*m_ui);
+    for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                                       "summary resized to wide 1280x720", &IsExplained))
+        ADD_FAILURE() << fault;
+}
+
+// The skater's picture as drawn: its sprite's corners through its transform.
+Area SkaterExtent(const Skater3& skater) {
+    const Sprite& sprite = skater.skaterSprite;
+    const Transform& t = sprite.GetTransform();
+    const f32* size = sprite.GetSize();
+    const f32* anchor = sprite.GetAnchor();
+    const f32* scale = sprite.GetScale();
+    Area out;
+    out.min = Vector3(1e9f, 1e9f, 0.0f);
+    out.max = Vector3(-1e9f, -1e9f, 0.0f);
+    for (f32 u : {0.0f, 1.0f})
+        for (f32 v : {0.0f, 1.0f}) {
+            const f32 x = (u - anchor[0]) * size[0] * scale[0], y = (v - anchor[1]) * size[1] * scale[1];
+            const f32 wx = x * t.e11 + y * t.e21 + t.e41, wy = x * t.e12 + y * t.e22 + t.e42;
+            out.min = Vector3(std::min(out.min.x, wx), std::min(out.min.y, wy), 0.0f);
+            out.max = Vector3(std::max(out.max.x, wx), std::max(out.max.y, wy), 0.0f);
+        }
+    return out;
+}
+
+// While it lives, every trick has a long name (when asked), as long as a translation might give.
+class LongTrickNames {
+public:
+    explicit LongTrickNames(bool on) {
+        if (!on)
+            return;
+        for (const wchar_t* key :
+             {L"Trick_FrontSpin", L"Trick_FrontQuick", L"Trick_FrontPlant", L"Trick_Fakie", L"Trick_Grind",
+              L"Trick_BackSpin", L"Trick_BackQuick", L"Trick_BackPlant"}) {
+            m_saved.push_back({key, GameStrings::Instance()->Get(key)});
+            GameStrings::Instance()->Set(key, L"Backside Fakie Plant #SpinCount");
+        }
+    }
+    ~LongTrickNames() {
+        for (const auto& [key, text] : m_saved)
+            GameStrings::Instance()->Set(key, text.GetBuffer());
+    }
+
+private:
+    std::vector<std::pair<const wchar_t*, CString<wchar_t>>> m_saved;
+};
+
+// A round driven through ten Perfect landings (the jumps grow to their highest, over 400 units
+// above the lip), a trick popping up every few frames wherever the skater is at every window size: in every
+// frame the skater is drawn inside the game area, and each trick that pops up keeps its name and points
+// inside it too.
+TEST_F(RoundTest, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighestJumps) {
+    SkipTutorial();
+    for (const layoutcheck::WindowSize& size : layoutcheck::kSizes)
+        for (bool longNames : {false, true}) {
+            // A translation's longer trick names still fit the narrowest area, but not beside a lip.
+            const LongTrickNames names(longNames);
+            gGameRNG.Seed(1234);
+            NewScreenAt(size.width, size.height);
+            m_ui->Init(Buffer());
+            ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+            const Area area;
+            Skater3& skater = m_ui->GetSkater();
+            f32 highest = 1e9f;
+            i32 popups = 0;
+            for (i32 frame = 0; frame < 20000 && skater.ramps < 10; ++frame) {
+                AutoTap();
+                // Every few frames a trick pops up where the skater is, each kind in both stances.
+                const i32 trick = frame / 6 % (2 * kTrickCount);
+                if (frame % 6 == 0) {
+                    skater.switchStance = trick >= kTrickCount ? 1 : 0;
+                    skater.tricks[trick % kTrickCount].points = 1440;
+                }
+                Frame();
+                std::ostringstream where;
+                where << size.name << (longNames ? ", long names" : "") << ", skater at (" << skater.pos.x
+                      << ", " << skater.pos.y << ")";
+                highest = std::min(highest, skater.pos.y);
+                const Area drawn = SkaterExtent(skater);
+                if (!area.Holds(drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y))
+                    ADD_FAILURE() << where.str() << ": the skater drawn at (" << drawn.min.x << ", "
+                                  << drawn.min.y << ")-(" << drawn.max.x << ", " << drawn.max.y
+                                  << ") leaves the area";
+                if (m_ui->GetTrickPopupTime() > 1.5f * kStep)
+                    continue;
+                // A trick popped up in this frame's tick: at its largest.
+                ++popups;
+                NoteBubbleLines(*m_ui);
+                for (const std::string& fault :
+                     layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                        where.str() + " under \"" +
+                                            layoutcheck::Ascii(m_ui->GetTrickNameText().GetText()) + "\"",
+                                        &IsExplained))
+                    ADD_FAILURE() << fault;
+            }
+            ASSERT_GE(skater.ramps, 10) << size.name;
+            EXPECT_LT(highest, gRamp.leftLip.y - 400.0f) << size.name << ": the jumps stayed low";
+            EXPECT_GE(popups, 100) << size.name;
+        }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // What the in-round screen puts on the stage around the skater, on the real pack, headless: the
 // crowd's lines at a ramp pass and at the fall (who says them, where, for how long), the fever
 // title through a chain of Perfect landings, the camera shake, the replay inset clipped to its
-// square, the shared GIF the right way up, and the back button while the round is starting.
+// square (after a resize too), the shared GIF the right way up, the back button while the round
+// is starting, and nothing of the round drawn outside the game area.
+#include "LayoutCheck.h"
 #include "RoundFixture.h"
 
 #include "Game/Round/ReplayMath.h"
@@ -34,7 +36,7 @@ constexpr f32 kTick = RoundWorld::kStep;
 std::vector<u8> ReadScreen() {
     gGL.Finish();
     RoundWorld::GetVertexBuffer()->ResetStream();
-    const i32 w = RoundTest::kScreenWidth, h = RoundTest::kScreenHeight;
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
     std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
     gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     std::vector<u8> rgb(static_cast<size_t>(w * h * 3));
@@ -127,6 +129,8 @@ protected:
                 out.push_back(l);
         return out;
     }
+
+    void ExpectReplayInsideItsSquare(const layoutcheck::WindowSize* resizeTo);
 
     std::vector<u8> DrawScreen() {
         m_driver->Draw(false);
@@ -324,10 +328,16 @@ TEST_F(RoundStageTest, TheCameraShakesForFourTenthsOfASecond) {
 }
 
 // The replay inset shows the recording only inside its square: a depth-only frame around the
-// square keeps the zoomed-out replay scene from covering the stage beside it.
-TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
+// game area's part beside the square keeps the zoomed-out replay scene from covering the stage
+// there. Plays a round (resizing the window to resizeTo after its first frames, when given) and
+// compares the summary's stage before the replay shows with the stage while it shows.
+void RoundStageTest::ExpectReplayInsideItsSquare(const layoutcheck::WindowSize* resizeTo) {
     SkipTutorial();
     m_ui->Init(Buffer());
+    if (resizeTo) {
+        Frame(40);
+        RoundWorld::SetScreenSize(resizeTo->width, resizeTo->height);
+    }
     PlayUntilSummary(1);
     while (ShakeClock < 0.5f)
         Frame();
@@ -339,15 +349,15 @@ TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
     const std::vector<u8> with = DrawScreen();
 
     // The square: half-size 146 units around (0, -128); the frame picture around it.
-    const f32 s = static_cast<f32>(kScreenHeight) / kScreenWorldHeight;
-    const i32 cx = kScreenWidth / 2, cy = static_cast<i32>(kScreenHeight / 2 - 128 * s);
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    const f32 s = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
+    const i32 cx = w / 2, cy = static_cast<i32>(h / 2 - 128 * s);
     const i32 inner = static_cast<i32>(146 * s), outer = static_cast<i32>(200 * s);
     i32 insideChanged = 0, inside = 0, besideChanged = 0, beside = 0;
-    for (i32 y = 0; y < kScreenHeight; ++y) {
-        for (i32 x = 0; x < kScreenWidth; ++x) {
+    for (i32 y = 0; y < h; ++y) {
+        for (i32 x = 0; x < w; ++x) {
             const i32 d = std::max(std::abs(x - cx), std::abs(y - cy));
-            const bool changed =
-                PixelDifference(without, y * kScreenWidth + x, with, y * kScreenWidth + x) > 48;
+            const bool changed = PixelDifference(without, y * w + x, with, y * w + x) > 48;
             if (d < inner - 4) {
                 ++inside;
                 insideChanged += changed;
@@ -359,6 +369,21 @@ TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
     }
     EXPECT_GT(insideChanged, inside / 4) << "the replay shows inside the square";
     EXPECT_LT(besideChanged, beside / 100) << "the replay spilled out of its square";
+}
+
+TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquare) {
+    ExpectReplayInsideItsSquare(nullptr);
+}
+
+// A window resized in the middle of the round: the summary's replay is clipped to its square in
+// the new game area, a wider one (the mask must reach its sides) and a taller one.
+TEST_F(RoundStageTest, TheReplayInsetIsClippedToItsSquareAfterAResize) {
+    const layoutcheck::WindowSize sizes[] = {{1280, 720, "wide 1280x720"}, {640, 1387, "tall 640x1387"}};
+    for (const layoutcheck::WindowSize& size : sizes) {
+        SCOPED_TRACE(size.name);
+        NewScreenAt(kScreenWidth, kScreenHeight);
+        ExpectReplayInsideItsSquare(&size);
+    }
 }
 
 // What giflib reads of a GIF's frame: its RGB rows from the top.
@@ -507,3 +532,50 @@ TEST_F(RoundStageTest, TheBackButtonWhileTheRoundIsStartingEndsIt) {
 }
 
 }  // namespace
+
+// Nothing of the round is drawn outside the game area (the frame drawn over the window's rest
+// is the menu scene's): at every window size, through a round of five landings with full stands
+// and its summary, the screen beside the area keeps the clear colour. The camera shake moves the
+// whole picture a few pixels (the frame hides that), and the backdrop's art stands up to 3 units
+// over the area's top and bottom: neither is counted.
+TEST_F(RoundStageTest, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
+    for (const layoutcheck::WindowSize& size : layoutcheck::kSizes) {
+        SCOPED_TRACE(size.name);
+        NewScreenAt(size.width, size.height);
+        SkipTutorial();
+        m_ui->Init(Buffer());
+        m_ui->GetCrowd(0).AddPeople(1000);
+        m_ui->GetCrowd(1).AddPeople(1000);
+        const i32 w = size.width, h = size.height;
+        const f32 pixels = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
+        const f32 left = (w - std::min(static_cast<f32>(w), kGameAreaMaxWidth * pixels)) / 2;
+        const f32 top = (h - std::min(static_cast<f32>(h), kScreenWorldHeight * pixels)) / 2;
+        const f32 slack = 1.0f, overhang = 3.0f * pixels + 1.0f;
+        i32 drawn = 0, outside = 0;
+        for (i32 frame = 0;
+             frame < 8000 && !(m_ui->GetState() == GameUI::kStateSummary && m_ui->GetSummary().IsOpen());
+             ++frame) {
+            if (m_ui->GetState() == GameUI::kStatePlaying && m_ui->GetSkater().ramps < 5)
+                AutoTap();
+            Frame();
+            const Vector3 shake = CameraShakeOffset(ShakeClock);
+            if (frame % 25 != 0 || shake.x != 0.0f || shake.y != 0.0f)
+                continue;
+            ++drawn;
+            m_driver->Draw(true);
+            const std::vector<u8> screen = ReadScreen();
+            for (i32 y = 0; y < h; ++y)
+                for (i32 x = 0; x < w; ++x) {
+                    if (x + 0.5f >= left - slack && x + 0.5f <= w - left + slack &&
+                        y + 0.5f >= top - overhang && y + 0.5f <= h - top + overhang)
+                        continue;
+                    const u8* p = &screen[static_cast<size_t>(y * w + x) * 3];
+                    if ((p[0] | p[1] | p[2]) && ++outside <= 3)
+                        ADD_FAILURE()
+                            << "drawn at (" << x << ", " << y << ") beside the area, frame " << frame;
+                }
+        }
+        EXPECT_GT(drawn, 20);
+        EXPECT_EQ(outside, 0);
+    }
+}
