@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
           TESSAM_SOURCE_DIR "/tests/Shell/rounds.taps"},
          0},
         {"three rounds",
-         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "2200", "--taps",
+         {"--headless", "--fixed-step", "--stats", "--seed", "11", "--frames", "2240", "--taps",
           TESSAM_SOURCE_DIR "/tests/Shell/rounds.taps"},
          0},
     };

@@ -460,7 +460,7 @@ TEST_F(Program, PauseStopsTheFramesAndResumeGoesOn) {
 }
 
 TEST_F(Program, AKillAtAnyMomentLeavesTheLastGoodSave) {
-    // Rounds end (and save) about every 650 frames: each kill lands right after a
+    // Rounds end (and save) about every 690 frames: each kill lands right after a
     // save the game was seen to make (the first, the second, ...), or at the start.
     std::mt19937 random(static_cast<u32>(time(nullptr)));
     std::uniform_int_distribution<int> afterSaves(0, 2);
