@@ -36,7 +36,10 @@ protected:
         ASSERT_TRUE(PackWriter::Build(sources, key, keyLength, good, error)) << error;
         Write(good);
     }
-    void TearDown() override { PackCheck::ResetForTests(); }
+    void TearDown() override {
+        PackCheck::ResetForTests();
+        RemoveTree(dir);
+    }
 
     void Write(const std::vector<u8>& bytes) {
         std::string error;

@@ -21,6 +21,11 @@ void RoundTest::TearDownTestSuite() {
 
 void RoundTest::SetUp() {
     ASSERT_NE(Buffer(), nullptr);
+    // A test that starts afresh for each of its cases calls this again: the last case's
+    // round goes first, then its folder.
+    m_driver.reset();
+    m_ui.reset();
+    RemoveDataDir();
     char pattern[] = "/tmp/skarvo-round-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dataDir = pattern;
@@ -47,8 +52,15 @@ void RoundTest::TearDown() {
     RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
     plat::Analytics_SetSink(nullptr);
     SetGameAppLayer(nullptr);
+    RemoveDataDir();
+}
+
+void RoundTest::RemoveDataDir() {
+    if (m_dataDir.empty())
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(m_dataDir, ignored);
+    m_dataDir.clear();
 }
 
 void RoundTest::NewScreenAt(i32 width, i32 height) {

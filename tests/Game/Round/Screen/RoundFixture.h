@@ -48,6 +48,7 @@ protected:
     static VertexBuffer* Buffer() { return RoundWorld::GetVertexBuffer(); }
 
     std::string m_dataDir;
+    void RemoveDataDir();
     plat::RecordingAnalytics m_analytics;
     std::unique_ptr<GameUI> m_ui;
     std::unique_ptr<RoundDriver> m_driver;
