@@ -6,22 +6,30 @@
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
-#include <pthread.h>
-#include <sched.h>
+#include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct CheckState {
-    std::mutex threadLock;  // the thread handle
+    std::mutex threadLock;  // the thread handle and what the check proves
     std::thread thread;
+    std::string path;
+    std::vector<u8> key;
+    std::chrono::steady_clock::time_point start;
     std::mutex reportLock;  // the report's text
     std::atomic<bool> stop{false};
+    std::atomic<bool> hurry{false};  // a caller of Wait proves the rest
     std::atomic<bool> running{false};
     std::atomic<bool> broken{false};
+    std::atomic<i32> proved{0};  // entries the thread has proved, in file order
     std::atomic<f64> seconds{0.0};
+    std::function<void(i32)> entryHook;
     CString<char> detail;
 
     ~CheckState() {
@@ -36,26 +44,67 @@ CheckState& State() {
     return state;
 }
 
-void Run(std::string path, std::vector<u8> key) {
-    CheckState& s = State();
-    // The loading and the frames come first: the check runs on what they leave idle.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-    const auto start = std::chrono::steady_clock::now();
+// Proves the entries from the given one (in file order) to the end, or until quit says so;
+// each one proved is counted in proved when given. False at the first that cannot be read.
+bool ProveFrom(FilePackStream& pack, i32 first, CString<char>* problem, const std::function<bool()>& quit,
+               std::atomic<i32>* proved) {
+    i32 ordinal = 0;
+    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n), ordinal++) {
+        if (ordinal < first)
+            continue;
+        if (quit && quit())
+            return true;
+        if (!pack.VerifyEntry(n)) {
+            if (problem)
+                *problem = pack.GetLastError();
+            return false;
+        }
+        if (proved)
+            proved->store(ordinal + 1, std::memory_order_release);
+    }
+    return true;
+}
+
+// Opens the check's pack and proves it from the given entry; a pack that does not open, or an
+// entry that cannot be read, is reported as broken.
+void ProvePack(const CheckState& s, i32 first, const std::function<bool()>& quit, std::atomic<i32>* proved) {
     FilePackStream pack;
     CString<char> problem;
     bool whole = true;
-    if (!pack.Open(FilePath(path.c_str()), key.data(), static_cast<i32>(key.size()))) {
+    if (!pack.Open(FilePath(s.path.c_str()), s.key.data(), static_cast<i32>(s.key.size()))) {
         problem = pack.GetLastError();
         whole = false;
     } else {
-        whole = PackCheck::ProveEntries(pack, &problem, &s.stop);
+        whole = ProveFrom(pack, first, &problem, quit, proved);
         pack.Close();
     }
     if (!whole)
         PackCheck::ReportBroken(problem.c_str());
-    s.seconds.store(std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count());
-    s.running.store(false, std::memory_order_release);
+}
+
+// The check is over: its time is kept once, by whichever side ended it.
+void Finish(CheckState& s) {
+    if (s.running.exchange(false, std::memory_order_acq_rel))
+        s.seconds.store(std::chrono::duration<f64>(std::chrono::steady_clock::now() - s.start).count());
+}
+
+void Run() {
+    CheckState& s = State();
+    // The loading and the frames come first: the check runs at the lowest priority a thread
+    // can take and still be given time on a machine whose cores are all busy (an idle-class
+    // thread gets next to none there, and the first save waits for this check).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    ProvePack(
+        s, 0,
+        [&s] {
+            if (s.entryHook)
+                s.entryHook(s.proved.load(std::memory_order_acquire));
+            return s.stop.load(std::memory_order_relaxed) || s.hurry.load(std::memory_order_relaxed);
+        },
+        &s.proved);
+    // A caller of Wait that took over ends the check itself.
+    if (!s.hurry.load(std::memory_order_acquire))
+        Finish(s);
 }
 
 }  // namespace
@@ -63,16 +112,8 @@ void Run(std::string path, std::vector<u8> key) {
 namespace PackCheck {
 
 bool ProveEntries(FilePackStream& pack, CString<char>* problem, const std::atomic<bool>* stop) {
-    for (i32 n = pack.FirstEntry(); n != -1; n = pack.NextEntry(n)) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            return true;
-        if (!pack.VerifyEntry(n)) {
-            if (problem)
-                *problem = pack.GetLastError();
-            return false;
-        }
-    }
-    return true;
+    return ProveFrom(
+        pack, 0, problem, [stop] { return stop && stop->load(std::memory_order_relaxed); }, nullptr);
 }
 
 bool Prove(const char* path, const u8* key, i32 keyLength, CString<char>* problem) {
@@ -92,23 +133,41 @@ void Start(const char* path, const u8* key, i32 keyLength) {
     CheckState& s = State();
     std::lock_guard<std::mutex> guard(s.threadLock);
     s.stop.store(false);
+    s.hurry.store(false);
+    s.proved.store(0);
     s.seconds.store(0.0);
+    s.path = path ? path : "";
+    s.key.assign(key, key + (key && keyLength > 0 ? keyLength : 0));
+    s.start = std::chrono::steady_clock::now();
     s.running.store(true, std::memory_order_release);
-    std::vector<u8> copy(key, key + (key && keyLength > 0 ? keyLength : 0));
-    s.thread = std::thread(Run, std::string(path ? path : ""), std::move(copy));
+    s.thread = std::thread(Run);
 }
 
 void Stop() {
     CheckState& s = State();
     s.stop.store(true);
-    Wait();
+    std::lock_guard<std::mutex> guard(s.threadLock);
+    if (s.thread.joinable())
+        s.thread.join();
+    // Stopped early: nothing more is proved.
+    s.running.store(false, std::memory_order_release);
 }
 
 void Wait() {
     CheckState& s = State();
     std::lock_guard<std::mutex> guard(s.threadLock);
-    if (s.thread.joinable())
-        s.thread.join();
+    if (IsDone())
+        return;
+    // What the thread has not proved yet is proved here, at the caller's priority: the thread
+    // stops after its entry and is not waited for (it may be given little time).
+    s.hurry.store(true, std::memory_order_release);
+    ProvePack(s, s.proved.load(std::memory_order_acquire), nullptr, nullptr);
+    Finish(s);
+}
+
+void SetEntryHookForTests(std::function<void(i32)> hook) {
+    Stop();
+    State().entryHook = std::move(hook);
 }
 
 bool IsDone() {

@@ -10,6 +10,7 @@
 #include "Tessam/Types.h"
 
 #include <atomic>
+#include <functional>
 
 class FilePackStream;
 
@@ -26,7 +27,8 @@ bool Prove(const char* path, const u8* key, i32 keyLength, CString<char>* proble
 void Start(const char* path, const u8* key, i32 keyLength);
 // Ends a running check early and waits for its thread (at the end of a run).
 void Stop();
-// Waits until the check is over (a run that must stop at the same frame every time).
+// Ends the check on the caller's thread: what the check's thread has not proved yet is proved
+// here (a run that must stop at the same frame every time). The thread is not waited for.
 void Wait();
 // True when no check runs: every entry proved, a bad one found, stopped, or none started.
 bool IsDone();
@@ -40,5 +42,8 @@ bool IsBroken();
 void ThrowIfBroken();
 // Tests only: stops a check and forgets what was reported.
 void ResetForTests();
+// Tests only: called on the check's thread before each entry with the count proved so far
+// (the check stops first). Empty: none.
+void SetEntryHookForTests(std::function<void(i32)> hook);
 
 }  // namespace PackCheck

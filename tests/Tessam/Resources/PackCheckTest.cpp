@@ -11,6 +11,8 @@
 #include "Tessam/Resources/PackCheck.h"
 
 #include <cstdio>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,43 @@ TEST_F(PackCheckTest, TheLaunchCheckTurnsADamagedPackIntoTheInstallationFailure)
         ADD_FAILURE() << "no failure thrown";
     } catch (const Failure& e) {
         EXPECT_STREQ(e.GetMessage(), kInstallMessage);
+    }
+}
+
+// A run that must stop at the same frame proves the rest itself: the check's thread, held
+// before an entry here as a busy machine may hold it, is not waited for.
+TEST_F(PackCheckTest, AWaitProvesOnTheCallersThreadWhatTheCheckHasNot) {
+    struct Case {
+        const char* what;
+        i32 heldAt;  // entries the thread has proved when it is held
+        const char* damaged;
+    } cases[] = {
+        {"held before the first entry, whole", 0, nullptr},
+        {"held before the last entry, whole", 2, nullptr},
+        {"held before the first entry, the last damaged", 0, "media\\last.bin"},
+        {"held before the second entry, the second damaged", 1, "media\\middle.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackCheck::ResetForTests();
+        Write(c.damaged ? DamagedIn(c.damaged) : good);
+        std::promise<void> held;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        PackCheck::SetEntryHookForTests([&, heldAt = c.heldAt](i32 proved) {
+            if (proved == heldAt) {
+                held.set_value();
+                released.wait();
+            }
+        });
+        PackCheck::Start(path.c_str(), key, keyLength);
+        held.get_future().wait();
+        PackCheck::Wait();
+        EXPECT_TRUE(PackCheck::IsDone());
+        EXPECT_EQ(PackCheck::IsBroken(), c.damaged != nullptr);
+        EXPECT_GT(PackCheck::GetSeconds(), 0.0);
+        release.set_value();
+        PackCheck::SetEntryHookForTests(nullptr);
     }
 }
 
