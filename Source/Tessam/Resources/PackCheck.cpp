@@ -65,20 +65,26 @@ bool ProveFrom(FilePackStream& pack, i32 first, CString<char>* problem, const st
     return true;
 }
 
-// Opens the check's pack and proves it from the given entry; a pack that does not open, or an
-// entry that cannot be read, is reported as broken.
-void ProvePack(const CheckState& s, i32 first, const std::function<bool()>& quit, std::atomic<i32>* proved) {
+// Opens the pack at path and proves it from the given entry (as ProveFrom); a pack that does
+// not open is false too, its reason in problem.
+bool OpenAndProve(const char* path, const u8* key, i32 keyLength, i32 first, CString<char>* problem,
+                  const std::function<bool()>& quit, std::atomic<i32>* proved) {
     FilePackStream pack;
-    CString<char> problem;
-    bool whole = true;
-    if (!pack.Open(FilePath(s.path.c_str()), s.key.data(), static_cast<i32>(s.key.size()))) {
-        problem = pack.GetLastError();
-        whole = false;
-    } else {
-        whole = ProveFrom(pack, first, &problem, quit, proved);
-        pack.Close();
+    if (!pack.Open(FilePath(path), key, keyLength)) {
+        if (problem)
+            *problem = pack.GetLastError();
+        return false;
     }
-    if (!whole)
+    const bool whole = ProveFrom(pack, first, problem, quit, proved);
+    pack.Close();
+    return whole;
+}
+
+// Proves the check's pack from the given entry; what cannot be read is reported as broken.
+void ProvePack(const CheckState& s, i32 first, const std::function<bool()>& quit, std::atomic<i32>* proved) {
+    CString<char> problem;
+    if (!OpenAndProve(s.path.c_str(), s.key.data(), static_cast<i32>(s.key.size()), first, &problem, quit,
+                      proved))
         PackCheck::ReportBroken(problem.c_str());
 }
 
@@ -117,15 +123,7 @@ bool ProveEntries(FilePackStream& pack, CString<char>* problem, const std::atomi
 }
 
 bool Prove(const char* path, const u8* key, i32 keyLength, CString<char>* problem) {
-    FilePackStream pack;
-    if (!pack.Open(FilePath(path), key, keyLength)) {
-        if (problem)
-            *problem = pack.GetLastError();
-        return false;
-    }
-    bool whole = ProveEntries(pack, problem);
-    pack.Close();
-    return whole;
+    return OpenAndProve(path, key, keyLength, 0, problem, nullptr, nullptr);
 }
 
 void Start(const char* path, const u8* key, i32 keyLength) {
