@@ -121,7 +121,11 @@ void MenuTest::SetUp() {
     plat::GameNetwork_Reset();
     plat::UserDefaults_Reset();
     plat::Reachability_SetMode(plat::ReachMode::Online);
-    plat::SysLog_SetCapture([](const std::string&) {});
+    m_log.clear();
+    plat::SysLog_SetCapture([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        m_log += line + "\n";
+    });
     QelGameCenter::Instance()->ResetForTests(nullptr);
     plat::Analytics_SetSink(&m_analytics);
     QelAdKitObject::sharedInstance()->Reset();
@@ -156,6 +160,11 @@ void MenuTest::TearDown() {
     ResetView();
     if (!m_dataDir.empty())
         RemoveTree(m_dataDir);
+}
+
+std::string MenuTest::Said() {
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    return m_log;
 }
 
 void MenuTest::EditUser(const std::function<void(UserData&)>& edit) {

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ protected:
     std::vector<u32> SoundEvents();
     // Lets the advertisement provider answer and the bridge apply the answers.
     void SettleAds();
+    // The service log's lines since the test began, one a line (kept off the test's output).
+    std::string Said();
 
     static VertexBuffer* Buffer();
     static Renderer* SharedRenderer();
@@ -88,6 +91,8 @@ protected:
 private:
     void Touch(const Vector3& world, u8 motion, u8 previousMotion);
     std::string m_dataDir;
+    std::mutex m_logMutex;  // lines come from the services' threads too
+    std::string m_log;
 };
 
 // The main menu as the menu scene holds it: the root of the tree, built by Enter.

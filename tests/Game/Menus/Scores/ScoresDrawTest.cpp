@@ -149,13 +149,15 @@ TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
         Frame();
         FacebookLib::Instance()->Login(false, &gFacebookMonitor);
         bgwait::Idle(social);
-        while (!page.GetRecord(0).avatar) {  // as long as the picture thread takes
+        // As long as the picture thread takes, until the picture arrives or its fetch has failed.
+        auto fetched = [&page] { return page.GetRecord(0).avatar || page.GetRecord(0).pictureFailed; };
+        while (page.GetAvatarLoader().IsRunning() && !fetched()) {
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         Run(2.0f);  // the list fades in
         const FriendRecord& me = page.GetRecord(0);
-        ASSERT_NE(me.avatar, nullptr) << "the player's picture did not arrive";
+        ASSERT_NE(me.avatar, nullptr) << "the player's picture did not arrive; the game said: " << Said();
         ASSERT_EQ(page.GetOrderCount(), 2);
         const FriendRecord& bo = page.GetOrdered(1);
         ASSERT_TRUE(me.row && bo.row);
