@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Watches the test programs of this checkout while CI runs: a program still running after AGE
-# seconds gets every thread's stack written to OUT/<pid>.txt (once), so a test that ctest ends as
-# hung shows where it stood. Does nothing without gdb.
+# Watches the test programs of this checkout (and the games they start) while CI runs: a program
+# still running after AGE seconds gets every thread's stack written to OUT/<pid>.txt (once), so a
+# test that ctest ends as hung shows where it stood. Does nothing without gdb.
 #   hung-stacks.sh OUT AGE
 set -u
 out=$1
 age=$2
 command -v gdb > /dev/null || exit 0
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 mkdir -p "$out"
 while :; do
-  for pid in $(pgrep -f "^$root/build[^ /]*/tests/"); do
+  for pid in $(pgrep -f "/build[^ /]*/(tests/|skarvo)"); do
     [ -e "$out/$pid.txt" ] && continue
+    exe=$(readlink -f "/proc/$pid/exe" 2> /dev/null) || continue
+    [[ $exe == "$root"/build*/tests/* || $exe == "$root"/build*/skarvo ]] || continue
     et=$(ps -o etimes= -p "$pid" 2> /dev/null | tr -d ' ')
     [ -n "$et" ] && [ "$et" -gt "$age" ] || continue
     {
