@@ -4,6 +4,7 @@
 #include "Game/State/Globals.h"
 #include "Game/UI/Button.h"
 #include "Game/UI/UIElement.h"
+#include "Platform/GL/GLTable.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/Renderer.h"
 #include "Tessam/Graphics/Text/TextBox.h"
@@ -171,10 +172,15 @@ std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer
     renderer->SetTransform(TRANSFORM_VIEW, gViewTransform);
     renderer->SetTransform(TRANSFORM_PROJECTION, gProjection);
     renderer->SetDepthTest(0);
+    // The check reads where things are drawn, never the pixels: the GL draws into one pixel.
+    GLint viewport[4] = {0, 0, 0, 0};
+    gGL.GetIntegerv(GL_VIEWPORT, viewport);
+    gGL.Viewport(0, 0, 1, 1);
     TextBox::SetDrawObserver(&Checker::Observe, &c);
     root->DrawTree(renderer);
     TextBox::SetDrawObserver(nullptr, nullptr);
     renderer->Flush();
+    gGL.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     buffer->ResetStream();
     c.Buttons(root);
     return c.faults;
