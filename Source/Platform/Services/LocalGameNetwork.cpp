@@ -12,6 +12,9 @@ namespace plat {
 
 // A leaderboard score as stored that counts as one.
 #define SCORE_IS_NUMBER "typeof(score) IN ('integer', 'real')"
+// A player as stored that is a name: any other value reads back as text too, and a blob of the
+// local player's alias would pass for the player's own row beside the real one.
+#define PLAYER_IS_NAME "typeof(player) = 'text'"
 
 LocalGameNetwork::LocalGameNetwork(std::string dbPath) : m_path(std::move(dbPath)) {}
 
@@ -90,9 +93,10 @@ std::vector<LeaderboardEntry> LocalGameNetwork::TopScores(const std::string& cat
     std::unique_ptr<SqliteDb> db(SqliteDb::Open(m_path, &error));
     if (!db)
         return out;
-    // Rows whose score is not a number are no scores: they would rank above every real one.
+    // Rows whose score is not a number are no scores: they would rank above every real one. Rows
+    // whose player is not a name are nobody's.
     SqliteDb::Stmt s(*db, "SELECT player, score FROM leaderboard WHERE category = ?1 AND " SCORE_IS_NUMBER
-                          " ORDER BY score DESC, player LIMIT ?2");
+                          " AND " PLAYER_IS_NAME " ORDER BY score DESC, player LIMIT ?2");
     s.Bind(1, category);
     s.Bind(2, (long long)count);
     while (s.Step() == SQLITE_ROW)

@@ -187,7 +187,8 @@ TEST_F(GameNetwork, SignInViewWaitsUntilSignInIsEnabled) {
 
 // Rows someone else wrote into the table: a score that is not a number is no score. It is not
 // read back (it would sort above every real one and read as 0), and the player's next report
-// replaces it instead of losing to it.
+// replaces it instead of losing to it. A player that is not a name (a blob, even of the local
+// player's alias or of another player's name) is nobody's row: not read back.
 TEST_F(GameNetwork, ScoresThatAreNotNumbersAreSkippedAndReplacedByTheNextReport) {
     ASSERT_TRUE(plat::DataFolder_Ensure());
     const std::string path = DataPath("odd.db");
@@ -198,7 +199,8 @@ TEST_F(GameNetwork, ScoresThatAreNotNumbersAreSkippedAndReplacedByTheNextReport)
     ASSERT_EQ(sqlite3_exec(db,
                            "INSERT INTO leaderboard VALUES('alltime', 'Ana', 'lots', 1),"
                            " ('alltime', 'Bo', 3400, 1), ('alltime', 'Cy', 12.5, 1),"
-                           " ('alltime', 'Di', x'00ff', 1), ('alltime', 'Local Player', 'none', 1)",
+                           " ('alltime', 'Di', x'00ff', 1), ('alltime', 'Local Player', 'none', 1),"
+                           " ('alltime', CAST('Local Player' AS BLOB), 90, 1), ('alltime', x'426f', 5000, 1)",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

@@ -334,6 +334,10 @@ def make_leaderboard():
         bytes([(0 << 2) | 2]) + row(best, (4, b"\xff\0blob"), (3, b"12abc"), (0, b""))
         + row(best, text(b"Local Player"), (2, struct.pack("<d", 1e300)), (2, struct.pack("<d", -0.5)))
         + row(best, text(b"\xc3\x28 bad utf-8\0 inside"), (1, i64(-2**63)), (1, i64(0))))
+    # A blob of the local player's alias in the category the score is reported to.
+    put("fuzz_leaderboard", "blob-player-report",
+        bytes([(0 << 2) | 2]) + row(text("skarvo.rest"), (4, b"Local Player"), (2, struct.pack("<d", 1e-290)),
+                                    (1, i64(7))))
     put("fuzz_leaderboard", "foreign-table",
         bytes([(3 << 2) | 3]) + row((0, b""), (0, b""), (0, b""), (0, b""))
         + row(best, (1, i64(7)), (3, b"9999"), (4, b"\x01")))
