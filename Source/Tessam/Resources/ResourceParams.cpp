@@ -1,7 +1,7 @@
 // One entry of a resource script (implementation).
 #include "Tessam/Resources/ResourceParams.h"
 
-ResourceParams::ResourceParams(const ResourceParams& other) : m_name(other.m_name), m_type(other.m_type) {
+ResourceParams::ResourceParams(const ResourceParams& other) {
     for (i32 i = 0; i < other.GetCount(); ++i)
         AddParam(other.m_keys[i], other.m_values[i]);
 }
@@ -10,18 +10,21 @@ ResourceParams& ResourceParams::operator=(const ResourceParams& other) {
     if (this == &other)
         return *this;
     Clear();
-    m_name = other.m_name;
-    m_type = other.m_type;
     for (i32 i = 0; i < other.GetCount(); ++i)
         AddParam(other.m_keys[i], other.m_values[i]);
     return *this;
 }
 
 void ResourceParams::AddParam(const CString<wchar_t>& key, const CString<wchar_t>& value) {
-    if (key == L"name")
+    // The first of each, as GetValue and the XML reader find it: the script files the entry
+    // under that name, and a copy must file it under the same one.
+    if (key == L"name" && !m_named) {
         m_name = value;
-    else if (key == L"type")
+        m_named = true;
+    } else if (key == L"type" && !m_typed) {
         m_type = value;
+        m_typed = true;
+    }
     m_keys.Add(key);
     m_values.Add(value);
 }
@@ -42,6 +45,7 @@ CString<char> ResourceParams::GetNarrowValue(const CString<wchar_t>& key) const 
 void ResourceParams::Clear() {
     m_name.Clear();
     m_type.Clear();
+    m_named = m_typed = false;
     m_keys.RemoveAll();
     m_values.RemoveAll();
 }

@@ -11,8 +11,8 @@ public:
     ResourceParams(const ResourceParams& other);
     ResourceParams& operator=(const ResourceParams& other);
 
-    // "name" and "type" (exactly, case-sensitive) also set the entry's name and type. A key
-    // added twice is stored twice; lookups find the first.
+    // The first "name" and "type" (exactly, case-sensitive) also set the entry's name and type.
+    // A key added twice is stored twice; lookups find the first.
     void AddParam(const CString<wchar_t>& key, const CString<wchar_t>& value);
     // The first value of exactly that key, or an empty string.
     CString<wchar_t> GetValue(const CString<wchar_t>& key) const;
@@ -31,4 +31,6 @@ private:
     CString<wchar_t> m_type;
     ArrayFixed<CString<wchar_t>> m_keys;
     ArrayFixed<CString<wchar_t>> m_values;
+    bool m_named = false;  // a "name" was added (m_name is its value)
+    bool m_typed = false;  // a "type" was added
 };

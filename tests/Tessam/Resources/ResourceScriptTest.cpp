@@ -48,6 +48,25 @@ TEST(ResourceScript, AttributesKeepDocumentOrderAndTheirCase) {
     EXPECT_TRUE(entry.GetName() == L"Font");
 }
 
+// An attribute written twice is kept twice, and the first one counts, as the XML reader finds
+// it: the entry's name and type are its first "name" and "type", the name it is found and
+// copied by.
+TEST(ResourceScript, RepeatedNameAndTypeCountAtTheirFirst) {
+    ResourceScript script;
+    ParseScript(script,
+                L"<Resources><Resource type=\"raw\" name=\"a\" name=\"b\" type=\"image\"/>"
+                L"<Resource type=\"raw\" name=\"b\"/></Resources>");
+    EXPECT_EQ(EntryNames(script), (Names{"a", "b"}));
+    const ResourceParams* a = script.Find(L"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, &script.Get(script.GetFirst()));
+    EXPECT_TRUE(a->GetType() == L"raw");
+    EXPECT_EQ(a->GetCount(), 4);
+    EXPECT_TRUE(a->GetKey(2) == L"name" && a->GetValueAt(2) == L"b");
+    ResourceScript copy(script);
+    EXPECT_EQ(EntryNames(copy), (Names{"a", "b"}));
+}
+
 TEST(ResourceScript, NamelessElementsShareOneEmptyNamedEntry) {
     ResourceScript script;
     ParseScript(script,

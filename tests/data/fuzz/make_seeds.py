@@ -210,6 +210,27 @@ def make_xml():
     put("fuzz_resource_script", "font.xml",
         '<Script><Resource name="Font" type="FONT" data="fd_a" x="3" srcW="10"/>'
         '<Resource name="font" type="font" data="fd_b"/></Script>')
+    # As the fuzzer found it: repeated and half-quoted names. One element is named " =" and then
+    # "", and its entry used to be copied under the second name, into the nameless one.
+    put("fuzz_resource_script", "copy-loses-entries.xml", (
+        b'<Script><Resource name="Font" type="FONT" data="" data="fd_a" t>'
+        b'<Resource name="Font" type="FONT" data="" data="fd_a" x="3" srcW1"="0/>'
+        b'<Resource name=fd_a" x="3" srcW1"="0/><Resource name="font" ONT" data="" dataW1"="0/>'
+        b'<Resource namex="3" srcW1"="0/><Resource name=fd_a" x="3" srcW1"="0/><Res3" srgWa1"="0/>'
+        b'<RFono10"/<Resource name=fd_a" x="3" srgWa1"="0/><Resource name="foW1"=\x020/>'
+        b'<Resource nameame=fd_a" x="3" srgWa1"="0/><RResource nameFono10"/'
+        b'<Resource name=fd_a"; \x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07x="3" srgWa1"="0/>'
+        b'<Resource name="foW0"=\x020/>!Resource name=3"x=df" srgWa1"="0/>'
+        b'<Resourource name=3"x=df" srgWa1"="0/><Resource name="foW0"=\x020/>'
+        b'<Resource name=fd_a" x=sFono10"/<Resource name=fd_a"rcWsource n0"/'
+        b'<Resource name=fd_a"rcWsou=        ce namesourcsource n0"/'
+        b'<Resource name=fd_a"rcWsou=        ce namesourc=e name="foW1"=\x020/><Resource name=fd_a"="0/>'
+        b'<Resource name="foW0"=\x020/><Resource name=fdx="4" srgWa1"="0/><Reso!rce name="foW9"=\x020/>'
+        b'<Resource name=fd_a" xme="foW1"=\x020/><Resource Resource nameFono10"/'
+        b'<Resource name=fd_a" \x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07x="3" srgWa1"="0/>'
+        b'<Resource name="foW0"=\x020/><Resource name=fdx="3" srgWa1"="0/><Resource name="fo"foW0"=\x020/>'
+        b'<Resource name=3"x=df" srgWa1"="0/><R\xef\xbb\xbfecur name="foW0"=\x020/>'
+        b'<Resource name=fd_a" ="fource name="/><Resource name="fontt" data="fd_b"/></Script>'))
 
 
 # ---- JSON as social.json and the provider's answers.
