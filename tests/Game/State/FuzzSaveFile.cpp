@@ -1,11 +1,11 @@
 // Fuzzes the save-file reader: any bytes on disk must load without a crash and leave records
 // that save again as a well-formed file.
+#include "../../FuzzSupport.h"
 #include "Game/State/SaveState.h"
 #include "Tessam/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveState* state = SaveState::Instance();
@@ -16,18 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.SetPosition(0);
     SaveLoadReport report;
     u32 read = state->Load(&in, &report);
-    if (read > size)
-        abort();
+    FuzzCheck(read <= size);
     MemoryStream out(FilePath("skarvo.save"), 512, 0, StreamModeReadWrite);
-    if (state->Save(&out) != SaveState::kFileSize)
-        abort();
+    FuzzCheck(state->Save(&out) == SaveState::kFileSize);
     // What was saved loads back cleanly unless the records' reserved fields came in spoilt.
     out.SetPosition(0);
     bool plausible =
         SaveState::IsPlausible(*state->GetUserData()) && SaveState::IsPlausible(*state->GetStatData());
     SaveLoadReport again;
     state->Load(&out, &again);
-    if (plausible && !again.IsClean())
-        abort();
+    FuzzCheck(!plausible || again.IsClean());
     return 0;
 }

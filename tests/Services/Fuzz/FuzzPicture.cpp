@@ -1,4 +1,5 @@
 // Fuzzes the decoding of downloaded profile pictures into RGBA.
+#include "../../FuzzSupport.h"
 #include "Platform/Services/SocialProvider.h"
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> rgba;
     std::string error;
-    if (plat::DecodePictureRGBA(data, size, 16, 16, &rgba, &error) && rgba.size() != 16 * 16 * 4)
-        __builtin_trap();
+    if (plat::DecodePictureRGBA(data, size, 16, 16, &rgba, &error))
+        FuzzCheck(rgba.size() == 16 * 16 * 4);
     return 0;
 }
