@@ -12,6 +12,7 @@
 #include "Services/FlurryLib.h"
 #include "Shell/GameProcessiOS.h"
 #include "Shell/StopRequests.h"
+#include "Shell/TestHolds.h"
 #include "Tessam/Clock.h"
 #include "Tessam/Exception.h"
 #include "Tessam/Platform.h"
@@ -257,6 +258,8 @@ void ShellApp::Loop() {
         gFixedFrame.store(m_frame, std::memory_order_relaxed);
         if (StopRequests_Pending())
             break;
+        if (TestHolds_ResizeAt(m_frame))
+            HoldForWindowChange();
         PumpWindowEvents();
         PlayScript(m_frame);
         if (m_quit)
@@ -350,33 +353,55 @@ void ShellApp::Activate(bool active) {
 
 void ShellApp::PumpWindowEvents() {
     plat::WindowEvent e;
-    while (plat::Window_PollEvent(&e)) {
-        switch (e.kind) {
-            case plat::WindowEventKind::Quit:
-                m_quit = true;
-                break;
-            case plat::WindowEventKind::FocusLost:
-                Activate(false);
-                break;
-            case plat::WindowEventKind::Minimized:
-                m_minimized = true;
-                Activate(false);
-                break;
-            case plat::WindowEventKind::FocusGained:
-                if (!m_minimized)
-                    Activate(true);
-                break;
-            case plat::WindowEventKind::Restored:
-                m_minimized = false;
+    while (plat::Window_PollEvent(&e))
+        HandleWindowEvent(e);
+}
+
+void ShellApp::HandleWindowEvent(const plat::WindowEvent& e) {
+    switch (e.kind) {
+        case plat::WindowEventKind::Quit:
+            m_quit = true;
+            break;
+        case plat::WindowEventKind::FocusLost:
+            Activate(false);
+            break;
+        case plat::WindowEventKind::Minimized:
+            m_minimized = true;
+            Activate(false);
+            break;
+        case plat::WindowEventKind::FocusGained:
+            if (!m_minimized)
                 Activate(true);
-                break;
-            case plat::WindowEventKind::Resized:
-                m_delegate.GetController()->GetView()->LayoutSubviews(e.width, e.height);
-                break;
-            default:
-                Touch(static_cast<int>(e.kind), e.touchId, e.x, e.y, e.clicks);
-                break;
-        }
+            break;
+        case plat::WindowEventKind::Restored:
+            m_minimized = false;
+            Activate(true);
+            break;
+        case plat::WindowEventKind::Resized:
+            m_delegate.GetController()->GetView()->LayoutSubviews(e.width, e.height);
+            break;
+        default:
+            Touch(static_cast<int>(e.kind), e.touchId, e.x, e.y, e.clicks);
+            break;
+    }
+}
+
+// The hold of SKARVO_HOLD_FOR_RESIZE: the events that come meanwhile are handled as usual; the
+// loop goes on once the window has a new size or is back from being minimised (or a stop came).
+void ShellApp::HoldForWindowChange() {
+    WindowIOS* view = m_delegate.GetController()->GetView();
+    fprintf(stderr, "skarvo: held for a change of the window at frame %u (%dx%d)\n", m_frame,
+            view->GetWidth(), view->GetHeight());
+    fflush(stderr);
+    for (;;) {
+        plat::WindowEvent e;
+        if (m_quit || StopRequests_Pending())
+            return;
+        if (!plat::Window_WaitEvent(&e, 100))
+            continue;
+        HandleWindowEvent(e);
+        if (e.kind == plat::WindowEventKind::Resized || e.kind == plat::WindowEventKind::Restored)
+            return;
     }
 }
 

@@ -29,6 +29,8 @@ private:
     void Finish();
     void CheckPack(bool setUp);
     void PumpWindowEvents();
+    void HandleWindowEvent(const plat::WindowEvent& e);
+    void HoldForWindowChange();
     void PlayScript(u32 frame);
     void Touch(int kind, i64 id, f32 x, f32 y, i32 clicks);
     void CancelTouches();

@@ -4,10 +4,12 @@
 #include "Platform/Services/AlertService.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,27 @@ public:
 
 HeldAlerts gHeldAlerts;
 
+// The frames of SKARVO_HOLD_FOR_RESIZE; none unless the value is a list of frames and nothing else.
+std::vector<unsigned> gResizeFrames;
+
+std::vector<unsigned> ParseFrames(const char* value) {
+    std::vector<unsigned> frames;
+    if (!value)
+        return frames;
+    const char* at = value;
+    for (;;) {
+        if (*at < '0' || *at > '9')
+            return {};
+        char* end = nullptr;
+        frames.push_back(static_cast<unsigned>(strtoul(at, &end, 10)));
+        if (*end == '\0')
+            return frames;
+        if (*end != ',')
+            return {};
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 void TestHolds_Install() {
@@ -43,4 +66,9 @@ void TestHolds_Install() {
     }
     if (IsOn("SKARVO_HOLD_ALERTS"))
         plat::AlertService_SetResponder(&gHeldAlerts);
+    gResizeFrames = ParseFrames(getenv("SKARVO_HOLD_FOR_RESIZE"));
+}
+
+bool TestHolds_ResizeAt(unsigned frame) {
+    return std::find(gResizeFrames.begin(), gResizeFrames.end(), frame) != gResizeFrames.end();
 }

@@ -141,10 +141,7 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
         plat::SysLog("FRIENDS: the picture loader could not be started; friends keep their placeholder");
 
     ClearChildren();
-    GetVisibleScreenRect(gViewTransform, m_screenMin, m_screenMax);
     m_vertexBuffer = vb;
-    m_size = Vector3(width, height, 0);
-    m_position = topLeft;
     m_slotHeight = kSlotHeight;
     m_rowHeight = kRowHeight;
     m_connection = kLoggedOut;
@@ -158,26 +155,18 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
     m_lastTouch = Vector3(0, 0, 0);
     m_scroll.Reset();
 
-    m_frame.Init(vb, topLeft, width, height, kMaskWidthExtra);
-
-    SpriteAnimation logo = GetSpriteRect("network_logo");
-    SetupSprite(m_networkLogo, vb, logo, 0.5f, 0.5f);
-    f32 halfLogo = static_cast<f32>(logo.height) / 2;
-    Vector3 logoAt(topLeft.x + width / 2, topLeft.y + halfLogo + kLogoDrop, topLeft.z);
-    m_networkLogo.SetPosition(logoAt);
+    SetupSprite(m_networkLogo, vb, GetSpriteRect("network_logo"), 0.5f, 0.5f);
     m_networkLogo.SetAlpha(1);
     SetupText(m_prompt, vb, "white_text_38", TEXTALIGN_CENTER | TEXTALIGN_TOP, -256, 0, 512, 64);
     m_prompt.SetShader(kShaderTextured);
     m_prompt.SetAlpha(1);
     m_prompt.SetText(Text(L"CompeteWithFriends").GetBuffer());
-    m_prompt.SetPosition(logoAt + Vector3(0, halfLogo + kPromptGap, 0));
 
     m_scrollBar.Setup(vb);
-    m_scrollBar.SetRect(topLeft.x + width - kScrollBarWidth, topLeft.y, kScrollBarWidth, height);
 
     m_connectButton.Setup(vb, GetSpriteRect("facebook_connect_button"), Vector3(0, 0, 0), kButtonId);
-    m_connectButton.SetPosition(logoAt + Vector3(0, halfLogo + kConnectGap, 0), 0.5f, 0);
     AddChild(&m_connectButton, kUIAll);
+    Place(topLeft, width, height);
     m_inviteButton.Setup(vb, GetSpriteRect("invite_friends_button"), Vector3(0, 0, 0), kButtonId);
 
     m_tilePicture = InsetAnimation(GetSpriteRect("background_tile_purple_medium"), 1, 1, 1, 1);
@@ -216,6 +205,19 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
     }
     m_rowPoolWarned = false;
     m_initialised = 0;
+}
+
+void FriendList::Place(const Vector3& topLeft, f32 width, f32 height) {
+    FollowGameArea(m_screenMin, m_screenMax);  // the camera's own area, whatever the scroll
+    m_size = Vector3(width, height, 0);
+    m_position = topLeft;
+    m_frame.Init(m_vertexBuffer, topLeft, width, height, kMaskWidthExtra);
+    const f32 halfLogo = static_cast<f32>(m_networkLogo.GetAnimation().height) / 2;
+    const Vector3 logoAt(topLeft.x + width / 2, topLeft.y + halfLogo + kLogoDrop, topLeft.z);
+    m_networkLogo.SetPosition(logoAt);
+    m_prompt.SetPosition(logoAt + Vector3(0, halfLogo + kPromptGap, 0));
+    m_scrollBar.SetRect(topLeft.x + width - kScrollBarWidth, topLeft.y, kScrollBarWidth, height);
+    m_connectButton.SetPosition(logoAt + Vector3(0, halfLogo + kConnectGap, 0), 0.5f, 0);
 }
 
 void FriendList::SetActive(bool active) {

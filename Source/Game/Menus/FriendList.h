@@ -61,6 +61,8 @@ public:
     ~FriendList() override;
 
     void Init(VertexBuffer* vb, const Vector<float, 3>& topLeft, f32 width, f32 height);
+    // The page moved to another place and width (a resized window); its list and state stay.
+    void Place(const Vector<float, 3>& topLeft, f32 width, f32 height);
     // The page became (or stopped being) the selected tab. Becoming active asks the cloud for
     // the friends' records again and uploads the player's own record.
     void SetActive(bool active);

@@ -19,12 +19,9 @@ GameCenterPage::GameCenterPage() : m_shown(false) {}
 GameCenterPage::~GameCenterPage() {}
 
 void GameCenterPage::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 height) {
-    Vector3 c(topLeft.x + width / 2, topLeft.y + height / 2 - kCentreLift, topLeft.z);
-
     SetupText(m_message, vb, "white_text_74", TEXTALIGN_CENTER | TEXTALIGN_TOP, -240, 8, 512, 128);
     m_message.SetText(GameStrings::Instance()->Get(L"Connecting").GetBuffer());
     m_message.SetAlpha(0);
-    m_message.SetPosition(Vector3(c.x, c.y + kMessageDrop, c.z));
 
     m_background.SetVertexBuffer(vb);
     m_background.SetAnimation(GetSpriteRect("gamecenter_bg"));
@@ -32,14 +29,20 @@ void GameCenterPage::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f
     m_background.SetColor(0xFFFFFFFF);
     m_background.SetSize(kBackgroundSize, kBackgroundSize);
     m_background.SetAnchor(0.5f, 0.5f);
-    m_background.SetPosition(c);
 
     m_loadingIcon.Init(vb);
-    m_loadingIcon.SetPosition(c);
     m_loadingIcon.Stop();
+    Place(topLeft, width, height);
 
     m_shown = false;
     SetActive(true);
+}
+
+void GameCenterPage::Place(const Vector3& topLeft, f32 width, f32 height) {
+    Vector3 c(topLeft.x + width / 2, topLeft.y + height / 2 - kCentreLift, topLeft.z);
+    m_message.SetPosition(Vector3(c.x, c.y + kMessageDrop, c.z));
+    m_background.SetPosition(c);
+    m_loadingIcon.SetPosition(c);
 }
 
 void GameCenterPage::Update(f32 dt) {

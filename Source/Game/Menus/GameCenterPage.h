@@ -18,6 +18,8 @@ public:
     ~GameCenterPage() override;
 
     void Init(VertexBuffer* vb, const Vector<float, 3>& topLeft, f32 width, f32 height);
+    // Centres the page in another place and width (a resized window).
+    void Place(const Vector<float, 3>& topLeft, f32 width, f32 height);
 
     void Draw(Renderer* renderer) override;
     void Update(f32 dt) override;

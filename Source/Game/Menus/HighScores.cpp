@@ -16,10 +16,10 @@ constexpr f32 kPanOvershoot = 0.01f;  // the goal lies 1% beyond the end so the 
 constexpr f32 kIconRadius = 56.0f;
 constexpr i32 kButtonId = 1;
 
-void SetupTab(Button& b, VertexBuffer* vb, const char* picture, const Vector3& at, f32 anchorX) {
+void SetupTab(Button& b, VertexBuffer* vb, const char* picture, f32 anchorX) {
     b.Setup(vb, TwoFrameAnimation(GetSpriteRect(picture)), Vector3(0, 0, 0), kButtonId);
     b.SetPressedFrame(1);
-    b.SetPosition(at, anchorX, 0);
+    b.SetPosition(Vector3(0, 0, 0), anchorX, 0);
 }
 
 // Moves v towards goal by the pan rule.
@@ -42,22 +42,45 @@ void HighScores::Init(VertexBuffer* vb) {
     ClearChildren();
     GetVisibleScreenRect(gViewTransform, m_screenMin, m_screenMax);
     m_vertexBuffer = vb;
-    f32 w = m_screenMax.x - m_screenMin.x;
-    m_slideOffset = Vector3(w, 0, 0);
-
-    f32 row = m_screenMin.y + kTabRowDrop;
-    SetupTab(m_statsButton, vb, "stats_button", Vector3(m_screenMin.x + kTabMargin, row, 0) + m_slideOffset,
-             0);
-    SetupTab(m_facebookButton, vb, "facebook_button", Vector3(0, row, 0) + m_slideOffset, 0.5f);
-    SetupTab(m_gameCenterButton, vb, "game_center_button",
-             Vector3(m_screenMax.x - kTabMargin, row, 0) + m_slideOffset, 1);
+    SetupTab(m_statsButton, vb, "stats_button", 0);
+    SetupTab(m_facebookButton, vb, "facebook_button", 0.5f);
+    SetupTab(m_gameCenterButton, vb, "game_center_button", 1);
     m_backButton.Setup(vb, GetSpriteRect("back_button"), Vector3(0, 0, 0), kButtonId);
+    PlaceTabs();
 
-    Vector3 page(w + m_screenMin.x, kPageTop, 0);
+    const f32 w = m_slideOffset.x;
+    const Vector3 page = PageTopLeft();
     m_statistics.Init(vb, page, w, kPageHeight);
     m_friendList.Init(vb, page, w, kPageHeight);
     m_gameCenterPage.Init(vb, page, w, kPageHeight);
+    m_slidePixels = 0;
     m_state = kClosed;
+}
+
+// The screen lies one game area's width to the right of the menu; the tabs sit on its top edge.
+void HighScores::PlaceTabs() {
+    m_slideOffset = Vector3(m_screenMax.x - m_screenMin.x, 0, 0);
+    const f32 row = m_screenMin.y + kTabRowDrop;
+    m_statsButton.SetPosition(Vector3(m_screenMin.x + kTabMargin, row, 0) + m_slideOffset, 0, 0);
+    m_facebookButton.SetPosition(Vector3(0, row, 0) + m_slideOffset, 0.5f, 0);
+    m_gameCenterButton.SetPosition(Vector3(m_screenMax.x - kTabMargin, row, 0) + m_slideOffset, 1, 0);
+}
+
+Vector3 HighScores::PageTopLeft() const {
+    return Vector3(m_slideOffset.x + m_screenMin.x, kPageTop, 0);
+}
+
+// A resized window: the tabs and the pages move to the new area, and the scroll keeps its share
+// of the slide (the window's scale changes it even where the area keeps its width).
+void HighScores::FitGameArea() {
+    if (FollowGameArea(m_screenMin, m_screenMax)) {
+        PlaceTabs();
+        const Vector3 page = PageTopLeft();
+        m_statistics.Place(page, m_slideOffset.x, kPageHeight);
+        m_friendList.Place(page, m_slideOffset.x, kPageHeight);
+        m_gameCenterPage.Place(page, m_slideOffset.x, kPageHeight);
+    }
+    FollowSlide(m_scroll, m_slidePixels, gViewTransform.e11 * m_slideOffset.x);
 }
 
 void HighScores::Open(UIElement* parent) {
@@ -80,6 +103,7 @@ void HighScores::Open(UIElement* parent) {
     SelectTab(kTabFriends);
 
     m_scroll = Vector3(0, 0, 0);
+    FitGameArea();
     m_state = kOpen;
     m_stateTime = 0;
     m_elapsed = 0;
@@ -143,6 +167,7 @@ bool HighScores::OnInput(const UIInputEvent*) {
 void HighScores::Tick(f32 step) {
     m_elapsed += step;
     m_stateTime += step;
+    FitGameArea();
     f32 d = gViewTransform.e11 * m_slideOffset.x;
     if (m_stateTime > 0) {
         if (m_state == kOpen) {
@@ -165,6 +190,7 @@ void HighScores::Tick(f32 step) {
 }
 
 void HighScores::Update() {
+    FitGameArea();
     gViewTransform.e41 = m_scroll.x;
     gViewTransform.e42 = m_scroll.y;
     gViewTransform.e43 = m_scroll.z + kCameraDepth;

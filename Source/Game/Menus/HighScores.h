@@ -45,6 +45,9 @@ public:
 
 private:
     void SelectTab(Tab tab);
+    void PlaceTabs();
+    Vector<float, 3> PageTopLeft() const;
+    void FitGameArea();
 
     VertexBuffer* m_vertexBuffer;
     UIElement* m_previousModal;
@@ -55,6 +58,7 @@ private:
     Vector<float, 3> m_screenMin, m_screenMax;
     Vector<float, 3> m_slideOffset;
     Vector<float, 3> m_scroll;
+    f32 m_slidePixels = 0;  // the slide's length the scroll was made for
     i32 m_state;
     f32 m_stateTime;
     f32 m_elapsed;

@@ -61,3 +61,9 @@ Tween BeatTween(f32 scale) {
     tween.SetScale(Vector3(scale, scale, scale), Vector3(1, 1, 1), beat, 0.75f, 0);
     return tween;
 }
+
+void FollowSlide(Vector3& scroll, f32& slidePixels, f32 nowPixels) {
+    if (slidePixels > 0 && nowPixels > 0 && nowPixels != slidePixels)
+        scroll.x *= nowPixels / slidePixels;
+    slidePixels = nowPixels;
+}

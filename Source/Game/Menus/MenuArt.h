@@ -33,3 +33,7 @@ constexpr f32 kSpringStep = 0.0125f;
 Tween PopInTween();
 // The beat of a picture: scale from s down to 1 over 0.75 s on a soft spring.
 Tween BeatTween(f32 scale);
+// A screen slid in by moving the view: its slide is slidePixels long on the screen, and a resized
+// window makes it nowPixels. The scroll (pixels) keeps its share of the slide, so that the screen
+// stays where it was instead of panning to the new length; slidePixels becomes nowPixels.
+void FollowSlide(Vector3& scroll, f32& slidePixels, f32 nowPixels);

@@ -94,6 +94,7 @@ void RewardVideo::Place() {
         m_count.SetText(number.GetBuffer());
         m_beat.SetClock(0);
     }
+    FollowGameArea(m_screenMin, m_screenMax);  // a resized window
     const f32 left = m_screenMin.x, top = m_screenMin.y, bottom = m_screenMax.y;
     const f32 emblemHalf = static_cast<f32>(m_emblem.GetAnimation().height) * 0.5f;
     Transform emblem = m_beat.GetTransform();

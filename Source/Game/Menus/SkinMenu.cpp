@@ -64,6 +64,7 @@ void SkinMenu::Init(VertexBuffer* vb) {
     GetVisibleScreenRect(gViewTransform, m_screenMin, m_screenMax);
     m_slideOffset = Vector3(kSlideUnits, 0, 0);
     m_scroll = Vector3(0, 0, 0);
+    m_slidePixels = 0;
 
     SetupText(m_header, vb, "white_text_74", TEXTALIGN_CENTER | TEXTALIGN_TOP, -512, 0, 1024, 64);
     m_header.SetText(GameStrings::Instance()->Get(L"ChooseSkinHeader").GetBuffer());
@@ -189,6 +190,7 @@ void SkinMenu::Tick(f32 step) {
         m_lastCardPulse.SetClock(0);
 
     const f32 d = SlideDistance();
+    FollowSlide(m_scroll, m_slidePixels, d);
     switch (m_state) {
         case kStateOpen:
             if (m_stateTime > 0) {
@@ -239,6 +241,9 @@ void SkinMenu::Tick(f32 step) {
 }
 
 void SkinMenu::Update() {
+    // A resized window: the back button and the video panel go to the new area's corners.
+    FollowGameArea(m_screenMin, m_screenMax);
+    FollowSlide(m_scroll, m_slidePixels, SlideDistance());
     UIElement* modal = GetModal();
     if (modal && Contains(modal))
         SetViewTranslation(m_scroll);

@@ -77,6 +77,7 @@ private:
     Vector3 m_screenMin, m_screenMax;
     Vector3 m_slideOffset;
     Vector3 m_scroll;
+    f32 m_slidePixels = 0;  // the slide's length the scroll was made for
     i32 m_selection;
     i32 m_state;
     f32 m_stateTime;

@@ -59,17 +59,13 @@ StatisticsRow& Statistics::AddTextRow(const wchar_t* text, const char* font, f32
 
 void Statistics::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 height) {
     m_vertexBuffer = vb;
-    m_origin = topLeft;
     m_width = width;
-    m_height = height;
     m_fade = 0;
     m_shown = false;
     m_scroll.Reset();
     SetFlags(kUITick | kUIUpdate | kUIDraw);
 
-    m_frame.Init(vb, topLeft, width, height, kMaskWidthExtra);
     m_scrollBar.Setup(vb);
-    m_scrollBar.SetRect(topLeft.x + width - kScrollBarWidth, topLeft.y, kScrollBarWidth, height);
 
     // The values are read once, here: the page shows the records as they were when built.
     StatData stat = *SaveState::Instance()->GetStatData();
@@ -101,6 +97,19 @@ void Statistics::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
         }
     }
     m_contentHeight = y + kContentMargin;
+    Place(topLeft, width, height);
+}
+
+void Statistics::Place(const Vector3& topLeft, f32 width, f32 height) {
+    // The rows are centred on the page.
+    const f32 shift = (width - m_width) / 2;
+    for (i32 i = 0; i < m_rows.GetCount(); i++)
+        m_rows[i].position.x += shift;
+    m_origin = topLeft;
+    m_width = width;
+    m_height = height;
+    m_frame.Init(m_vertexBuffer, topLeft, width, height, kMaskWidthExtra);
+    m_scrollBar.SetRect(topLeft.x + width - kScrollBarWidth, topLeft.y, kScrollBarWidth, height);
     PlaceRows();
 }
 

@@ -36,6 +36,8 @@ public:
     ~Statistics() override;
 
     void Init(VertexBuffer* vb, const Vector<float, 3>& topLeft, f32 width, f32 height);
+    // The page moved to another place and width (a resized window); its rows and scroll stay.
+    void Place(const Vector<float, 3>& topLeft, f32 width, f32 height);
 
     void Draw(Renderer* renderer) override;
     bool OnInput(const UIInputEvent* event) override;

@@ -43,19 +43,6 @@ void FitScreenQuad(Sprite& quad, const Vector3& visibleMin, const Vector3& visib
         Vector3((visibleMin.x + visibleMax.x) * 0.5f, (visibleMin.y + visibleMax.y) * 0.5f, 0.0f));
 }
 
-bool FollowGameArea(Vector3& visibleMin, Vector3& visibleMax) {
-    Vector3 a, b;
-    GetVisibleScreenRect(gViewTransform, a, b);
-    // A window with no area (minimised) keeps the last layout.
-    if (!(b.x > a.x && b.y > a.y))
-        return false;
-    if (a.x == visibleMin.x && a.y == visibleMin.y && b.x == visibleMax.x && b.y == visibleMax.y)
-        return false;
-    visibleMin = a;
-    visibleMax = b;
-    return true;
-}
-
 Parametric SpringCurve(f32 k, f32 speed0, f32 c) {
     Parametric p;
     p.MakeSpring(k, speed0, c, kCurveStep);

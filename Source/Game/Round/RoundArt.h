@@ -21,9 +21,6 @@ void SetupScreenQuad(Sprite& quad, VertexBuffer* vb, const Vector3& visibleMin, 
                      i32 shader, u32 color, f32 alpha);
 // Sizes a screen quad to the visible screen again.
 void FitScreenQuad(Sprite& quad, const Vector3& visibleMin, const Vector3& visibleMax);
-// Reads the game area of the current view into visibleMin and visibleMax; true when it is not what
-// they held (a resized window), so that the screen lays itself out again.
-bool FollowGameArea(Vector3& visibleMin, Vector3& visibleMax);
 
 // Easing curves sampled every fixed tick (0.0125 s).
 Parametric SpringCurve(f32 k, f32 speed0, f32 c);

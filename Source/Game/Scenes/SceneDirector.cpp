@@ -206,6 +206,7 @@ void SceneDirector::UpdateViewTransform() {
     gViewTransform.e21 *= s;
     gViewTransform.e22 *= s;
     gViewTransform.e23 *= s;
+    BuildPerspective(kCameraDepth, kNearDivisor, kFarDistance, gProjection);
 }
 
 void SceneDirector::UpdateScenes(const CTimer<CLK_MACH>& timer) {

@@ -119,3 +119,20 @@ void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<flo
     a = Vector<float, 3>(centre.x - halfWidth, centre.y - halfHeight, a.z);
     b = Vector<float, 3>(centre.x + halfWidth, centre.y + halfHeight, b.z);
 }
+
+bool FollowGameArea(Vector<float, 3>& visibleMin, Vector<float, 3>& visibleMax) {
+    // The camera's own view: a screen that scrolls moves the view, not the area.
+    Transform view = gViewTransform;
+    view.e41 = 0.0f;
+    view.e42 = 0.0f;
+    view.e43 = kCameraDepth;
+    Vector<float, 3> a, b;
+    GetVisibleScreenRect(view, a, b);
+    if (!(b.x > a.x && b.y > a.y))
+        return false;
+    if (a.x == visibleMin.x && a.y == visibleMin.y && b.x == visibleMax.x && b.y == visibleMax.y)
+        return false;
+    visibleMin = a;
+    visibleMax = b;
+    return true;
+}

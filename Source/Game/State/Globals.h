@@ -97,6 +97,10 @@ f32 GameAreaPixelsPerUnit(f32 w, f32 h);
 void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
 // The world corners of the whole window, game area and frame, the same way.
 void GetWindowRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
+// Reads the game area of the game's camera, whatever a screen's scroll, into visibleMin and
+// visibleMax; true when it is not what they held (a resized window), so that the screen lays
+// itself out again. A window without area (minimised) keeps the last layout: false.
+bool FollowGameArea(Vector<float, 3>& visibleMin, Vector<float, 3>& visibleMax);
 
 // The game's resource description (resources.xml), loaded inline on the first call.
 XmlDocument* LoadXmlResources();

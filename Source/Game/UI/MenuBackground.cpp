@@ -137,6 +137,19 @@ void Back::DrawFrontLayer(Renderer* renderer) {
 }
 
 void Back::Update(f32 dt) {
+    Vector3 a = m_corners[0], b = m_corners[1];
+    if (m_vb && FollowGameArea(a, b)) {
+        // A resized window. A buffer of its own that the wider crowd outgrows is made again by a
+        // new set-up; otherwise the layers and the stadium move to the new area as they are.
+        if (m_vb == m_owned.vb && m_vb->GetVertexCount() < VertexCountFor(a, b)) {
+            Setup(nullptr);
+        } else {
+            m_corners[0] = a;
+            m_corners[1] = b;
+            m_frontLayer.SetPosition(Vector3(0.0f, b.y, 0.0f));
+            m_stadium.FitGameArea(m_vb, a, b);
+        }
+    }
     m_stadium.Update(dt);
 }
 

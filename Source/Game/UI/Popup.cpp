@@ -81,8 +81,7 @@ void Popup::Setup(VertexBuffer* vb) {
     m_dim.SetAlpha(kDimAlpha);
     m_dim.SetShader(10);
     m_dim.SetAnchor(0.0f, 0.0f);
-    m_dim.SetSize(m_corners[1].x - m_corners[0].x, m_corners[1].y - m_corners[0].y);
-    m_dim.SetPosition(m_corners[0]);
+    FitDim();
 
     m_frame.Init(vb, GetSpriteRect("popup_texture"), kFrameCorner, kFrameCorner, kFrameInset);
     m_frame.SetSize(m_frameSize);
@@ -304,7 +303,15 @@ void Popup::Tick(f32 step) {
     PlacePage(*page);
 }
 
+void Popup::FitDim() {
+    m_dim.SetSize(m_corners[1].x - m_corners[0].x, m_corners[1].y - m_corners[0].y);
+    m_dim.SetPosition(m_corners[0]);
+}
+
 void Popup::Draw(Renderer* renderer) {
+    // A resized window: the dim covers the new game area.
+    if (FollowGameArea(m_corners[0], m_corners[1]))
+        FitDim();
     m_dim.Draw(renderer);
     if (m_currentPage < 0 || m_currentPage >= m_pageCount) {
         m_frame.Draw(renderer);

@@ -72,6 +72,8 @@ private:
     PopupPage& AddEmptyPage();
     void ShowPageButtons(i32 page);
     void PlacePage(PopupPage& page);
+    // The dim over the game area of m_corners.
+    void FitDim();
     bool AnyButtonPressed() const;
 
     VertexBuffer* m_vb;

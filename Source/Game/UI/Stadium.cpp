@@ -95,6 +95,13 @@ void Stadium::Setup(VertexBuffer* vb) {
     m_flashTimer = 0.0f;
 }
 
+void Stadium::FitGameArea(VertexBuffer* vb, const Vector3& a, const Vector3& b) {
+    m_frontPosition = Vector3(0.0f, b.y, 0.0f);
+    m_front.SetPosition(m_frontPosition);
+    if (CrowdColumnsFor(b.x - a.x) != m_crowdColumns)
+        SetupCrowd(vb, a, b);
+}
+
 i32 Stadium::CrowdColumnsFor(f32 w) {
     return w > 0.0f ? static_cast<i32>(w / kColumnsPerWidth) : 0;
 }

@@ -36,6 +36,9 @@ public:
     Stadium();
 
     void Setup(VertexBuffer* vb);
+    // A resized window: the front stands on the area's new bottom edge and the crowd fills the new
+    // width (laid out again when its column count changes), the animation going on.
+    void FitGameArea(VertexBuffer* vb, const Vector3& a, const Vector3& b);
 
     void Draw(Renderer* renderer) override;
     void Update(f32 dt) override;

@@ -230,6 +230,20 @@ bool Window_PollEvent(WindowEvent* out) {
     return false;
 }
 
+bool Window_WaitEvent(WindowEvent* out, int timeoutMs) {
+    if (!gWindow.videoUp)
+        return false;
+    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(timeoutMs > 0 ? timeoutMs : 0);
+    SDL_Event e;
+    for (;;) {
+        const Sint32 left = static_cast<Sint32>(end - SDL_GetTicks());
+        if (left < 0 || !SDL_WaitEventTimeout(&e, left))
+            return false;
+        if (Translate(e, out))
+            return true;
+    }
+}
+
 void Window_Swap() {
     if (gWindow.window)
         SDL_GL_SwapWindow(gWindow.window);

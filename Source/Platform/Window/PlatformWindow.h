@@ -56,6 +56,8 @@ void Window_Close();
 
 // The next pending event; false when there is none.
 bool Window_PollEvent(WindowEvent* out);
+// The next event, waiting up to timeoutMs for one; false when none came.
+bool Window_WaitEvent(WindowEvent* out, int timeoutMs);
 void Window_Swap();
 void Window_DrawableSize(int* width, int* height);
 // Seconds since the window layer started (the time base of event time stamps).
