@@ -777,6 +777,8 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
     // frames that ends before the game is set up.
     std::vector<u8> bytes;
     const char* frames = "120";
+    // What the message names (the entry, or the pack) and says is wrong with it.
+    std::string names = "media\\", wrong = ": data does not inflate to its size (";
     switch (GetParam()) {
         case PackFault::DamagedAt200000:
             bytes = pack;
@@ -784,18 +786,24 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
             break;
         case PackFault::FontDescriptions:
             bytes = damagedIn("media\\fontpack.xml");
+            names = "media\\fontpack.xml";
             break;
         case PackFault::Sound:
             bytes = damagedIn("media\\sound\\1013.wem");
+            names = "media\\sound\\1013.wem";
             break;
         case PackFault::JapaneseFont:
             bytes = damagedIn("media\\locale\\japanese\\fonts\\fonts.png");
             frames = "2";
+            names = "media\\locale\\japanese\\fonts\\fonts.png";
             break;
         case PackFault::CutShort:
             bytes.assign(pack.begin(), pack.begin() + 4096);
+            wrong = ": data lies outside the file.";  // the first entry beyond the cut
             break;
         case PackFault::Missing:
+            names = bundle + "/media/media_ios.pack";
+            wrong = ": cannot open (No such file or directory).";
             break;
     }
     if (!bytes.empty()) {
@@ -809,6 +817,16 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
     EXPECT_EQ(o.signal, 0);  // no abort, no core
     EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("resources: " + bundle + "/media/media_ios.pack"), std::string::npos) << o.err;
+    // The message, which is also the box's text, names the entry and says what is wrong with it.
+    const std::string message =
+        "skarvo: There appears to be a problem with your installation. Please try reinstalling the game. "
+        "What "
+        "is wrong: " +
+        names;
+    const size_t at = o.err.find(message);
+    ASSERT_NE(at, std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(wrong, at + message.size()), std::string::npos) << o.err;
+    EXPECT_LT(o.err.find(wrong, at + message.size()), o.err.find('\n', at)) << o.err;
     EXPECT_TRUE(ReadBytes(SavePath()) == saved);
     // It reached the analytics log as an error report.
     EXPECT_EQ(Count(ReadText(m_data + "/analytics.jsonl"), "Exception: There appears to be a problem"), 1u);
