@@ -579,6 +579,38 @@ TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
         EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
 }
 
+// The test holds act only on the value the tests give them, 1: any other value (0 included) is a
+// game that runs and ends as without it. Here every hold would be reached: the save cannot be
+// written, so an alert is shown as the game ends.
+TEST_F(Program, TheTestHoldsActOnlyOnTheValueOne) {
+    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
+    for (const char* value : {"0", "", "yes"}) {
+        SCOPED_TRACE(std::string("set to '") + value + "'");
+        m_extraEnv.clear();
+        for (const char* name : {"SKARVO_HOLD_FOR_STOP", "SKARVO_HOLD_LOADING", "SKARVO_HOLD_ALERTS"})
+            m_extraEnv.push_back(std::string(name) + "=" + value);
+        pid_t pid = Spawn({"--fixed-step", "--frames", "30"});
+        ASSERT_GT(pid, 0);
+        // The sign: a hold says so as it starts holding, or the game ends.
+        const char* const holds[] = {"skarvo: holding before the save is read", "skarvo: loading held",
+                                     "skarvo: alert held"};
+        bool held = false;
+        EXPECT_TRUE(WaitFor([&]() {
+            const std::string err = ReadText(m_root + "/err.txt");
+            for (const char* hold : holds)
+                held = held || err.find(hold) != std::string::npos;
+            return held || HasEnded(pid);
+        }));
+        if (held)
+            ::kill(pid, SIGKILL);
+        Outcome o = Wait(pid);
+        EXPECT_FALSE(held) << o.err;
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_NE(o.err.find("ALERT: Progress not saved"), std::string::npos) << o.err;
+    }
+}
+
 // The first stop waits behind an alert that nobody answers (a message box on a desktop); the
 // second ends the game at once, by the signal, as a shell expects (exit status 130 or 143). The
 // sign the first was taken: it is no longer pending for the process.
