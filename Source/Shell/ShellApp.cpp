@@ -20,6 +20,7 @@
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Shell/PngWriter.h"
 #include "Tessam/Shell/WindowIOS.h"
+#include "Tessam/TextWrap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +92,19 @@ void ReportToAnalytics(const char* name, const char* reason) {
     FlurryLib::Instance()->LogError(name, message.GetBuffer());
 }
 
+// The system's message box draws each line of its text as one line: the text is wrapped to fit
+// a small screen. Stderr keeps each message on one line.
+constexpr i32 kAlertColumns = 60;
+
+bool ShowMessageBox(const char* title, const char* message) {
+    return plat::Window_ShowError(title, WrapText(message, kAlertColumns).GetBuffer());
+}
+
 [[noreturn]] void Fatal(const char* name, const char* message) {
     ReportToAnalytics(name, message);
     fprintf(stderr, "skarvo: %s\n", message);
     if (!StopRequests_Pending())  // a process asked to stop keeps nobody waiting for a press
-        plat::Window_ShowError("Skarvo", message);
+        ShowMessageBox("Skarvo", message);
     fflush(stdout);
     fflush(stderr);
     // Loader, sound and network threads may still run: leave without tearing
@@ -108,7 +117,7 @@ void ReportToAnalytics(const char* name, const char* reason) {
 class WindowAlertResponder : public plat::IAlertResponder {
 public:
     int Choose(const plat::AlertRequest& alert) override {
-        if (alert.buttons.size() <= 1 && plat::Window_ShowError(alert.title.c_str(), alert.message.c_str()))
+        if (alert.buttons.size() <= 1 && ShowMessageBox(alert.title.c_str(), alert.message.c_str()))
             return 0;
         return plat::AlertService_LogResponder().Choose(alert);
     }

@@ -4,6 +4,7 @@
 #include "Game/State/Globals.h"
 #include "Platform/Services/AlertService.h"
 #include "Shell/ShellApp.h"
+#include "Shell/TestHolds.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <atomic>
@@ -101,8 +102,7 @@ bool StopRequests_Pending() {
 }
 
 void StopRequests_HoldBeforeSaveIfAsked() {
-    const char* hold = getenv("SKARVO_HOLD_FOR_STOP");
-    if (hold == nullptr || hold[0] == '\0')
+    if (!TestHolds_IsOn("SKARVO_HOLD_FOR_STOP"))
         return;
     fputs("skarvo: holding before the save is read\n", stderr);
     gPending.wait(false, std::memory_order_acquire);

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool IsOn(const char* name) {
-    const char* value = getenv(name);
-    return value && strcmp(value, "1") == 0;
-}
-
 void HoldLoading(void* context) {
     auto* loader = static_cast<ResourceLoader*>(context);
     fputs("skarvo: loading held until it is cancelled\n", stderr);
@@ -59,12 +54,17 @@ std::vector<unsigned> ParseFrames(const char* value) {
 
 }  // namespace
 
+bool TestHolds_IsOn(const char* name) {
+    const char* value = getenv(name);
+    return value && strcmp(value, "1") == 0;
+}
+
 void TestHolds_Install() {
-    if (IsOn("SKARVO_HOLD_LOADING")) {
+    if (TestHolds_IsOn("SKARVO_HOLD_LOADING")) {
         ResourceLoader* loader = ResourceLoader::Instance();
         loader->SetEntryHook(&HoldLoading, loader);
     }
-    if (IsOn("SKARVO_HOLD_ALERTS"))
+    if (TestHolds_IsOn("SKARVO_HOLD_ALERTS"))
         plat::AlertService_SetResponder(&gHeldAlerts);
     gResizeFrames = ParseFrames(getenv("SKARVO_HOLD_FOR_RESIZE"));
 }

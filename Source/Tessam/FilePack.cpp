@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
@@ -121,7 +122,7 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
         return Fail("%s: no key", path.path.c_str());
 
     if (m_file.CreateStream(path, StreamModeRead) == nullptr)
-        return Fail("%s: cannot open", path.path.c_str());
+        return Fail("%s: cannot open (%s)", path.path.c_str(), strerror(errno));
 
     bool ok = false;
     i32 fileSize = m_file.GetSize();

@@ -140,6 +140,11 @@ bool TakesStopSignals(pid_t pid) {
     return InSignalMask(pid, "SigBlk", SIGTERM) || InSignalMask(pid, "SigCgt", SIGTERM);
 }
 
+// Whether the file is a save file the game set aside (it did not open).
+bool IsSetAside(const std::string& name) {
+    return name.rfind("skarvo.save.damaged-", 0) == 0 || name.rfind("skarvo.save.other-key-", 0) == 0;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
@@ -500,7 +505,7 @@ TEST_F(Program, AKillAtAnyMomentLeavesTheLastGoodSave) {
     Outcome again = Run({"--fixed-step", "--frames", "60"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     for (const std::string& name : List(m_data))
-        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+        EXPECT_FALSE(IsSetAside(name)) << name;
     ASSERT_TRUE(LoadSave(&after, &afterStat));
     if (hadSave) {
         // The restart carried on from what was on disk.
@@ -525,7 +530,7 @@ TEST_F(Program, ClosingTheWindowSavesAndEndsCleanly) {
     EXPECT_EQ(user.installTime, first.installTime);
     EXPECT_EQ(user.sessionCount, first.sessionCount + 1);
     for (const std::string& name : List(m_data))
-        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+        EXPECT_FALSE(IsSetAside(name)) << name;
 
     // A terminal's Ctrl-C or a stop request closes the game the same way, once it
     // has read the save (the sign: it wrote the save again).
@@ -576,7 +581,97 @@ TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
     EXPECT_EQ(Inode(SavePath()), inode);
     EXPECT_TRUE(ReadBytes(SavePath()) == saved);
     for (const std::string& name : List(m_data))
-        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+        EXPECT_FALSE(IsSetAside(name)) << name;
+}
+
+// A game started once with another save key sets the player's progress aside under a name that
+// says so, and starts a save of its own; the next game, with the player's key again, sets that one
+// aside too and says where the player's progress is. Nothing is lost, and the player's file,
+// renamed back, opens as it was.
+TEST_F(Program, AGameUnderAnotherKeySaysWhereTheProgressOfThisKeyIs) {
+    ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
+    const std::vector<u8> players = ReadBytes(SavePath());
+    ASSERT_EQ(players.size(), SaveState::kFileSize);
+
+    m_extraEnv = {"SKARVO_SAVE_KEY=a key of another game"};
+    Outcome other = Run({"--fixed-step", "--frames", "30"});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    std::vector<std::string> aside;
+    for (const std::string& name : List(m_data))
+        if (IsSetAside(name))
+            aside.push_back(name);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].rfind("skarvo.save.other-key-", 0), 0u) << aside[0];
+    const std::string kept = m_data + "/" + aside[0];
+    EXPECT_TRUE(ReadBytes(kept) == players);
+    EXPECT_NE(
+        other.err.find("ALERT: Saved progress not opened: The save file does not open with the save key in "
+                       "use (SKARVO_SAVE_KEY). It was kept as " +
+                       kept),
+        std::string::npos)
+        << other.err;
+    EXPECT_EQ(other.err.find("saved earlier"), std::string::npos) << other.err;
+    const std::vector<u8> others = ReadBytes(SavePath());
+
+    m_extraEnv.clear();
+    Outcome again = Run({"--fixed-step", "--frames", "30"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("Progress saved earlier with this key is in " + kept +
+                             ": to play on with it, quit and rename it to skarvo.save."),
+              std::string::npos)
+        << again.err;
+    EXPECT_NE(again.err.find("SAVE: progress saved earlier with this save key is in " + kept),
+              std::string::npos)
+        << again.err;
+    // Both are kept: the player's as it was, the other game's under a name of its own.
+    std::vector<std::string> now;
+    for (const std::string& name : List(m_data))
+        if (IsSetAside(name))
+            now.push_back(name);
+    ASSERT_EQ(now.size(), 2u);
+    for (const std::string& name : now)
+        EXPECT_TRUE(ReadBytes(m_data + "/" + name) == (m_data + "/" + name == kept ? players : others))
+            << name;
+
+    ASSERT_EQ(rename(kept.c_str(), SavePath().c_str()), 0);
+    Outcome renamed = Run({"--fixed-step", "--frames", "30"});
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
+    EXPECT_EQ(renamed.err.find("Saved progress not opened"), std::string::npos) << renamed.err;
+    UserData user;
+    StatData stat;
+    EXPECT_TRUE(LoadSave(&user, &stat));
+}
+
+// The test holds act only on the value the tests give them, 1: any other value (0 included) is a
+// game that runs and ends as without it. Here every hold would be reached: the save cannot be
+// written, so an alert is shown as the game ends.
+TEST_F(Program, TheTestHoldsActOnlyOnTheValueOne) {
+    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
+    for (const char* value : {"0", "", "yes"}) {
+        SCOPED_TRACE(std::string("set to '") + value + "'");
+        m_extraEnv.clear();
+        for (const char* name : {"SKARVO_HOLD_FOR_STOP", "SKARVO_HOLD_LOADING", "SKARVO_HOLD_ALERTS"})
+            m_extraEnv.push_back(std::string(name) + "=" + value);
+        pid_t pid = Spawn({"--fixed-step", "--frames", "30"});
+        ASSERT_GT(pid, 0);
+        // The sign: a hold says so as it starts holding, or the game ends.
+        const char* const holds[] = {"skarvo: holding before the save is read", "skarvo: loading held",
+                                     "skarvo: alert held"};
+        bool held = false;
+        EXPECT_TRUE(WaitFor([&]() {
+            const std::string err = ReadText(m_root + "/err.txt");
+            for (const char* hold : holds)
+                held = held || err.find(hold) != std::string::npos;
+            return held || HasEnded(pid);
+        }));
+        if (held)
+            ::kill(pid, SIGKILL);
+        Outcome o = Wait(pid);
+        EXPECT_FALSE(held) << o.err;
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_NE(o.err.find("ALERT: Progress not saved"), std::string::npos) << o.err;
+    }
 }
 
 // The first stop waits behind an alert that nobody answers (a message box on a desktop); the
@@ -777,6 +872,8 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
     // frames that ends before the game is set up.
     std::vector<u8> bytes;
     const char* frames = "120";
+    // What the message names (the entry, or the pack) and says is wrong with it.
+    std::string names = "media\\", wrong = ": data does not inflate to its size (";
     switch (GetParam()) {
         case PackFault::DamagedAt200000:
             bytes = pack;
@@ -784,18 +881,24 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
             break;
         case PackFault::FontDescriptions:
             bytes = damagedIn("media\\fontpack.xml");
+            names = "media\\fontpack.xml";
             break;
         case PackFault::Sound:
             bytes = damagedIn("media\\sound\\1013.wem");
+            names = "media\\sound\\1013.wem";
             break;
         case PackFault::JapaneseFont:
             bytes = damagedIn("media\\locale\\japanese\\fonts\\fonts.png");
             frames = "2";
+            names = "media\\locale\\japanese\\fonts\\fonts.png";
             break;
         case PackFault::CutShort:
             bytes.assign(pack.begin(), pack.begin() + 4096);
+            wrong = ": data lies outside the file.";  // the first entry beyond the cut
             break;
         case PackFault::Missing:
+            names = bundle + "/media/media_ios.pack";
+            wrong = ": cannot open (No such file or directory).";
             break;
     }
     if (!bytes.empty()) {
@@ -809,6 +912,16 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
     EXPECT_EQ(o.signal, 0);  // no abort, no core
     EXPECT_NE(o.err.find("There appears to be a problem with your installation"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("resources: " + bundle + "/media/media_ios.pack"), std::string::npos) << o.err;
+    // The message, which is also the box's text, names the entry and says what is wrong with it.
+    const std::string message =
+        "skarvo: There appears to be a problem with your installation. Please try reinstalling the game. "
+        "What "
+        "is wrong: " +
+        names;
+    const size_t at = o.err.find(message);
+    ASSERT_NE(at, std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(wrong, at + message.size()), std::string::npos) << o.err;
+    EXPECT_LT(o.err.find(wrong, at + message.size()), o.err.find('\n', at)) << o.err;
     EXPECT_TRUE(ReadBytes(SavePath()) == saved);
     // It reached the analytics log as an error report.
     EXPECT_EQ(Count(ReadText(m_data + "/analytics.jsonl"), "Exception: There appears to be a problem"), 1u);

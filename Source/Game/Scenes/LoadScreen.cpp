@@ -186,6 +186,10 @@ void LoadScreen::Error(const char* text) {
 void LoadScreen::Failed(const char* name) {
     m_failedCount.fetch_add(1, std::memory_order_acq_rel);
     plat::SysLog("LOADING: nothing was made for %s", name ? name : "");
+    // What is wrong, when no error says more.
+    ScopedLock lock(m_errorLock);
+    if (m_lastError.IsEmpty())
+        m_lastError.Format("nothing could be made of the resource %s", name ? name : "");
 }
 
 CString<char> LoadScreen::GetLastError() {

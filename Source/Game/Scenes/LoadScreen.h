@@ -66,6 +66,7 @@ public:
     i32 GetFailedCount() const { return m_failedCount.load(std::memory_order_acquire); }
     // Progress reports strictly between 0 and 100 this screen's task made.
     i32 GetReportsBetween() const { return m_reportsBetween.load(std::memory_order_acquire); }
+    // What went wrong: the last error reported, else the first entry nothing was made of.
     CString<char> GetLastError();
 
     static i32 GetLoadState();

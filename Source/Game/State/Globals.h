@@ -132,11 +132,12 @@ void ResetSaveStageForTests();
 // them through the start-up, until the game's own resources are all loaded, so that a broken
 // installation leaves the save file as it was. Releasing writes what was held back. Main thread.
 void HoldSaves(bool hold);
-// Resets the records and reads the save file. A damaged file (cut short, another version, an
-// unknown record, another key) is renamed aside with a ".damaged-<seconds>" suffix and the
-// defaults are written in its place. The log says which: damaged, or written under another save
-// key; and, the first time, when the SKARVO_SAVE_KEY override was refused and why. False when the
-// file was damaged.
+// Resets the records and reads the save file. A file that does not open is renamed aside, with a
+// ".other-key-<seconds>" suffix when it was written under another save key, ".damaged-<seconds>"
+// when it is damaged (cut short, another version, an unknown record), and the defaults are
+// written in its place. The log and an alert say which, and where progress saved earlier with
+// the key in use is, when a file set aside before opens with it; the log says too, the first
+// time, when the SKARVO_SAVE_KEY override was refused and why. False when the file did not open.
 bool LoadGame();
 // Writes the whole save file: a temporary file beside it, byte count checked, flushed to disk,
 // then renamed over the old one, so the file on disk is always either the old or the new state.

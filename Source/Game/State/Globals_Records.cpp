@@ -36,9 +36,10 @@ void TellSaveFailed(std::string folder, const char* reason) {
     plat::AlertService_ShowOnce("save", alert);
 }
 
-// The player finds a first launch where their progress was: they are told why, and under which
-// name the old save file was kept.
-void TellSaveNotOpened(bool otherKey, const char* aside) {
+// The player finds a first launch where their progress was: they are told why, under which name
+// the old save file was kept, and where progress saved earlier with this key is, when a file set
+// aside before opens with it.
+void TellSaveNotOpened(bool otherKey, const char* aside, const std::string& earlier) {
     plat::AlertRequest alert;
     alert.title = "Saved progress not opened";
     if (otherKey)
@@ -50,9 +51,38 @@ void TellSaveNotOpened(bool otherKey, const char* aside) {
     else
         alert.message = std::string("The save file was damaged and cannot be read. It was kept as ") + aside +
                         ", and the game starts as on a first launch.";
+    if (!earlier.empty())
+        alert.message += " Progress saved earlier with this key is in " + earlier +
+                         ": to play on with it, quit and rename it to " + kSaveFileName + ".";
     alert.buttons.push_back("OK");
     alert.cancelIndex = 0;
     plat::AlertService_Show(alert);
+}
+
+// Whether the file opens with the save key in use (the records are left with what it held).
+bool OpensWithThisKey(const char* path) {
+    FileStream file;
+    IIOStream* in = file.CreateStream(FilePath(path), StreamModeRead);
+    if (in == nullptr)
+        return false;
+    SaveLoadReport report;
+    SaveState::Instance()->Load(in, &report);
+    file.CloseStream(in);
+    return report.IsClean();
+}
+
+// The file set aside before from the save file (the newest first) that opens with the save key in
+// use: the player's progress under this key, or empty. The records are left at their defaults.
+std::string EarlierSaveWithThisKey(const char* path) {
+    std::string found;
+    for (const std::string& aside : SaveFile::SetAsideFiles(path)) {
+        if (OpensWithThisKey(aside.c_str())) {
+            found = aside;
+            break;
+        }
+    }
+    SaveState::Instance()->Reset();
+    return found;
 }
 
 // Reads the save file into the records; a damaged one is set aside and the defaults written.
@@ -76,7 +106,9 @@ bool ReadSaveFile() {
     // game starts from the defaults.
     state->Reset();
     CString<char> aside;
-    if (SaveFile::SetAside(path.path.GetBuffer(), Time_GetSeconds(), &aside)) {
+    const SaveFile::AsideKind kind =
+        report.otherKey ? SaveFile::AsideKind::OtherKey : SaveFile::AsideKind::Damaged;
+    if (SaveFile::SetAside(path.path.GetBuffer(), Time_GetSeconds(), kind, &aside)) {
         if (report.otherKey)
             plat::SysLog(
                 "SAVE: the save file does not open with this save key; kept as %s, starting from the "
@@ -85,7 +117,10 @@ bool ReadSaveFile() {
         else
             plat::SysLog("SAVE: the save file was damaged; kept as %s, starting from the defaults",
                          aside.GetBuffer());
-        TellSaveNotOpened(report.otherKey, aside.GetBuffer());
+        const std::string earlier = EarlierSaveWithThisKey(path.path.GetBuffer());
+        if (!earlier.empty())
+            plat::SysLog("SAVE: progress saved earlier with this save key is in %s", earlier.c_str());
+        TellSaveNotOpened(report.otherKey, aside.GetBuffer(), earlier);
     } else {
         gUnreadSaveInPlace = true;
         plat::SysLog(

@@ -225,19 +225,27 @@ void ResourceLoader::LoadResources(const ResourceScript& script, i32 mode, ILoad
     // Run without the loader's lock: a threaded task that is still making resources needs it,
     // and this one only waits for its turn until that task is done.
     RunTask(task);
-    bool failed = !callback && task->m_ownCallback.GetErrorCount() > 0;
-    if (failed)
-        DebugPrint("%s", task->m_ownCallback.GetErrors());
+    CString<char> errors;
+    if (!callback && task->m_ownCallback.GetErrorCount() > 0)
+        errors = task->m_ownCallback.GetErrors();
     delete task;
     ReapFinishedTasks();
-    if (failed)
-        ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
+    if (!errors.IsEmpty())
+        FailInstallation(errors.c_str());
 }
 
+// The message says what is wrong when that is known (the first of several errors, one a line):
+// it is all the player and whoever reads the log are given.
 void ResourceLoader::FailInstallation(const char* detail) {
-    if (detail && detail[0])
-        DebugPrint("%s", detail);
-    ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
+    CString<char> what(detail);
+    const i32 lineEnd = what.Find(0, "\n");
+    if (lineEnd >= 0)
+        what.SetLength(lineEnd);
+    if (what.IsEmpty())
+        ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
+    const bool stop = what[what.GetLength() - 1] == '.';
+    ThrowFailure(kSourceFile, kLineInstall, "%s What is wrong: %s%s", kInstallMessage, what.c_str(),
+                 stop ? "" : ".");
 }
 
 void ResourceLoader::ReapFinishedTasks() {

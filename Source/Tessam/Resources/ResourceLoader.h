@@ -21,6 +21,7 @@
 
 class FilePath;
 class IIOStreamCreator;
+class FilePackStream;
 
 enum { LOAD_INLINE = 0, LOAD_THREADED = 1 };
 
@@ -80,11 +81,12 @@ public:
     // started before it is done. Tasks run one at a time in the order they were started, and
     // every task with entries ends with Progress 100, even one cut short by an exception
     // (reported as an error), but not one cancelled (CancelLoading). Without a callback an inline load throws
-    // Failure with the installation message when the task reported any error. Do not hold
+    // Failure with the installation message, and the first error, when the task reported any. Do not hold
     // GetLock() across an inline load while a threaded task may still be running.
     void LoadResources(const ResourceScript& script, i32 mode, ILoadCallback* callback);
     // Throws the Failure of a broken installation, the one an inline load throws; for callers
-    // whose load reported failed entries. detail (what failed) goes to the debug log only.
+    // whose load reported failed entries. The message ends with detail (what is wrong: the entry
+    // and why, its first line when it has several) when there is one.
     [[noreturn]] static void FailInstallation(const char* detail);
     void ReapFinishedTasks();
     // Waits for every task and reaps them; throws Exception when one cannot be cleaned up.
@@ -122,8 +124,9 @@ private:
     friend void* LoadResourceMain(void* arg);
 
     void RunTask(LoadParams* task);
-    void MakeEntry(ILoadCallback* callback, ResourceParams& entry, i32 index, i32 count,
-                   IIOStreamCreator* pack, IIOStreamCreator* files);
+    // pack: the open pack, or null.
+    void MakeEntry(ILoadCallback* callback, ResourceParams& entry, i32 index, i32 count, FilePackStream* pack,
+                   IIOStreamCreator* files);
     bool IsLoaded(const char* name);
     void DeleteResource(IResource* resource);
     void UnloadLocked(IResource* resource);

@@ -168,12 +168,10 @@ void ResourceLoader::RunTask(LoadParams* task) {
         if (!packPath.IsEmpty()) {
             FilePath where = InEngineDirectory(FilePath(packPath.c_str()));
             if (!pack.Open(where, task->m_key.GetData(), task->m_key.GetCount())) {
-                DebugPrint("LoadResourceMain : packed file <%s> did not open: %s", packPath.c_str(),
-                           pack.GetLastError());
-                callback->Error(packPath.c_str());
+                callback->Error(pack.GetLastError());  // it names the pack and what is wrong
             }
         }
-        IIOStreamCreator* packCreator = pack.IsOpen() ? &pack : nullptr;
+        FilePackStream* packCreator = pack.IsOpen() ? &pack : nullptr;
 
         i32 count = script.GetCount();
         i32 index = 0;
@@ -197,7 +195,7 @@ void ResourceLoader::RunTask(LoadParams* task) {
 }
 
 void ResourceLoader::MakeEntry(ILoadCallback* callback, ResourceParams& entry, i32 index, i32 count,
-                               IIOStreamCreator* pack, IIOStreamCreator* files) {
+                               FilePackStream* pack, IIOStreamCreator* files) {
     if (entry.GetName().IsEmpty()) {
         callback->Error("LoadResourceMain : null resource name");
         return;
@@ -233,8 +231,11 @@ void ResourceLoader::MakeEntry(ILoadCallback* callback, ResourceParams& entry, i
         // The file is there but cannot be read (a damaged entry of the pack): an error, not a
         // resource the maker quietly does without.
         if (creator && !stream) {
-            text.Format("LoadResourceMain : <%s> of resource <%s> cannot be read", where.path.c_str(),
-                        name.c_str());
+            // The pack's reason names the entry and what is wrong with it.
+            if (creator == pack)
+                text = pack->GetLastError();
+            else
+                text.Format("%s: cannot be read", where.path.c_str());
             callback->Error(text.c_str());
             return;
         }

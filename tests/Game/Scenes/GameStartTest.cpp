@@ -374,35 +374,52 @@ TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
     FramesWhileLoading(Scene());
     ASSERT_EQ(Scene()->GetState(), MenuScene::kStateMenu);
 
-    LoadScreen::ResetLoadStateForTests();
-    ResourceScript broken;
-    XmlDocument entries{
-        CString<wchar_t>(L"<S><Resource type=\"texture\" name=\"missing_picture\" path=\"game/no_such.png\"/>"
-                         L"<Resource type=\"raw\" name=\"escapee\" path=\"../../etc/passwd\"/></S>")};
-    broken.Parse(entries.GetRoot());
-    LoadScreen screen;
-    Renderer renderer(0x1000);
-    screen.Init(broken);
-    std::string failure;
-    try {
-        // Ends with the installation error once the loader's thread is through.
-        while (!screen.IsDone()) {
-            screen.TickTree(MenuScene::kTickSeconds);
-            screen.UpdateTree();
-            screen.DrawTree(&renderer);
-            renderer.Flush();
-            std::this_thread::yield();
+    // The message says what is wrong: the error reported, else the entry nothing was made of.
+    struct Case {
+        const wchar_t* entries;
+        i32 broken;
+        const char* wrong;
+    };
+    const Case cases[] = {
+        {L"<S><Resource type=\"texture\" name=\"missing_picture\" path=\"game/no_such.png\"/>"
+         L"<Resource type=\"raw\" name=\"escapee\" path=\"../../etc/passwd\"/></S>",
+         2, "LoadResourceMain : refused path <../../etc/passwd> of resource <escapee>."},
+        {L"<S><Resource type=\"texture\" name=\"missing_picture\" path=\"game/no_such.png\"/></S>", 1,
+         "nothing could be made of the resource missing_picture."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrong);
+        LoadScreen::ResetLoadStateForTests();
+        ResourceScript broken;
+        XmlDocument entries{CString<wchar_t>(c.entries)};
+        broken.Parse(entries.GetRoot());
+        LoadScreen screen;
+        Renderer renderer(0x1000);
+        screen.Init(broken);
+        std::string failure;
+        try {
+            // Ends with the installation error once the loader's thread is through.
+            while (!screen.IsDone()) {
+                screen.TickTree(MenuScene::kTickSeconds);
+                screen.UpdateTree();
+                screen.DrawTree(&renderer);
+                renderer.Flush();
+                std::this_thread::yield();
+            }
+        } catch (const Failure& f) {
+            failure = f.GetMessage();
         }
-    } catch (const Failure& f) {
-        failure = f.GetMessage();
+        EXPECT_EQ(
+            failure,
+            std::string("There appears to be a problem with your installation. Please try reinstalling the "
+                        "game. What is wrong: ") +
+                c.wrong);
+        EXPECT_FALSE(screen.IsDone());
+        EXPECT_EQ(screen.GetTargetProgress(), 1.0f);
+        EXPECT_GE(screen.GetErrorCount() + screen.GetFailedCount(), c.broken);
+        EXPECT_EQ(ResourceLoader::Instance()->FindResource("missing_picture"), nullptr);
+        EXPECT_EQ(ResourceLoader::Instance()->FindResource("escapee"), nullptr);
     }
-    EXPECT_EQ(failure,
-              "There appears to be a problem with your installation. Please try reinstalling the game.");
-    EXPECT_FALSE(screen.IsDone());
-    EXPECT_EQ(screen.GetTargetProgress(), 1.0f);
-    EXPECT_GE(screen.GetErrorCount() + screen.GetFailedCount(), 2);
-    EXPECT_EQ(ResourceLoader::Instance()->FindResource("missing_picture"), nullptr);
-    EXPECT_EQ(ResourceLoader::Instance()->FindResource("escapee"), nullptr);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST_F(SaveCrashTest, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewState) {
         lastSeen = user.cash;
     }
     EXPECT_TRUE(FilesStartingWith("skarvo.save.damaged-").empty());
+    EXPECT_TRUE(FilesStartingWith("skarvo.save.other-key-").empty());
 }
 
 }  // namespace

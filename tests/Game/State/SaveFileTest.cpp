@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -96,15 +97,16 @@ TEST_F(SaveFileTest, AFailedSaveIsToldToThePlayerOnce) {
     EXPECT_EQ(shown[0].buttons.size(), 1u);
 }
 
-// A file enciphered under another save key is not called damaged: the log says the key does not
-// open it, and it is kept aside whole.
+// A file enciphered under another save key is not called damaged: the log and its new name say the
+// key does not open it, and it is kept aside whole.
 TEST_F(SaveFileTest, ASaveUnderAnotherKeyIsSaidToBeSoAndKeptAside) {
     const char other[] = "a key the game does not hold";
     const Bytes file = SaveUnderKey(other, 21);
     WriteFileBytes(SavePath(), file);
 
     EXPECT_FALSE(LoadGame());
-    std::vector<std::string> aside = FilesStartingWith("skarvo.save.damaged-");
+    EXPECT_TRUE(FilesStartingWith("skarvo.save.damaged-").empty());
+    std::vector<std::string> aside = FilesStartingWith("skarvo.save.other-key-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadFileBytes(Dir() + "/" + aside[0]), file);
     std::vector<std::string> said = TakeLines("SAVE: the save file ");
@@ -120,10 +122,12 @@ TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
         const char* name;
         bool otherKey;
         const char* says;
+        const char* keptAs;
     };
     const Case cases[] = {
-        {"another key", true, "The save file does not open with the save key in use (SKARVO_SAVE_KEY)."},
-        {"damaged", false, "The save file was damaged and cannot be read."},
+        {"another key", true, "The save file does not open with the save key in use (SKARVO_SAVE_KEY).",
+         "skarvo.save.other-key-"},
+        {"damaged", false, "The save file was damaged and cannot be read.", "skarvo.save.damaged-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,8 +146,9 @@ TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
         std::vector<plat::AlertRequest> shown = responder.Shown();
         plat::AlertService_SetResponder(nullptr);
         plat::AlertService_Clear();
-        std::vector<std::string> aside = FilesStartingWith("skarvo.save.damaged-");
+        std::vector<std::string> aside = FilesStartingWith(c.keptAs);
         ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(FilesStartingWith("skarvo.save.").size(), 1u);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "Saved progress not opened");
         const std::string& text = shown[0].message;
@@ -153,8 +158,86 @@ TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
                   std::string::npos)
             << text;
         EXPECT_EQ(text.find("rename it back to skarvo.save") != std::string::npos, c.otherKey) << text;
+        EXPECT_EQ(text.find("saved earlier"), std::string::npos) << text;  // there is none
         EXPECT_EQ(shown[0].buttons.size(), 1u);
         remove((Dir() + "/" + aside[0]).c_str());
+    }
+}
+
+// A save that does not open with the key in use, where a file set aside before does (a game started
+// once with another key set aside the player's progress and began a save of its own): the alert
+// and the log say where that earlier progress is, the newest when several open, and every file is
+// kept as it was. Files set aside by earlier versions of the game are all named "damaged".
+TEST_F(SaveFileTest, ProgressSetAsideEarlierThatOpensWithThisKeyIsNamed) {
+    SaveState* s = SaveState::Instance();
+    s->SetUserData(SampleUser(31));
+    s->SetStatData(SampleStat(31));
+    const Bytes older = SaveToBytes();
+    s->SetUserData(SampleUser(32));
+    const Bytes newer = SaveToBytes();
+    s->Reset();
+    const Bytes junk = {1, 2, 3};
+    const Bytes otherKey = SaveUnderKey("a key the game does not hold", 33);
+    struct File {
+        const char* name;
+        const Bytes* bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> before;  // set aside before, the oldest first
+        const char* named;         // the one said to hold the earlier progress
+    };
+    const Case cases[] = {
+        {"named for another key", {{"skarvo.save.other-key-100", &older}}, "skarvo.save.other-key-100"},
+        {"named damaged by an earlier version",
+         {{"skarvo.save.damaged-100", &older}},
+         "skarvo.save.damaged-100"},
+        {"the newest of two, passing over files that do not open",
+         {{"skarvo.save.other-key-300", &older},
+          {"skarvo.save.other-key-200", &newer},
+          {"skarvo.save.damaged-400", &junk},
+          {"skarvo.save.other-key-500", &otherKey}},
+         "skarvo.save.other-key-200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& old : FilesStartingWith("skarvo.save"))
+            std::remove((Dir() + "/" + old).c_str());
+        // Written a second apart: the time of change, not the name, tells which is newest.
+        timespec when = {1700000000, 0};
+        for (const File& f : c.before) {
+            const std::string path = Dir() + "/" + f.name;
+            WriteFileBytes(path, *f.bytes);
+            const timespec times[2] = {when, when};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            when.tv_sec++;
+        }
+        WriteFileBytes(SavePath(), otherKey);
+        plat::ScriptedAlertResponder responder;
+        plat::AlertService_Clear();
+        plat::AlertService_SetResponder(&responder);
+        EXPECT_FALSE(LoadGame());
+        plat::AlertService_Pump();
+        std::vector<plat::AlertRequest> shown = responder.Shown();
+        plat::AlertService_SetResponder(nullptr);
+        plat::AlertService_Clear();
+
+        const std::string earlier = Dir() + "/" + c.named;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].message.find(" Progress saved earlier with this key is in " + earlier +
+                                        ": to play on with it, quit and rename it to skarvo.save."),
+                  std::string::npos)
+            << shown[0].message;
+        std::vector<std::string> said = TakeLines("SAVE: progress saved earlier");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "SAVE: progress saved earlier with this save key is in " + earlier);
+        // The game starts from the defaults, and nothing is lost.
+        EXPECT_EQ(RawBytes(*s->GetUserData()), RawBytes(UserData::Defaults()));
+        EXPECT_EQ(RawBytes(*s->GetStatData()), RawBytes(StatData::Defaults()));
+        for (const File& f : c.before)
+            EXPECT_EQ(ReadFileBytes(Dir() + "/" + f.name), *f.bytes) << f.name;
+        EXPECT_EQ(FilesStartingWith("skarvo.save.").size(), c.before.size() + 1);
+        s->Reset();
     }
 }
 
@@ -162,7 +245,7 @@ TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
 // taken) stays as it is: nothing of this run is saved over it, and the player is told why.
 TEST_F(SaveFileTest, AnUnreadableSaveThatCannotBeSetAsideIsNeverSavedOver) {
     Time_SetWallClockSource([]() -> u64 { return 1767225600ull * 1000000u; });
-    const std::string aside = SavePath() + ".damaged-1767225600";
+    const std::string aside = SavePath() + ".other-key-1767225600";
     for (int n = 0; n < 1000; n++)
         WriteFileBytes(n == 0 ? aside : aside + "-" + std::to_string(n), Bytes{1});
     const Bytes file = SaveUnderKey("a key the game does not hold", 22);

@@ -119,7 +119,12 @@ TEST_F(PackCheckTest, TheLaunchCheckTurnsADamagedPackIntoTheInstallationFailure)
         PackCheck::ThrowIfBroken();
         ADD_FAILURE() << "no failure thrown";
     } catch (const Failure& e) {
-        EXPECT_STREQ(e.GetMessage(), kInstallMessage);
+        // The entry and what is wrong with it follow the installation message.
+        const std::string message = e.GetMessage();
+        const std::string entry = std::string(kInstallMessage) + " What is wrong: media\\last.bin: ";
+        EXPECT_EQ(message.rfind(entry, 0), 0u) << message;
+        EXPECT_NE(message.find("data does not inflate to its size", entry.size()), std::string::npos)
+            << message;
     }
 }
 

@@ -121,7 +121,9 @@ TEST_F(LoaderFixture, BadEntriesAreReportedToTheCallbackOrThrowTheInstallationFa
             loader->LoadResources(script, LOAD_INLINE, nullptr);
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& failure) {
-            EXPECT_STREQ(failure.GetMessage(), kInstall);
+            // The installation message, then what is wrong: the error the callback was given.
+            EXPECT_EQ(std::string(failure.GetMessage()),
+                      std::string(kInstall) + " What is wrong: " + c.error + ".");
             EXPECT_STREQ(failure.GetFile(), "Tessam/Resources/resourceloader");
             EXPECT_EQ(failure.GetLine(), 627);
             EXPECT_EQ(failure.GetCode(), 0);

@@ -95,7 +95,9 @@ TEST_F(PackLoaderFixture, APackThatDoesNotOpenIsReportedAndFilesStillServe) {
     RecordingCallback callback;
     loader->LoadResources(Script(), LOAD_INLINE, &callback);
     ASSERT_EQ(callback.errors().size(), 1u);
-    EXPECT_EQ(callback.errors()[0], dir + "/media/media_ios.pack");  // the pack path itself
+    // The pack's path and why it does not open.
+    EXPECT_EQ(callback.errors()[0],
+              dir + "/media/media_ios.pack: directory digest differs (wrong key or damaged pack)");
     EXPECT_EQ(Find("both")->content, "from file");
     EXPECT_EQ(Find("fileonly")->content, "only in a file");
     EXPECT_EQ(Find("big")->content, "<null>");  // found nowhere: the maker gets no stream
@@ -124,7 +126,9 @@ TEST_F(PackLoaderFixture, ADamagedEntryIsAnErrorAndAnInlineLoadFails) {
     RecordingCallback callback;
     loader->LoadResources(Script(), LOAD_INLINE, &callback);
     ASSERT_EQ(callback.errors().size(), 1u);
-    EXPECT_EQ(callback.errors()[0], "LoadResourceMain : <media/both.txt> of resource <both> cannot be read");
+    // The pack's own reason: the entry and what is wrong with it.
+    EXPECT_EQ(callback.errors()[0].rfind("media\\both.txt: data does not inflate to its size (", 0), 0u)
+        << callback.errors()[0];
     EXPECT_EQ(Find("both"), nullptr);
     EXPECT_EQ(Find("big")->content, "plain big");
     loader->UnloadAll();
