@@ -1,0 +1,314 @@
+// A private X server for tests that need a real window: Xvfb on a display number of its own,
+// stopped with the object, and xdotool/xwininfo run against it to drive a program's window from
+// outside (find it by the program's pid, resize, minimise, restore) and to tell whether a program
+// still has a window. A test without the tools skips:
+//
+//     if (std::string why = XServer::Missing(); !why.empty())
+//         GTEST_SKIP() << why;
+//     XServer x;
+//     ASSERT_TRUE(x.Started()) << x.Error();
+//
+// There is no window manager on the server: a window is "minimised" by unmapping it, which is what
+// a window manager does when it iconifies one (SDL reports it as minimised), and it is restored by
+// mapping it again.
+#pragma once
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+class XServer {
+public:
+    // What a command run against the server gave: its exit code (-1 when it could not run or was
+    // ended by a signal), what it wrote on stdout and on stderr.
+    struct Result {
+        int code = -1;
+        std::string out, err;
+        bool Ok() const { return code == 0; }
+    };
+
+    // Why tests needing an X server cannot run here (a tool not installed); empty when they can.
+    static std::string Missing() {
+        std::string missing;
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+            if (!OnPath(tool))
+                missing += std::string(missing.empty() ? "" : ", ") + tool;
+        return missing.empty() ? missing
+                               : "no " + missing + " on this machine (tools/install-deps.sh installs them)";
+    }
+
+    // Starts Xvfb with one screen of the size given ("WxHxDepth"); returns when the server accepts
+    // clients (it writes its display number once it does).
+    explicit XServer(const char* screen = "2560x1600x24") {
+        char logPattern[] = "/tmp/skarvo-xvfb-XXXXXX";
+        int logFd = mkstemp(logPattern);
+        if (logFd < 0) {
+            m_error = std::string("no log file for Xvfb: ") + strerror(errno);
+            return;
+        }
+        m_log = logPattern;
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            m_error = std::string("no pipe for Xvfb: ") + strerror(errno);
+            close(logFd);
+            return;
+        }
+        // The write end becomes the server's fd 3 (dup2 leaves it open across exec); its other
+        // copies are closed in the child, so the read end sees the end of file when the server dies.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // (The log first: its own fd may be 3.)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, logFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, logFd, 2);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        close(logFd);
+        if (rc != 0) {
+            m_error = std::string("Xvfb did not start: ") + strerror(rc);
+            close(ready[0]);
+            return;
+        }
+        m_pid = pid;
+        // The display number and a newline, written once the server is ready; an end of file
+        // first means it gave up (a display it could not take, say): its log says why.
+        std::string number;
+        char c;
+        for (;;) {
+            ssize_t n = read(ready[0], &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || c == '\n')
+                break;
+            number += c;
+        }
+        close(ready[0]);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+            m_error = "Xvfb did not come up: " + ReadFile(m_log);
+            Stop();
+            return;
+        }
+        m_display = ":" + number;
+    }
+
+    ~XServer() {
+        Stop();
+        if (!m_log.empty())
+            unlink(m_log.c_str());
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Started() const { return !m_display.empty(); }
+    const std::string& Error() const { return m_error; }
+    // ":N", for DISPLAY.
+    const std::string& Display() const { return m_display; }
+    // What the server wrote on stdout and stderr so far (for a failure's message).
+    std::string Log() const { return ReadFile(m_log); }
+
+    // The environment for a program on this server: the current one with DISPLAY replaced.
+    std::vector<std::string> Environment() const {
+        std::vector<std::string> env = {"DISPLAY=" + m_display};
+        for (char** e = environ; *e; e++)
+            if (strncmp(*e, "DISPLAY=", 8) != 0)
+                env.push_back(*e);
+        return env;
+    }
+
+    // Runs a tool (xdotool, xwininfo, ...) with its arguments on this display and waits for it.
+    Result Run(const std::vector<std::string>& command) const {
+        Result result;
+        if (!Started() || command.empty())
+            return result;
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return result;
+        if (pipe2(err, O_CLOEXEC) != 0) {
+            close(out[0]);
+            close(out[1]);
+            return result;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        std::vector<std::string> args = command;
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = Environment();
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        if (rc == 0) {
+            // Both pipes are read together, so a tool that writes much on one never blocks.
+            pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+            std::string* into[2] = {&result.out, &result.err};
+            int open = 2;
+            while (open > 0) {
+                if (poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    break;
+                }
+                for (int i = 0; i < 2; i++) {
+                    if (fds[i].fd < 0 || fds[i].revents == 0)
+                        continue;
+                    char buffer[4096];
+                    ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                    if (n > 0) {
+                        into[i]->append(buffer, static_cast<size_t>(n));
+                    } else if (n == 0 || errno != EINTR) {
+                        fds[i].fd = -1;
+                        open--;
+                    }
+                }
+            }
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status))
+                result.code = WEXITSTATUS(status);
+        } else {
+            result.err = std::string("could not run ") + command[0] + ": " + strerror(rc);
+        }
+        close(out[0]);
+        close(err[0]);
+        return result;
+    }
+
+    Result Xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        return Run(args);
+    }
+
+    // The windows that name the process as theirs (_NET_WM_PID), mapped or not, as xdotool's ids.
+    std::vector<std::string> WindowsOf(pid_t pid) const {
+        return Lines(Xdotool({"search", "--pid", std::to_string(pid)}).out);
+    }
+    bool HasWindowOf(pid_t pid) const { return !WindowsOf(pid).empty(); }
+    // The process's first window that is mapped; empty while it has none.
+    std::string ShownWindowOf(pid_t pid) const {
+        std::vector<std::string> shown =
+            Lines(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
+        return shown.empty() ? std::string() : shown.front();
+    }
+
+    // Every top-level window on the server, whoever made it ("0x..." ids). The server is the
+    // test's own and has no window manager, so any such window belongs to a program the test ran,
+    // including windows that name no pid (a child's message box, say).
+    std::vector<std::string> TopLevelWindows() const {
+        std::vector<std::string> ids;
+        for (const std::string& line : Lines(Run({"xwininfo", "-root", "-children"}).out)) {
+            size_t at = line.find_first_not_of(' ');
+            if (at != std::string::npos && line.compare(at, 2, "0x") == 0)
+                ids.push_back(line.substr(at, line.find(' ', at) - at));
+        }
+        return ids;
+    }
+
+    // Makes the window W x H pixels, as a user dragging its border or a window manager
+    // maximising it would. Returns without waiting for the program to see it.
+    bool Resize(const std::string& window, int width, int height) const {
+        return Xdotool({"windowsize", window, std::to_string(width), std::to_string(height)}).Ok();
+    }
+    // Minimises the window (unmaps it; see the top of this file) and restores it.
+    bool Minimise(const std::string& window) const { return Xdotool({"windowunmap", window}).Ok(); }
+    bool Restore(const std::string& window) const {
+        return Xdotool({"windowmap", "--sync", window}).Ok() &&
+               Xdotool({"windowfocus", "--sync", window}).Ok();
+    }
+    // The window's size as the server has it; {-1, -1} when it is not known.
+    std::pair<int, int> SizeOf(const std::string& window) const {
+        Result r = Xdotool({"getwindowgeometry", "--shell", window});
+        int width = -1, height = -1;
+        for (const std::string& line : Lines(r.out)) {
+            if (line.rfind("WIDTH=", 0) == 0)
+                width = atoi(line.c_str() + 6);
+            if (line.rfind("HEIGHT=", 0) == 0)
+                height = atoi(line.c_str() + 7);
+        }
+        return {width, height};
+    }
+
+private:
+    static bool OnPath(const char* tool) {
+        const char* path = getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        size_t start = 0;
+        while (start <= dirs.size()) {
+            size_t end = dirs.find(':', start);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string file = (end > start ? dirs.substr(start, end - start) : ".") + "/" + tool;
+            if (access(file.c_str(), X_OK) == 0)
+                return true;
+            start = end + 1;
+        }
+        return false;
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    void Stop() {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display, m_error, m_log;
+};
