@@ -3,6 +3,7 @@
 
 #include "Game/State/Globals.h"
 #include "Platform/Services/AlertService.h"
+#include "Platform/Window/PlatformWindow.h"
 #include "Shell/ShellApp.h"
 #include "Shell/TestHolds.h"
 #include "Tessam/Resources/ResourceLoader.h"
@@ -38,6 +39,7 @@ void Say(const char* line, size_t length) {
 // Ends the process as the signal's default would have from the start (a shell sees 130 for
 // Ctrl-C, 143 for SIGTERM): the signal is raised again in this thread, the only one to take it.
 [[noreturn]] void EndBySignal(int signal) {
+    plat::Window_EndAlert();  // a message box on screen goes with the game
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -60,6 +62,7 @@ void* TakeStopRequests(void*) {
             // Nothing of the player's was read yet, so nothing can be lost: end here.
             static const char kLine[] = "skarvo: stopped before the game started\n";
             Say(kLine, sizeof kLine - 1);
+            plat::Window_EndAlert();
             _exit(kExitOk);
         }
         if (gPending.exchange(true, std::memory_order_acq_rel)) {

@@ -6,6 +6,7 @@
 // that cannot be written, and an engine error shown with the save left whole. A test waits for a sign from
 // the game (its exit, a file it writes, its signal mask), never for time.
 #include "../Support/PackDamage.h"
+#include "../Support/SpawnToFiles.h"
 
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
@@ -172,10 +173,6 @@ protected:
         std::vector<std::string> all = {program, "--headless", "--data-dir", m_data};
         all.insert(all.end(), m_window.begin(), m_window.end());
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         // The test's own settings first: the first of two same names is the one a program reads.
         std::vector<std::string> env = m_extraEnv;
         for (const char* e : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline"})
@@ -184,19 +181,8 @@ protected:
         for (char** e = environ; *e; e++)
             if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 && strncmp(*e, "HOME=", 5) != 0)
                 env.push_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (m_root + "/out.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (m_root + "/err.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        int rc = 0;
+        const pid_t pid = SpawnToFiles(all, env, m_root + "/out.txt", m_root + "/err.txt", &rc);
         EXPECT_EQ(rc, 0) << program;
         return rc == 0 ? pid : -1;
     }

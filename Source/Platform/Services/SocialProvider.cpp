@@ -1,21 +1,19 @@
 // The social-network client on the desktop (implementation).
 #include "Platform/Services/SocialProvider.h"
 
+#include "Platform/Programs/HelperPrograms.h"
 #include "Platform/Services/AlertService.h"
+#include "Platform/Services/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/MiniJson.h"
 #include "Platform/Services/ServiceLog.h"
 
-#include <SOIL/SOIL.h>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace plat {
@@ -348,7 +346,6 @@ bool CheckPng(const unsigned char* data, size_t size, std::string* error) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
         return true;  // not a PNG
-    const uint32_t kMaxSide = 4096;
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (inflateInit(&z) != Z_OK) {
@@ -369,7 +366,7 @@ bool CheckPng(const unsigned char* data, size_t size, std::string* error) {
         const unsigned char* body = data + at + 8;
         if (std::memcmp(type, "IHDR", 4) == 0 && length >= 8) {
             const uint32_t pw = BigEndian32(body), ph = BigEndian32(body + 4);
-            ok = pw >= 1 && ph >= 1 && pw <= kMaxSide && ph <= kMaxSide;
+            ok = pw >= 1 && ph >= 1 && pw <= kPictureMaxSide && ph <= kPictureMaxSide;
             header = true;
             expected = uint64_t(pw) * ph * 8 + ph;  // the widest pixels (16-bit RGBA), one filter byte a row
         } else if (std::memcmp(type, "IDAT", 4) == 0 && header && !ended) {
@@ -396,127 +393,68 @@ bool CheckPng(const unsigned char* data, size_t size, std::string* error) {
     return true;
 }
 
-std::atomic<void (*)()> gDecoderChildHook{nullptr};
-
-// In the decoder's child: standard input and error on /dev/null, standard output on the pipe to
-// the game, and every other descriptor closed. A forked child shares the game's open files
-// (the data folder's lock among them) for as long as it lives; closing them keeps a stuck
-// decoder from holding anything of a game that has ended.
-bool KeepOnlyThePipe(int pipeOut) {
-    // Both moved above 0..2 first: either may be one of them if the game started without them.
-    int out = fcntl(pipeOut, F_DUPFD, 3);
-    int quiet = open("/dev/null", O_RDWR);
-    int quietHigh = quiet < 0 ? -1 : fcntl(quiet, F_DUPFD, 3);
-    if (out < 0 || quietHigh < 0)
-        return false;
-    if (dup2(quietHigh, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-        dup2(quietHigh, STDERR_FILENO) < 0)
-        return false;
-    if (close_range(3, ~0u, 0) != 0) {
-        const long last = sysconf(_SC_OPEN_MAX);
-        for (long fd = 3; fd < (last > 0 ? last : 65536); fd++)
-            close((int)fd);
-    }
-    return true;
-}
+std::mutex gDecoderMutex;
+std::string gDecoderProgram;  // empty: the one beside the game
 
 // The picture decoder is old and not hardened against hostile data (overflows, assertions).
-// Pictures come from outside, so they are decoded in a child process: whatever the data does
-// to the decoder ends with that process, and the game only reads back the pixels.
-bool DecodeInChild(const unsigned char* data, size_t size, int* width, int* height,
-                   std::vector<unsigned char>* pixels, std::string* error) {
-    const uint32_t kMaxSide = 4096;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        *error = "cannot decode the picture: no pipe";
+// Pictures come from outside, so they are decoded by a program of its own: whatever the data
+// does to the decoder ends with that program, and the game only reads back the pixels.
+bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* height,
+                     std::vector<unsigned char>* pixels, std::string* error) {
+    ChildRun run;
+    {
+        std::lock_guard<std::mutex> lock(gDecoderMutex);
+        run.setup.args = {gDecoderProgram.empty() ? Child_ProgramPath(kPictureDecoderProgram)
+                                                  : gDecoderProgram};
+    }
+    run.setup.quietErrors = true;  // whatever the decoder says as it fails is not the game's to print
+    run.input.assign(reinterpret_cast<const char*>(data), size);
+    run.outputLimit = 8 + size_t(kPictureMaxSide) * kPictureMaxSide * 4;
+    run.timeLimitMs = kPictureTimeLimitSeconds * 1000;
+    const ChildOutput child = Child_Run(run);
+    const std::string& out = child.out;
+    if (!child.started) {
+        *error = "cannot decode the picture: cannot start " + run.setup.args[0] + " (" +
+                 strerror(child.startError) + ")";
         return false;
     }
-    pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        *error = "cannot decode the picture: no process";
+    if (child.timedOut) {
+        *error = "cannot decode the picture: the decoder took longer than " +
+                 std::to_string(kPictureTimeLimitSeconds) + " s";
         return false;
     }
-    if (child == 0) {
-        // Nothing of the game's but the pipe; whatever the decoder says as it fails is not the
-        // game's to print.
-        if (!KeepOnlyThePipe(fds[1]))
-            _exit(2);
-        alarm(10);
-        if (void (*hook)() = gDecoderChildHook.load())
-            hook();
-        int w = 0, h = 0, ch = 0;
-        unsigned char* p = SOIL_load_image_from_memory(data, (int)size, &w, &h, &ch, SOIL_LOAD_RGBA);
-        uint32_t header[2] = {0, 0};
-        bool good = p && w > 0 && h > 0 && (uint32_t)w <= kMaxSide && (uint32_t)h <= kMaxSide;
-        if (good) {
-            header[0] = (uint32_t)w;
-            header[1] = (uint32_t)h;
-        }
-        auto put = [&](const void* bytes, size_t n) {
-            const char* c = static_cast<const char*>(bytes);
-            while (n > 0) {
-                ssize_t k = write(STDOUT_FILENO, c, n);
-                if (k <= 0)
-                    _exit(2);
-                c += k;
-                n -= (size_t)k;
-            }
-        };
-        put(header, sizeof header);
-        if (good)
-            put(p, (size_t)w * h * 4);
-        else
-            put(p ? "picture too large" : SOIL_last_result(),
-                std::strlen(p ? "picture too large" : SOIL_last_result()));
-        _exit(0);
-    }
-    close(fds[1]);
-    std::vector<unsigned char> out;
-    const size_t limit = 8 + (size_t)kMaxSide * kMaxSide * 4;
-    unsigned char buffer[65536];
-    for (;;) {
-        ssize_t k = read(fds[0], buffer, sizeof buffer);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0 || out.size() + (size_t)k > limit)
-            break;
-        out.insert(out.end(), buffer, buffer + k);
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() < 8) {
+    if (!child.Succeeded() || out.size() < 8) {
         *error = "cannot decode the picture: the decoder failed on it";
         return false;
     }
     uint32_t header[2];
     std::memcpy(header, out.data(), sizeof header);
     if (header[0] == 0 || header[1] == 0) {
-        *error = "cannot decode the picture: " + std::string(out.begin() + 8, out.end());
+        *error = "cannot decode the picture: " + out.substr(8);
         return false;
     }
-    if (out.size() != 8 + (size_t)header[0] * header[1] * 4) {
-        *error = "cannot decode the picture: short pixels";
+    if (header[0] > kPictureMaxSide || header[1] > kPictureMaxSide ||
+        out.size() != 8 + size_t(header[0]) * header[1] * 4) {
+        *error = "cannot decode the picture: the decoder's answer is not whole";
         return false;
     }
-    *width = (int)header[0];
-    *height = (int)header[1];
+    *width = int(header[0]);
+    *height = int(header[1]);
     pixels->assign(out.begin() + 8, out.end());
     return true;
 }
 
 }  // namespace
 
-void DecodePicture_SetChildHook(void (*hook)()) {
-    gDecoderChildHook.store(hook);
+void DecodePicture_SetProgram(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gDecoderMutex);
+    gDecoderProgram = path;
 }
 
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error) {
-    if (!data || size == 0 || size > (64u << 20) || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+    if (!data || size == 0 || size > kPictureMaxInput || w <= 0 || h <= 0 || uint32_t(w) > kPictureMaxSide ||
+        uint32_t(h) > kPictureMaxSide) {
         *error = "no picture data";
         return false;
     }
@@ -524,7 +462,7 @@ bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std
         return false;
     int sw = 0, sh = 0;
     std::vector<unsigned char> decoded;
-    if (!DecodeInChild(data, size, &sw, &sh, &decoded, error))
+    if (!DecodeInProgram(data, size, &sw, &sh, &decoded, error))
         return false;
     const unsigned char* pixels = decoded.data();
     rgba->assign((size_t)w * h * 4, 0);

@@ -119,13 +119,12 @@ ISocialProvider* SocialProvider_Shared();
 void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the local provider
 
 // Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
-// channel, alpha premultiplied. The decoder runs in a child process (it is not hardened against
-// hostile data) that keeps none of the game's descriptors but the pipe it answers through; a
-// PNG is also checked with zlib and bounded to 4096 x 4096 first.
+// channel, alpha premultiplied. The decoder is a program of its own (it is not hardened against
+// hostile data), started for each picture with nothing of the game's but its pipes, and ended
+// if it takes over 10 s; a PNG is also checked with zlib and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
-// Tests: run in the decoder's child once it holds only its own descriptors, before it decodes
-// (null: none).
-void DecodePicture_SetChildHook(void (*hook)());
+// Tests: the decoder program to start instead of the game's own (empty: the game's own).
+void DecodePicture_SetProgram(const std::string& path);
 
 }  // namespace plat

@@ -2,18 +2,15 @@
 #include "Platform/Services/UrlOpener.h"
 
 #include "Platform/Services/AlertService.h"
+#include "Platform/Services/ChildProcess.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/Services/ServiceLog.h"
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <csignal>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace plat {
 
@@ -60,22 +57,17 @@ OpenUrlResult OpenUrl(const std::string& url) {
         std::lock_guard<std::mutex> lock(gMutex);
         program = gProgram;
     }
-    std::string arg = url;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid;
-    // The opener starts with no signal blocked, whatever the game blocks in its own threads.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-        SysLog("URL: cannot start %s: %s", program.c_str(), strerror(rc));
+    // Started as every program the game starts: no signal blocked, nothing of the game's open
+    // files but standard output and error.
+    ChildSetup setup;
+    setup.args = {program, url};
+    setup.searchPath = true;
+    const ChildStarted opener = Child_Start(setup);
+    if (opener.pid < 0) {
+        SysLog("URL: cannot start %s: %s", program.c_str(), strerror(opener.error));
         return OpenUrlResult::SpawnFailed;
     }
+    const pid_t pid = opener.pid;
     // Reap the child so it does not linger as a zombie.
     std::thread([pid]() {
         int status;

@@ -2,11 +2,16 @@
 #include "Platform/Window/PlatformWindow.h"
 
 #include "Platform/GL/GLContext.h"
+#include "Platform/Programs/HelperPrograms.h"
+#include "Platform/Services/ChildProcess.h"
 
 #include <SDL2/SDL.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace plat {
 
@@ -260,10 +265,33 @@ double Window_Seconds() {
     return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
 }
 
+namespace {
+std::atomic<int> gAlertShown{0};  // the message box program's process group while it is up
+}  // namespace
+
 bool Window_ShowError(const char* title, const char* message) {
     if (gWindow.headless || Window_NoDisplay())
         return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, gWindow.window) == 0;
+    ChildRun run;
+    run.setup.args = {Child_ProgramPath(kAlertProgram), std::to_string(getpid())};
+    run.setup.quietErrors = true;
+    run.setup.ownGroup = true;
+    run.input = std::string(title) + '\0' + message;
+    run.running = &gAlertShown;
+    const ChildOutput box = Child_Run(run);
+    if (box.Succeeded())
+        return true;
+    if (!box.started)
+        fprintf(stderr, "skarvo: no message box: cannot start %s (%s)\n", run.setup.args[0].c_str(),
+                strerror(box.startError));
+    else
+        fprintf(stderr, "skarvo: no message box: %s\n",
+                box.out.empty() ? "its program failed" : box.out.c_str());
+    return false;
+}
+
+void Window_EndAlert() {
+    Child_EndGroup(gAlertShown);
 }
 
 }  // namespace plat

@@ -63,8 +63,11 @@ void Window_DrawableSize(int* width, int* height);
 // Seconds since the window layer started (the time base of event time stamps).
 double Window_Seconds();
 
-// Shows an error to the player as a message box when a display exists (never
-// headless). Returns whether a box was shown.
+// Shows an error to the player as a message box when a display exists (never headless), and
+// returns once it is closed; whether a box was shown (if not, a line on stderr says why). The box
+// is a program of its own (skarvo-alert beside the game), which goes when the game goes.
 bool Window_ShowError(const char* title, const char* message);
+// Ends the message box on screen, if one is: for a game about to end at once. Any thread.
+void Window_EndAlert();
 
 }  // namespace plat

@@ -1,11 +1,9 @@
 // Application services: wide strings to and from the platform, alerts answered on the next
 // frame, web addresses (http and https only, no shell, only online), sharing into the data
-// folder, the data folder itself, user defaults and the reachability switch, and another
-// program run with its output collected.
+// folder, the data folder itself, user defaults and the reachability switch.
 #include "BridgeTestSupport.h"
 
 #include "Platform/Services/AlertService.h"
-#include "Platform/Services/ChildProcess.h"
 #include "Platform/Services/ConversionTracking.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/PlatformString.h"
@@ -74,39 +72,6 @@ protected:
     plat::ScriptedAlertResponder responder;
     std::vector<std::pair<i32, i32>> answers;
 };
-
-TEST(ChildProcess, CollectsTheOutputAndTellsHowTheProgramEnded) {
-    struct Case {
-        std::vector<std::string> args;
-        bool started, succeeded;
-        int exitCode;  // -1: killed by a signal
-        size_t outSize;
-        const char* outStart;
-    } cases[] = {
-        {{"/bin/sh", "-c", "printf 'peak RSS 42'"}, true, true, 0, 11, "peak RSS 42"},
-        {{"/bin/sh", "-c", "printf partial; exit 3"}, true, false, 3, 7, "partial"},
-        {{"/bin/sh", "-c", "printf dying; kill -9 $$"}, true, false, -1, 5, "dying"},
-        // More than a pipe holds: read while the program runs, or both would wait forever.
-        {{"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x"}, true, true, 0, 300000, "xxxx"},
-        {{"/no/such/program"}, false, false, 0, 0, ""},
-    };
-    for (const Case& c : cases) {
-        plat::ChildOutput child = plat::Child_RunAndRead(c.args);
-        SCOPED_TRACE(c.args.back());
-        EXPECT_EQ(child.started, c.started);
-        EXPECT_EQ(child.Succeeded(), c.succeeded);
-        if (c.started && c.exitCode >= 0) {
-            ASSERT_TRUE(WIFEXITED(child.status));
-            EXPECT_EQ(WEXITSTATUS(child.status), c.exitCode);
-        } else if (c.started) {
-            ASSERT_TRUE(WIFSIGNALED(child.status));
-            EXPECT_EQ(WTERMSIG(child.status), SIGKILL);
-        }
-        EXPECT_EQ(child.out.size(), c.outSize);
-        EXPECT_EQ(child.out.compare(0, strlen(c.outStart), c.outStart), 0);
-    }
-    EXPECT_FALSE(plat::Child_RunAndRead({}).started);
-}
 
 TEST_F(Alerts, QuestionAnswersOnTheNextFrameWithTheButtonIndex) {
     gAppLayerImpl.QuestionBox(1, L"Rate", L"Like it?", Buttons({L"Never", L"Rate", L"Later"}));

@@ -74,3 +74,18 @@ bool BridgeTest::WaitFor(const std::function<bool()>& condition, int timeoutMs) 
     }
     return true;
 }
+
+std::string TgaPicture(int width, int height, unsigned char r, unsigned char g, unsigned char b,
+                       unsigned char a) {
+    std::string t(18, '\0');
+    t[2] = 2;  // true colour, uncompressed
+    t[12] = char(width & 0xFF);
+    t[13] = char(width >> 8);
+    t[14] = char(height & 0xFF);
+    t[15] = char(height >> 8);
+    t[16] = 32;
+    t[17] = 0x28;  // top-down, 8 bits of alpha
+    for (int i = 0; i < width * height; i++)
+        t += std::string{char(b), char(g), char(r), char(a)};
+    return t;
+}

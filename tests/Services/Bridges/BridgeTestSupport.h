@@ -33,3 +33,7 @@ private:
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };
+
+// An uncompressed 32-bit TGA picture of one colour.
+std::string TgaPicture(int width, int height, unsigned char r, unsigned char g, unsigned char b,
+                       unsigned char a);

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -279,17 +281,9 @@ struct FakeMaker : IPictureTextureMaker {
     int token = 0;
 };
 
-// A 2 x 2 uncompressed 32-bit TGA of one colour.
+// A 2 x 2 picture of one colour.
 std::string Tga(u8 r, u8 g, u8 b, u8 a) {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = 2;
-    t[14] = 2;
-    t[16] = 32;
-    t[17] = 0x28;
-    for (int i = 0; i < 4; i++)
-        t += std::string{(char)b, (char)g, (char)r, (char)a};
-    return t;
+    return TgaPicture(2, 2, r, g, b, a);
 }
 
 TEST_F(Social, PictureFetchDownToPremultipliedPixels) {
@@ -323,6 +317,55 @@ TEST_F(Social, PictureFetchDownToPremultipliedPixels) {
     maker.fail = true;  // the texture cannot be made: null
     FacebookLib::Instance()->FetchPicture(1001, &out);
     EXPECT_EQ(out, nullptr);
+}
+
+// A decoder that cannot be started, fails, hangs or answers in part: the picture stays the
+// placeholder, and the log has one line saying why. A hung decoder is ended, not left behind.
+TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
+    WriteFile("social.json", kSocial);
+    Login();
+    plat::MakeDirs0700(DataPath("pics"), nullptr);
+    WriteFile("pics/1001.tga", Tga(200, 100, 50, 128));
+    FakeMaker maker;
+    FacebookLib::Instance()->SetTextureMaker(&maker);
+    const std::string pidPath = DataPath("decoder.pid");
+    struct Case {
+        const char* what;
+        std::string script;  // the stand-in decoder; empty: none
+        std::string line;
+    };
+    const Case cases[] = {
+        {"missing", "", "cannot start " + DataPath("missing") + " (No such file or directory)"},
+        {"crashes", "cat > /dev/null; kill -SEGV $$", "the decoder failed on it"},
+        {"hangs", "echo $$ > '" + pidPath + "'; exec sleep 600", "the decoder took longer than 10 s"},
+        {"half an answer", "cat > /dev/null; printf '\\002\\0\\0\\0\\002\\0\\0\\0abcd'",
+         "the decoder's answer is not whole"},
+    };
+    size_t failures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = DataPath(c.what[0] == 'm' ? "missing" : "decoder.sh");
+        if (!c.script.empty()) {
+            WriteFile("decoder.sh", "#!/bin/sh\n" + c.script + "\n");
+            ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        }
+        plat::DecodePicture_SetProgram(program);
+        ITexture* before = reinterpret_cast<ITexture*>(&maker);
+        ITexture* out = before;
+        FacebookLib::Instance()->FetchPicture(1001, &out);
+        plat::DecodePicture_SetProgram("");
+        EXPECT_EQ(out, before);
+        EXPECT_EQ(maker.calls, 0);
+        size_t lines = 0;
+        for (const std::string& line : LogLines())
+            lines += line.find("cannot decode") != std::string::npos;
+        EXPECT_EQ(lines, ++failures);
+        EXPECT_TRUE(LogContains("SOCIAL: cannot decode the picture: " + c.line));
+    }
+    int hung = 0;
+    std::ifstream(pidPath) >> hung;
+    ASSERT_GT(hung, 0);
+    EXPECT_NE(kill(hung, 0), 0) << "the hung decoder was left running";
 }
 
 // The shell takes its maker away at termination and then destroys it, while an abandoned picture
@@ -392,59 +435,3 @@ TEST(SocialIds, StrictUnsigned64BitText) {
 }
 
 }  // namespace
-
-// Profile pictures are outside data. These PNGs once stopped the whole game inside the
-// picture decoder (an assertion on bad Huffman code lengths, a read past the buffer); now
-// each is refused with an error and the game goes on. A sound picture still decodes.
-TEST(PictureDecoding, DamagedPicturesAreRefusedNotFatal) {
-    auto png = [](const std::string& idat, uint32_t w, uint32_t h) {
-        auto chunk = [](const char* type, const std::string& body) {
-            std::string c;
-            for (int s = 24; s >= 0; s -= 8)
-                c += (char)((body.size() >> s) & 0xFF);
-            c += type;
-            c += body;
-            c += std::string(4, '\0');  // the decoder does not check CRCs
-            return c;
-        };
-        std::string ihdr;
-        for (uint32_t v : {w, h})
-            for (int s = 24; s >= 0; s -= 8)
-                ihdr += (char)((v >> s) & 0xFF);
-        ihdr += std::string{8, 6, 0, 0, 0};
-        return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
-               chunk("IEND", "");
-    };
-    // A deflate block whose code-length codes are out of range.
-    const std::string badLengths =
-        std::string("\x78\x9c\x15\xc8\x2a\x01\x00\x30\x0c\xc3\xb0\x00\x2b\x30\x9f\x05", 16) +
-        std::string("\x15\x7e\x9b\x7b\xe8\x51\x92\x7d\x23\x54\x25\x63\x08\x75\x2e\x30", 16) +
-        std::string("\x84\xca\x45\x0d\xa1\xea\x03\x39\xc8\x23\x31\x35\xad\xbf\x59", 15);
-    struct Case {
-        const char* what;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {"bad code lengths", png(badLengths, 4, 4)},
-        {"cut stream", png(badLengths.substr(0, 6), 4, 4)},
-        {"huge", png(badLengths, 100000, 100000)},
-        {"not a picture", "hello"},
-    };
-    for (const Case& c : cases) {
-        std::vector<unsigned char> rgba;
-        std::string error;
-        EXPECT_FALSE(plat::DecodePictureRGBA(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                                             c.bytes.size(), 8, 8, &rgba, &error))
-            << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
-    }
-    const std::string tga = Tga(10, 20, 30, 255);
-    std::vector<unsigned char> rgba;
-    std::string error;
-    ASSERT_TRUE(plat::DecodePictureRGBA(reinterpret_cast<const unsigned char*>(tga.data()), tga.size(), 4, 4,
-                                        &rgba, &error))
-        << error;
-    EXPECT_EQ(rgba.size(), 4u * 4 * 4);
-    EXPECT_EQ(rgba[0], 10);
-    EXPECT_EQ(rgba[2], 30);
-}

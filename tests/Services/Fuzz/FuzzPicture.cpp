@@ -5,6 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The decoder is a program of the game's own, built beside the game (this target depends on it).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plat::DecodePicture_SetProgram(PICTURE_DECODER_PATH);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> rgba;
     std::string error;

@@ -1,0 +1,57 @@
+// skarvo-alert: shows one of the game's errors in a message box (see HelperPrograms.h), in a
+// process of its own rather than in the game: SDL's message box forks the process that shows it,
+// and a fork of the threaded game would inherit the game's blocked signals and its display
+// connection, and outlive it.
+#include "Platform/Programs/HelperPrograms.h"
+
+#include <SDL2/SDL.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The box goes when the game goes, and with it the process SDL forks to show it: the whole group
+// is ended (this program leads it).
+void EndGroup(int) {
+    kill(0, SIGKILL);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (getpgrp() != getpid())
+        setpgid(0, 0);
+    struct sigaction end {};
+    end.sa_handler = &EndGroup;
+    sigemptyset(&end.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &end, nullptr);
+    // The game's end is told by SIGTERM; a game that ended before that was asked is seen by its
+    // process id no longer being our parent's.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (argc != 2 || getppid() != pid_t(atol(argv[1])))
+        return 1;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, size_t(got));
+    }
+    const size_t split = text.find('\0');
+    const std::string title = text.substr(0, split);
+    const std::string message = split == std::string::npos ? std::string() : text.substr(split + 1);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) != 0) {
+        fputs(SDL_GetError(), stdout);
+        return 1;
+    }
+    return 0;
+}

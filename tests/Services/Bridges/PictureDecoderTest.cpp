@@ -1,0 +1,153 @@
+// Profile pictures are outside data, decoded by a program of the game's own
+// (skarvo-picture-decoder): damaged pictures are refused, hostile ones end in that program and
+// never in the game, pictures are bounded in size, and a game that ended while its decoder ran
+// leaves its data folder to the next game.
+#include "BridgeTestSupport.h"
+
+#include "Platform/Programs/HelperPrograms.h"
+#include "Platform/Services/ChildProcess.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/SocialProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+// A PNG of the given size whose image data is idat (CRCs left zero: the decoder does not check
+// them).
+std::string Png(const std::string& idat, uint32_t w, uint32_t h) {
+    auto chunk = [](const char* type, const std::string& body) {
+        std::string c;
+        for (int s = 24; s >= 0; s -= 8)
+            c += (char)((body.size() >> s) & 0xFF);
+        c += type;
+        c += body;
+        c += std::string(4, '\0');
+        return c;
+    };
+    std::string ihdr;
+    for (uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8)
+            ihdr += (char)((v >> s) & 0xFF);
+    ihdr += std::string{8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+           chunk("IEND", "");
+}
+
+// A deflate block whose code-length codes are out of range.
+const std::string kBadLengths =
+    std::string("\x78\x9c\x15\xc8\x2a\x01\x00\x30\x0c\xc3\xb0\x00\x2b\x30\x9f\x05", 16) +
+    std::string("\x15\x7e\x9b\x7b\xe8\x51\x92\x7d\x23\x54\x25\x63\x08\x75\x2e\x30", 16) +
+    std::string("\x84\xca\x45\x0d\xa1\xea\x03\x39\xc8\x23\x31\x35\xad\xbf\x59", 15);
+
+bool Decode(const std::string& bytes, int w, int h, std::vector<unsigned char>* rgba, std::string* error) {
+    return plat::DecodePictureRGBA(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), w, h,
+                                   rgba, error);
+}
+
+// These PNGs once stopped the whole game inside the picture decoder (an assertion on bad Huffman
+// code lengths, a read past the buffer); now each is refused with an error and the game goes on.
+// A sound picture still decodes.
+TEST(PictureDecoding, DamagedPicturesAreRefusedNotFatal) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bad code lengths", Png(kBadLengths, 4, 4)},
+        {"cut stream", Png(kBadLengths.substr(0, 6), 4, 4)},
+        {"huge", Png(kBadLengths, 100000, 100000)},
+        {"not a picture", "hello"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> rgba;
+        std::string error;
+        EXPECT_FALSE(Decode(c.bytes, 8, 8, &rgba, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::vector<unsigned char> rgba;
+    std::string error;
+    ASSERT_TRUE(Decode(TgaPicture(2, 2, 10, 20, 30, 255), 4, 4, &rgba, &error)) << error;
+    EXPECT_EQ(rgba.size(), 4u * 4 * 4);
+    EXPECT_EQ(rgba[0], 10);
+    EXPECT_EQ(rgba[2], 30);
+}
+
+// The game's PNG check keeps that picture from the decoder; handed to the decoder program
+// itself, it stops the program (the decoder's assertion), and only the program.
+TEST(PictureDecoding, HostileDataEndsInTheDecoderProgram) {
+    plat::ChildRun run;
+    run.setup.args = {plat::Child_ProgramPath(plat::kPictureDecoderProgram)};
+    run.setup.quietErrors = true;
+    run.input = Png(kBadLengths, 4, 4);
+    const plat::ChildOutput decoder = plat::Child_Run(run);
+    ASSERT_TRUE(decoder.started) << run.setup.args[0] << ": " << strerror(decoder.startError);
+    ASSERT_TRUE(WIFSIGNALED(decoder.status)) << decoder.status;
+    EXPECT_EQ(WTERMSIG(decoder.status), SIGABRT);
+    EXPECT_TRUE(decoder.out.empty());
+}
+
+// At most 4096 pixels a side, and at most 64 MB of picture.
+TEST(PictureDecoding, PicturesAreBoundedInSize) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;  // null: decoded
+    };
+    const Case cases[] = {
+        {"4096 wide", TgaPicture(4096, 1, 1, 2, 3, 255), nullptr},
+        {"4096 high", TgaPicture(1, 4096, 1, 2, 3, 255), nullptr},
+        {"4097 wide", TgaPicture(4097, 1, 1, 2, 3, 255), "cannot decode the picture: picture too large"},
+        {"4097 high", TgaPicture(1, 4097, 1, 2, 3, 255), "cannot decode the picture: picture too large"},
+        {"over 64 MB", std::string(plat::kPictureMaxInput + 1, 'x'), "no picture data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> rgba;
+        std::string error;
+        EXPECT_EQ(Decode(c.bytes, 2, 2, &rgba, &error), c.error == nullptr) << error;
+        EXPECT_EQ(error, c.error ? c.error : "");
+        if (!c.error) {
+            EXPECT_EQ(rgba,
+                      std::vector<unsigned char>({1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255}));
+        }
+    }
+}
+
+// A game that ended while a picture was being decoded leaves its data folder to the next game:
+// the decoder holds none of the game's files, though it still runs (here a stand-in that stays).
+TEST(PictureDecoding, AGameRestartedWhileTheDecoderRunsGetsTheDataFolder) {
+    const std::string dir = MakeTempDir("skarvo-decoder");
+    ASSERT_FALSE(dir.empty());
+    const std::string data = dir + "/data", pidPath = dir + "/decoder.pid", standIn = dir + "/stays";
+    std::ofstream(standIn) << "#!/bin/sh\necho $$ > '" << pidPath << ".part' && mv '" << pidPath << ".part' '"
+                           << pidPath << "'\nexec sleep 600\n";
+    ASSERT_EQ(chmod(standIn.c_str(), 0700), 0);
+    plat::ChildOutput game = plat::Child_RunAndRead({DECODING_GAME_PATH, data, pidPath, standIn});
+    ASSERT_TRUE(game.Succeeded()) << "the first game failed: " << game.status;
+
+    int decoder = 0;
+    std::ifstream(pidPath) >> decoder;
+    ASSERT_GT(decoder, 0);
+    struct EndDecoder {
+        int pid;
+        ~EndDecoder() { kill(pid, SIGKILL); }
+    } endDecoder{decoder};
+    EXPECT_EQ(kill(decoder, 0), 0) << "the decoder should still be running";
+
+    plat::DataFolder_SetOverride(data);
+    std::string why;
+    EXPECT_EQ(plat::DataFolder_Lock(&why), plat::DataFolderLock::Taken) << why;
+    plat::DataFolder_SetOverride("");
+    RemoveTree(dir);
+}
+
+}  // namespace
