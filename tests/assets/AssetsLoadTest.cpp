@@ -211,7 +211,7 @@ void LoadLocale(ResourceLoader* loader, const char* locale, const std::function<
         loader->LoadResources(skin, LOAD_INLINE, &skinReport);
         EXPECT_EQ(skinReport.GetErrorCount() + skinReport.GetFailedCount(), 0)
             << skinReport.GetErrors() << skinReport.GetFailed();
-        for (const char* n : {"skin_bg", "skin_hp", "skin_skater"})
+        for (const char* n : {"skin_bg", "skin_hp", "skin_skater", "skin_band"})
             EXPECT_NE(loader->FindResource(n), nullptr) << Narrow(skins->GetChild(i)->GetName()) << " " << n;
         loader->UnloadResources(skin);
         EXPECT_EQ(loader->FindResource("skin_bg"), nullptr);

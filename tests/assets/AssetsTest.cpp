@@ -420,14 +420,14 @@ TEST(AssetSettings, SkinsAreTheSameInEveryLocaleAndFollowTheRules) {
             }
             female = female || skins[i].sex == L"female";
             if (i + 1 < skins.size()) {
-                // the skin's own group with its three pictures, found as the game finds it
+                // the skin's own group with its four pictures, found as the game finds it
                 std::wstring path = L"Resources/Skins/" + skins[i].res;
                 XmlNode* group = description->FindNode(path.c_str());
                 ASSERT_NE(group, nullptr) << Narrow(path.c_str());
                 std::set<std::string> names;
                 for (i32 k = 0; k < group->GetChildCount(); ++k)
                     names.insert(Narrow(group->GetChild(k)->GetAttribute(L"name")));
-                EXPECT_EQ(names, (std::set<std::string>{"skin_bg", "skin_hp", "skin_skater"}));
+                EXPECT_EQ(names, (std::set<std::string>{"skin_bg", "skin_hp", "skin_skater", "skin_band"}));
             }
         }
         EXPECT_TRUE(female);
@@ -846,6 +846,66 @@ TEST(AssetPictures, EveryBackdropHasABenchUnderEverySeatOfTheBowl) {
                 EXPECT_EQ(rgb(backdrops[b], x, y), first)
                     << "backdrop " << b << " row " << row << " seat " << col;
         }
+}
+
+// A skin's band is its scene drawn on beyond the backdrop, both layers, the right-hand side in
+// its left half and the left-hand side in its right half: each half's inner column goes on from
+// the backdrop's edge column beside it (the half-pipe layer over the backdrop's lower half), row
+// by row, and each half's outer columns are plain, for the game to stretch over wider windows.
+TEST(AssetPictures, EverySkinsBandGoesOnFromItsBackdropsEdges) {
+    std::map<std::string, std::map<std::string, Rgba>> groups;  // group, name: picture
+    std::vector<uint8_t> png;
+    for (const Entry& e : ResourceDescription())
+        if (e.name == "skin_bg" || e.name == "skin_hp" || e.name == "skin_band") {
+            Rgba picture;
+            ASSERT_TRUE(ReadEntry(Resolve(e.path, ""), png) && DecodePng(png, picture)) << e.path;
+            groups[e.group][e.name] = std::move(picture);
+        }
+    ASSERT_GE(groups.size(), 2u);
+    auto rgb = [](const Rgba& img, int x, int y) {
+        const size_t i = (size_t(y) * img.w + x) * 4;
+        return std::array<int, 4>{img.px[i], img.px[i + 1], img.px[i + 2], img.px[i + 3]};
+    };
+    for (auto& [group, pictures] : groups) {
+        SCOPED_TRACE(group);
+        ASSERT_EQ(pictures.size(), 3u);
+        const Rgba &bg = pictures["skin_bg"], &hp = pictures["skin_hp"], &band = pictures["skin_band"];
+        ASSERT_EQ(band.h, bg.h);
+        ASSERT_EQ(band.w, 1024);
+        const int wing = band.w / 2;
+        // The art's column as the band sees it: the half-pipe layer over the backdrop's lower half.
+        auto art = [&](int x, int y) {
+            std::array<int, 4> c = rgb(bg, x, y);
+            if (y >= bg.h - hp.h) {
+                const std::array<int, 4> f = rgb(hp, x, y - (bg.h - hp.h));
+                for (int k = 0; k < 3; ++k)
+                    c[k] = (f[k] * f[3] + c[k] * (255 - f[3])) / 255;
+            }
+            return c;
+        };
+        // Colours apart by more than the pack's 16-bit dither leaves between equal pixels.
+        auto apart = [](const std::array<int, 4>& a, const std::array<int, 4>& b, int by) {
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > by;
+        };
+        int unlike[2] = {0, 0}, streaked = 0;
+        for (int y = 0; y < band.h; ++y) {
+            // the art's outermost column, the one inside it, and the band's column beside it
+            const int columns[2][3] = {{bg.w - 1, bg.w - 2, 0}, {0, 1, band.w - 1}};
+            for (int side = 0; side < 2; ++side) {
+                const int* c = columns[side];
+                const std::array<int, 4> b = rgb(band, c[2], y);
+                EXPECT_EQ(b[3], 255) << "row " << y;
+                // where the art runs on smoothly to its edge (no upright outline along it), the band too
+                unlike[side] += !apart(art(c[0], y), art(c[1], y), 48) && apart(art(c[0], y), b, 48);
+            }
+            for (int k = 1; k < 4; ++k)
+                streaked += apart(rgb(band, wing - 1 - k, y), rgb(band, wing - 1, y), 24) ||
+                            apart(rgb(band, wing + k, y), rgb(band, wing, y), 24);
+        }
+        EXPECT_LE(unlike[0], band.h / 100) << "the right-hand side does not go on from the backdrop";
+        EXPECT_LE(unlike[1], band.h / 100) << "the left-hand side does not go on from the backdrop";
+        EXPECT_EQ(streaked, 0) << "the band's outer columns are not plain";
+    }
 }
 
 TEST(AssetPictures, StadiumCrowdSheetHasAFigureInEachOfItsTwentyFiveCells) {

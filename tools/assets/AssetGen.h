@@ -137,6 +137,9 @@ Image DrawFriendSkinIcons(const std::vector<SkinInfo>& skins, int cell);
 std::vector<Sprite> DrawStadiumSprites();
 Image DrawBackdrop(const std::string& theme);
 Image DrawHalfPipe(const std::string& theme);
+// What a window wider than the game area shows beside it: the theme's scene beyond the art,
+// 512 columns a side, both layers (see Stadium.cpp). Every skin but the stadium has one.
+Image DrawBand(const std::string& theme);
 Image DrawSkaterSheet(const SkinInfo& skin);
 // One pose in cell coordinates (122 x 108, contact point at the bottom-centre), as vectors.
 void DrawSkaterPose(cairo_t* cr, const SkinInfo& skin, int frame);

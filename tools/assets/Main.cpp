@@ -97,6 +97,8 @@ std::string ResourcesXml(const std::vector<SkinInfo>& skins) {
           << "      <Resource type=\"animation\" name=\"skin_skater\" path=\"skins/" << s.res
           << "/skater.png\" w=\"" << kSkaterCellW << "\" h=\"" << kSkaterCellH << "\" frames=\""
           << kSkaterFrames << "\" framesX=\"" << kSkaterColumns << "\"/>\n"
+          << "      <Resource type=\"animation\" name=\"skin_band\" path=\"skins/" << s.res
+          << "/band.png\"/>\n"
           << "    </" << s.res << ">\n";
     }
     x << "  </Skins>\n</Resources>\n";
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
         else {
             WritePng(DrawBackdrop(s.theme), media + "/skins/" + s.res + "/bg.png");
             WritePng(DrawHalfPipe(s.theme), media + "/skins/" + s.res + "/hp.png");
+            WritePng(DrawBand(s.theme), media + "/skins/" + s.res + "/band.png");
             WritePng(DrawSkaterSheet(s), media + "/skins/" + s.res + "/skater.png");
         }
     }

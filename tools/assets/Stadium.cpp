@@ -7,6 +7,10 @@
 // bottom-centre at y = 512, lips at (+-250, 150), arcs of radius 158 about (+-92, 178);
 // benches for the round's back crowd inside the bowl from y = 258 and a front stand for its
 // front crowd from y = 374.
+//
+// Each theme is drawn as one scene reaching kBandWing units beyond the art on both sides: the
+// art is the scene's middle 1024 columns, and the side band of a window wider than the game
+// area shows what lies beyond (DrawBand), so that hills, roofs and stands run on into it.
 #include "AssetGen.h"
 
 #include <algorithm>
@@ -16,6 +20,21 @@
 namespace assets {
 
 namespace {
+
+// The scene's extent in art units (the art spans 0..1024), with a margin for outlines.
+constexpr int kBandWing = 512;
+constexpr double kArtWidth = 1024;
+constexpr double kSceneLeft = -kBandWing - 10, kSceneRight = kArtWidth + kBandWing + 10;
+constexpr double kSceneWidth = kSceneRight - kSceneLeft;
+
+double Ease(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+double Lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 struct Theme {
     Rgb skyTop, skyLow, horizon, ground, accent, rampTop, rampLow, lip;
@@ -60,8 +79,18 @@ Theme GetTheme(const std::string& name) {
     return t;
 }
 
+// Stars of the sky down to 0.7 of the horizon: count of them in [x0, x0 + width).
+void Stars(cairo_t* cr, Rng& rng, int count, double x0, double width, double horizonY) {
+    for (int i = 0; i < count; ++i) {
+        double x = x0 + rng.Range(0, width), y = rng.Range(0, horizonY * 0.7), r = rng.Range(0.8, 2.2);
+        SetColor(cr, pal::kWhite, rng.Range(0.35, 0.9));
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+}
+
 void Sky(cairo_t* cr, const Theme& t, double horizonY) {
-    cairo_rectangle(cr, 0, 0, 1024, 1024);
+    cairo_rectangle(cr, kSceneLeft, 0, kSceneWidth, 1024);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, horizonY);
     cairo_pattern_add_color_stop_rgb(p, 0, t.skyTop.r, t.skyTop.g, t.skyTop.b);
     cairo_pattern_add_color_stop_rgb(p, 0.7, t.skyLow.r, t.skyLow.g, t.skyLow.b);
@@ -71,23 +100,22 @@ void Sky(cairo_t* cr, const Theme& t, double horizonY) {
     cairo_pattern_destroy(p);
     if (t.stars) {
         Rng rng(77);
-        for (int i = 0; i < 90; ++i) {
-            double x = rng.Range(0, 1024), y = rng.Range(0, horizonY * 0.7), r = rng.Range(0.8, 2.2);
-            SetColor(cr, pal::kWhite, rng.Range(0.35, 0.9));
-            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-            cairo_fill(cr);
-        }
+        Stars(cr, rng, 90, 0, kArtWidth, horizonY);
+        // as many to the unit beyond the art
+        Rng band(78);
+        Stars(cr, band, 45, -kBandWing, kBandWing, horizonY);
+        Stars(cr, band, 45, kArtWidth, kBandWing, horizonY);
     }
 }
 
 // Light rig across the top: a truss with ten lamps at x = -338 + 76k (image x + 512).
 void LightRig(cairo_t* cr, double y) {
-    cairo_rectangle(cr, -10, y - 14, 1044, 16);
+    cairo_rectangle(cr, kSceneLeft, y - 14, kSceneWidth, 16);
     FillVertical(cr, y - 14, y + 2, Hex(0x4A3A78), Hex(0x2A1F4A));
     Outline(cr, 3);
     SetColor(cr, Hex(0x4A3A78));
     cairo_set_line_width(cr, 3);
-    for (double x = 0; x < 1024; x += 24) {
+    for (double x = -24 * std::ceil(kBandWing / 24.0); x < kArtWidth + kBandWing; x += 24) {
         cairo_move_to(cr, x, y - 14);
         cairo_line_to(cr, x + 12, y + 2);
         cairo_line_to(cr, x + 24, y - 14);
@@ -105,63 +133,115 @@ void LightRig(cairo_t* cr, double y) {
     }
 }
 
-// Tiered stands: bands every 39 units, rows at world y = 39k - 109 (image y + 512).
+// Tiered stands: bands every 39 units, rows at world y = 39k - 109 (image y + 512). Beyond the
+// art the stands' top edge goes on down its curve and levels off lower in the band.
 void Stands(cairo_t* cr, const Rgb& base, const Rgb& accent) {
-    double top = 512 - 150;
-    cairo_move_to(cr, -10, top + 30);
+    double top = 512 - 150, level = top + 70;
+    cairo_move_to(cr, kSceneLeft, level);
+    cairo_curve_to(cr, kSceneLeft + 200, level, -10 - 155, top + 50, -10, top + 30);
     cairo_curve_to(cr, 300, top - 10, 724, top - 10, 1034, top + 30);
-    cairo_line_to(cr, 1034, 700);
-    cairo_line_to(cr, -10, 700);
+    cairo_curve_to(cr, 1034 + 155, top + 50, kSceneRight - 200, level, kSceneRight, level);
+    cairo_line_to(cr, kSceneRight, 700);
+    cairo_line_to(cr, kSceneLeft, 700);
     cairo_close_path(cr);
     FillVertical(cr, top, 700, Shade(base, 0.8), Shade(base, 1.2));
     Outline(cr, 4);
     for (int k = 0; k < 8; ++k) {
         double y = 512 + 39 * k - 109;
-        cairo_rectangle(cr, -10, y - 2, 1044, 6);
+        cairo_rectangle(cr, kSceneLeft, y - 2, kSceneWidth, 6);
         SetColor(cr, Shade(base, 0.6 + 0.05 * k));
         cairo_fill(cr);
-        cairo_rectangle(cr, -10, y - 4, 1044, 2);
+        cairo_rectangle(cr, kSceneLeft, y - 4, kSceneWidth, 2);
         SetColor(cr, Shade(base, 1.4), 0.6);
         cairo_fill(cr);
     }
     // advertising-free banner ribbon with the accent colour
-    cairo_rectangle(cr, -10, 680, 1044, 22);
+    cairo_rectangle(cr, kSceneLeft, 680, kSceneWidth, 22);
     FillVertical(cr, 680, 702, Shade(accent, 1.1), Shade(accent, 0.7));
     Outline(cr, 3);
-    for (int i = 0; i < 22; ++i) {
+    for (int i = -(kBandWing + 47) / 48; i < 22 + (kBandWing + 47) / 48; ++i) {
         cairo_arc(cr, 24 + i * 48, 691, 4, 0, 2 * M_PI);
         SetColor(cr, pal::kWhite, 0.7);
         cairo_fill(cr);
     }
 }
 
+// Beyond the art, a line of the band eases from the height where the art's line meets the
+// picture's edge into the band's own, over kBandEase units.
+constexpr double kBandEase = 200;
+
+// One building from x to x + w with its roof h above the street, lit windows at random.
+void Building(cairo_t* cr, const Theme& t, Rng& rng, double x, double w, double h) {
+    double y = 700 - h;
+    cairo_rectangle(cr, x, y, w, h + 330);
+    FillVertical(cr, y, 700, Shade(t.ground, 1.35), t.ground);
+    Outline(cr, 3);
+    for (double wy = y + 18; wy < 680; wy += 28)
+        for (double wx = x + 12; wx < x + w - 16; wx += 22)
+            if (rng.Float() < 0.45) {
+                cairo_rectangle(cr, wx, wy, 10, 14);
+                SetColor(cr, pal::kSpot, rng.Range(0.5, 0.95));
+                cairo_fill(cr);
+            }
+}
+
+// The roofs of the art, then the band's: the street goes on, its buildings lower the farther
+// they stand from the art, down to a low skyline of their own.
 void CityRoofs(cairo_t* cr, const Theme& t) {
     Rng rng(5);
     double x = -20;
     while (x < 1040) {
         double w = rng.Range(60, 140), h = rng.Range(160, 420);
-        double y = 700 - h;
-        cairo_rectangle(cr, x, y, w, h + 330);
-        FillVertical(cr, y, 700, Shade(t.ground, 1.35), t.ground);
-        Outline(cr, 3);
-        for (double wy = y + 18; wy < 680; wy += 28)
-            for (double wx = x + 12; wx < x + w - 16; wx += 22)
-                if (rng.Float() < 0.45) {
-                    cairo_rectangle(cr, wx, wy, 10, 14);
-                    SetColor(cr, pal::kSpot, rng.Range(0.5, 0.95));
-                    cairo_fill(cr);
-                }
+        Building(cr, t, rng, x, w, h);
         x += w + rng.Range(4, 18);
+    }
+    auto lower = [](double distance) { return Lerp(1.0, 0.5, Ease(distance / kBandEase)); };
+    while (x < kSceneRight) {
+        double w = rng.Range(60, 140), h = rng.Range(160, 420) * lower(x - kArtWidth);
+        Building(cr, t, rng, x, w, h);
+        x += w + rng.Range(4, 18);
+    }
+    Rng left(6);
+    x = -20 - left.Range(4, 18);
+    while (x > kSceneLeft) {
+        double w = left.Range(60, 140), h = left.Range(160, 420) * lower(-x);
+        Building(cr, t, left, x - w, w, h);
+        x -= w + left.Range(4, 18);
     }
 }
 
+// A range of hills through a point every 64 units, the art's heights from the seed. Beyond the
+// art the band's line starts at the height of the art's edge point and eases into a lower,
+// gentler roll of its own, which ends level at the band's far end: wider windows stretch that
+// end on.
 void Hills(cairo_t* cr, const Theme& t, double baseY, double amp, uint32_t seed, const Rgb& c) {
+    constexpr double kStep = 64;
+    constexpr int kBandPoints = static_cast<int>(kBandWing / kStep);
     Rng rng(seed);
-    cairo_move_to(cr, -10, 1034);
-    cairo_line_to(cr, -10, baseY);
-    for (double x = 0; x <= 1044; x += 64)
-        cairo_line_to(cr, x, baseY - rng.Range(0, amp));
-    cairo_line_to(cr, 1034, 1034);
+    std::vector<double> art;
+    for (double x = 0; x <= kArtWidth; x += kStep)
+        art.push_back(baseY - rng.Range(0, amp));
+    Rng band(seed + 1000);
+    const double level = baseY - 0.3 * amp;
+    auto bandLine = [&](double edge) {
+        std::vector<double> line;
+        for (int k = 1; k <= kBandPoints; ++k) {
+            double own = k >= kBandPoints - 1 ? level : baseY - amp * band.Range(0.15, 0.55);
+            line.push_back(Lerp(edge, own, Ease(k * kStep / kBandEase)));
+        }
+        return line;
+    };
+    const std::vector<double> left = bandLine(art.front()), right = bandLine(art.back());
+    cairo_move_to(cr, kSceneLeft, 1034);
+    cairo_line_to(cr, kSceneLeft, left.back());
+    for (int k = kBandPoints; k >= 1; --k)
+        cairo_line_to(cr, -k * kStep, left[k - 1]);
+    for (size_t i = 0; i < art.size(); ++i)
+        cairo_line_to(cr, static_cast<double>(i) * kStep, art[i]);
+    for (int k = 1; k <= kBandPoints; ++k)
+        cairo_line_to(cr, kArtWidth + k * kStep, right[k - 1]);
+    cairo_line_to(cr, kSceneRight, right.back());
+    cairo_line_to(cr, kSceneRight, 1034);
     cairo_close_path(cr);
     FillVertical(cr, baseY - amp, 1024, Shade(c, 1.15), Shade(c, 0.8));
     Outline(cr, 3);
@@ -175,12 +255,10 @@ void Sun(cairo_t* cr, double x, double y, double r, const Rgb& c) {
     cairo_new_path(cr);
 }
 
-void Sea(cairo_t* cr, double y, const Rgb& top, const Rgb& low) {
-    cairo_rectangle(cr, 0, y, 1024, 1024 - y);
-    FillVertical(cr, y, 1024, top, low, false);
-    Rng rng(9);
-    for (int i = 0; i < 40; ++i) {
-        double sx = rng.Range(0, 1024), sy = rng.Range(y + 6, 760), w = rng.Range(20, 80);
+// Glints on the water: count short strokes starting in [x0, x0 + width).
+void Waves(cairo_t* cr, Rng& rng, int count, double x0, double width, double y) {
+    for (int i = 0; i < count; ++i) {
+        double sx = x0 + rng.Range(0, width), sy = rng.Range(y + 6, 760), w = rng.Range(20, 80);
         cairo_move_to(cr, sx, sy);
         cairo_line_to(cr, sx + w, sy);
         SetColor(cr, pal::kWhite, 0.35);
@@ -189,9 +267,20 @@ void Sea(cairo_t* cr, double y, const Rgb& top, const Rgb& low) {
     }
 }
 
+void Sea(cairo_t* cr, double y, const Rgb& top, const Rgb& low) {
+    cairo_rectangle(cr, kSceneLeft, y, kSceneWidth, 1024 - y);
+    FillVertical(cr, y, 1024, top, low, false);
+    Rng rng(9);
+    Waves(cr, rng, 40, 0, kArtWidth, y);
+    // beyond the art, ending short of the band's far end
+    Rng band(10);
+    Waves(cr, band, 16, -kBandWing + 20, kBandWing - 100, y);
+    Waves(cr, band, 16, kArtWidth, kBandWing - 100, y);
+}
+
 void NeonGrid(cairo_t* cr, const Theme& t) {
     double hy = 560;
-    cairo_rectangle(cr, 0, hy, 1024, 464);
+    cairo_rectangle(cr, kSceneLeft, hy, kSceneWidth, 464);
     FillVertical(cr, hy, 1024, t.ground, Shade(t.ground, 0.6), false);
     SetColor(cr, pal::kMagenta, 0.7);
     cairo_set_line_width(cr, 2.5);
@@ -200,27 +289,31 @@ void NeonGrid(cairo_t* cr, const Theme& t) {
         cairo_line_to(cr, 512 + i * 140, 1024);
     }
     for (double y = hy, step = 10; y < 1024; y += step, step *= 1.35) {
-        cairo_move_to(cr, 0, y);
-        cairo_line_to(cr, 1024, y);
+        cairo_move_to(cr, kSceneLeft, y);
+        cairo_line_to(cr, kSceneRight, y);
     }
     cairo_stroke(cr);
-    for (int k = 0; k < 6; ++k) {
-        RoundedRect(cr, 80 + k * 150, 200 + (k % 2) * 60, 90, 200, 14);
-        SetColor(cr, k % 2 ? pal::kCyan : pal::kLime, 0.85);
+    // six frames over the art, three more on either side beyond it
+    for (int k = -3; k < 9; ++k) {
+        const int odd = k & 1;
+        RoundedRect(cr, 80 + k * 150, 200 + odd * 60, 90, 200, 14);
+        SetColor(cr, odd ? pal::kCyan : pal::kLime, 0.85);
         cairo_set_line_width(cr, 6);
         cairo_stroke(cr);
     }
 }
 
+// Four boats on the art, two more on either side beyond it.
 void Boats(cairo_t* cr) {
-    for (int k = 0; k < 4; ++k) {
-        double x = 120 + k * 240, y = 610 + (k % 2) * 20;
+    for (int k = -2; k < 6; ++k) {
+        const int odd = k & 1;
+        double x = 120 + k * 240, y = 610 + odd * 20;
         cairo_move_to(cr, x - 60, y);
         cairo_line_to(cr, x + 60, y);
         cairo_line_to(cr, x + 40, y + 24);
         cairo_line_to(cr, x - 40, y + 24);
         cairo_close_path(cr);
-        SetColor(cr, k % 2 ? pal::kMagenta : pal::kCyan);
+        SetColor(cr, odd ? pal::kMagenta : pal::kCyan);
         cairo_fill_preserve(cr);
         Outline(cr, 3);
         cairo_move_to(cr, x, y);
@@ -233,26 +326,34 @@ void Boats(cairo_t* cr) {
     }
 }
 
-void Snowflakes(cairo_t* cr) {
-    Rng rng(21);
-    for (int i = 0; i < 160; ++i) {
+// count flakes in [x0, x0 + width).
+void Snowflakes(cairo_t* cr, Rng& rng, int count, double x0, double width) {
+    for (int i = 0; i < count; ++i) {
         SetColor(cr, pal::kWhite, rng.Range(0.4, 0.95));
-        cairo_arc(cr, rng.Range(0, 1024), rng.Range(0, 1024), rng.Range(1.5, 4), 0, 2 * M_PI);
+        cairo_arc(cr, x0 + rng.Range(0, width), rng.Range(0, 1024), rng.Range(1.5, 4), 0, 2 * M_PI);
         cairo_fill(cr);
     }
+}
+
+void Snowflakes(cairo_t* cr) {
+    Rng rng(21);
+    Snowflakes(cr, rng, 160, 0, kArtWidth);
+    Rng band(22);
+    Snowflakes(cr, band, 80, -kBandWing, kBandWing);
+    Snowflakes(cr, band, 80, kArtWidth, kBandWing);
 }
 
 // The ramp's surface line in half-pipe image coordinates (x from 0, y from world y 0).
 void RampSurfacePath(cairo_t* cr, double inset) {
     const double cx = 512;
-    cairo_move_to(cr, -20, kLipY + inset);
+    cairo_move_to(cr, kSceneLeft - 10, kLipY + inset);
     cairo_line_to(cr, cx - kLipX - inset * 0, kLipY + inset);
     cairo_line_to(cr, cx - kLipX + inset, kWallBottomY);
     cairo_arc_negative(cr, cx - kArcCentreX, kWallBottomY, kArcRadius - inset, M_PI, M_PI / 2);
     cairo_line_to(cr, cx + kArcCentreX, kFloorY - inset);
     cairo_arc_negative(cr, cx + kArcCentreX, kWallBottomY, kArcRadius - inset, M_PI / 2, 0);
     cairo_line_to(cr, cx + kLipX, kLipY + inset);
-    cairo_line_to(cr, 1044, kLipY + inset);
+    cairo_line_to(cr, kSceneRight + 10, kLipY + inset);
 }
 
 // Seating of the round's back crowd block inside the bowl (backdrop image: world + 512 on
@@ -288,9 +389,9 @@ void BowlSeating(cairo_t* cr, const Theme& t) {
 // across the whole picture, whatever the screen's width.
 void FrontStand(cairo_t* cr, const Theme& t) {
     const double top = kFrontRowsTop - 22;
-    cairo_rectangle(cr, -10, top, 1044, 532 - top);
+    cairo_rectangle(cr, kSceneLeft, top, kSceneWidth, 532 - top);
     FillVertical(cr, top, 512, Shade(pal::kStands, 1.1), Shade(pal::kStands, 0.7), false);
-    cairo_rectangle(cr, -10, top - 4, 1044, 7);
+    cairo_rectangle(cr, kSceneLeft, top - 4, kSceneWidth, 7);
     SetColor(cr, t.accent);
     cairo_fill_preserve(cr);
     Outline(cr, 2);
@@ -298,16 +399,16 @@ void FrontStand(cairo_t* cr, const Theme& t) {
     for (int r = 0; r < kFrontRows; ++r) {
         const double y = kFrontRowsTop + r * kFrontRowSpacing;
         const double riserBottom = r + 1 < kFrontRows ? y + kFrontRowSpacing + 8 : 532;
-        cairo_rectangle(cr, -10, y + 8, 1044, riserBottom - y - 8);
+        cairo_rectangle(cr, kSceneLeft, y + 8, kSceneWidth, riserBottom - y - 8);
         FillVertical(cr, y + 8, riserBottom, Shade(pal::kStands, 1.35 - 0.08 * r),
                      Shade(pal::kStands, 0.95 - 0.08 * r));
         Outline(cr, 2.5);
-        cairo_rectangle(cr, -10, y + 6, 1044, 5);
+        cairo_rectangle(cr, kSceneLeft, y + 6, kSceneWidth, 5);
         SetColor(cr, plank);
         cairo_fill_preserve(cr);
         Outline(cr, 2);
         SetColor(cr, t.accent, 0.45);
-        for (double x = 512 + kSeatWidth / 2; x < 1034; x += kSeatWidth)
+        for (double x = 512 + kSeatWidth / 2; x < kSceneRight; x += kSeatWidth)
             for (double side : {-1.0, 1.0}) {
                 cairo_rectangle(cr, 512 + side * (x - 512) - 1, y + 12, 2, 7);
                 cairo_fill(cr);
@@ -315,8 +416,8 @@ void FrontStand(cairo_t* cr, const Theme& t) {
     }
 }
 
-// The game stretches a backdrop's outer columns (and the sky's top row, the front stand's bottom
-// row) over whatever of a window lies beyond the art. The outermost kEdgeWidth lines are made
+// The game stretches the band's outer columns (and the sky's top row, the front stand's bottom
+// row) over whatever of a window lies beyond the pictures. The outermost kEdgeWidth lines are made
 // plain for that: each pixel is the per-channel median of the next kEdgeSample lines inwards, so
 // a star, a snowflake or an outline near the edge leaves no streak across the window.
 constexpr int kEdgeWidth = 4;
@@ -353,12 +454,29 @@ void PlainEdge(Image& img, Edge edge) {
     cairo_surface_mark_dirty(img.surface);
 }
 
-}  // namespace
+// A scene's canvas: the art's 0..1024 in the middle, kBandWing columns beyond it on each side.
+Image SceneCanvas(int height, cairo_t*& cr) {
+    Image img(static_cast<int>(kArtWidth) + 2 * kBandWing, height);
+    cr = img.Context();
+    cairo_translate(cr, kBandWing, 0);
+    return img;
+}
 
-Image DrawBackdrop(const std::string& themeName) {
+// Columns [x, x + w) of a picture as a picture of its own.
+Image Columns(const Image& from, int x, int w) {
+    Image img(w, from.h);
+    cairo_t* cr = cairo_create(img.surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, from.surface, -x, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return img;
+}
+
+Image BackdropScene(const std::string& themeName) {
     Theme t = GetTheme(themeName);
-    Image img(1024, 1024);
-    cairo_t* cr = img.Context();
+    cairo_t* cr = nullptr;
+    Image img = SceneCanvas(1024, cr);
     if (t.stadium) {
         Sky(cr, t, 360);
         // roof arches
@@ -404,7 +522,7 @@ Image DrawBackdrop(const std::string& themeName) {
         }
         Stands(cr, pal::kStands, pal::kMagenta);
         // field floor
-        cairo_rectangle(cr, 0, 700, 1024, 324);
+        cairo_rectangle(cr, kSceneLeft, 700, kSceneWidth, 324);
         FillVertical(cr, 700, 1024, Hex(0x2E1F57), Hex(0x1B1236), false);
         for (int i = 0; i < 10; ++i)
             SoftDisc(cr, 512 - 338 + 76 * i, 760, 70, pal::kSpot, 0.12);
@@ -418,7 +536,7 @@ Image DrawBackdrop(const std::string& themeName) {
         } else if (themeName == "beach") {
             Sun(cr, 300, 440, 110, pal::kSpot);
             Sea(cr, 580, Hex(0x3C6FC0), Hex(0x213F86));
-            cairo_rectangle(cr, 0, 720, 1024, 304);
+            cairo_rectangle(cr, kSceneLeft, 720, kSceneWidth, 304);
             FillVertical(cr, 720, 1024, t.ground, Shade(t.ground, 0.75), false);
             // palms
             for (int k = 0; k < 2; ++k) {
@@ -451,13 +569,14 @@ Image DrawBackdrop(const std::string& themeName) {
             SetColor(cr, Hex(0xF4ECD0));
             cairo_fill(cr);
             CityRoofs(cr, t);
-            cairo_rectangle(cr, 0, 700, 1024, 324);
+            cairo_rectangle(cr, kSceneLeft, 700, kSceneWidth, 324);
             FillVertical(cr, 700, 1024, Hex(0x2C2450), Hex(0x161029), false);
         } else if (themeName == "snow") {
             Hills(cr, t, 520, 220, 11, Hex(0x8FA6D8));
             Hills(cr, t, 640, 120, 12, t.ground);
-            for (int k = 0; k < 9; ++k) {
-                double x = 40 + k * 120, y = 700 + (k % 3) * 12;
+            // nine firs on the art, four more on either side beyond it
+            for (int k = -4; k < 13; ++k) {
+                double x = 40 + k * 120, y = 700 + ((k + 12) % 3) * 12;
                 cairo_move_to(cr, x, y - 110);
                 cairo_line_to(cr, x + 40, y);
                 cairo_line_to(cr, x - 40, y);
@@ -482,27 +601,26 @@ Image DrawBackdrop(const std::string& themeName) {
     }
     BowlSeating(cr, t);
     cairo_destroy(cr);
-    for (Edge e : {Edge::Left, Edge::Right, Edge::Top})
-        PlainEdge(img, e);
+    PlainEdge(img, Edge::Top);
     return img;
 }
 
-Image DrawHalfPipe(const std::string& themeName) {
+Image HalfPipeScene(const std::string& themeName) {
     Theme t = GetTheme(themeName);
-    Image img(1024, 512);
-    cairo_t* cr = img.Context();
+    cairo_t* cr = nullptr;
+    Image img = SceneCanvas(512, cr);
     // Everything below the surface line is the ramp body.
     RampSurfacePath(cr, 0);
-    cairo_line_to(cr, 1044, 532);
-    cairo_line_to(cr, -20, 532);
+    cairo_line_to(cr, kSceneRight + 10, 532);
+    cairo_line_to(cr, kSceneLeft - 10, 532);
     cairo_close_path(cr);
     FillVertical(cr, kLipY, 512, t.rampTop, t.rampLow);
     cairo_new_path(cr);
     // plank rhythm inside the body
     cairo_save(cr);
     RampSurfacePath(cr, 0);
-    cairo_line_to(cr, 1044, 532);
-    cairo_line_to(cr, -20, 532);
+    cairo_line_to(cr, kSceneRight + 10, 532);
+    cairo_line_to(cr, kSceneLeft - 10, 532);
     cairo_close_path(cr);
     cairo_clip(cr);
     SetColor(cr, Shade(t.rampLow, 0.8), 0.35);
@@ -511,7 +629,7 @@ Image DrawHalfPipe(const std::string& themeName) {
         RampSurfacePath(cr, i * 22.0);
         cairo_stroke(cr);
     }
-    for (double x = 8; x < 1024; x += 46) {
+    for (double x = 8 - 46 * std::ceil(kBandWing / 46.0); x < kSceneRight; x += 46) {
         cairo_move_to(cr, x, 0);
         cairo_line_to(cr, x, 512);
     }
@@ -537,20 +655,64 @@ Image DrawHalfPipe(const std::string& themeName) {
         cairo_fill_preserve(cr);
         Outline(cr, 3);
         // deck edge
-        cairo_rectangle(cr, side < 0 ? -10 : x, kLipY + 2, side < 0 ? x + 10 : 1034 - x, 10);
+        cairo_rectangle(cr, side < 0 ? kSceneLeft : x, kLipY + 2, side < 0 ? x - kSceneLeft : kSceneRight - x,
+                        10);
         SetColor(cr, t.lip);
         cairo_fill(cr);
     }
     cairo_destroy(cr);
-    for (Edge e : {Edge::Left, Edge::Right, Edge::Bottom})
-        PlainEdge(img, e);
+    PlainEdge(img, Edge::Bottom);
     return img;
+}
+
+}  // namespace
+
+Image DrawBackdrop(const std::string& themeName) {
+    return Columns(BackdropScene(themeName), kBandWing, static_cast<int>(kArtWidth));
+}
+
+Image DrawHalfPipe(const std::string& themeName) {
+    return Columns(HalfPipeScene(themeName), kBandWing, static_cast<int>(kArtWidth));
+}
+
+// Both layers of the scene beyond the art, as the band shows them beside the game area (the
+// backdrop centred on the area, the half-pipe layer on its bottom half): the right-hand side in
+// columns 0..511, the left-hand one in 512..1023. Each side's edge next to the art is an edge of
+// the picture, so the game's sampling never blends it with the other side.
+Image DrawBand(const std::string& themeName) {
+    Image scene = BackdropScene(themeName);
+    Image front = HalfPipeScene(themeName);
+    cairo_t* cr = cairo_create(scene.surface);
+    cairo_set_source_surface(cr, front.surface, 0, 512);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    PlainEdge(scene, Edge::Left);
+    PlainEdge(scene, Edge::Right);
+    Image band(2 * kBandWing, scene.h);
+    cr = cairo_create(band.surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, scene.surface, -(kBandWing + kArtWidth), 0);
+    cairo_rectangle(cr, 0, 0, kBandWing, scene.h);
+    cairo_fill(cr);
+    cairo_set_source_surface(cr, scene.surface, kBandWing, 0);
+    cairo_rectangle(cr, kBandWing, 0, kBandWing, scene.h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return band;
 }
 
 std::vector<Sprite> DrawStadiumSprites() {
     std::vector<Sprite> out;
-    out.push_back({"stadium_bg", DrawBackdrop("stadium")});
-    out.push_back({"stadium_hp", DrawHalfPipe("stadium")});
+    // The stadium's pictures are loaded for the whole game, where a band of their own would not
+    // fit the memory kept for them: beside the game area the game stretches their plain outer
+    // columns instead.
+    Image back = DrawBackdrop("stadium"), front = DrawHalfPipe("stadium");
+    for (Edge e : {Edge::Left, Edge::Right}) {
+        PlainEdge(back, e);
+        PlainEdge(front, e);
+    }
+    out.push_back({"stadium_bg", std::move(back)});
+    out.push_back({"stadium_hp", std::move(front)});
     {
         // 7 x 4 cells of 32 x 44, 25 used: small seated spectators for the stands.
         Image img(224, 176);

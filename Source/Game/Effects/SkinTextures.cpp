@@ -16,28 +16,33 @@ namespace {
 
 // The skin group currently loaded.
 ResourceScript skinScript;
-SpriteAnimation skinTextures[3] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(), ZeroSpriteAnimation()};
-SpriteAnimation stadiumTextures[3] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(), ZeroSpriteAnimation()};
+SpriteAnimation skinTextures[kSkinTextureCount] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(),
+                                                   ZeroSpriteAnimation(), ZeroSpriteAnimation()};
+SpriteAnimation stadiumTextures[kSkinTextureCount] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(),
+                                                      ZeroSpriteAnimation(), ZeroSpriteAnimation()};
 
 // The skin drawn with the always-loaded stadium pictures.
 const wchar_t kStadiumSkinRes[] = L"skin12";
 
-void ReadSpriteRects(SpriteAnimation* out, const char* background, const char* front, const char* skater) {
+// A null name: that picture is not there (all zeros).
+void ReadSpriteRects(SpriteAnimation* out, const char* background, const char* front, const char* skater,
+                     const char* band) {
     out[kSkinBackground] = GetSpriteRect(background);
     out[kSkinFront] = GetSpriteRect(front);
     out[kSkinSkater] = GetSpriteRect(skater);
+    out[kSkinBand] = band ? GetSpriteRect(band) : ZeroSpriteAnimation();
 }
 
 }  // namespace
 
 void LoadSkinTextures() {
-    ReadSpriteRects(stadiumTextures, "stadium_bg", "stadium_hp", "stadium_skater");
+    ReadSpriteRects(stadiumTextures, "stadium_bg", "stadium_hp", "stadium_skater", nullptr);
 
     GameData* data = GameData::Instance();
     const UserData* user = SaveState::Instance()->GetUserData();
     const Skin* skin = data->GetSkinCount() > 0 ? data->GetSkin(data->ClampSkinIndex(user->skin)) : nullptr;
     if (!skin || skin->res == kStadiumSkinRes) {
-        for (i32 i = 0; i < 3; ++i)
+        for (i32 i = 0; i < kSkinTextureCount; ++i)
             skinTextures[i] = stadiumTextures[i];
         return;
     }
@@ -52,7 +57,7 @@ void LoadSkinTextures() {
     if (node)
         skinScript.Parse(node);
     loader->LoadResources(skinScript, 0, nullptr);
-    ReadSpriteRects(skinTextures, "skin_bg", "skin_hp", "skin_skater");
+    ReadSpriteRects(skinTextures, "skin_bg", "skin_hp", "skin_skater", "skin_band");
 
     // The load bound textures of its own: assume nothing about the device's state.
     if (Graphics* graphics = Graphics::Instance())

@@ -7,14 +7,19 @@
 #include "Game/State/SaveState.h"
 #include "Tessam/Graphics/Graphics.h"
 
+#include <algorithm>
+
 namespace {
 constexpr i32 kWarmUpSteps = 100;  // the stadium starts 2.5 s into its animation
 constexpr f32 kWarmUpStep = 0.025f;
 constexpr f32 kBackdropDepth = 640.0f;
-enum { kBackLayer = 0, kFrontLayer = 1 };
-// The frame stretches this line of the backdrops' plain edges (the art keeps its outer four lines
+enum { kBackLayer = 0, kFrontLayer = 1, kBand = 2 };
+// The frame stretches this line of a picture's plain edges (the art keeps its outer four lines
 // free of stars and outlines).
 constexpr i32 kEdgeLine = 1;
+// Blended and linear like the sprites' usual preset, but clamped at the texture's edges: the art's
+// outermost texels, drawn next to the band, never blend with the opposite edge of the picture.
+constexpr i32 kClampedShader = 4;
 }  // namespace
 
 namespace MenuBackground {
@@ -59,7 +64,7 @@ void Back::Setup(VertexBuffer* vb) {
         Sprite& s = *layers[i];
         s.SetVertexBuffer(m_vb);
         s.SetAnimation(skin[i]);
-        s.SetShader(1);
+        s.SetShader(kClampedShader);
         s.SetColor(0xFFFFFFFF);
         s.SetAlpha(1.0f);
     }
@@ -89,13 +94,15 @@ bool Back::IsStadiumSelected() {
     return selected == count - 1;
 }
 
-void GetBackdropPictures(SpriteAnimation out[2]) {
+void GetBackdropPictures(SpriteAnimation out[3]) {
     if (Back::IsStadiumSelected()) {
         out[kBackLayer] = GetSpriteRect("stadium_bg");
         out[kFrontLayer] = GetSpriteRect("stadium_hp");
+        out[kBand] = ZeroSpriteAnimation();
     } else {
-        out[kBackLayer] = GetSkinTextures()[kBackLayer];
-        out[kFrontLayer] = GetSkinTextures()[kFrontLayer];
+        out[kBackLayer] = GetSkinTextures()[kSkinBackground];
+        out[kFrontLayer] = GetSkinTextures()[kSkinFront];
+        out[kBand] = GetSkinTextures()[kSkinBand];
     }
 }
 
@@ -186,13 +193,23 @@ static SpriteAnimation EdgeRow(const SpriteAnimation& p, i32 k, f32 from, f32 to
     return EdgeLine(p, false, k, from, to);
 }
 
+// The picture's columns from pixel from to pixel to (fractions allowed), over its whole height.
+static SpriteAnimation Columns(const SpriteAnimation& p, f32 from, f32 to) {
+    SpriteAnimation part = p;
+    const f32 pixels = static_cast<f32>(p.width);
+    part.u += p.du * from / pixels;
+    part.du *= (to - from) / pixels;
+    part.frames = part.framesX = part.framesY = 1;
+    return part;
+}
+
 void Frame::AddStrip(VertexBuffer* vb, const SpriteAnimation& picture, const Vector3& a, const Vector3& b) {
     if (picture.texture == nullptr || m_stripCount >= kStripCount || b.x <= a.x || b.y <= a.y)
         return;
     Sprite& s = m_strips[m_stripCount++];
     s.SetVertexBuffer(vb);
     s.SetAnimation(picture);
-    s.SetShader(1);
+    s.SetShader(kClampedShader);
     s.SetColor(0xFFFFFFFF);
     s.SetAlpha(1.0f);
     s.SetAnchor(0.0f, 0.0f);
@@ -214,10 +231,11 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     Vector3 wa, wb, ga, gb;
     GetWindowRect(view, wa, wb);
     GetVisibleScreenRect(view, ga, gb);
-    SpriteAnimation pictures[2];
+    SpriteAnimation pictures[3];
     GetBackdropPictures(pictures);
     const SpriteAnimation& back = pictures[kBackLayer];
     const SpriteAnimation& front = pictures[kFrontLayer];
+    const SpriteAnimation& band = pictures[kBand];
     if (back.width <= 0 || back.height <= 0 || front.width <= 0 || front.height <= 0)
         return;
     // The back picture is centred on the origin, the front one stands on the area's bottom edge.
@@ -225,8 +243,26 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     const f32 backTop = -0.5f * static_cast<f32>(back.height);
     const f32 frontTop = gb.y - static_cast<f32>(front.height);
     const f32 frontLeft = -0.5f * static_cast<f32>(front.width);
-    if (ga.x > wa.x || gb.x < wb.x) {
-        // Wider than the area: the outermost columns, each picture over its own height.
+    if ((ga.x > wa.x || gb.x < wb.x) && band.texture != nullptr && band.width > 0) {
+        // Wider than the area, with the skin's band: the scene drawn on beyond the art, one unit a
+        // pixel from the area's edge (the right-hand side in the band's left half, the left-hand
+        // side in its right half, each side's inner edge an edge of the picture), as tall as the
+        // backdrop and centred like it. A window wider still gets the band's plain outer column
+        // from the middle of that column on.
+        const f32 wing = 0.5f * static_cast<f32>(band.width);
+        const f32 top = -0.5f * static_cast<f32>(band.height), bottom = top + static_cast<f32>(band.height);
+        const f32 drawn = wing - 0.5f;
+        const f32 right = std::min(wb.x - gb.x, drawn), left = std::min(ga.x - wa.x, drawn);
+        AddStrip(vb, Columns(band, 0.0f, right), Vector3(gb.x, top, 0.0f),
+                 Vector3(gb.x + right, bottom, 0.0f));
+        AddStrip(vb, EdgeColumn(band, static_cast<i32>(wing) - 1, 0.0f, 1.0f),
+                 Vector3(gb.x + right, top, 0.0f), Vector3(wb.x, bottom, 0.0f));
+        AddStrip(vb, Columns(band, 2.0f * wing - left, 2.0f * wing), Vector3(ga.x - left, top, 0.0f),
+                 Vector3(ga.x, bottom, 0.0f));
+        AddStrip(vb, EdgeColumn(band, static_cast<i32>(wing), 0.0f, 1.0f), Vector3(wa.x, top, 0.0f),
+                 Vector3(ga.x - left, bottom, 0.0f));
+    } else if (ga.x > wa.x || gb.x < wb.x) {
+        // Wider than the area, no band: the outermost columns, each picture over its own height.
         for (i32 side = 0; side < 2; ++side) {
             f32 x0 = side == 0 ? wa.x : gb.x;
             f32 x1 = side == 0 ? ga.x : wb.x;

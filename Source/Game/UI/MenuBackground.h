@@ -50,10 +50,12 @@ private:
     Vector3 m_corners[2];
 };
 
-// The frame around the game area: where the window is wider or taller than the area (see
-// GetVisibleScreenRect), the selected backdrop's edge pixels stretched out to the window's edges,
-// so that its sky, ground and ramp deck run on to the window's edges. Drawn over everything else
-// of a frame, it also hides whatever of the game would reach out of the area. The backdrop's
+// The frame around the game area, where the window is wider or taller than the area (see
+// GetVisibleScreenRect). Beside a wider area the skin's band: its scene drawn on beyond the art,
+// hills, roofs, sky and ramp deck meeting the art's at its edges (the stadium, which has no band,
+// stretches its pictures' plain outer columns). Above and below a taller one, the backdrop's
+// top row and the front layer's bottom row stretched out to the window's edges. Drawn over
+// everything else of a frame, it also hides whatever of the game would reach out of the area. The
 // pieces are looked up at every draw, so a skin change or a resized window shows at once.
 class Frame {
 public:
@@ -73,8 +75,9 @@ private:
     i32 m_stripCount = 0;
 };
 
-// The selected backdrop's two pictures: [0] the back one (centred on the world's origin), [1] the
-// front one (its bottom edge on the game area's bottom edge).
-void GetBackdropPictures(SpriteAnimation out[2]);
+// The selected backdrop's pictures: [0] the back one (centred on the world's origin), [1] the
+// front one (its bottom edge on the game area's bottom edge), [2] its band (all zeros for the
+// stadium).
+void GetBackdropPictures(SpriteAnimation out[3]);
 
 }  // namespace MenuBackground

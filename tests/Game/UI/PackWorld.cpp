@@ -61,6 +61,17 @@ VertexBuffer* World::s_buffer = nullptr;
 Renderer* World::s_renderer = nullptr;
 ::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new World);
 
+// The screen DrawFrame draws on (see ScreenSize).
+int screenWidth = kWidth, screenHeight = kHeight;
+
+void UseScreen(int width, int height) {
+    GLContext_Resize(width, height);
+    uitest::SetScreen(width, height);
+    BuildPerspective(kCameraDepth, kNearDivisor, kFarDistance, gProjection);
+    screenWidth = width;
+    screenHeight = height;
+}
+
 void ScreenOf(const Vector3& world, int& x, int& y) {
     uitest::WorldToScreen(world, x, y);
     x = std::clamp(x, 0, kWidth - 1);
@@ -78,7 +89,7 @@ Renderer* SharedRenderer() {
 
 int DrawFrame(std::initializer_list<Renderable*> drawables) {
     GLContext_BindDefaultFramebuffer();
-    gGL.Viewport(0, 0, kWidth, kHeight);
+    gGL.Viewport(0, 0, screenWidth, screenHeight);
     gGL.ClearColor(0, 0, 0, 1);
     gGL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Renderer* r = SharedRenderer();
@@ -124,6 +135,27 @@ void SelectSkin(i32 index) {
 
 i32 SkinCount() {
     return GameData::Instance()->GetSkinCount();
+}
+
+ScreenSize::ScreenSize(int width, int height) {
+    UseScreen(width, height);
+}
+
+ScreenSize::~ScreenSize() {
+    UseScreen(kWidth, kHeight);
+}
+
+std::vector<Rgb> ReadScreen() {
+    std::vector<u8> px(static_cast<size_t>(screenWidth) * screenHeight * 4);
+    gGL.ReadPixels(0, 0, screenWidth, screenHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<Rgb> out;
+    out.reserve(static_cast<size_t>(screenWidth) * screenHeight);
+    for (int y = screenHeight - 1; y >= 0; --y)
+        for (int x = 0; x < screenWidth; ++x) {
+            const u8* p = &px[(static_cast<size_t>(y) * screenWidth + x) * 4];
+            out.push_back(Rgb{p[0], p[1], p[2]});
+        }
+    return out;
 }
 
 }  // namespace packworld

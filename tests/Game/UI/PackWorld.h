@@ -38,6 +38,19 @@ std::vector<Rgb> PixelsIn(const Vector3& a, const Vector3& b);
 void SelectSkin(i32 index);
 i32 SkinCount();
 
+// The headless screen at another window size while it lives: its framebuffer, the game's screen
+// size, the scene's camera, view and projection, and the frames DrawFrame draws. The shared
+// 360 x 640 screen again after.
+class ScreenSize {
+public:
+    ScreenSize(int width, int height);
+    ~ScreenSize();
+    ScreenSize(const ScreenSize&) = delete;
+    ScreenSize& operator=(const ScreenSize&) = delete;
+};
+// The whole screen as drawn last, rows from the top.
+std::vector<Rgb> ReadScreen();
+
 }  // namespace packworld
 
 // Every drawing test starts from fresh records with the first skin's textures loaded.

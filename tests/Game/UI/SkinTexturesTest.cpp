@@ -45,6 +45,8 @@ TEST_F(SkinTexturesTest, StadiumSkinUsesTheStadiumPicturesAndUnloadsNothing) {
         ExpectSameRegion(GetSkinTextures()[i], want, names[i]);
         EXPECT_NE(GetSkinTextures()[i].texture, nullptr) << names[i];
     }
+    // The stadium has no band (the frame stretches its pictures' edges).
+    EXPECT_EQ(GetSkinTextures()[kSkinBand].texture, nullptr);
     // The previous skin's group stays loaded until another ordinary skin replaces it.
     EXPECT_TRUE(Loaded("skin_bg"));
     EXPECT_EQ(GetSpriteRect("skin_bg").texture, skinBackdrop);
@@ -54,8 +56,8 @@ TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
     ASSERT_GE(SkinCount(), 3);
     SelectSkin(1);
     LoadSkinTextures();
-    SpriteAnimation first[3];
-    for (i32 i = 0; i < 3; ++i) {
+    SpriteAnimation first[kSkinTextureCount];
+    for (i32 i = 0; i < kSkinTextureCount; ++i) {
         first[i] = GetSkinTextures()[i];
         ASSERT_NE(first[i].texture, nullptr) << i;
     }
@@ -63,11 +65,9 @@ TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
     EXPECT_GT(first[kSkinSkater].frames, 1);
     SelectSkin(2);
     LoadSkinTextures();
-    for (i32 i = 0; i < 3; ++i)
-        EXPECT_EQ(GetSkinTextures()[i].texture, GetSpriteRect(i == 0   ? "skin_bg"
-                                                              : i == 1 ? "skin_hp"
-                                                                       : "skin_skater")
-                                                    .texture);
+    const char* names[kSkinTextureCount] = {"skin_bg", "skin_hp", "skin_skater", "skin_band"};
+    for (i32 i = 0; i < kSkinTextureCount; ++i)
+        EXPECT_EQ(GetSkinTextures()[i].texture, GetSpriteRect(names[i]).texture) << names[i];
     // One group at a time: each name is loaded once, now with the second skin's pictures.
     EXPECT_NE(GetSkinTextures()[kSkinBackground].texture, nullptr);
     EXPECT_TRUE(Loaded("skin_bg"));
@@ -76,15 +76,15 @@ TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
 TEST_F(SkinTexturesTest, LoadingTheSameSkinTwiceEndsTheSame) {
     SelectSkin(1);
     LoadSkinTextures();
-    SpriteAnimation before[3];
-    u32 size[3][2];
-    for (i32 i = 0; i < 3; ++i) {
+    SpriteAnimation before[kSkinTextureCount];
+    u32 size[kSkinTextureCount][2];
+    for (i32 i = 0; i < kSkinTextureCount; ++i) {
         before[i] = GetSkinTextures()[i];
         size[i][0] = before[i].texture->GetWidth();
         size[i][1] = before[i].texture->GetHeight();
     }
     LoadSkinTextures();
-    for (i32 i = 0; i < 3; ++i) {
+    for (i32 i = 0; i < kSkinTextureCount; ++i) {
         ExpectSameRegion(GetSkinTextures()[i], before[i], "reloaded");
         ASSERT_NE(GetSkinTextures()[i].texture, nullptr);
         EXPECT_EQ(GetSkinTextures()[i].texture->GetWidth(), size[i][0]);
