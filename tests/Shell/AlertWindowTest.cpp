@@ -150,16 +150,8 @@ protected:
                     const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {program, "--data-dir", m_data, "--window", "320x480"};
         args.insert(args.end(), more.begin(), more.end());
-        // In a sanitizer build: SDL's X11 video keeps a D-Bus connection for the life of the
-        // process (the game never calls SDL_Quit), whose buffer the leak checker reports at exit.
-        const std::string suppressions = m_root + "/leaks.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline", "HOME=" + m_root,
-                                        "LSAN_OPTIONS=suppressions=" + suppressions};
-        for (const std::string& e : x.Environment())
-            if (e.rfind("SDL_", 0) != 0 && e.rfind("SKARVO_", 0) != 0 && e.rfind("HOME=", 0) != 0 &&
-                e.rfind("LSAN_OPTIONS=", 0) != 0)
-                env.push_back(e);
+        const std::vector<std::string> env =
+            x.GameEnvironment({"SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline", "HOME=" + m_root}, m_root);
         int rc = 0;
         const pid_t pid = SpawnToFiles(args, env, m_root + "/out.txt", m_root + "/err.txt", &rc);
         EXPECT_EQ(rc, 0) << strerror(rc);

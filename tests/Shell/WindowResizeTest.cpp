@@ -195,14 +195,12 @@ protected:
         std::string holds;
         for (const Change& c : changes)
             holds += (holds.empty() ? "" : ",") + std::to_string(c.frame);
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        std::vector<std::string> own = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                         "SKARVO_NETWORK=offline", "HOME=" + m_root};
         if (!holds.empty())
-            env.push_back("SKARVO_HOLD_FOR_RESIZE=" + holds);
-        for (const std::string& e : x.Environment())
-            if (e.rfind("SDL_", 0) != 0 && e.rfind("SKARVO_", 0) != 0 && e.rfind("HOME=", 0) != 0)
-                env.push_back(e);
+            own.push_back("SKARVO_HOLD_FOR_RESIZE=" + holds);
         std::system(("mkdir -p '" + dir + "'").c_str());
+        std::vector<std::string> env = x.GameEnvironment(own, dir);
         std::vector<char*> argv, envp;
         for (std::string& a : args)
             argv.push_back(a.data());

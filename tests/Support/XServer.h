@@ -139,6 +139,21 @@ public:
         return env;
     }
 
+    // The environment for a game on this server: `own` first, then Environment() without its SDL_,
+    // SKARVO_, HOME and LSAN_OPTIONS settings. In a sanitizer build, SDL's X11 video opens D-Bus,
+    // and a buffer libdbus keeps until its own shutdown (which SDL never calls) is reported at
+    // exit: the leak checker is told to pass over libdbus, with a suppressions file in `scratch`.
+    std::vector<std::string> GameEnvironment(std::vector<std::string> own, const std::string& scratch) const {
+        const std::string suppressions = scratch + "/leaks.supp";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        own.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+        for (const std::string& e : Environment())
+            if (e.rfind("SDL_", 0) != 0 && e.rfind("SKARVO_", 0) != 0 && e.rfind("HOME=", 0) != 0 &&
+                e.rfind("LSAN_OPTIONS=", 0) != 0)
+                own.push_back(e);
+        return own;
+    }
+
     // Runs a tool (xdotool, xwininfo, ...) with its arguments on this display and waits for it.
     Result Run(const std::vector<std::string>& command) const {
         Result result;
