@@ -55,15 +55,10 @@ function(tessam_test name)
   target_compile_definitions(${name} PRIVATE TESSAM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                              TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_compile_options(${name} PRIVATE ${TESSAM_TEST_COMPILE_OPTIONS})
-  # LP_NUM_THREADS=0: Mesa's software rasterizer draws on the thread that calls GL instead of on
-  # worker threads. Its workers can still be inside a finished frame's fence when the caller frees
-  # it (ThreadSanitizer shows it in any test that draws twice), which may hang a later wait for
-  # the GPU; the games the end-to-end tests start inherit the setting. SKARVO_PROGRAM_DIR: where
-  # the game's own programs (the picture decoder, the message box) are, as a test program is not
-  # beside them.
+  # SKARVO_PROGRAM_DIR: where the game's own programs (the picture decoder, the message box) are,
+  # as a test program is not beside them.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-                                  ENVIRONMENT LP_NUM_THREADS=0
                                   ENVIRONMENT_MODIFICATION SKARVO_PROGRAM_DIR=set:${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY TESSAM_TEST_TARGETS_${ARG_LABEL} ${name})
 endfunction()

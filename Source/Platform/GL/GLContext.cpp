@@ -117,7 +117,6 @@ EGLDisplay RememberHeadlessDisplay(EGLDisplay d) {
 
 EGLDisplay OpenHeadlessDisplay(bool* surfaceless) {
     *surfaceless = false;
-    GLContext_DrawOnCallingThread();
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (HasToken(client, "EGL_MESA_platform_surfaceless")) {
         auto getPlatformDisplay =
@@ -182,14 +181,6 @@ bool Abandon(const char* what) {
 }
 
 }  // namespace
-
-void GLContext_DrawOnCallingThread() {
-    // Without a GPU, Mesa's software rasterizer draws on worker threads, and a worker can still be
-    // inside a finished frame's fence when the thread that waited on it frees it; a later wait
-    // for the GPU may then never end. Headless frames are small: drawn on the calling thread,
-    // nothing is shared. Only before the driver is loaded, and never over the user's own choice.
-    setenv("LP_NUM_THREADS", "0", 0);
-}
 
 bool GLContext_CreateHeadless(i32 width, i32 height) {
     if (gState.ready)

@@ -17,10 +17,6 @@
 // Creates the display, both contexts and the default framebuffer of the given
 // size, leaves the main context current on the calling thread and loads gGL.
 bool GLContext_CreateHeadless(i32 width, i32 height);
-// Asks a software GL driver to draw on the thread that calls GL, not on workers of its own. For
-// headless runs; takes effect only before the first display is opened, and leaves a setting the
-// user made alone.
-void GLContext_DrawOnCallingThread();
 
 // Takes the EGL context current on this thread (made by the window layer) as
 // the main context, creates the loader context in its share group, loads gGL.

@@ -1,7 +1,6 @@
 // SDL2 window, ES 1.1 context and event translation for the game's shell.
 #include "Platform/Window/PlatformWindow.h"
 
-#include "Platform/GL/GLContext.h"
 #include "Platform/Programs/HelperPrograms.h"
 #include "Platform/Services/ChildProcess.h"
 
@@ -33,10 +32,8 @@ bool EnvSet(const char* name) {
 }
 
 bool StartVideo(bool headless, std::string* error) {
-    if (headless) {
+    if (headless)
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GLContext_DrawOnCallingThread();
-    }
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     // Touches reach us as fingers only; the mouse is our own one-finger touch.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -243,25 +243,15 @@ namespace {
 
 int gThreadsBeforeGL = 0;
 
-// Threads of this process whose name starts with the prefix.
-int ThreadsNamed(const std::string& prefix) {
+// Threads of this process.
+int ThreadCount() {
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(tasks)) {
-            if (e->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            count += name.compare(0, prefix.size(), prefix) == 0;
-        }
+        while (dirent* e = readdir(tasks))
+            count += e->d_name[0] != '.';
         closedir(tasks);
     }
     return count;
-}
-
-int ThreadCount() {
-    return ThreadsNamed("");
 }
 
 // Runs after every exit handler registered once GL was up: what still runs now runs during the
@@ -298,38 +288,4 @@ TEST(HeadlessContextTest, TheDriversThreadsAreGoneBeforeTheProcessEnds) {
             exit(0);
         },
         testing::ExitedWithCode(0), "");
-}
-
-// Mesa's software rasterizer draws a headless context's frames on the calling thread (its
-// workers can outlive a frame's fence); a number of workers the user asked for is kept. Each row
-// runs in a fresh process, as the setting only counts before the driver is loaded.
-TEST(HeadlessContextTest, ASoftwareDriverDrawsOnTheCallingThreadUnlessTheUserChoseOtherwise) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case {
-        const char* userSetting;  // null: not set
-        const char* setting;
-        int workers;
-    };
-    for (const Case& c : {Case{nullptr, "0", 0}, Case{"2", "2", 2}}) {
-        EXPECT_EXIT(
-            {
-                if (c.userSetting)
-                    setenv("LP_NUM_THREADS", c.userSetting, 1);
-                else
-                    unsetenv("LP_NUM_THREADS");  // ctest sets it for every test
-                if (!GLContext_CreateHeadless(64, 64))
-                    _exit(4);
-                const char* renderer = reinterpret_cast<const char*>(gGL.GetString(GL_RENDERER));
-                if (!renderer || !strstr(renderer, "llvmpipe"))
-                    _exit(0);  // another driver: no such workers to count
-                gGL.Clear(GL_COLOR_BUFFER_BIT);
-                gGL.Finish();
-                const char* setting = getenv("LP_NUM_THREADS");
-                if (!setting || strcmp(setting, c.setting) != 0)
-                    _exit(5);
-                _exit(ThreadsNamed("llvmpipe") == c.workers ? 0 : 6);
-            },
-            testing::ExitedWithCode(0), "")
-            << (c.userSetting ? c.userSetting : "not set");
-    }
 }
