@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -765,6 +766,41 @@ TEST_F(Program, ABareContextRunsBesideAGameOnTheDataFolder) {
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_NE(o.out.find("bare context: context made in "), std::string::npos) << o.out << o.err;
     EXPECT_EQ(List(m_data), std::vector<std::string>{"skarvo.lock"});
+}
+
+// The software driver moves the thread that makes its first screen onto every CPU of the machine
+// in turn (to read the cache layout) and starts workers on all CPUs: a game started on one CPU
+// beside busy ones would wait for a turn on each. Every move its threads make stays on that CPU.
+TEST_F(Program, EveryThreadStaysOnTheCpusTheGameWasStartedOn) {
+    cpu_set_t mine;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    if (CPU_COUNT(&mine) < 2)
+        GTEST_SKIP() << "the test runs on one CPU: no other CPU to stray to";
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &mine))
+        cpu++;
+    const std::string log = m_root + "/affinity.txt";
+    const char* asan = getenv("ASAN_OPTIONS");
+    // The sanitizer runtime wants to be the first library; the recorder comes before it.
+    m_extraEnv = {std::string("LD_PRELOAD=") + AFFINITY_RECORDER, "AFFINITY_RECORDER_LOG=" + log,
+                  std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the game inherits it
+    const pid_t pid = Spawn({"--bare-context"});
+    ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+    Outcome o = Wait(pid);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::string moves = ReadText(log);
+    if (moves.empty())
+        GTEST_SKIP() << "no thread of the game was moved at all (another driver or CPU)";
+    size_t lines = 0;
+    for (size_t at = 0, end; at < moves.size(); at = end + 1, lines++) {
+        end = moves.find('\n', at);
+        EXPECT_EQ(moves.substr(at, end - at), std::to_string(cpu)) << "every move:\n" << moves;
+    }
+    EXPECT_GE(lines, 1u);
 }
 
 // A save that cannot be written is told once (through the alert stand-in, which a

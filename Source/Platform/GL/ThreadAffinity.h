@@ -1,0 +1,22 @@
+// Threads stay on the CPUs the game was started on.
+//
+// The software GL driver reads the machine's cache layout when its first screen is made by
+// moving the calling thread onto every CPU in turn, and starts some worker threads on all
+// CPUs. A game started on a few CPUs (taskset, a CI runner held to two cores) then waits for a
+// turn on every other CPU of the machine, however busy they are, before its first frame.
+//
+// This file defines pthread_setaffinity_np for the whole process (the executable's definition
+// comes before the C library's for every library, the driver included): a request is narrowed
+// to the CPUs the process was started on; one that keeps none of them fails with EINVAL, as a
+// request for CPUs that are offline does, and the driver then passes over those CPUs. A game
+// started on every CPU sees no difference. Every executable linking platform_gl gets it
+// (see CMakeLists.txt).
+#pragma once
+
+#include "Tessam/Types.h"
+
+#include <cstddef>
+
+// Writes wanted AND allowed into out (each `size` bytes of CPU bits; allowed has allowedSize
+// bytes, CPUs past it are not allowed) and returns how many CPUs are left in out.
+size_t ThreadAffinity_Narrow(const u8* wanted, size_t size, const u8* allowed, size_t allowedSize, u8* out);
