@@ -52,7 +52,9 @@ SqliteDb* LocalGameNetwork::Db(std::string* error) {
 }
 
 void LocalGameNetwork::ReportScore(const std::string& category, long long score, ReportDone done) {
-    m_queue.Post([this, category, score, done]() {
+    // Stamped when the game reports, not when this thread gets to it (a fixed-clock run repeats).
+    const long long updated = WallClock_Seconds();
+    m_queue.Post([this, category, score, done, updated]() {
         int drop = m_drop.load();
         if (drop > 0 && m_drop.compare_exchange_strong(drop, drop - 1))
             return;
@@ -80,7 +82,7 @@ void LocalGameNetwork::ReportScore(const std::string& category, long long score,
         s.Bind(1, category);
         s.Bind(2, PlayerAlias());
         s.Bind(3, score);
-        s.Bind(4, static_cast<long long>(WallClock_Seconds()));
+        s.Bind(4, updated);
         bool ok = s.Step() == SQLITE_DONE;
         done(ok, ok ? std::string() : m_db->LastError());
     });

@@ -172,7 +172,10 @@ bool ObjectStore::EndTransaction(bool ok, std::string* error) {
 }
 
 void ObjectStore::Create(const StoredObject& object, CreateDone done) {
-    m_queue.Post([this, object, done]() {
+    // Stamped when the game asks, not when this thread gets to it: on the fixed clock a run
+    // then writes the same file however late the thread runs.
+    const long long created = WallClock_Seconds();
+    m_queue.Post([this, object, done, created]() {
         std::string error;
         if (TakeFailure(StoreOp::Create, &error) || !Db(&error)) {
             done(std::string(), error);
@@ -184,7 +187,7 @@ void ObjectStore::Create(const StoredObject& object, CreateDone done) {
             SqliteDb::Stmt ins(*m_db, "INSERT INTO objects(id, class, created) VALUES(?1, ?2, ?3)");
             ins.Bind(1, id);
             ins.Bind(2, object.className);
-            ins.Bind(3, static_cast<long long>(WallClock_Seconds()));
+            ins.Bind(3, created);
             ok = ins.Step() == SQLITE_DONE;
             if (!ok)
                 error = m_db->LastError();

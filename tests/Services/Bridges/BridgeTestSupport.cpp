@@ -7,6 +7,7 @@
 #include "Platform/Services/Reachability.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/UserDefaults.h"
+#include "Platform/Services/WallClock.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -88,4 +89,21 @@ std::string TgaPicture(int width, int height, unsigned char r, unsigned char g, 
     for (int i = 0; i < width * height; i++)
         t += std::string{char(b), char(g), char(r), char(a)};
     return t;
+}
+
+namespace {
+std::atomic<uint64_t> g_testClockMicroseconds{0};
+}
+
+TestWallClock::TestWallClock(int64_t seconds) {
+    Set(seconds);
+    plat::WallClock_SetSource([]() -> uint64_t { return g_testClockMicroseconds.load(); });
+}
+
+TestWallClock::~TestWallClock() {
+    plat::WallClock_SetSource(nullptr);
+}
+
+void TestWallClock::Set(int64_t seconds) {
+    g_testClockMicroseconds.store(static_cast<uint64_t>(seconds) * 1000000u);
 }

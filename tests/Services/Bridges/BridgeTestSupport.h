@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,3 +40,32 @@ private:
 // An uncompressed 32-bit TGA picture of one colour.
 std::string TgaPicture(int width, int height, unsigned char r, unsigned char g, unsigned char b,
                        unsigned char a);
+
+// The service layer's wall clock, set by the test (in seconds) for as long as the object lives.
+class TestWallClock {
+public:
+    explicit TestWallClock(int64_t seconds);
+    ~TestWallClock();
+    void Set(int64_t seconds);
+};
+
+// Holds a service's worker thread until Release: a job whose answer waits on it is posted first,
+// so whatever is asked next runs late, as on a crowded machine.
+class LateWorker {
+public:
+    LateWorker() : m_go(m_release.get_future().share()) {}
+    ~LateWorker() { Release(); }
+    // An answer callback that keeps the worker thread until Release.
+    auto Hold() {
+        return [go = m_go](auto&&...) { go.wait(); };
+    }
+    void Release() {
+        if (!m_released.exchange(true))
+            m_release.set_value();
+    }
+
+private:
+    std::promise<void> m_release;
+    std::shared_future<void> m_go;
+    std::atomic<bool> m_released{false};
+};

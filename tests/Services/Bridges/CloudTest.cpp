@@ -221,6 +221,35 @@ TEST_F(Cloud, ResultsArriveOnTheStoreThread) {
     EXPECT_NE(m.resultThread, std::this_thread::get_id());
 }
 
+// An object is stamped with the moment the game asked for it, not the moment the store's
+// thread got to it: on a crowded machine the thread runs late, and a run on the fixed clock must
+// write the same file every time.
+TEST_F(Cloud, ANewObjectIsStampedWhenTheGameAskedForIt) {
+    TestWallClock clock(1767225600);
+    LateWorker late;
+    plat::ObjectStore* store = plat::ObjectStore_Shared();
+    store->Query("UserData", "userid", {"nobody"}, late.Hold());
+    plat::StoredObject object;
+    object.className = "UserData";
+    object.AddDistinct("userid", "7");
+    std::string id;
+    store->Create(object, [&id](std::string made, std::string) { id = made; });
+    clock.Set(1767225600 + 3600);
+    late.Release();
+    Drain();
+    ASSERT_FALSE(id.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DataPath("skarvo.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT created FROM objects WHERE id = ?1", -1, &s, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(s, 0), 1767225600);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 // Kept aside under a name from the service layer's clock, so a run on a fixed clock repeats.
 TEST_F(Cloud, DamagedDatabaseIsKeptAsideAndTheGameGoesOn) {
     WriteFile("skarvo.db", std::string(4096, 'x'));

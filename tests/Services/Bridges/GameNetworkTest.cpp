@@ -232,6 +232,32 @@ TEST_F(GameNetwork, ScoresThatAreNotNumbersAreSkippedAndReplacedByTheNextReport)
     expect(top(), {{"Bo", 3400}, {"Local Player", 120}, {"Cy", 12}});
 }
 
+// A score is stamped with the moment the game reported it, not the moment the client's thread
+// got to it (a run on the fixed clock writes the same table however late the thread runs).
+TEST_F(GameNetwork, AScoreIsStampedWhenTheGameReportedIt) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string path = DataPath("stamped.db");
+    TestWallClock clock(1767225600);
+    plat::LocalGameNetwork client(path);
+    client.Authenticate([](bool) {});
+    LateWorker late;
+    client.ReportScore("other", 1, late.Hold());
+    client.ReportScore("alltime", 120, [](bool, std::string) {});
+    clock.Set(1767225600 + 3600);
+    late.Release();
+    bgwait::Idle(client);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT updated FROM leaderboard WHERE category = 'alltime'", -1, &s, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(s, 0), 1767225600);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 TEST_F(GameNetwork, UnavailableNetworkNeverSignsIn) {
     Client()->SetAvailable(false);
     QelGameCenter::Instance()->AuthenticateLocalPlayer();
