@@ -400,6 +400,11 @@ struct Screen {
     const char* freshScript = nullptr;
 };
 
+// A case is named by its screen in the test's output.
+void PrintTo(const Screen& s, std::ostream* out) {
+    *out << s.name;
+}
+
 class WindowResizeOn : public WindowResize, public ::testing::WithParamInterface<Screen> {};
 
 TEST_P(WindowResizeOn, TheScreenIsLaidOutAsAStartAtTheNewSize) {
