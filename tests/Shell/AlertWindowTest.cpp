@@ -167,10 +167,7 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
     ASSERT_TRUE(x.Started()) << x.Error();
     const std::vector<std::string> serverWindows = x.TopLevelWindows();
     const std::vector<pid_t> ours = RunningChildren({});  // the X server
-    auto alertShown = [&x]() {
-        return x.Run({"xwininfo", "-root", "-children"}).out.find(std::string("\"") + kAlertTitle + "\"") !=
-               std::string::npos;
-    };
+    auto alertShown = [&x]() { return !x.TopLevelWindowNamed(kAlertTitle).empty(); };
     // The save cannot be made (a folder where its temporary file goes): the game says so in an
     // alert as it starts, and waits for the player to close it.
     ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);

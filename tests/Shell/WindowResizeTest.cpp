@@ -6,8 +6,12 @@
 // --screenshot) must look like the last frame of a run started at the new size: the same layout,
 // nothing stretched, no black bars. Windows are small (a quarter of the game's pixels or so) to
 // keep each run short: the layout depends on the window's shape, not on its pixels.
+#include "../Support/SpawnToFiles.h"
 #include "../Support/TempFolder.h"
 #include "../Support/XServer.h"
+
+#include "Game/State/SaveState.h"
+#include "Tessam/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +22,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <iterator>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -42,11 +43,54 @@ struct Size {
     int width, height;
 };
 
-// What the test does to the window when the game holds: a new size, or minimise and restore.
+// What the test does to the window: a new size, or minimise and restore; at the start of a frame
+// the game holds at, or (kAtTheAlert) while the game waits behind its alert, which the test then
+// answers as the player would.
 struct Change {
     unsigned frame;
     Size size;  // {0, 0}: minimise, then restore
 };
+constexpr unsigned kAtTheAlert = ~0u;
+const char kAlertTitle[] = "Progress not saved";
+
+// The network the game sees (SKARVO_NETWORK).
+enum class Network { Offline, Online };
+
+// What the data folder holds as the game starts; by default nothing (a first start).
+struct Player {
+    int cash = -1;                       // a save as after some rounds, with this cash; -1: no save
+    bool friends = false;                // logged in to the social network, with kFriends
+    bool unwritableSave = false;         // the save cannot be written: an alert says so as the game starts
+    Network network = Network::Offline;  // online: the game network signs the player in
+};
+
+// The player and two friends, one with a name longer than the friends page's name column.
+const char kFriends[] =
+    R"({"login": "success", "user": {"id": "4200", "first_name": "Ana", "last_name": "Lund"},
+        "friends": [{"id": "4203", "first_name": "Alexandria-Maximiliana", "last_name": "Vanderbilt-Kensington"},
+                    {"id": "4201", "first_name": "Bo", "last_name": "Berg"}]})";
+
+// Writes a save as after a few rounds (the main menu shows its option buttons) in which the
+// player holds the cash given, with the game's own writer.
+bool WriteSave(const std::string& path, int cash) {
+    SaveState* save = SaveState::Instance();
+    save->Reset();
+    StatData stat = *save->GetStatData();
+    stat.roundsPlayed = 3;
+    stat.bestRampCount = 5;
+    stat.bestScore = 120;
+    save->SetStatData(stat);
+    UserData user = *save->GetUserData();
+    user.cash = user.roundCash = cash;
+    user.roundCount = 3;
+    save->SetUserData(user);
+    MemoryStream stream(FilePath("save"), 512, 0, StreamModeReadWrite);
+    if (save->Save(&stream) != SaveState::kFileSize)
+        return false;
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    return file.good();
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -78,6 +122,7 @@ bool ReadPicture(const std::string& path, Picture* out) {
 struct Difference {
     double mean = 0;      // over all cells
     double farShare = 0;  // the share of cells more than kFar apart
+    double farthest = 0;  // the cell farthest apart
     static constexpr double kFar = 48;
 };
 
@@ -99,6 +144,7 @@ Difference Compare(const Picture& a, const Picture& b) {
             for (int k = 0; k < 3; k++)
                 worst = std::max(worst, std::fabs(sum[0][k] - sum[1][k]) / n);
             d.mean += worst;
+            d.farthest = std::max(d.farthest, worst);
             far += worst > Difference::kFar;
             cells++;
         }
@@ -179,7 +225,7 @@ protected:
 
     // Starts the game in a window of the given size on the test's X server, on the fixed step.
     pid_t Spawn(const XServer& x, const std::string& name, Size size, unsigned frames,
-                const std::string& script, const std::vector<Change>& changes) {
+                const std::string& script, const std::vector<Change>& changes, Network network) {
         const std::string dir = m_root + "/" + name;
         std::vector<std::string> args = {
             kProgram,       "--fixed-step",
@@ -194,44 +240,36 @@ protected:
         }
         std::string holds;
         for (const Change& c : changes)
-            holds += (holds.empty() ? "" : ",") + std::to_string(c.frame);
-        std::vector<std::string> own = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                        "SKARVO_NETWORK=offline", "HOME=" + m_root};
+            if (c.frame != kAtTheAlert)
+                holds += (holds.empty() ? "" : ",") + std::to_string(c.frame);
+        std::vector<std::string> own = {
+            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+            network == Network::Online ? "SKARVO_NETWORK=online" : "SKARVO_NETWORK=offline",
+            "HOME=" + m_root};
         if (!holds.empty())
             own.push_back("SKARVO_HOLD_FOR_RESIZE=" + holds);
-        std::system(("mkdir -p '" + dir + "'").c_str());
-        std::vector<std::string> env = x.GameEnvironment(own, dir);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << kProgram;
-        return rc == 0 ? pid : -1;
+        int rc = 0;
+        const pid_t pid =
+            SpawnToFiles(args, x.GameEnvironment(own, dir), dir + "/out.txt", dir + "/err.txt", &rc);
+        EXPECT_EQ(rc, 0) << kProgram << ": " << strerror(rc);
+        return pid;
     }
 
-    // Makes each change when the game holds for it, then waits for the game's exit (code 0).
+    // Makes each change when the game holds for it, or when its alert is up (then answers the
+    // alert), then waits for the game's exit (code 0).
     void Drive(const XServer& x, const std::string& name, pid_t pid, const std::vector<Change>& changes) {
         const std::string err = m_root + "/" + name + "/err.txt";
         size_t held = 0;
         for (const Change& c : changes) {
+            // The game's sign, or its end (a failure: it never held, or showed no alert).
             const std::string sign = "held for a change of the window at frame " + std::to_string(c.frame);
-            // The game's line, or its end (a failure: it never held).
-            while (ReadFile(err).find(sign) == std::string::npos && !Ended(pid))
+            auto signGiven = [&]() {
+                return c.frame == kAtTheAlert ? !x.TopLevelWindowNamed(kAlertTitle).empty()
+                                              : ReadFile(err).find(sign) != std::string::npos;
+            };
+            while (!signGiven() && !Ended(pid))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ASSERT_NE(ReadFile(err).find(sign), std::string::npos) << name << ": " << ReadFile(err);
+            ASSERT_TRUE(signGiven()) << name << ": " << ReadFile(err);
             const std::string window = x.ShownWindowOf(pid);
             ASSERT_FALSE(window.empty()) << name << ": no window of the game's";
             if (c.size.width == 0) {
@@ -240,12 +278,30 @@ protected:
             } else {
                 ASSERT_TRUE(x.Resize(window, c.size.width, c.size.height));
             }
+            if (c.frame == kAtTheAlert) {
+                // Return, sent to the box: moving the focus there would pause the game.
+                ASSERT_TRUE(
+                    x.Xdotool({"key", "--window", x.TopLevelWindowNamed(kAlertTitle), "Return"}).Ok());
+            }
             held++;
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": " << ReadFile(err);
         EXPECT_EQ(held, changes.size());
+    }
+
+    // The run's data folder as the player's: a save as after some rounds, friends, and (for the
+    // changed run only: its alert is answered by the test) a save that cannot be written.
+    bool PrepareDataFolder(const std::string& name, const Player& player, bool changed) {
+        const std::string data = m_root + "/" + name + "/data";
+        if (std::system(("mkdir -p '" + data + "'").c_str()) != 0)
+            return false;
+        if (player.cash >= 0 && !WriteSave(data + "/skarvo.save", player.cash))
+            return false;
+        if (player.friends)
+            std::ofstream(data + "/social.json") << kFriends;
+        return !(changed && player.unwritableSave) || mkdir((data + "/skarvo.save.tmp").c_str(), 0700) == 0;
     }
 
     bool Ended(pid_t pid) {
@@ -258,7 +314,10 @@ protected:
     // Plays the script from a start at `start` with the changes, and from a start at the size
     // the changes end in (both at once), then compares their last frames.
     void ExpectLikeAStartAtTheNewSize(const char* what, Size start, unsigned frames, const char* script,
-                                      const std::vector<Change>& changes) {
+                                      const std::vector<Change>& changes, const Player& player = {},
+                                      double farthestCell = 255, const char* freshScriptName = nullptr) {
+        ASSERT_TRUE(PrepareDataFolder("fresh", player, false));
+        ASSERT_TRUE(PrepareDataFolder("changed", player, true));
         Size end = start;
         for (const Change& c : changes)
             if (c.size.width > 0)
@@ -269,8 +328,10 @@ protected:
             freshScript = m_root + "/fresh.taps";
             std::ofstream(freshScript) << ScriptForSize(changedScript, start, end);
         }
-        pid_t fresh = Spawn(*m_freshX, "fresh", end, frames, freshScript, {});
-        pid_t changed = Spawn(*m_x, "changed", start, frames, changedScript, changes);
+        if (freshScriptName)
+            freshScript = kScripts + "/" + freshScriptName;
+        pid_t fresh = Spawn(*m_freshX, "fresh", end, frames, freshScript, {}, player.network);
+        pid_t changed = Spawn(*m_x, "changed", start, frames, changedScript, changes, player.network);
         ASSERT_GT(fresh, 0);
         ASSERT_GT(changed, 0);
         Drive(*m_x, "changed", changed, changes);
@@ -285,11 +346,13 @@ protected:
         ASSERT_EQ(b.height, end.height) << what;
         EXPECT_FALSE(HasBlackEdge(a)) << what << ": a black band along an edge";
         const Difference d = Compare(a, b);
-        printf("%s: cells apart by %.2f on average, %.1f%% of them far apart\n", what, d.mean,
-               d.farShare * 100);
+        printf("%s: cells apart by %.2f on average, %.1f%% of them far apart, %.1f at most\n", what, d.mean,
+               d.farShare * 100, d.farthest);
         EXPECT_LT(d.mean, 4.0) << what << ": not laid out as a start at " << end.width << "x" << end.height;
         EXPECT_LT(d.farShare, 0.03) << what << ": not laid out as a start at " << end.width << "x"
                                     << end.height;
+        EXPECT_LE(d.farthest, farthestCell)
+            << what << ": a part not laid out as a start at " << end.width << "x" << end.height;
     }
 
     std::unique_ptr<XServer> m_x, m_freshX;  // the changed run's server, the fresh run's
@@ -319,5 +382,52 @@ TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
     ExpectLikeAStartAtTheNewSize("summary", {320, 480}, 830, "round.taps",
                                  {{780, {320, 694}}, {800, {360, 540}}});
 }
+
+// The screens a start shows at once or a short script reaches, each with the window changed while
+// it is up: the loading screen (up to frame 156), the new-skin pop-up of a menu whose player has
+// the cash for a skin, the friends page (the high-score screen opens on it) with a name cut at
+// its column's end, the game network's leaderboard view laid over the game, and the alert of a
+// save that cannot be written, answered after the change. None of them draws anything at random
+// at that moment: the last frames must match cell for cell, not only on the whole.
+struct Screen {
+    const char* name;
+    Player player;
+    unsigned frames;
+    const char* script;
+    std::vector<Change> changes;
+    // The fresh run's own script, where a button tapped is placed from an edge of the game area
+    // (the high-score tabs) rather than from its centre.
+    const char* freshScript = nullptr;
+};
+
+// A case is named by its screen in the test's output.
+void PrintTo(const Screen& s, std::ostream* out) {
+    *out << s.name;
+}
+
+class WindowResizeOn : public WindowResize, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(WindowResizeOn, TheScreenIsLaidOutAsAStartAtTheNewSize) {
+    const Screen& s = GetParam();
+    constexpr double kSameCell = 2;  // rounding in the scaled drawing
+    ExpectLikeAStartAtTheNewSize(s.name, {320, 480}, s.frames, s.script, s.changes, s.player, kSameCell,
+                                 s.freshScript);
+}
+
+const Screen kScreens[] = {
+    {"Loading", {}, 120, nullptr, {{60, {640, 360}}}},
+    {"NewSkin", {99999}, 230, nullptr, {{200, {640, 360}}}},
+    {"Friends", {0, true}, 240, "scores.taps", {{215, {640, 360}}}},
+    {"Leaderboard",
+     {0, true, false, Network::Online},
+     320,
+     "scores.taps",
+     {{290, {640, 360}}},
+     "scores-wide.taps"},
+    {"Alert", {-1, false, true}, 200, nullptr, {{kAtTheAlert, {640, 360}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowResizeOn, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return info.param.name; });
 
 }  // namespace

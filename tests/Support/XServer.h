@@ -246,12 +246,17 @@ public:
     // including windows that name no pid (a child's message box, say).
     std::vector<std::string> TopLevelWindows() const {
         std::vector<std::string> ids;
-        for (const std::string& line : Lines(Run({"xwininfo", "-root", "-children"}).out)) {
-            size_t at = line.find_first_not_of(' ');
-            if (at != std::string::npos && line.compare(at, 2, "0x") == 0)
-                ids.push_back(line.substr(at, line.find(' ', at) - at));
-        }
+        for (const auto& [id, line] : TopLevel())
+            ids.push_back(id);
         return ids;
+    }
+    // The top-level window with that title ("0x..." id); empty while there is none.
+    std::string TopLevelWindowNamed(const std::string& title) const {
+        const std::string quoted = " \"" + title + "\":";
+        for (const auto& [id, line] : TopLevel())
+            if (line.find(quoted) != std::string::npos)
+                return id;
+        return std::string();
     }
 
     // Makes the window W x H pixels, as a user dragging its border or a window manager
@@ -279,6 +284,17 @@ public:
     }
 
 private:
+    // The top-level windows' ids, each with its line of xwininfo (which holds its title).
+    std::vector<std::pair<std::string, std::string>> TopLevel() const {
+        std::vector<std::pair<std::string, std::string>> windows;
+        for (const std::string& line : Lines(Run({"xwininfo", "-root", "-children"}).out)) {
+            size_t at = line.find_first_not_of(' ');
+            if (at != std::string::npos && line.compare(at, 2, "0x") == 0)
+                windows.emplace_back(line.substr(at, line.find(' ', at) - at), line);
+        }
+        return windows;
+    }
+
     static bool OnPath(const char* tool) {
         const char* path = getenv("PATH");
         std::string dirs = path ? path : "/usr/bin:/bin";

@@ -166,7 +166,6 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
 
     m_connectButton.Setup(vb, GetSpriteRect("facebook_connect_button"), Vector3(0, 0, 0), kButtonId);
     AddChild(&m_connectButton, kUIAll);
-    Place(topLeft, width, height);
     m_inviteButton.Setup(vb, GetSpriteRect("invite_friends_button"), Vector3(0, 0, 0), kButtonId);
 
     m_tilePicture = InsetAnimation(GetSpriteRect("background_tile_purple_medium"), 1, 1, 1, 1);
@@ -191,10 +190,9 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
         SetupSprite(row.skinIcon, vb, skins, 0, 0);
         row.skinIcon.SetSize(kSkinIconSize, kSkinIconSize);
         SetupBox(row.rankText, vb, m_rankFont, TEXTALIGN_RIGHT | TEXTALIGN_MIDDLE, -32, -24, 24, 48);
-        // A name longer than its column ends in "..." short of the scroll bar.
-        SetupBox(row.nameText, vb, m_nameFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, kNameBoxLeft,
-                 static_cast<i32>(-kRowHeight / 2), NameColumnWidth(width),
-                 static_cast<i32>(kRowHeight - 24));
+        // A name longer than its column ends in "..." short of the scroll bar (its box is
+        // placed with the page).
+        SetupBox(row.nameText, vb, m_nameFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 0, 0, 0, 0);
         row.nameText.SetEllipsis(true);
         SetupBox(row.scoreText, vb, m_smallFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 4, 6, 210, 32);
         SetupBox(row.cashText, vb, m_smallFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 4, 6, 128, 64);
@@ -204,6 +202,7 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
         row.inUse = false;
     }
     m_rowPoolWarned = false;
+    Place(topLeft, width, height);
     m_initialised = 0;
 }
 
@@ -218,6 +217,10 @@ void FriendList::Place(const Vector3& topLeft, f32 width, f32 height) {
     m_prompt.SetPosition(logoAt + Vector3(0, halfLogo + kPromptGap, 0));
     m_scrollBar.SetRect(topLeft.x + width - kScrollBarWidth, topLeft.y, kScrollBarWidth, height);
     m_connectButton.SetPosition(logoAt + Vector3(0, halfLogo + kConnectGap, 0), 0.5f, 0);
+    // The name column ends short of the scroll bar, wherever the page's width puts it.
+    for (i32 i = 0; i < m_rows.GetCount(); i++)
+        m_rows[i].nameText.SetBounds(kNameBoxLeft, static_cast<i32>(-kRowHeight / 2), NameColumnWidth(width),
+                                     static_cast<i32>(kRowHeight - 24));
 }
 
 void FriendList::SetActive(bool active) {
