@@ -154,6 +154,28 @@ Difference Compare(const Picture& a, const Picture& b) {
     return d;
 }
 
+// How far two pictures of one size are apart in texture: each 32 x 32 block's mean difference
+// between neighbouring pixels in one against the other, the largest (0 to 255). A crowd drawn at
+// random has other members in other places but is as busy where it stands; a crowd that stops
+// short of where it should stand leaves the plain stands behind it showing.
+double TextureApart(const Picture& a, const Picture& b) {
+    constexpr int kBlock = 32;
+    auto busy = [](const Picture& p, int bx, int by) {
+        double sum = 0;
+        int n = 0;
+        for (int y = by; y < std::min(p.height, by + kBlock); y++)
+            for (int x = bx + 1; x < std::min(p.width, bx + kBlock); x++, n++)
+                for (int k = 0; k < 3; k++)
+                    sum += std::abs(p.At(x, y)[k] - p.At(x - 1, y)[k]) / 3.0;
+        return n > 0 ? sum / n : 0;
+    };
+    double farthest = 0;
+    for (int by = 0; by < a.height; by += kBlock)
+        for (int bx = 0; bx < a.width; bx += kBlock)
+            farthest = std::max(farthest, std::fabs(busy(a, bx, by) - busy(b, bx, by)));
+    return farthest;
+}
+
 // Whether the picture has a black band along an edge: a row (column) at the edge whose pixels
 // are all near black. The game's frame runs the backdrop to every edge of the window.
 bool HasBlackEdge(const Picture& p) {
@@ -337,7 +359,8 @@ protected:
         Drive(*m_x, "changed", changed, changes);
         Drive(*m_freshX, "fresh", fresh, {});
 
-        Picture a, b;
+        Picture& a = m_changedShot;
+        Picture& b = m_freshShot;
         ASSERT_TRUE(ReadPicture(m_root + "/changed/shot.png", &a)) << what;
         ASSERT_TRUE(ReadPicture(m_root + "/fresh/shot.png", &b)) << what;
         ASSERT_EQ(a.width, end.width) << what << ": the last frame is not drawn at the window's size";
@@ -357,6 +380,7 @@ protected:
 
     std::unique_ptr<XServer> m_x, m_freshX;  // the changed run's server, the fresh run's
     std::string m_root;
+    Picture m_changedShot, m_freshShot;  // the last frames compared
 };
 
 // The main menu is up by frame 160 (the loading screen's 2.6 s); wide, then a new wide size.
@@ -386,9 +410,14 @@ TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
 // The screens a start shows at once or a short script reaches, each with the window changed while
 // it is up: the loading screen (up to frame 156), the new-skin pop-up of a menu whose player has
 // the cash for a skin, the friends page (the high-score screen opens on it) with a name cut at
-// its column's end, the game network's leaderboard view laid over the game, and the alert of a
-// save that cannot be written, answered after the change. None of them draws anything at random
-// at that moment: the last frames must match cell for cell, not only on the whole.
+// its column's end, the game network's leaderboard view laid over the game, the alert of a
+// save that cannot be written, answered after the change; the skin chooser while it slides in,
+// and made larger once it is in (its slide grows with the window's scale: a few frames later it
+// must already rest where a start at that size puts it), and with the stadium tried on; the
+// high-score screen's statistics page, made wide and made larger; the reward video's question,
+// the video counting down, and the thank-you over the new-skin pop-up once it has ended. Only the
+// stadium's crowd is drawn at random (a wider area draws its crowd anew): there the last frames
+// must match on the whole and in texture; everywhere else cell for cell.
 struct Screen {
     const char* name;
     Player player;
@@ -398,6 +427,7 @@ struct Screen {
     // The fresh run's own script, where a button tapped is placed from an edge of the game area
     // (the high-score tabs) rather than from its centre.
     const char* freshScript = nullptr;
+    bool drawsAtRandom = false;
 };
 
 // A case is named by its screen in the test's output.
@@ -410,10 +440,19 @@ class WindowResizeOn : public WindowResize, public ::testing::WithParamInterface
 TEST_P(WindowResizeOn, TheScreenIsLaidOutAsAStartAtTheNewSize) {
     const Screen& s = GetParam();
     constexpr double kSameCell = 2;  // rounding in the scaled drawing
-    ExpectLikeAStartAtTheNewSize(s.name, {320, 480}, s.frames, s.script, s.changes, s.player, kSameCell,
-                                 s.freshScript);
+    ExpectLikeAStartAtTheNewSize(s.name, {320, 480}, s.frames, s.script, s.changes, s.player,
+                                 s.drawsAtRandom ? 255 : kSameCell, s.freshScript);
+    if (s.drawsAtRandom && !HasFatalFailure()) {
+        // What is drawn at random must at least cover the same places.
+        constexpr double kSameTexture = 8;
+        const double apart = TextureApart(m_changedShot, m_freshShot);
+        printf("%s: blocks apart in texture by %.1f at most\n", s.name, apart);
+        EXPECT_LE(apart, kSameTexture) << s.name << ": drawn over other places than a start at the new size";
+    }
 }
 
+// video.taps answers the video's question at frame 215, after the question's case has ended; the
+// video then counts down 5 s (300 frames) before the thank-you.
 const Screen kScreens[] = {
     {"Loading", {}, 120, nullptr, {{60, {640, 360}}}},
     {"NewSkin", {99999}, 230, nullptr, {{200, {640, 360}}}},
@@ -425,6 +464,14 @@ const Screen kScreens[] = {
      {{290, {640, 360}}},
      "scores-wide.taps"},
     {"Alert", {-1, false, true}, 200, nullptr, {{kAtTheAlert, {640, 360}}}},
+    {"Skins", {120}, 260, "skins.taps", {{195, {640, 360}}}},
+    {"SkinsLarger", {120}, 236, "skins.taps", {{230, {480, 720}}}},
+    {"Stadium", {120}, 290, "skins-stadium.taps", {{260, {640, 360}}}, nullptr, true},
+    {"Statistics", {0}, 320, "stats.taps", {{290, {640, 360}}}, "stats-wide.taps"},
+    {"StatisticsLarger", {0}, 296, "stats.taps", {{290, {480, 720}}}},
+    {"VideoQuestion", {0}, 212, "video.taps", {{200, {640, 360}}}},
+    {"RewardVideo", {0}, 360, "video.taps", {{330, {640, 360}}}},
+    {"RewardThanks", {0}, 600, "video.taps", {{570, {640, 360}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowResizeOn, ::testing::ValuesIn(kScreens),
