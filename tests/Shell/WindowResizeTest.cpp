@@ -410,14 +410,15 @@ TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
 // The screens a start shows at once or a short script reaches, each with the window changed while
 // it is up: the loading screen (up to frame 156), the new-skin pop-up of a menu whose player has
 // the cash for a skin, the friends page (the high-score screen opens on it) with a name cut at
-// its column's end, the game network's leaderboard view laid over the game, the alert of a
-// save that cannot be written, answered after the change; the skin chooser while it slides in,
-// and made larger once it is in (its slide grows with the window's scale: a few frames later it
-// must already rest where a start at that size puts it), and with the stadium tried on; the
-// high-score screen's statistics page, made wide and made larger; the reward video's question,
-// the video counting down, and the thank-you over the new-skin pop-up once it has ended. Only the
-// stadium's crowd is drawn at random (a wider area draws its crowd anew): there the last frames
-// must match on the whole and in texture; everywhere else cell for cell.
+// its column's end, the game network's leaderboard view laid over the game or, offline, its page
+// waiting for the sign-in, the alert of a save that cannot be written, answered after the change;
+// the skin chooser while it slides in, made larger once it is in (its slide grows with the
+// window's scale: a few frames later it must already rest where a start at that size puts it),
+// and with the stadium tried on; the high-score screen's statistics page, made wide and made
+// larger; the reward video's question, the video counting down, and the thank-you over the
+// new-skin pop-up once it has ended. Only the stadium's crowd is drawn at random (a wider area
+// draws its crowd anew): there the last frames must match on the whole and in texture; everywhere
+// else cell for cell.
 struct Screen {
     const char* name;
     Player player;
@@ -463,6 +464,7 @@ const Screen kScreens[] = {
      "scores.taps",
      {{290, {640, 360}}},
      "scores-wide.taps"},
+    {"Connecting", {0, true}, 320, "scores.taps", {{290, {640, 360}}}, "scores-wide.taps"},
     {"Alert", {-1, false, true}, 200, nullptr, {{kAtTheAlert, {640, 360}}}},
     {"Skins", {120}, 260, "skins.taps", {{195, {640, 360}}}},
     {"SkinsLarger", {120}, 236, "skins.taps", {{230, {480, 720}}}},
