@@ -179,8 +179,10 @@ protected:
         for (const char* e : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline"})
             env.push_back(e);
         env.push_back("HOME=" + m_root);
+        // The driver's shader cache is the game's own choice (a test program may have made it).
         for (char** e = environ; *e; e++)
-            if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 && strncmp(*e, "HOME=", 5) != 0)
+            if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 &&
+                strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "MESA_SHADER_CACHE", 17) != 0)
                 env.push_back(*e);
         int rc = 0;
         const pid_t pid = SpawnToFiles(all, env, m_root + "/out.txt", m_root + "/err.txt", &rc);
@@ -801,6 +803,19 @@ TEST_F(Program, EveryThreadStaysOnTheCpusTheGameWasStartedOn) {
         EXPECT_EQ(moves.substr(at, end - at), std::to_string(cpu)) << "every move:\n" << moves;
     }
     EXPECT_GE(lines, 1u);
+}
+
+// The game writes nothing outside its data folder: not in the home folder, nor in the caches the
+// desktop names. (The driver's shader cache would be written from a thread of the lowest
+// priority, which the driver joins at exit: on busy CPUs the game's end waited minutes for it.)
+TEST_F(Program, NothingIsWrittenOutsideTheDataFolder) {
+    m_extraEnv = {"XDG_CACHE_HOME=" + m_root + "/cache", "XDG_CONFIG_HOME=" + m_root + "/config",
+                  "XDG_DATA_HOME=" + m_root + "/share"};
+    Outcome o = Run({"--fixed-step", "--frames", "200"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    std::vector<std::string> written = List(m_root);
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"data", "err.txt", "out.txt"}));
 }
 
 // A save that cannot be written is told once (through the alert stand-in, which a

@@ -1,5 +1,5 @@
 // A request to move a thread is narrowed to the CPUs the process was started on.
-#include "Platform/GL/ThreadAffinity.h"
+#include "Platform/GL/DriverThreads.h"
 
 #include <gtest/gtest.h>
 

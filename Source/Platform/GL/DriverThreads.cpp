@@ -1,9 +1,10 @@
 // The process-wide pthread_setaffinity_np that keeps every thread on the CPUs the game was
-// started on (why: ThreadAffinity.h).
-#include "Platform/GL/ThreadAffinity.h"
+// started on, and the driver's shader cache switched off (why: DriverThreads.h).
+#include "Platform/GL/DriverThreads.h"
 
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -20,16 +21,18 @@ size_t ThreadAffinity_Narrow(const u8* wanted, size_t size, const u8* allowed, s
 
 namespace {
 
-// The CPUs the process was started on, read before main (before any thread could move).
-struct LaunchCpus {
+// The CPUs the process was started on, read before main (before any thread could move); the
+// shader cache switched off before any library could load the driver.
+struct AtLaunch {
     cpu_set_t set;
     bool known;
-    LaunchCpus() {
+    AtLaunch() {
         CPU_ZERO(&set);
         known = sched_getaffinity(0, sizeof set, &set) == 0;
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     }
 };
-const LaunchCpus g_launch;
+const AtLaunch g_launch;
 
 }  // namespace
 

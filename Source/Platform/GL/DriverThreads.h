@@ -1,0 +1,29 @@
+// The software GL driver's threads, kept to what the game can wait for.
+//
+// CPUs. The driver reads the machine's cache layout when its first screen is made by moving the
+// calling thread onto every CPU in turn, and starts some worker threads on all CPUs. A game
+// started on a few CPUs (taskset, a CI runner held to two cores) then waits for a turn on every
+// other CPU of the machine, however busy they are, before its first frame. This file defines
+// pthread_setaffinity_np for the whole process (the executable's definition comes before the C
+// library's for every library, the driver included): a request is narrowed to the CPUs the
+// process was started on; one that keeps none of them fails with EINVAL, as a request for CPUs
+// that are offline does, and the driver then passes over those CPUs. A game started on every
+// CPU sees no difference.
+//
+// The shader cache. The driver writes compiled shaders to a cache on disk from a thread of its
+// own at the lowest priority (nice 19, batch), and joins that thread when the process exits:
+// with every CPU busy such a thread waits minutes for a turn, and the game (or a test) with it.
+// The cache is switched off before the driver loads (MESA_SHADER_CACHE_DISABLE, unless the
+// environment already sets it), so there is no such thread, and the game writes nothing outside
+// its data folder.
+//
+// Both are set up before main in every executable linking platform_gl (see CMakeLists.txt).
+#pragma once
+
+#include "Tessam/Types.h"
+
+#include <cstddef>
+
+// Writes wanted AND allowed into out (each `size` bytes of CPU bits; allowed has allowedSize
+// bytes, CPUs past it are not allowed) and returns how many CPUs are left in out.
+size_t ThreadAffinity_Narrow(const u8* wanted, size_t size, const u8* allowed, size_t allowedSize, u8* out);
