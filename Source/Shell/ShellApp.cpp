@@ -295,6 +295,8 @@ void ShellApp::Loop() {
             m_stats.FrameDrawn(frameWork);
             m_stats.CheckMenu(controller->GetGameLayer(), m_frame);
         }
+        // The pack's proof, prepared at the start, runs from the end of the first frame on.
+        PackCheck::Begin();
         if (m_options.fixedStep)
             continue;
         // Real time: a window paces itself with vsync; the offscreen one and a
