@@ -130,8 +130,9 @@ void GameProcessiOS::Start() {
     m_packPath.Append("/media/media_ios.pack");
     PrepareResources(m_packPath.GetBuffer(), key, keyLength);
     // Every entry is proved beside the loading: a damaged one stops the game within the first
-    // seconds, whether or not anything reads it.
-    PackCheck::Start(m_packPath.GetBuffer(), key, keyLength);
+    // seconds, whether or not anything reads it. The proof's thread starts once the first frame
+    // is presented (the shell begins it), so that frame does not share the cores with it.
+    PackCheck::Prepare(m_packPath.GetBuffer(), key, keyLength);
 
     Sound::Init("media/sound/", m_packPath.GetBuffer(), key, keyLength);
     memset(key, 0, sizeof key);

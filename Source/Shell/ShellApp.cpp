@@ -215,6 +215,8 @@ int ShellApp::Run() {
     }
     if (m_options.bareContext)
         return m_stats.RunBareContext(WindowConfig());
+    if (m_options.stats)
+        m_stats.MeasureBareContext(WindowConfig());
     // Until the game's own resources are loaded, a broken installation may still stop the game:
     // the save file is not written before that (nor when it stops).
     HoldSaves(true);
@@ -293,6 +295,8 @@ void ShellApp::Loop() {
             m_stats.FrameDrawn(frameWork);
             m_stats.CheckMenu(controller->GetGameLayer(), m_frame);
         }
+        // The pack's proof, prepared at the start, runs from the end of the first frame on.
+        PackCheck::Begin();
         if (m_options.fixedStep)
             continue;
         // Real time: a window paces itself with vsync; the offscreen one and a
@@ -327,7 +331,7 @@ void ShellApp::Finish() {
     GameProcessiOS* controller = m_delegate.GetController();
     if (m_options.stats && controller && controller->GetView()) {
         WindowIOS* view = controller->GetView();
-        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep, WindowConfig());
+        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep);
     }
     CancelTouches();
     HoldSaves(false);

@@ -1,5 +1,5 @@
-// --stats figures: frame rate, peak memory beside the bare context's, launch to the first frame,
-// to loading done and to the menu, and the quad floor.
+// --stats figures: frame rate, peak memory beside the bare context's, launch to the first frame
+// beside the bare context's empty frame, to loading done and to the menu, and the quad floor.
 #include "Shell/ShellStats.h"
 
 #include "Game/Scenes/LoadScreen.h"
@@ -16,6 +16,7 @@
 #include "Tessam/Resources/PackCheck.h"
 #include "Tessam/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,12 @@ constexpr i32 kFloorAtlas = 256;
 constexpr i32 kFloorCell = 64;
 constexpr i32 kFloorRounds = 4;
 constexpr i32 kFloorFramesPerRound = 20;
-constexpr f64 kFirstFrameGoalSeconds = 0.25;
+// The first frame is the game's own work on top of making its context and drawing one empty
+// frame: at most half as long again as that alone, measured in the same run.
+constexpr f64 kFirstFrameGoalRatio = 1.5;
+// The bare context's runs before the game: the median of three holds up against other work on
+// the cores better than one.
+constexpr i32 kBareContextRuns = 3;
 // A damaged pack is found within the first seconds, whatever is on screen.
 constexpr f64 kPackProvedGoalSeconds = 3.0;
 constexpr f64 kOwnMemoryGoalMb = 50.0;
@@ -42,6 +48,13 @@ constexpr f64 kMb = 1024.0 * 1024.0;
 
 const char* Verdict(bool met) {
     return met ? "met" : "missed";
+}
+
+// The middle value (of an even count, the upper of the two in the middle).
+template <typename T>
+T Median(std::vector<T> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 struct FloorVertex {
@@ -169,11 +182,12 @@ u64 ShellStats::PeakRss() {
     return static_cast<u64>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
 }
 
-u64 ShellStats::BareContextPeakRss(const plat::WindowConfig& config, std::string* size) {
+ShellStats::BareContext ShellStats::RunBareContextOnce(const plat::WindowConfig& config) {
+    BareContext bare;
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return 0;
+        return bare;
     self[n] = 0;
     // The same window as the game's: the context's memory grows with its framebuffer.
     std::vector<std::string> args = {self, "--bare-context", "--window",
@@ -181,14 +195,39 @@ u64 ShellStats::BareContextPeakRss(const plat::WindowConfig& config, std::string
     if (config.headless)
         args.push_back("--headless");
     plat::ChildOutput child = plat::Child_RunAndRead(args);
-    if (!child.Succeeded())
-        return 0;
     const std::string& text = child.out;
-    size_t made = text.find(" at ");
-    if (size && made != std::string::npos)
-        *size = text.substr(made + 4, text.find(',', made) - made - 4);
-    size_t at = text.find("peak RSS ");
-    return at == std::string::npos ? 0 : strtoull(text.c_str() + at + 9, nullptr, 10);
+    const size_t peak = text.find("peak RSS ");
+    if (!child.Succeeded() || text.find(kBareLine) == std::string::npos || peak == std::string::npos)
+        return bare;
+    bare.peakRss = strtoull(text.c_str() + peak + 9, nullptr, 10);
+    const size_t made = text.find(" at ");
+    if (made != std::string::npos)
+        bare.size = text.substr(made + 4, text.find(',', made) - made - 4);
+    const size_t frame = text.find("first frame at ");
+    if (frame != std::string::npos)
+        bare.firstFrameSeconds = strtod(text.c_str() + frame + 15, nullptr);
+    return bare;
+}
+
+void ShellStats::MeasureBareContext(const plat::WindowConfig& window) {
+    std::vector<u64> peaks;
+    std::vector<f64> frames;
+    std::string size;
+    for (i32 k = 0; k < kBareContextRuns; ++k) {
+        const BareContext run = RunBareContextOnce(window);
+        if (run.peakRss == 0 || run.firstFrameSeconds <= 0)
+            continue;  // a run that failed counts for nothing
+        peaks.push_back(run.peakRss);
+        frames.push_back(run.firstFrameSeconds);
+        size = run.size;
+    }
+    // The game's launch starts now, after the bare context's runs.
+    m_launch = std::chrono::steady_clock::now();
+    if (peaks.empty())
+        return;  // the figures say it did not run
+    m_bare.peakRss = Median(peaks);
+    m_bare.firstFrameSeconds = Median(frames);
+    m_bare.size = size;
 }
 
 int ShellStats::RunBareContext(const plat::WindowConfig& config) {
@@ -258,7 +297,7 @@ f64 ShellStats::QuadFloorMs(i32 width, i32 height) {
     return best;
 }
 
-void ShellStats::Report(i32 width, i32 height, bool fixedStep, const plat::WindowConfig& window) {
+void ShellStats::Report(i32 width, i32 height, bool fixedStep) {
     f64 span = m_lastFrameSeconds - m_firstFrameSeconds;
     f64 pacedMs = m_frames > 1 ? 1000.0 * span / static_cast<f64>(m_frames - 1) : 0;
     f64 workMs = m_frames > 0 ? 1000.0 * m_workSeconds / static_cast<f64>(m_frames) : 0;
@@ -281,20 +320,27 @@ void ShellStats::Report(i32 width, i32 height, bool fixedStep, const plat::Windo
     const f64 peakMb = static_cast<f64>(gamePeak) / kMb;
     printf("stats: peak RSS   %8.1f MB  (goal <= %.0f MB: %s)\n", peakMb, kPeakGoalMb,
            Verdict(peakMb <= kPeakGoalMb));
-    std::string bareSize;
-    const u64 bare = BareContextPeakRss(window, &bareSize);
-    if (bare > 0) {
-        const f64 bareMb = static_cast<f64>(bare) / kMb;
+    const BareContext& bare = m_bare;
+    if (bare.peakRss > 0) {
+        const f64 bareMb = static_cast<f64>(bare.peakRss) / kMb;
         printf("stats: bare context peak RSS %8.1f MB  (a program that only makes the same context, at %s)\n",
-               bareMb, bareSize.c_str());
+               bareMb, bare.size.c_str());
         printf("stats: game's own memory     %8.1f MB  (peak RSS - bare context; goal <= %.0f MB: %s)\n",
                peakMb - bareMb, kOwnMemoryGoalMb, Verdict(peakMb - bareMb <= kOwnMemoryGoalMb));
     } else {
         printf("stats: game's own memory: the bare context did not run\n");
     }
-    if (m_firstFrameSeconds >= 0)
-        printf("stats: launch to first frame %.3f s  (goal <= %.2f s: %s)\n", m_firstFrameSeconds,
-               kFirstFrameGoalSeconds, Verdict(m_firstFrameSeconds <= kFirstFrameGoalSeconds));
+    if (m_firstFrameSeconds >= 0 && bare.firstFrameSeconds > 0) {
+        const f64 ratio = m_firstFrameSeconds / bare.firstFrameSeconds;
+        printf(
+            "stats: launch to first frame %.3f s  (the bare context's empty frame %.3f s: %.2fx; goal <= "
+            "%.1fx: %s)\n",
+            m_firstFrameSeconds, bare.firstFrameSeconds, ratio, kFirstFrameGoalRatio,
+            Verdict(ratio <= kFirstFrameGoalRatio));
+    } else if (m_firstFrameSeconds >= 0) {
+        printf("stats: launch to first frame %.3f s  (the bare context did not run: no ratio)\n",
+               m_firstFrameSeconds);
+    }
     if (m_firstFrameSeconds >= 0)
         printf("stats: peak RSS at the first frame %.1f MB\n", static_cast<f64>(m_firstFrameRss) / kMb);
     if (m_loadedSeconds >= 0)

@@ -1,9 +1,10 @@
 // Figures of one run for --stats: frames per second and ms per frame, peak
 // memory beside the peak of a program that only makes the same context (the
-// game's own memory is the difference), the times from launch to the first
-// frame, to the end of the loading, to the first frame of the main menu and until
-// every entry of the pack is proved, and the engine's floor measured in the same
-// process: a frame of 2,000 textured, alpha-blended quads drawn through the renderer.
+// game's own memory is the difference), the time from launch to the first frame
+// beside that program's time to its one empty frame, the times to the end of the
+// loading, to the first frame of the main menu and until every entry of the pack is
+// proved, and the engine's floor measured in the same process: a frame of 2,000
+// textured, alpha-blended quads drawn through the renderer.
 #pragma once
 
 #include "Tessam/Types.h"
@@ -30,14 +31,15 @@ public:
 
     // Measures the quad floor on the current context at the given size and
     // prints every figure to stdout.
-    void Report(i32 width, i32 height, bool fixedStep, const plat::WindowConfig& window);
+    void Report(i32 width, i32 height, bool fixedStep);
 
     // Peak resident memory of the process in bytes.
     static u64 PeakRss();
-    // The baseline: the peak resident memory in bytes of this program run with
-    // --bare-context in the same window as `window`, or 0 when it did not run; `size` gets the
-    // drawable size it ran at ("WxH").
-    static u64 BareContextPeakRss(const plat::WindowConfig& window, std::string* size);
+    // --stats, before the game starts: this program run a few times with --bare-context in the
+    // same window as `window` (the baseline of the game's memory and of its launch; the medians
+    // are kept), then the game's launch is counted from here, so that both meet the machine as it
+    // is at this moment.
+    void MeasureBareContext(const plat::WindowConfig& window);
     // --bare-context: makes the game's context and window, draws one cleared frame, prints
     // the time that took and the peak memory ("bare context: ...") and returns an exit code.
     int RunBareContext(const plat::WindowConfig& config);
@@ -45,9 +47,17 @@ public:
     static f64 QuadFloorMs(i32 width, i32 height);
 
 private:
+    // What one run with --bare-context reported.
+    struct BareContext {
+        u64 peakRss = 0;             // bytes; 0 when it did not run
+        f64 firstFrameSeconds = -1;  // from its launch to its empty frame drawn
+        std::string size;            // the drawable size it ran at ("WxH")
+    };
+    static BareContext RunBareContextOnce(const plat::WindowConfig& window);
     f64 Seconds() const;
 
     std::chrono::steady_clock::time_point m_launch;
+    BareContext m_bare;
     f64 m_firstFrameSeconds = -1;
     f64 m_lastFrameSeconds = -1;
     u64 m_firstFrameRss = 0;

@@ -2,9 +2,10 @@
 //   bare    - `skarvo --bare-context`: a program that only makes the game's context and draws
 //             one cleared frame: how long that takes and its peak RSS (the memory baseline);
 //   launch  - `skarvo --headless --stats` in real time (frames paced at 60 a second): launch to
-//             the first frame drawn (the loading screen), to loading done (every resource made
-//             and the one-time set-up run) and to the first menu frame, which waits for the
-//             loading picture's minimum time on screen and its fade;
+//             the first frame drawn (the loading screen), beside the bare context that run starts
+//             itself (its ratio), to loading done (every resource made and the one-time set-up
+//             run) and to the first menu frame, which waits for the loading picture's minimum
+//             time on screen and its fade;
 //   memory  - peak RSS of 600 fixed-step frames of menu, of a round and a share
 //             (tests/Shell/round.taps), and of one and of three rounds (tests/Shell/rounds.taps);
 //             the game's own memory is the peak less the bare context's; growth is the peak
@@ -17,11 +18,11 @@
 //   floor   - the unavoidable part of the same loads, in this process: every entry read and
 //             inflated, every picture still kept as PNG decoded, every picture uploaded once
 //             (glTexImage2D, then glFinish); the ratio loader / floor.
-// Every launch figure is the median of three runs. Goals: first frame <= 0.25 s, loader <= 0.3 s
-// and <= 1.5x its floor, the loader's task and the first frame delayed <= 5% by the pack's proof,
-// the pack proved <= 3 s after launch, the game's own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB
-// from one round to three. Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading
-// [rounds]
+// Every launch figure is the median of five runs. Goals: first frame <= 1.5x the bare context's
+// empty frame of the same run, loader <= 0.3 s and <= 1.5x its floor, the loader's task and the
+// first frame delayed <= 5% by the pack's proof, the pack proved <= 3 s after launch, the game's
+// own memory <= 50 MB, peak RSS <= 120 MB, growth <= 1 MB from one round to three.
+// Run: SDL_VIDEODRIVER=offscreen build-*/bench/game_loading/bench_game_loading [rounds]
 #include "BenchGoal.h"
 #include "GameEnvironment.h"
 
@@ -58,7 +59,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr i32 kWidth = 640, kHeight = 1136;
-constexpr int kLaunchRuns = 3;
+constexpr int kLaunchRuns = 5;
 constexpr double kMb = 1024.0 * 1024.0;
 
 double Since(SteadyClock::time_point t) {
@@ -277,7 +278,7 @@ double LoaderTask(i32* errors, Proof* proof = nullptr) {
 }
 
 struct Launch {
-    std::vector<double> firstFrame, loaded, menu, proved, peak, bare, bareMade, bareFrame;
+    std::vector<double> firstFrame, firstFrameRatio, loaded, menu, proved, peak, bare, bareMade, bareFrame;
 };
 
 }  // namespace
@@ -305,6 +306,8 @@ int main(int argc, char** argv) {
         l.bareMade.push_back(After(bare, "context made in "));
         l.bareFrame.push_back(After(bare, "first frame at "));
         l.firstFrame.push_back(After(run, "launch to first frame "));
+        // The run's own bare context, started by --stats: the same moment's machine.
+        l.firstFrameRatio.push_back(l.firstFrame.back() / After(run, "the bare context's empty frame "));
         l.loaded.push_back(After(run, "launch to loading done "));
         l.menu.push_back(After(run, "launch to first menu frame "));
         l.proved.push_back(After(run, "launch to pack proved "));
@@ -397,8 +400,15 @@ int main(int argc, char** argv) {
 
     std::printf("  bare context (median of %d)  made in %.3f s, first frame at %.3f s, peak RSS %.1f MB\n",
                 kLaunchRuns, Median(l.bareMade), Median(l.bareFrame), bareMb);
-    std::printf("  launch to first frame         %7.3f s  (median of %d; runs %.3f %.3f %.3f)\n",
-                Median(l.firstFrame), kLaunchRuns, l.firstFrame[0], l.firstFrame[1], l.firstFrame[2]);
+    std::printf("  launch to first frame         %7.3f s  (median of %d; runs", Median(l.firstFrame),
+                kLaunchRuns);
+    for (double t : l.firstFrame)
+        std::printf(" %.3f", t);
+    std::printf(")\n  first frame / the same run's bare context's empty frame %.2f  (median; runs",
+                Median(l.firstFrameRatio));
+    for (double r : l.firstFrameRatio)
+        std::printf(" %.2f", r);
+    std::printf(")\n");
     std::printf("  launch to loading done        %7.3f s\n", Median(l.loaded));
     std::printf(
         "  launch to first menu frame    %7.3f s  (the loading picture stays %.1f s, then fades %.1f s)\n",
@@ -431,7 +441,8 @@ int main(int argc, char** argv) {
                          [](const MemoryRun& a, const MemoryRun& b) { return a.peak < b.peak; })
             ->peak -
         bareMb;
-    BenchGoal("launch to first frame", Median(l.firstFrame), 0.25, " s");
+    BenchGoal("launch to first frame / bare context's empty frame (same run)", Median(l.firstFrameRatio),
+              1.5);
     BenchGoal("loader's work for the first menu frame", taskBest, 0.3, " s");
     BenchGoal("loader / floor", taskBest / best.Sum(), 1.5);
     // The proof must not hold back the loading screen (its frames wait only for the caller's

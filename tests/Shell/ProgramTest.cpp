@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -395,6 +397,22 @@ TEST_F(Program, LaunchesToTheMainMenuAndShowsItInAScreenshot) {
     EXPECT_NE(o.out.find("stats: 200 frames drawn at 640x960"), std::string::npos) << o.out;
     EXPECT_GT(StatAfter(o.out, "stats: floor "), 0.0) << o.out;
     EXPECT_GT(StatAfter(o.out, "stats: peak RSS "), 0.0) << o.out;
+    // The first frame beside the bare context's empty frame, both of this run: the ratio of the
+    // two times printed, its goal and its verdict.
+    std::smatch launch;
+    ASSERT_TRUE(
+        std::regex_search(o.out, launch,
+                          std::regex("stats: launch to first frame ([0-9.]+) s  \\(the bare context's empty "
+                                     "frame ([0-9.]+) s: ([0-9.]+)x; goal <= 1\\.5x: (met|missed)\\)")))
+        << o.out;
+    const double first = std::stod(launch[1]), bare = std::stod(launch[2]), ratio = std::stod(launch[3]);
+    ASSERT_GT(first, 0.0);
+    ASSERT_GT(bare, 0.0);
+    // Within the rounding of the printed ratio (0.005) and of the two times (0.0005 s each).
+    EXPECT_NEAR(ratio, first / bare, 0.005 + 0.0005 * (1 + first / bare) / bare) << launch[0];
+    if (std::abs(first / bare - 1.5) > 0.02) {
+        EXPECT_EQ(launch[4], first / bare <= 1.5 ? "met" : "missed") << launch[0];
+    }
     Picture menu;
     ASSERT_TRUE(ReadPicture(shot, &menu));
     EXPECT_EQ(menu.width, 640u);

@@ -47,10 +47,10 @@ Renderer::Renderer(i32 max)
       transformChanged(false),
       maxIndices(max > 0 ? max : 0),
       droppedDraws(0) {
-    if (Graphics* g = Graphics::Instance()) {
+    // The 32-bit indices are made with the first batch that needs them: most renderers never
+    // draw from a buffer of more than 65,536 vertices.
+    if (Graphics* g = Graphics::Instance())
         indices16 = g->CreateIndexBuffer(maxIndices, 2, USAGE_STREAM, 0);
-        indices32 = g->CreateIndexBuffer(maxIndices, 4, USAGE_STREAM, 0);
-    }
 }
 
 Renderer::~Renderer() {
@@ -105,6 +105,10 @@ bool Renderer::BeginBatch() {
     batch.primitiveType = PRIM_TRIANGLES;
     batch.minVertex = batch.vertexCount = batch.startIndex = batch.indexCount = batch.primitiveCount = 0;
     bool wide = pending.vb->GetVertexCount() >= 65537;
+    if (wide && !indices32) {
+        if (Graphics* g = Graphics::Instance())
+            indices32 = g->CreateIndexBuffer(maxIndices, 4, USAGE_STREAM, 0);
+    }
     batch.ib = wide ? indices32 : indices16;
     cursor = wide ? &cursor32 : &cursor16;
     elementSize = wide ? 4 : 2;

@@ -58,7 +58,7 @@ public:
     const LinkedList<RenderBatch>& GetBatches() const { return batches; }
     i32 GetMaxIndices() const { return maxIndices; }
     IndexBuffer* GetIndexBuffer16() const { return indices16; }
-    IndexBuffer* GetIndexBuffer32() const { return indices32; }
+    IndexBuffer* GetIndexBuffer32() const { return indices32; }  // null until a batch needs it
     // Draws dropped since construction because a frame's indices overran the buffer.
     i32 GetDroppedDraws() const { return droppedDraws; }
 

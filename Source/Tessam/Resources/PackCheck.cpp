@@ -26,6 +26,7 @@ struct CheckState {
     std::atomic<bool> stop{false};
     std::atomic<bool> hurry{false};  // a caller of Wait proves the rest
     std::atomic<bool> running{false};
+    bool begun = false;  // the thread was started (under threadLock)
     std::atomic<bool> broken{false};
     std::atomic<i32> proved{0};  // entries the thread has proved, in file order
     std::atomic<f64> seconds{0.0};
@@ -127,6 +128,11 @@ bool Prove(const char* path, const u8* key, i32 keyLength, CString<char>* proble
 }
 
 void Start(const char* path, const u8* key, i32 keyLength) {
+    Prepare(path, key, keyLength);
+    Begin();
+}
+
+void Prepare(const char* path, const u8* key, i32 keyLength) {
     Stop();
     CheckState& s = State();
     std::lock_guard<std::mutex> guard(s.threadLock);
@@ -137,7 +143,18 @@ void Start(const char* path, const u8* key, i32 keyLength) {
     s.path = path ? path : "";
     s.key.assign(key, key + (key && keyLength > 0 ? keyLength : 0));
     s.start = std::chrono::steady_clock::now();
+    s.begun = false;
     s.running.store(true, std::memory_order_release);
+}
+
+void Begin() {
+    CheckState& s = State();
+    std::lock_guard<std::mutex> guard(s.threadLock);
+    // Once only, and not for a check that Wait or Stop already ended.
+    if (s.begun || !s.running.load(std::memory_order_acquire))
+        return;
+    s.begun = true;
+    s.start = std::chrono::steady_clock::now();
     s.thread = std::thread(Run);
 }
 

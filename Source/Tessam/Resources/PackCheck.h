@@ -25,12 +25,17 @@ bool Prove(const char* path, const u8* key, i32 keyLength, CString<char>* proble
 // Starts proving the pack at path beside the caller (the key is copied). A check still
 // running is stopped first.
 void Start(const char* path, const u8* key, i32 keyLength);
+// As Start, but the check's thread is only started by Begin (the launch's first frame is not
+// shared with it); until then it runs, and Wait proves it all on the caller's thread.
+void Prepare(const char* path, const u8* key, i32 keyLength);
+// Starts the thread of a prepared check; nothing when none waits for it.
+void Begin();
 // Ends a running check early and waits for its thread (at the end of a run).
 void Stop();
 // Ends the check on the caller's thread: what the check's thread has not proved yet is proved
 // here (a run that must stop at the same frame every time). The thread is not waited for.
 void Wait();
-// True when no check runs: every entry proved, a bad one found, stopped, or none started.
+// True when no check runs: every entry proved, a bad one found, stopped, or none prepared.
 bool IsDone();
 // Seconds the last check took, 0 while it runs or when none ran.
 f64 GetSeconds();

@@ -105,11 +105,14 @@ TEST_F(RendererTest, IndexWidthFollowsTheVertexBufferSize) {
     renderer->SetShader(10);
     renderer->SetVertexBuffer(at16);
     renderer->DrawStrip(0, 1);
+    // No 32-bit indices are made until a batch needs them.
+    EXPECT_EQ(renderer->GetIndexBuffer32(), nullptr);
     renderer->SetVertexBuffer(at32);
     renderer->DrawStrip(65534, 1);
     const LinkedList<RenderBatch>& batches = renderer->GetBatches();
     i32 first = batches.GetHead();
     EXPECT_EQ(batches[first].ib, renderer->GetIndexBuffer16());
+    ASSERT_NE(renderer->GetIndexBuffer32(), nullptr);
     EXPECT_EQ(batches[batches.Next(first)].ib, renderer->GetIndexBuffer32());
     const u32* wide = static_cast<const u32*>(renderer->GetIndexBuffer32()->GetLockedData());
     EXPECT_EQ(wide[2], 65536u);

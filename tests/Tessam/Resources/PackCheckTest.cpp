@@ -10,6 +10,7 @@
 #include "Tessam/PackKey.h"
 #include "Tessam/Resources/PackCheck.h"
 
+#include <atomic>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -163,6 +164,55 @@ TEST_F(PackCheckTest, AWaitProvesOnTheCallersThreadWhatTheCheckHasNot) {
         release.set_value();
         PackCheck::SetEntryHookForTests(nullptr);
     }
+}
+
+// A prepared check starts no thread until it is begun: a Wait before that proves the whole pack
+// on the caller's thread, and a Begin after the Wait (or after a Stop) starts nothing.
+TEST_F(PackCheckTest, APreparedCheckRunsOnItsThreadOnlyOnceBegun) {
+    struct Case {
+        const char* what;
+        bool begin;  // Begin between Prepare and Wait
+        const char* damaged;
+        bool threadProves;  // the check's thread looks at an entry
+    } cases[] = {
+        {"begun, whole", true, nullptr, true},
+        {"begun, the last damaged", true, "media\\last.bin", true},
+        {"never begun, whole", false, nullptr, false},
+        {"never begun, the first damaged", false, "media\\first.bin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackCheck::ResetForTests();
+        Write(c.damaged ? DamagedIn(c.damaged) : good);
+        std::atomic<i32> looked{0};
+        PackCheck::SetEntryHookForTests([&looked](i32) { looked.fetch_add(1); });
+        PackCheck::Prepare(path.c_str(), key, keyLength);
+        EXPECT_FALSE(PackCheck::IsDone());
+        if (c.begin)
+            PackCheck::Begin();
+        PackCheck::Wait();
+        EXPECT_TRUE(PackCheck::IsDone());
+        EXPECT_EQ(PackCheck::IsBroken(), c.damaged != nullptr);
+        // A Begin once the check is over starts no thread; Stop joins any thread there is.
+        PackCheck::Begin();
+        PackCheck::Stop();
+        EXPECT_EQ(looked.load() > 0, c.threadProves);
+        PackCheck::SetEntryHookForTests(nullptr);
+    }
+    // Stopped before it was begun: nothing is proved, and Begin starts nothing.
+    PackCheck::ResetForTests();
+    Write(DamagedIn("media\\first.bin"));
+    std::atomic<i32> looked{0};
+    PackCheck::SetEntryHookForTests([&looked](i32) { looked.fetch_add(1); });
+    PackCheck::Prepare(path.c_str(), key, keyLength);
+    PackCheck::Stop();
+    PackCheck::Begin();
+    PackCheck::Wait();
+    PackCheck::Stop();
+    EXPECT_TRUE(PackCheck::IsDone());
+    EXPECT_FALSE(PackCheck::IsBroken());
+    EXPECT_EQ(looked.load(), 0);
+    PackCheck::SetEntryHookForTests(nullptr);
 }
 
 // Any reader may report, from any thread; the report stays until the process ends.
