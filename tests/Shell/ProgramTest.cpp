@@ -181,10 +181,8 @@ protected:
         for (const char* e : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline"})
             env.push_back(e);
         env.push_back("HOME=" + m_root);
-        // The driver's shader cache is the game's own choice (a test program may have made it).
         for (char** e = environ; *e; e++)
-            if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 &&
-                strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "MESA_SHADER_CACHE", 17) != 0)
+            if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "SKARVO_", 7) != 0 && strncmp(*e, "HOME=", 5) != 0)
                 env.push_back(*e);
         int rc = 0;
         const pid_t pid = SpawnToFiles(all, env, m_root + "/out.txt", m_root + "/err.txt", &rc);
@@ -790,8 +788,10 @@ TEST_F(Program, ABareContextRunsBesideAGameOnTheDataFolder) {
 
 // The software driver moves the thread that makes its first screen onto every CPU of the machine
 // in turn (to read the cache layout) and starts workers on all CPUs: a game started on one CPU
-// beside busy ones would wait for a turn on each. Every move its threads make stays on that CPU.
-TEST_F(Program, EveryThreadStaysOnTheCpusTheGameWasStartedOn) {
+// beside busy ones would wait for a turn on each. It also puts its shader cache's thread at the
+// lowest priority and joins it at exit: with the CPUs busy the game's end waited minutes for it.
+// Every move its threads make stays on that CPU, and no thread's priority is lowered.
+TEST_F(Program, EveryThreadStaysOnTheCpusAndAtThePriorityTheGameWasStartedWith) {
     cpu_set_t mine;
     ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
     if (CPU_COUNT(&mine) < 2)
@@ -799,10 +799,11 @@ TEST_F(Program, EveryThreadStaysOnTheCpusTheGameWasStartedOn) {
     int cpu = 0;
     while (!CPU_ISSET(cpu, &mine))
         cpu++;
-    const std::string log = m_root + "/affinity.txt";
+    const std::string moves = m_root + "/affinity.txt", priorities = m_root + "/priority.txt";
     const char* asan = getenv("ASAN_OPTIONS");
     // The sanitizer runtime wants to be the first library; the recorder comes before it.
-    m_extraEnv = {std::string("LD_PRELOAD=") + AFFINITY_RECORDER, "AFFINITY_RECORDER_LOG=" + log,
+    m_extraEnv = {std::string("LD_PRELOAD=") + THREAD_RECORDER, "AFFINITY_RECORDER_LOG=" + moves,
+                  "PRIORITY_RECORDER_LOG=" + priorities,
                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -812,28 +813,14 @@ TEST_F(Program, EveryThreadStaysOnTheCpusTheGameWasStartedOn) {
     ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
     Outcome o = Wait(pid);
     ASSERT_EQ(o.exitCode, 0) << o.err;
-    const std::string moves = ReadText(log);
-    if (moves.empty())
+    EXPECT_EQ(ReadText(priorities), "") << "a thread's priority was lowered";
+    const std::string made = ReadText(moves);
+    if (made.empty())
         GTEST_SKIP() << "no thread of the game was moved at all (another driver or CPU)";
-    size_t lines = 0;
-    for (size_t at = 0, end; at < moves.size(); at = end + 1, lines++) {
-        end = moves.find('\n', at);
-        EXPECT_EQ(moves.substr(at, end - at), std::to_string(cpu)) << "every move:\n" << moves;
+    for (size_t at = 0, end; at < made.size(); at = end + 1) {
+        end = made.find('\n', at);
+        EXPECT_EQ(made.substr(at, end - at), std::to_string(cpu)) << "every move:\n" << made;
     }
-    EXPECT_GE(lines, 1u);
-}
-
-// The game writes nothing outside its data folder: not in the home folder, nor in the caches the
-// desktop names. (The driver's shader cache would be written from a thread of the lowest
-// priority, which the driver joins at exit: on busy CPUs the game's end waited minutes for it.)
-TEST_F(Program, NothingIsWrittenOutsideTheDataFolder) {
-    m_extraEnv = {"XDG_CACHE_HOME=" + m_root + "/cache", "XDG_CONFIG_HOME=" + m_root + "/config",
-                  "XDG_DATA_HOME=" + m_root + "/share"};
-    Outcome o = Run({"--fixed-step", "--frames", "200"});
-    ASSERT_EQ(o.exitCode, 0) << o.err;
-    std::vector<std::string> written = List(m_root);
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"data", "err.txt", "out.txt"}));
 }
 
 // A save that cannot be written is told once (through the alert stand-in, which a

@@ -1,14 +1,14 @@
-// The process-wide pthread_setaffinity_np that keeps every thread on the CPUs the game was
-// started on, and the driver's shader cache switched off (why: DriverThreads.h).
+// The process-wide pthread_setaffinity_np and setpriority that keep every thread on the CPUs,
+// and at no lower priority than, the game was started with (why: DriverThreads.h).
 #include "Platform/GL/DriverThreads.h"
 
 #include <bit>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 size_t ThreadAffinity_Narrow(const u8* wanted, size_t size, const u8* allowed, size_t allowedSize, u8* out) {
     size_t left = 0;
@@ -21,15 +21,19 @@ size_t ThreadAffinity_Narrow(const u8* wanted, size_t size, const u8* allowed, s
 
 namespace {
 
-// The CPUs the process was started on, read before main (before any thread could move); the
-// shader cache switched off before any library could load the driver.
+// The CPUs and the nice value the process was started with, read before main (before any
+// thread could change them).
 struct AtLaunch {
     cpu_set_t set;
     bool known;
+    int nice;
     AtLaunch() {
         CPU_ZERO(&set);
         known = sched_getaffinity(0, sizeof set, &set) == 0;
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        errno = 0;
+        nice = getpriority(PRIO_PROCESS, 0);
+        if (errno != 0)
+            nice = 0;
     }
 };
 const AtLaunch g_launch;
@@ -51,4 +55,18 @@ extern "C" int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_s
                               reinterpret_cast<u8*>(&narrowed)) == 0)
         return EINVAL;
     return next(thread, size, &narrowed);
+}
+
+extern "C" int setpriority(__priority_which_t which, id_t who, int prio) {
+    using SetPriority = int (*)(__priority_which_t, id_t, int);
+    static const SetPriority next = reinterpret_cast<SetPriority>(dlsym(RTLD_NEXT, "setpriority"));
+    if (prio > g_launch.nice) {
+        errno = EPERM;
+        return -1;
+    }
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return next(which, who, prio);
 }

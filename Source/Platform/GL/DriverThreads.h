@@ -10,12 +10,12 @@
 // that are offline does, and the driver then passes over those CPUs. A game started on every
 // CPU sees no difference.
 //
-// The shader cache. The driver writes compiled shaders to a cache on disk from a thread of its
-// own at the lowest priority (nice 19, batch), and joins that thread when the process exits:
-// with every CPU busy such a thread waits minutes for a turn, and the game (or a test) with it.
-// The cache is switched off before the driver loads (MESA_SHADER_CACHE_DISABLE, unless the
-// environment already sets it), so there is no such thread, and the game writes nothing outside
-// its data folder.
+// Priority. The driver writes compiled shaders to its cache on disk from a thread it puts at
+// the lowest priority (nice 19), and joins that thread when the process exits: with every CPU
+// busy such a thread waits minutes for a turn, and the game (or a test) with it. This file also
+// defines setpriority for the whole process: a request to lower a priority below the one the
+// process was started at fails with EPERM (the driver goes on at normal priority). The game's
+// own low-priority work makes the system call itself.
 //
 // Both are set up before main in every executable linking platform_gl (see CMakeLists.txt).
 #pragma once

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -100,7 +101,9 @@ void Run() {
     // The loading and the frames come first: the check runs at the lowest priority a thread
     // can take and still be given time on a machine whose cores are all busy (an idle-class
     // thread gets next to none there, and the first save waits for this check).
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    // The system call itself: a game's setpriority refuses to lower any thread's priority, so
+    // that no library leaves the game waiting for such a thread (Platform/GL/DriverThreads.h).
+    syscall(SYS_setpriority, PRIO_PROCESS, gettid(), 19);
     ProvePack(
         s, 0,
         [&s] {
