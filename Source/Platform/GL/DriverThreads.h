@@ -14,8 +14,7 @@
 // the lowest priority (nice 19), and joins that thread when the process exits: with every CPU
 // busy such a thread waits minutes for a turn, and the game (or a test) with it. This file also
 // defines setpriority for the whole process: a request to lower a priority below the one the
-// process was started at fails with EPERM (the driver goes on at normal priority). The game's
-// own low-priority work makes the system call itself.
+// process was started at fails with EPERM (the driver goes on at normal priority).
 //
 // Both are set up before main in every executable linking platform_gl (see CMakeLists.txt).
 #pragma once

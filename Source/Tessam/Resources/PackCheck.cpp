@@ -9,8 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -98,12 +96,9 @@ void Finish(CheckState& s) {
 
 void Run() {
     CheckState& s = State();
-    // The loading and the frames come first: the check runs at the lowest priority a thread
-    // can take and still be given time on a machine whose cores are all busy (an idle-class
-    // thread gets next to none there, and the first save waits for this check).
-    // The system call itself: a game's setpriority refuses to lower any thread's priority, so
-    // that no library leaves the game waiting for such a thread (Platform/GL/DriverThreads.h).
-    syscall(SYS_setpriority, PRIO_PROCESS, gettid(), 19);
+    // The thread keeps the game's priority: a stop joins it, and on busy CPUs a thread at the
+    // lowest priority got no turn for minutes, the game's end waiting with it. It starts only
+    // once the first frame is presented, so that frame does not wait for it.
     ProvePack(
         s, 0,
         [&s] {
