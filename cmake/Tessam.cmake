@@ -40,7 +40,34 @@ find_package(GTest REQUIRED)
 
 # Test files are compiled for a quick build (-O1, line tables only): they are mostly
 # GoogleTest's macro expansions, and the code they test keeps the build's own flags.
-set(TESSAM_TEST_COMPILE_OPTIONS -O1 -g1)
+# With GoogleTest and the standard headers precompiled (below), GCC 12 at -O1 reports false
+# "array-bounds" and "stringop-overflow" inside libstdc++'s string concatenation (a memcpy into a
+# short string's own buffer) in a few test files; the game's code keeps both warnings.
+set(TESSAM_TEST_COMPILE_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow)
+
+# Every test file is compiled with the same flags, so one precompiled header of GoogleTest and
+# the standard headers the tests use most serves them all: parsing GoogleTest alone was about
+# 1.7 s of every test file, a third of the whole build.
+function(tessam_test_flags name)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE TESSAM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                             TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${TESSAM_TEST_COMPILE_OPTIONS})
+endfunction()
+
+function(tessam_test_pch)
+  if(TARGET tessam_test_pch)
+    return()
+  endif()
+  # An executable, like the tests, so its code model (-fPIE) is theirs and the header is usable.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tessam_test_pch.cpp
+       CONTENT "// The test files' precompiled header.\nint main() { return 0; }\n")
+  add_executable(tessam_test_pch ${PROJECT_BINARY_DIR}/tessam_test_pch.cpp)
+  tessam_test_flags(tessam_test_pch)
+  target_precompile_headers(tessam_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <memory> <mutex> <string> <thread> <vector>)
+endfunction()
 
 function(tessam_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -50,11 +77,11 @@ function(tessam_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  tessam_test_pch()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE TESSAM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-                                             TESSAM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_compile_options(${name} PRIVATE ${TESSAM_TEST_COMPILE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  tessam_test_flags(${name})
+  target_precompile_headers(${name} REUSE_FROM tessam_test_pch)
   # SKARVO_PROGRAM_DIR: where the game's own programs (the picture decoder, the message box) are,
   # as a test program is not beside them.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
