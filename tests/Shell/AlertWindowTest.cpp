@@ -186,8 +186,15 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
         const pid_t game = StartGame(x);
         ASSERT_GT(game, 0);
         int status = 0;
-        ASSERT_TRUE(WaitUntil([&]() { return alertShown() || waitpid(game, &status, WNOHANG) == game; }));
-        ASSERT_TRUE(alertShown()) << "the game ended with " << status << " before its alert:\n" << Err();
+        // The game's end, or its word that it has no box to show, ends the wait as a failure.
+        auto noBox = [&]() { return Err().find("no message box") != std::string::npos; };
+        ASSERT_TRUE(
+            WaitUntil([&]() { return alertShown() || noBox() || waitpid(game, &status, WNOHANG) == game; }));
+        ASSERT_TRUE(alertShown()) << (noBox() ? "the game could not show its alert"
+                                              : "the game ended with " + std::to_string(status) +
+                                                    " before its alert")
+                                  << ":\n"
+                                  << Err();
         const std::vector<pid_t> started = DescendantsOf(game);
         EXPECT_FALSE(started.empty()) << "the alert is shown by a process of the game's";
         for (int n = 1; n <= c.times; n++) {

@@ -283,13 +283,15 @@ protected:
         const std::string err = m_root + "/" + name + "/err.txt";
         size_t held = 0;
         for (const Change& c : changes) {
-            // The game's sign, or its end (a failure: it never held, or showed no alert).
+            // The game's sign, or its end or its word that it has no message box (a failure: it
+            // never held, or showed no alert).
             const std::string sign = "held for a change of the window at frame " + std::to_string(c.frame);
             auto signGiven = [&]() {
                 return c.frame == kAtTheAlert ? !x.TopLevelWindowNamed(kAlertTitle).empty()
                                               : ReadFile(err).find(sign) != std::string::npos;
             };
-            while (!signGiven() && !Ended(pid))
+            auto noBox = [&]() { return ReadFile(err).find("no message box") != std::string::npos; };
+            while (!signGiven() && !(c.frame == kAtTheAlert && noBox()) && !Ended(pid))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ASSERT_TRUE(signGiven()) << name << ": " << ReadFile(err);
             const std::string window = x.ShownWindowOf(pid);
