@@ -141,6 +141,14 @@ struct Checker {
 
 }  // namespace
 
+std::string CaseName(const WindowSize& size) {
+    std::string name = size.name;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 std::string Ascii(const CString<wchar_t>& text) {
     std::string s;
     for (i32 i = 0; i < text.GetLength(); i++)

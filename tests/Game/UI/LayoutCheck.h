@@ -9,6 +9,7 @@
 
 #include "Tessam/CString.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct WindowSize {
 
 // The game's window (640 x 960), wide 16:9 windows, a tall 9:19.5 one and a 4:3 one.
 extern const WindowSize kSizes[5];
+
+// A window size as a test case's name: its name with every character but letters and digits made
+// '_' ("wide_1280x720").
+std::string CaseName(const WindowSize& size);
+
+// A window size as a test list shows a case's parameter: its name (not its bytes).
+inline void PrintTo(const WindowSize& size, std::ostream* out) {
+    *out << size.name;
+}
 
 // The text as the faults name it: ASCII, other characters as '?'.
 std::string Ascii(const CString<wchar_t>& text);

@@ -318,58 +318,65 @@ private:
     std::vector<std::pair<const wchar_t*, CString<wchar_t>>> m_saved;
 };
 
+// The round's tests that play whole rounds at each of the game's window sizes, a case a size: each
+// case is a round's work, and the sizes run side by side.
+class RoundAtSize : public RoundTest, public ::testing::WithParamInterface<layoutcheck::WindowSize> {};
+
 // A round driven through ten Perfect landings (the jumps grow to their highest, over 400 units
-// above the lip), a trick popping up every few frames wherever the skater is at every window size: in every
-// frame the skater is drawn inside the game area, and each trick that pops up keeps its name and points
+// above the lip), a trick popping up every few frames wherever the skater is: in every frame the
+// skater is drawn inside the game area, and each trick that pops up keeps its name and points
 // inside it too.
-TEST_F(RoundTest, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighestJumps) {
+TEST_P(RoundAtSize, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighestJumps) {
     SkipTutorial();
-    for (const layoutcheck::WindowSize& size : layoutcheck::kSizes)
-        for (bool longNames : {false, true}) {
-            // A translation's longer trick names still fit the narrowest area, but not beside a lip.
-            const LongTrickNames names(longNames);
-            gGameRNG.Seed(1234);
-            NewScreenAt(size.width, size.height);
-            m_ui->Init(Buffer());
-            ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
-            const Area area;
-            Skater3& skater = m_ui->GetSkater();
-            f32 highest = 1e9f;
-            i32 popups = 0;
-            for (i32 frame = 0; frame < 20000 && skater.ramps < 10; ++frame) {
-                AutoTap();
-                // Every few frames a trick pops up where the skater is, each kind in both stances.
-                const i32 trick = frame / 6 % (2 * kTrickCount);
-                if (frame % 6 == 0) {
-                    skater.switchStance = trick >= kTrickCount ? 1 : 0;
-                    skater.tricks[trick % kTrickCount].points = 1440;
-                }
-                Frame();
-                std::ostringstream where;
-                where << size.name << (longNames ? ", long names" : "") << ", skater at (" << skater.pos.x
-                      << ", " << skater.pos.y << ")";
-                highest = std::min(highest, skater.pos.y);
-                const Area drawn = SkaterExtent(skater);
-                if (!area.Holds(drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y))
-                    ADD_FAILURE() << where.str() << ": the skater drawn at (" << drawn.min.x << ", "
-                                  << drawn.min.y << ")-(" << drawn.max.x << ", " << drawn.max.y
-                                  << ") leaves the area";
-                if (m_ui->GetTrickPopupTime() > 1.5f * kStep)
-                    continue;
-                // A trick popped up in this frame's tick: at its largest.
-                ++popups;
-                NoteBubbleLines(*m_ui);
-                for (const std::string& fault :
-                     layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
-                                        where.str() + " under \"" +
-                                            layoutcheck::Ascii(m_ui->GetTrickNameText().GetText()) + "\"",
-                                        &IsExplained))
-                    ADD_FAILURE() << fault;
+    const layoutcheck::WindowSize& size = GetParam();
+    for (bool longNames : {false, true}) {
+        // A translation's longer trick names still fit the narrowest area, but not beside a lip.
+        const LongTrickNames names(longNames);
+        gGameRNG.Seed(1234);
+        NewScreenAt(size.width, size.height);
+        m_ui->Init(Buffer());
+        ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+        const Area area;
+        Skater3& skater = m_ui->GetSkater();
+        f32 highest = 1e9f;
+        i32 popups = 0;
+        for (i32 frame = 0; frame < 20000 && skater.ramps < 10; ++frame) {
+            AutoTap();
+            // Every few frames a trick pops up where the skater is, each kind in both stances.
+            const i32 trick = frame / 6 % (2 * kTrickCount);
+            if (frame % 6 == 0) {
+                skater.switchStance = trick >= kTrickCount ? 1 : 0;
+                skater.tricks[trick % kTrickCount].points = 1440;
             }
-            ASSERT_GE(skater.ramps, 10) << size.name;
-            EXPECT_LT(highest, gRamp.leftLip.y - 400.0f) << size.name << ": the jumps stayed low";
-            EXPECT_GE(popups, 100) << size.name;
+            Frame();
+            std::ostringstream where;
+            where << size.name << (longNames ? ", long names" : "") << ", skater at (" << skater.pos.x << ", "
+                  << skater.pos.y << ")";
+            highest = std::min(highest, skater.pos.y);
+            const Area drawn = SkaterExtent(skater);
+            if (!area.Holds(drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y))
+                ADD_FAILURE() << where.str() << ": the skater drawn at (" << drawn.min.x << ", "
+                              << drawn.min.y << ")-(" << drawn.max.x << ", " << drawn.max.y
+                              << ") leaves the area";
+            if (m_ui->GetTrickPopupTime() > 1.5f * kStep)
+                continue;
+            // A trick popped up in this frame's tick: at its largest.
+            ++popups;
+            NoteBubbleLines(*m_ui);
+            for (const std::string& fault :
+                 layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                    where.str() + " under \"" +
+                                        layoutcheck::Ascii(m_ui->GetTrickNameText().GetText()) + "\"",
+                                    &IsExplained))
+                ADD_FAILURE() << fault;
         }
+        ASSERT_GE(skater.ramps, 10) << size.name;
+        EXPECT_LT(highest, gRamp.leftLip.y - 400.0f) << size.name << ": the jumps stayed low";
+        EXPECT_GE(popups, 100) << size.name;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
+                         [](const auto& info) { return layoutcheck::CaseName(info.param); });
 
 }  // namespace

@@ -533,49 +533,53 @@ TEST_F(RoundStageTest, TheBackButtonWhileTheRoundIsStartingEndsIt) {
 
 }  // namespace
 
+// A stage test at each of the game's window sizes, a case a size (each is a whole round's work).
+class RoundStageAtSize : public RoundStageTest,
+                         public ::testing::WithParamInterface<layoutcheck::WindowSize> {};
+
 // Nothing of the round is drawn outside the game area (the frame drawn over the window's rest
-// is the menu scene's): at every window size, through a round of five landings with full stands
-// and its summary, the screen beside the area keeps the clear colour. The camera shake moves the
-// whole picture a few pixels (the frame hides that), and the backdrop's art stands up to 3 units
-// over the area's top and bottom: neither is counted.
-TEST_F(RoundStageTest, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
-    for (const layoutcheck::WindowSize& size : layoutcheck::kSizes) {
-        SCOPED_TRACE(size.name);
-        NewScreenAt(size.width, size.height);
-        SkipTutorial();
-        m_ui->Init(Buffer());
-        m_ui->GetCrowd(0).AddPeople(1000);
-        m_ui->GetCrowd(1).AddPeople(1000);
-        const i32 w = size.width, h = size.height;
-        const f32 pixels = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
-        const f32 left = (w - std::min(static_cast<f32>(w), kGameAreaMaxWidth * pixels)) / 2;
-        const f32 top = (h - std::min(static_cast<f32>(h), kScreenWorldHeight * pixels)) / 2;
-        const f32 slack = 1.0f, overhang = 3.0f * pixels + 1.0f;
-        i32 drawn = 0, outside = 0;
-        for (i32 frame = 0;
-             frame < 8000 && !(m_ui->GetState() == GameUI::kStateSummary && m_ui->GetSummary().IsOpen());
-             ++frame) {
-            if (m_ui->GetState() == GameUI::kStatePlaying && m_ui->GetSkater().ramps < 5)
-                AutoTap();
-            Frame();
-            const Vector3 shake = CameraShakeOffset(ShakeClock);
-            if (frame % 25 != 0 || shake.x != 0.0f || shake.y != 0.0f)
-                continue;
-            ++drawn;
-            m_driver->Draw(true);
-            const std::vector<u8> screen = ReadScreen();
-            for (i32 y = 0; y < h; ++y)
-                for (i32 x = 0; x < w; ++x) {
-                    if (x + 0.5f >= left - slack && x + 0.5f <= w - left + slack &&
-                        y + 0.5f >= top - overhang && y + 0.5f <= h - top + overhang)
-                        continue;
-                    const u8* p = &screen[static_cast<size_t>(y * w + x) * 3];
-                    if ((p[0] | p[1] | p[2]) && ++outside <= 3)
-                        ADD_FAILURE()
-                            << "drawn at (" << x << ", " << y << ") beside the area, frame " << frame;
-                }
-        }
-        EXPECT_GT(drawn, 20);
-        EXPECT_EQ(outside, 0);
+// is the menu scene's): through a round of five landings with full stands and its summary, the
+// screen beside the area keeps the clear colour. The camera shake moves the whole picture a few
+// pixels (the frame hides that), and the backdrop's art stands up to 3 units over the area's top
+// and bottom: neither is counted.
+TEST_P(RoundStageAtSize, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
+    const layoutcheck::WindowSize& size = GetParam();
+    NewScreenAt(size.width, size.height);
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    m_ui->GetCrowd(0).AddPeople(1000);
+    m_ui->GetCrowd(1).AddPeople(1000);
+    const i32 w = size.width, h = size.height;
+    const f32 pixels = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
+    const f32 left = (w - std::min(static_cast<f32>(w), kGameAreaMaxWidth * pixels)) / 2;
+    const f32 top = (h - std::min(static_cast<f32>(h), kScreenWorldHeight * pixels)) / 2;
+    const f32 slack = 1.0f, overhang = 3.0f * pixels + 1.0f;
+    i32 drawn = 0, outside = 0;
+    for (i32 frame = 0;
+         frame < 8000 && !(m_ui->GetState() == GameUI::kStateSummary && m_ui->GetSummary().IsOpen());
+         ++frame) {
+        if (m_ui->GetState() == GameUI::kStatePlaying && m_ui->GetSkater().ramps < 5)
+            AutoTap();
+        Frame();
+        const Vector3 shake = CameraShakeOffset(ShakeClock);
+        if (frame % 25 != 0 || shake.x != 0.0f || shake.y != 0.0f)
+            continue;
+        ++drawn;
+        m_driver->Draw(true);
+        const std::vector<u8> screen = ReadScreen();
+        for (i32 y = 0; y < h; ++y)
+            for (i32 x = 0; x < w; ++x) {
+                if (x + 0.5f >= left - slack && x + 0.5f <= w - left + slack && y + 0.5f >= top - overhang &&
+                    y + 0.5f <= h - top + overhang)
+                    continue;
+                const u8* p = &screen[static_cast<size_t>(y * w + x) * 3];
+                if ((p[0] | p[1] | p[2]) && ++outside <= 3)
+                    ADD_FAILURE() << "drawn at (" << x << ", " << y << ") beside the area, frame " << frame;
+            }
     }
+    EXPECT_GT(drawn, 20);
+    EXPECT_EQ(outside, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundStageAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
+                         [](const auto& info) { return layoutcheck::CaseName(info.param); });
