@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -166,7 +167,34 @@ DataFolderLock DataFolder_Lock(std::string* error) {
         *error = "cannot lock " + path + ": " + strerror(failure);
         return DataFolderLock::Unavailable;
     }
+    DataFolder_RemovePartials();
     return DataFolderLock::Taken;
+}
+
+int DataFolder_RemovePartials() {
+    const std::string folder = DataFolder_Path() + "/" + kSharedFolder;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const size_t suffix = strlen(kPartialSuffix);
+    int removed = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        const size_t length = strlen(entry->d_name);
+        if (length <= suffix || strcmp(entry->d_name + length - suffix, kPartialSuffix) != 0)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (unlink(path.c_str()) == 0) {
+            SysLog("DATA: removed %s, left by a write that did not finish", path.c_str());
+            removed++;
+        } else {
+            SysLog("DATA: cannot remove %s: %s", path.c_str(), strerror(errno));
+        }
+    }
+    closedir(dir);
+    return removed;
 }
 
 std::string DataFolder_File(const std::string& name) {

@@ -29,8 +29,19 @@ enum class DataFolderLock { Taken, Busy, Unavailable };
 // One game per data folder: an exclusive lock on <data>/skarvo.lock, held until the process
 // ends. Busy when another process holds it; Unavailable when the folder or the lock file cannot
 // be made (a read-only folder: the game runs on and tells of the saves it cannot write). *error
-// says what happened when not Taken.
+// says what happened when not Taken. Once taken, what unfinished writes left is removed.
 DataFolderLock DataFolder_Lock(std::string* error);
+
+// The folder of <data> the shares are written to.
+constexpr const char* kSharedFolder = "shared";
+// A file written whole is written under its final name plus this first, and renamed once
+// complete; a game killed meanwhile leaves that temporary file behind.
+constexpr const char* kPartialSuffix = ".partial";
+
+// Removes the temporary files that writes which never finished left in <data>/shared, each
+// named in the log; returns how many were removed. Only safe while no other game uses the folder:
+// DataFolder_Lock runs it once the lock is taken.
+int DataFolder_RemovePartials();
 
 // Creates one folder path with mode 0700, parents included. True when it exists afterwards.
 bool MakeDirs0700(const std::string& path, std::string* error);

@@ -6,6 +6,7 @@
 #include "Platform/Services/WallClock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -31,73 +32,136 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// Creates <base>.<ext> exclusively and writes it whole; removes it on failure.
-bool WriteNew(const std::string& path, const void* data, size_t size, std::string* error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// One file of a share: written under its temporary name, then given its final one.
+struct Piece {
+    std::string path;  // the final name
+    const void* data;
+    size_t size;
+    std::string Temporary() const { return path + kPartialSuffix; }
+};
+
+// Creates the piece's temporary file exclusively, writes it whole and flushes it to the disk;
+// removes it on failure. The message names the final file.
+bool WriteTemporary(const Piece& piece, std::string* error) {
+    const std::string temp = piece.Temporary();
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *error = "cannot create " + path + ": " + strerror(errno);
+        *error = "cannot create " + piece.path + ": " + strerror(errno);
         return false;
     }
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, piece.data, piece.size) && fsync(fd) == 0;
     int reason = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         reason = errno;
     }
     if (!ok) {
-        unlink(path.c_str());
-        *error = "cannot write " + path + ": " + strerror(reason);
+        unlink(temp.c_str());
+        *error = "cannot write " + piece.path + ": " + strerror(reason);
     }
     return ok;
+}
+
+// Gives the temporary file its final name, never taking the place of a file already there.
+bool Publish(const Piece& piece, std::string* error) {
+    const std::string temp = piece.Temporary();
+    int result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, piece.path.c_str(), RENAME_NOREPLACE);
+    // A file system without the flag: the name was checked free when it was chosen.
+    if (result != 0 && errno == EINVAL)
+        result = rename(temp.c_str(), piece.path.c_str());
+    if (result != 0) {
+        *error = "cannot write " + piece.path + ": " + strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Flushes the folder's entries (the renames) to the disk.
+bool SyncFolder(const std::string& folder, std::string* error) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    if (!ok)
+        *error = "cannot flush " + folder + ": " + strerror(errno);
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+bool NameIsFree(const std::string& base) {
+    for (const char* ext : {".gif", ".txt"}) {
+        const std::string path = base + ext;
+        if (access(path.c_str(), F_OK) == 0 || access((path + kPartialSuffix).c_str(), F_OK) == 0)
+            return false;
+    }
+    return true;
+}
+
+ShareResult Failed(ShareResult r) {
+    SysLog("SHARE: %s", r.error.c_str());
+    r.gifPath.clear();
+    r.textPath.clear();
+    return r;
 }
 }  // namespace
 
 ShareResult Share_Write(const std::string& text, const std::string& text2, const void* data, size_t size) {
     ShareResult r;
-    std::string folder = DataFolder_Path() + "/shared";
-    if (!DataFolder_Ensure(&r.error) || !MakeDirs0700(folder, &r.error)) {
-        SysLog("SHARE: %s", r.error.c_str());
-        return r;
-    }
+    std::string folder = DataFolder_Path() + "/" + kSharedFolder;
+    if (!DataFolder_Ensure(&r.error) || !MakeDirs0700(folder, &r.error))
+        return Failed(r);
     char stamp[32];
     time_t now = static_cast<time_t>(WallClock_Seconds());
     struct tm tmv;
     localtime_r(&now, &tmv);
     strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tmv);
     std::string base;
-    for (int n = 1; n < 1000; n++) {
+    for (int n = 1; n < 1000 && base.empty(); n++) {
         std::string candidate = folder + "/skarvo-" + stamp + "-" + std::to_string(n);
-        if (access((candidate + ".gif").c_str(), F_OK) != 0 &&
-            access((candidate + ".txt").c_str(), F_OK) != 0) {
+        if (NameIsFree(candidate))
             base = candidate;
-            break;
-        }
     }
     if (base.empty()) {
         r.error = "no free name in " + folder;
-        SysLog("SHARE: %s", r.error.c_str());
-        return r;
+        return Failed(r);
     }
-    if (data && size > 0) {
-        if (!WriteNew(base + ".gif", data, size, &r.error)) {
-            SysLog("SHARE: %s", r.error.c_str());
-            return r;
-        }
-        r.gifPath = base + ".gif";
-    }
+
+    // The text is published first and the GIF last: a GIF under its final name has its text.
+    std::string body;
+    Piece pieces[2];
+    int count = 0;
     if (!text.empty() || !text2.empty()) {
-        std::string body = text;
+        body = text;
         if (!text2.empty())
             body += (body.empty() ? "" : "\n") + text2;
         body += "\n";
-        if (!WriteNew(base + ".txt", body.data(), body.size(), &r.error)) {
-            SysLog("SHARE: %s", r.error.c_str());
-            if (!r.gifPath.empty())
-                unlink(r.gifPath.c_str());
-            r.gifPath.clear();
-            return r;
-        }
         r.textPath = base + ".txt";
+        pieces[count++] = Piece{r.textPath, body.data(), body.size()};
+    }
+    if (data && size > 0) {
+        r.gifPath = base + ".gif";
+        pieces[count++] = Piece{r.gifPath, data, size};
+    }
+    // The sign that the share's files are being written.
+    SysLog("SHARE: writing %s", base.c_str());
+    for (int n = 0; n < count; n++) {
+        if (!WriteTemporary(pieces[n], &r.error)) {
+            for (int k = 0; k < n; k++)
+                unlink(pieces[k].Temporary().c_str());
+            return Failed(r);
+        }
+    }
+    for (int n = 0; n < count; n++) {
+        if (!Publish(pieces[n], &r.error)) {
+            for (int k = 0; k < count; k++)
+                unlink((k < n ? pieces[k].path : pieces[k].Temporary()).c_str());
+            return Failed(r);
+        }
+    }
+    if (count > 0 && !SyncFolder(folder, &r.error)) {
+        for (int k = 0; k < count; k++)
+            unlink(pieces[k].path.c_str());
+        return Failed(r);
     }
     r.ok = true;
     SysLog("SHARE: written to %s", base.c_str());

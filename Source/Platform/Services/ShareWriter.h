@@ -1,5 +1,10 @@
 // The share sheet on the desktop: the GIF and the text go into <data>/shared/ under a new
 // name (skarvo-<date>-<n>.gif and .txt), and the log says where.
+//
+// A file only ever appears under its final name whole: each is written as <final>.partial,
+// flushed to the disk, then renamed (the text before the GIF, so a GIF always has its text),
+// and the folder is flushed after. A game killed meanwhile leaves .partial files only; the
+// next game on the data folder removes them when it takes the folder's lock.
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include "Platform/Services/UserDefaults.h"
 #include "Services/AppLayerImpl.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -309,6 +310,102 @@ TEST_F(Share, AShareCutShortByTheDiskSaysWhy) {
         files += e->d_name[0] != '.';
     closedir(d);
     EXPECT_EQ(files, 0);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool EndsWith(const std::string& name, const std::string& end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// A game killed in the middle of the GIF (here by the file-size limit's signal, after 4 KiB of it):
+// nothing is under a final name, only the temporary files, and the next game to take the folder
+// removes those and nothing else.
+TEST_F(Share, AShareKilledWhileWritingLeavesNoFileUnderItsNameAndTheNextLaunchClearsIt) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string shared = DataDir() + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    // Files of earlier shares, and one that only looks like a temporary file: all kept.
+    const std::vector<std::string> kept = {"notes.partial.txt", "skarvo-20250101-000000-1.gif",
+                                           "skarvo-20250101-000000-1.txt"};
+    for (const std::string& name : kept)
+        WriteFile("shared/" + name, "earlier");
+    std::string gif(64 * 1024, 'G');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit small = {4096, 4096};
+        struct rlimit noCore = {0, 0};
+        signal(SIGXFSZ, SIG_DFL);
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &small);
+        plat::Share_Write("text", "", gif.data(), gif.size());
+        _exit(0);  // not reached: the GIF is larger than the limit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+
+    std::vector<std::string> left = FilesIn(shared), partial;
+    for (const std::string& name : left) {
+        if (std::find(kept.begin(), kept.end(), name) != kept.end())
+            continue;
+        EXPECT_TRUE(EndsWith(name, ".gif.partial") || EndsWith(name, ".txt.partial")) << name;
+        partial.push_back(name);
+    }
+    ASSERT_EQ(partial.size(), 2u) << "the text and the GIF were begun";
+
+    // The next game to take the folder clears what the killed one left.
+    std::string error;
+    ASSERT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Taken) << error;
+    EXPECT_EQ(FilesIn(shared), kept);
+}
+
+// The clean-up itself, in this process: what it removes is logged, a folder that is not there is
+// nothing to do, and a folder held by another game is left alone.
+TEST_F(Share, TheLaunchRemovesOnlyTemporaryFilesOfTheSharedFolder) {
+    EXPECT_EQ(plat::DataFolder_RemovePartials(), 0);  // no shared folder yet
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string shared = DataDir() + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((shared + "/folder.partial").c_str(), 0700), 0);  // not a file: kept
+    for (const char* name : {"a.gif.partial", "a.txt.partial", "b.gif", ".partial", "c.partialx"})
+        WriteFile(std::string("shared/") + name, "x");
+    WriteFile("top.partial", "x");  // outside the shared folder
+    EXPECT_EQ(plat::DataFolder_RemovePartials(), 2);
+    EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"b.gif", "c.partialx", "folder.partial"}));
+    struct stat st;
+    EXPECT_EQ(stat((shared + "/.partial").c_str(), &st), 0);
+    EXPECT_EQ(stat(DataPath("top.partial").c_str(), &st), 0);
+    std::vector<std::string> told;
+    for (const std::string& l : LogLines())
+        if (l.find("DATA: removed ") == 0)
+            told.push_back(l);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "DATA: removed " + shared + "/a.gif.partial, left by a write that did not finish",
+                        "DATA: removed " + shared + "/a.txt.partial, left by a write that did not finish"}));
+
+    // While this process holds the folder's lock, a second take is refused and removes nothing.
+    WriteFile("shared/d.gif.partial", "x");
+    std::string error;
+    ASSERT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Taken) << error;
+    EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"b.gif", "c.partialx", "folder.partial"}));
+    WriteFile("shared/e.gif.partial", "x");
+    EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Busy);
+    EXPECT_EQ(FilesIn(shared),
+              (std::vector<std::string>{"b.gif", "c.partialx", "e.gif.partial", "folder.partial"}));
 }
 
 TEST(DataFolder, ResolutionOrderAndCommandLine) {
