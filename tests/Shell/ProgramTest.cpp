@@ -456,6 +456,43 @@ TEST_F(Program, AScriptedRoundReachesItsSummaryAndSharesItsReplay) {
     EXPECT_GT(summary.Distinct(), 50u);
 }
 
+// Killed the moment its share begins to be written: whatever is under a share's final name is whole
+// (a GIF of every frame, with its text), after the kill and after the next launch, which also
+// removes the temporary files the kill left.
+TEST_F(Program, AKillAsTheReplayIsWrittenLeavesNoBrokenGif) {
+    // The share is at frame 850; the frames after it leave the kill time to land.
+    pid_t pid = Spawn({"--fixed-step", "--seed", "11", "--frames", "5000", "--taps", Script("round.taps")});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([&]() {
+        return ReadText(m_root + "/err.txt").find("SHARE: writing " + m_data + "/shared/skarvo-") !=
+                   std::string::npos ||
+               HasEnded(pid);
+    }));
+    ::kill(pid, SIGKILL);
+    Outcome killed = Wait(pid);
+    EXPECT_EQ(killed.signal, SIGKILL) << "it ended before its share: " << killed.err;
+    auto expectWhole = [&](const char* when) {
+        for (const std::string& name : List(m_data + "/shared")) {
+            const std::string path = m_data + "/shared/" + name;
+            const bool gif = name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
+            if (gif) {
+                EXPECT_EQ(GifImageCount(ReadBytes(path)), 60) << when << ": " << name;
+                EXPECT_TRUE(Exists(path.substr(0, path.size() - 4) + ".txt")) << when << ": " << name;
+            } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+                const std::string text = ReadText(path);
+                EXPECT_TRUE(text.find("#Skarvo") != std::string::npos && text.back() == '\n')
+                    << when << ": " << text;
+            }
+        }
+    };
+    expectWhole("after the kill");
+    Outcome again = Run({"--fixed-step", "--frames", "30"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    expectWhole("after the next launch");
+    for (const std::string& name : List(m_data + "/shared"))
+        EXPECT_EQ(name.find(".partial"), std::string::npos) << name << " was left";
+}
+
 TEST_F(Program, PauseStopsTheFramesAndResumeGoesOn) {
     Outcome o = Run({"--fixed-step", "--frames", "700", "--taps", Script("pause.taps"), "--stats"});
     ASSERT_EQ(o.exitCode, 0) << o.err;
