@@ -128,10 +128,12 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
     i32 fileSize = m_file.GetSize();
     if (fileSize < (i32)HeaderSize || m_file.Read(m_header, HeaderSize) != HeaderSize) {
         Fail("%s: shorter than a pack header", path.path.c_str());
+    } else if (const char* problem = HeaderProblem()) {
+        Fail("%s: %s (damaged pack)", path.path.c_str(), problem);
     } else {
-        u32 entryCount = ReadLE32(m_header + 16);
-        u32 directoryLength = ReadLE32(m_header + 20);
-        m_compression.SetLevel(ReadLE32(m_header + 68));
+        u32 entryCount = ReadLE32(m_header + HeaderEntryCount);
+        u32 directoryLength = ReadLE32(m_header + HeaderDirectoryLength);
+        m_compression.SetLevel(ReadLE32(m_header + HeaderLevel));
         if (directoryLength > (u32)fileSize - HeaderSize) {
             Fail("%s: directory runs past the end of the file", path.path.c_str());
         } else {
@@ -148,10 +150,10 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
                 sha.Final();
                 u8 digest[SHA1::DigestSize];
                 sha.GetDigestBytes(digest);
-                if (memcmp(digest, m_header + 44, SHA1::DigestSize) != 0)
+                if (memcmp(digest, m_header + HeaderDigest, SHA1::DigestSize) != 0)
                     Fail("%s: directory digest differs (wrong key or damaged pack)", path.path.c_str());
                 else
-                    ok = ReadDirectory(entryCount, (u32)fileSize);
+                    ok = ReadDirectory(path.path.c_str(), entryCount, (u32)fileSize);
             }
         }
     }
@@ -163,24 +165,38 @@ bool FilePackStream::Open(const FilePath& path, const u8* key, i32 keyLength) {
     return true;
 }
 
-bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
+const char* FilePackStream::HeaderProblem() const {
+    if (memcmp(m_header + HeaderSignature, kSignature, SignatureSize) != 0)
+        return "the header's signature is not a pack's";
+    for (u32 at = HeaderReserved; at < HeaderDigest; ++at)
+        if (m_header[at] != 0)
+            return "the header's reserved bytes are not zero";
+    if (ReadLE32(m_header + HeaderReservedWord) != 0 || ReadLE32(m_header + HeaderLastWord) != 0)
+        return "the header's reserved words are not zero";
+    if (ReadLE32(m_header + HeaderLevel) > MaxLevel)
+        return "the header's compression level is past 9";
+    return nullptr;
+}
+
+bool FilePackStream::ReadDirectory(const char* packName, u32 entryCount, u32 fileSize) {
     const u8* directory = m_directory.GetData();
     u32 length = (u32)m_directory.GetCount();
     if (entryCount > MaxEntries)
-        return Fail("directory claims %u entries, more than a pack holds (%u)", entryCount, (u32)MaxEntries);
+        return Fail("%s: directory claims %u entries, more than a pack holds (%u)", packName, entryCount,
+                    (u32)MaxEntries);
     if ((u64)entryCount * (EntryFixedSize + 1) > length)
-        return Fail("directory claims %u entries in %u bytes", entryCount, length);
+        return Fail("%s: directory claims %u entries in %u bytes", packName, entryCount, length);
 
     u32 at = 0;
     for (u32 n = 0; n < entryCount; ++n) {
         if (length - at < EntryFixedSize)
-            return Fail("entry %u: directory is truncated", n);
+            return Fail("%s: entry %u: directory is truncated", packName, n);
         u32 nameLength = ReadLE32(directory + at);
         if (nameLength < 1 || nameLength > length - at - EntryFixedSize)
-            return Fail("entry %u: name length %u runs past the directory", n, nameLength);
+            return Fail("%s: entry %u: name length %u runs past the directory", packName, n, nameLength);
         const char* name = (const char*)directory + at + 4;
         if (name[nameLength - 1] != 0 || memchr(name, 0, nameLength - 1) != nullptr)
-            return Fail("entry %u: name is not one zero-terminated string", n);
+            return Fail("%s: entry %u: name is not one zero-terminated string", packName, n);
         const u8* fields = directory + at + 4 + nameLength;
         PackEntry entry;
         entry.nameLength = nameLength;
@@ -198,6 +214,9 @@ bool FilePackStream::ReadDirectory(u32 entryCount, u32 fileSize) {
         m_names.Insert(name, &m_entries[index]);
         at += EntryFixedSize + nameLength;
     }
+    // The count in the header is proved by the directory's length: nothing may be left over.
+    if (at != length)
+        return Fail("%s: directory holds %u bytes past its %u entries", packName, length - at, entryCount);
     return true;
 }
 

@@ -4,10 +4,10 @@
 // ReadPackStream per opened entry; an entry is read, deciphered and inflated once and
 // shared while streams over it are open.
 //
-// Everything in the file is distrusted: a pack that is short, has a wrong digest, a
-// bad name, an entry outside the file or an entry that does not inflate is refused
-// with a message (GetLastError), never read past its end or served as stale bytes.
-// One reader belongs to one thread at a time; two readers never share state.
+// Everything in the file is distrusted: a pack that is short, has a damaged header or a
+// wrong digest, a directory that does not hold exactly the entries it claims, a bad name, an entry outside
+// the file or an entry that does not inflate is refused with a message (GetLastError), never read past its
+// end or served as stale bytes. One reader belongs to one thread at a time; two readers never share state.
 #pragma once
 
 #include "Tessam/Array.h"
@@ -78,6 +78,23 @@ public:
         MaxFileSize = 0x7FFFFFFF,   // the whole pack
     };
 
+    // The header, every byte of it checked when a pack opens: the signature, the entry count and
+    // the directory's length (little-endian), zeros, the SHA-1 digest of the plain directory, a
+    // zero word, the compression level (0 to 9) and a zero word.
+    enum {
+        HeaderSignature = 0,
+        HeaderEntryCount = 16,
+        HeaderDirectoryLength = 20,
+        HeaderReserved = 24,
+        HeaderDigest = 44,
+        HeaderReservedWord = 64,
+        HeaderLevel = 68,
+        HeaderLastWord = 72,
+        SignatureSize = 16,
+        MaxLevel = 9,
+    };
+    static constexpr char kSignature[SignatureSize + 1] = "SKARVO PACK 1\0\0";
+
     // The rule for entry names, shared by the pack tool's writer and its extract: a
     // relative path of non-empty parts between '\' (or '/') separators, none of them "."
     // or "..". Every other byte is the name's own (':' included). Returns why a name is
@@ -125,7 +142,9 @@ public:
 private:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ResetEntries();
-    bool ReadDirectory(u32 entryCount, u32 fileSize);
+    // Why the header read into m_header cannot be a pack's, or null (the digest is proved later).
+    const char* HeaderProblem() const;
+    bool ReadDirectory(const char* packName, u32 entryCount, u32 fileSize);
     // Reads, deciphers and inflates the entry, into its data when keep is set.
     bool InflateEntry(PackEntry* entry, bool keep);
     PackEntry* FindEntry(const FilePath& path);

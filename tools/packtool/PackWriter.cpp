@@ -147,14 +147,15 @@ void EncipherEntry(std::vector<u8>& stored, const u8* key, i32 keyLength) {
 std::vector<u8> Assemble(const std::vector<u8>& plainDirectory, u32 entryCount,
                          const std::vector<u8>& dataArea, const u8* key, i32 keyLength, u32 level) {
     std::vector<u8> pack(kHeaderSize, 0);
-    memcpy(pack.data(), "SKARVO PACK 1\0\0\0", 16);
-    PutU32(pack, 16, entryCount);
-    PutU32(pack, 20, (u32)plainDirectory.size());
+    memcpy(pack.data() + FilePackStream::HeaderSignature, FilePackStream::kSignature,
+           FilePackStream::SignatureSize);
+    PutU32(pack, FilePackStream::HeaderEntryCount, entryCount);
+    PutU32(pack, FilePackStream::HeaderDirectoryLength, (u32)plainDirectory.size());
     SHA1 sha;
     sha.Update(plainDirectory.data(), (u32)plainDirectory.size());
     sha.Final();
-    sha.GetDigestBytes(pack.data() + 44);
-    PutU32(pack, 68, level);
+    sha.GetDigestBytes(pack.data() + FilePackStream::HeaderDigest);
+    PutU32(pack, FilePackStream::HeaderLevel, level);
 
     std::vector<u8> directory = plainDirectory;
     CipherState state;

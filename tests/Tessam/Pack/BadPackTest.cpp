@@ -146,6 +146,70 @@ TEST_F(BadPackTest, DamagedPacksDoNotOpen) {
 
 // The directory is sound but one entry's data is not: that entry gives a null stream
 // and a message, every time, and fails its proof; the other entries still read and prove.
+// Every byte of the header is checked: the signature, the counts, the reserved zeros, the digest and
+// the level. Each byte of it changed in a few ways is refused with a message naming the pack, among
+// them entry counts above and below the directory's (the fixture's count, 2, goes to 0, 130, 253).
+TEST_F(BadPackTest, EveryHeaderByteChangedIsRefused) {
+    const std::vector<u8> good = Good().Finish(key);
+    ASSERT_GT(good.size(), size_t(FilePackStream::HeaderSize));
+    const std::string path = At("header.pack");
+    const u8 flips[] = {0x02, 0x80, 0xFF};
+    int refused = 0;
+    for (u32 at = 0; at < FilePackStream::HeaderSize; ++at) {
+        for (u8 flip : flips) {
+            std::vector<u8> bytes = good;
+            bytes[at] ^= flip;
+            WriteBytes(path, bytes);
+            FilePackStream pack;
+            const bool opened = pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size());
+            EXPECT_FALSE(opened) << "byte " << at << " ^ " << int(flip);
+            EXPECT_EQ(std::string(pack.GetLastError()).rfind(path + ": ", 0), 0u)
+                << "byte " << at << " ^ " << int(flip) << ": " << pack.GetLastError();
+            EXPECT_EQ(pack.GetEntryCount(), 0) << "byte " << at;
+            refused += !opened;
+        }
+    }
+    EXPECT_EQ(refused, int(FilePackStream::HeaderSize * sizeof flips));
+    // What each kind of damage is told as.
+    struct Case {
+        u32 at;
+        const char* says;
+    };
+    const Case cases[] = {
+        {FilePackStream::HeaderSignature, "the header's signature is not a pack's (damaged pack)"},
+        {FilePackStream::HeaderReserved + 19, "the header's reserved bytes are not zero (damaged pack)"},
+        {FilePackStream::HeaderReservedWord, "the header's reserved words are not zero (damaged pack)"},
+        {FilePackStream::HeaderLastWord + 3, "the header's reserved words are not zero (damaged pack)"},
+        {FilePackStream::HeaderLevel, "the header's compression level is past 9 (damaged pack)"},
+        {FilePackStream::HeaderDigest, "directory digest differs (wrong key or damaged pack)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = good;
+        bytes[c.at] ^= 0x80;
+        WriteBytes(path, bytes);
+        FilePackStream pack;
+        EXPECT_FALSE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
+        EXPECT_EQ(std::string(pack.GetLastError()), path + ": " + c.says) << c.at;
+    }
+    // A count below the directory's leaves entries over.
+    std::vector<u8> fewer = good;
+    fewer[FilePackStream::HeaderEntryCount] = 1;
+    WriteBytes(path, fewer);
+    FilePackStream pack;
+    EXPECT_FALSE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
+    EXPECT_EQ(std::string(pack.GetLastError()),
+              path + ": directory holds " + std::to_string(16 + 6) + " bytes past its 1 entries");
+    // The good header still opens, at every level the pack tool writes.
+    for (u8 level = 0; level <= FilePackStream::MaxLevel; ++level) {
+        std::vector<u8> bytes = good;
+        bytes[FilePackStream::HeaderLevel] = level;
+        WriteBytes(path, bytes);
+        EXPECT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << pack.GetLastError();
+        EXPECT_EQ(pack.GetCompressionLevel(), level);
+        EXPECT_EQ(pack.GetEntryCount(), 2);
+    }
+}
+
 TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
     struct Case {
         const char* what;
