@@ -921,7 +921,7 @@ TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
 // A pack that is damaged, cut short or missing: the installation error, exit 1, the save left
 // whole and the error in the analytics log. Each case is a test of its own: every one launches the
 // game twice, which takes a while on a crowded machine.
-enum class PackFault { DamagedAt200000, FontDescriptions, Sound, JapaneseFont, CutShort, Missing };
+enum class PackFault { DamagedAt200000, FontDescriptions, Sound, JapaneseFont, CutShort, Missing, Signature };
 
 class DamagedPack : public Program, public ::testing::WithParamInterface<PackFault> {};
 
@@ -979,6 +979,12 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
             names = bundle + "/media/media_ios.pack";
             wrong = ": cannot open (No such file or directory).";
             break;
+        case PackFault::Signature:
+            bytes = pack;
+            bytes[5] ^= 0x01;
+            names = bundle + "/media/media_ios.pack";
+            wrong = ": the header's signature is not a pack's (damaged pack).";
+            break;
     }
     if (!bytes.empty()) {
         FILE* f = fopen((bundle + "/media/media_ios.pack").c_str(), "wb");
@@ -1002,20 +1008,23 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
     EXPECT_NE(o.err.find(wrong, at + message.size()), std::string::npos) << o.err;
     EXPECT_LT(o.err.find(wrong, at + message.size()), o.err.find('\n', at)) << o.err;
     EXPECT_TRUE(ReadBytes(SavePath()) == saved);
+    // Entries nothing was made of are counted in one line, not named one a line.
+    EXPECT_EQ(Count(o.err, "LOADING: nothing was made for"), 0u) << o.err;
+    EXPECT_LE(Count(o.err, " failed: nothing was made of "), 1u) << o.err;
     // It reached the analytics log as an error report.
     EXPECT_EQ(Count(ReadText(m_data + "/analytics.jsonl"), "Exception: There appears to be a problem"), 1u);
 }
 
 std::string PackFaultName(const ::testing::TestParamInfo<PackFault>& info) {
-    static const char* const kNames[] = {"DamagedAt200000", "FontDescriptions", "Sound",
-                                         "JapaneseFont",    "CutShort",         "Missing"};
+    static const char* const kNames[] = {"DamagedAt200000", "FontDescriptions", "Sound",    "JapaneseFont",
+                                         "CutShort",        "Missing",          "Signature"};
     return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, DamagedPack,
                          ::testing::Values(PackFault::DamagedAt200000, PackFault::FontDescriptions,
                                            PackFault::Sound, PackFault::JapaneseFont, PackFault::CutShort,
-                                           PackFault::Missing),
+                                           PackFault::Missing, PackFault::Signature),
                          PackFaultName);
 
 TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {

@@ -49,6 +49,7 @@ LoadScreen::LoadScreen()
       m_drawn(false),
       m_errorCount(0),
       m_failedCount(0),
+      m_failedTold(0),
       m_reportsBetween(0) {}
 
 LoadScreen::~LoadScreen() {
@@ -185,11 +186,20 @@ void LoadScreen::Error(const char* text) {
 
 void LoadScreen::Failed(const char* name) {
     m_failedCount.fetch_add(1, std::memory_order_acq_rel);
-    plat::SysLog("LOADING: nothing was made for %s", name ? name : "");
-    // What is wrong, when no error says more.
+    // Told in one line once the loading is over (TellFailures): a pack that cannot be read fails
+    // every entry, and a line each would bury the message that says why.
     ScopedLock lock(m_errorLock);
     if (m_lastError.IsEmpty())
         m_lastError.Format("nothing could be made of the resource %s", name ? name : "");
+}
+
+void LoadScreen::TellFailures() {
+    const i32 failed = GetFailedCount();
+    if (failed == 0 || failed == m_failedTold)
+        return;
+    m_failedTold = failed;
+    plat::SysLog("LOADING: %d %s failed: nothing was made of %s", failed, failed == 1 ? "entry" : "entries",
+                 failed == 1 ? "it" : "them");
 }
 
 CString<char> LoadScreen::GetLastError() {
@@ -201,6 +211,8 @@ void LoadScreen::Tick(f32 step) {
     m_timer += step;
     f32 target = m_target.load(std::memory_order_acquire);
     m_shown = std::min(1.0f, m_shown + (target * kProgressOvershoot - m_shown) * kProgressRate * step);
+    if (GetState() != kStateLoading)
+        TellFailures();
     // An entry of the game's own pack that could not be read or made is a broken installation.
     if (m_loadedHere && GetState() != kStateLoading && (GetErrorCount() > 0 || GetFailedCount() > 0))
         ResourceLoader::FailInstallation(GetLastError().GetBuffer());

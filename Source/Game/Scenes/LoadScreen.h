@@ -84,6 +84,8 @@ private:
     void ReleasePicture();
     void RunOneTimeSetup();
     bool PictureCoversView() const;
+    // Logs how many entries nothing was made of, once per count (on the game's thread).
+    void TellFailures();
 
     OwnedVertexBuffer m_vertices;  // the loading picture's; outlives it
     MenuBackground::Back m_background;
@@ -98,6 +100,7 @@ private:
     ResourceScript m_work;
     std::atomic<i32> m_errorCount;
     std::atomic<i32> m_failedCount;
+    i32 m_failedTold;
     std::atomic<i32> m_reportsBetween;
     CriticalSection m_errorLock;
     CString<char> m_lastError;
