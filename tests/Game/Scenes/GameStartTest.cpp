@@ -10,6 +10,7 @@
 #include "Game/State/Globals.h"
 #include "Game/State/SaveState.h"
 #include "GameEnvironment.h"
+#include "Platform/Services/ServiceLog.h"
 #include "Platform/Sound/SoundKit.h"
 #include "ScenesTestSupport.h"
 #include "Tessam/Exception.h"
@@ -386,7 +387,19 @@ TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
          2, "LoadResourceMain : refused path <../../etc/passwd> of resource <escapee>."},
         {L"<S><Resource type=\"texture\" name=\"missing_picture\" path=\"game/no_such.png\"/></S>", 1,
          "nothing could be made of the resource missing_picture."},
+        {L"<S><Resource type=\"texture\" name=\"missing_picture\" path=\"game/no_such.png\"/>"
+         L"<Resource type=\"texture\" name=\"missing_2\" path=\"game/no_such_2.png\"/>"
+         L"<Resource type=\"texture\" name=\"missing_3\" path=\"game/no_such_3.png\"/></S>",
+         3, "nothing could be made of the resource missing_picture."},
     };
+    // The entries nothing was made of are told in one line, with how many they are.
+    std::mutex logLock;
+    std::vector<std::string> log;
+    plat::SysLog_SetCapture([&](const std::string& line) {
+        std::lock_guard<std::mutex> guard(logLock);
+        if (line.find("LOADING: ") == 0 && line.find("nothing was made") != std::string::npos)
+            log.push_back(line);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wrong);
         LoadScreen::ResetLoadStateForTests();
@@ -419,7 +432,19 @@ TEST_F(GameStartTest, AFailingLoadIsTheInstallationError) {
         EXPECT_GE(screen.GetErrorCount() + screen.GetFailedCount(), c.broken);
         EXPECT_EQ(ResourceLoader::Instance()->FindResource("missing_picture"), nullptr);
         EXPECT_EQ(ResourceLoader::Instance()->FindResource("escapee"), nullptr);
+        std::lock_guard<std::mutex> guard(logLock);
+        const i32 failed = screen.GetFailedCount();
+        if (failed == 0) {
+            EXPECT_TRUE(log.empty()) << log[0];
+        } else {
+            const std::string told = failed == 1 ? "LOADING: 1 entry failed: nothing was made of it"
+                                                 : "LOADING: " + std::to_string(failed) +
+                                                       " entries failed: nothing was made of them";
+            EXPECT_EQ(log, std::vector<std::string>{told});
+        }
+        log.clear();
     }
+    plat::SysLog_SetCapture(nullptr);
 }
 
 }  // namespace
