@@ -45,6 +45,9 @@ namespace {
 
 const std::string kProgram = std::string(TESSAM_BINARY_DIR) + "/skarvo";
 const std::string kScripts = SHELL_TAPS_DIR;
+// The bound of a test hold that the test itself ends: far past the time its signal takes to get in
+// on a loaded machine (and if it never comes, the hold ends by itself all the same).
+const char* const kLongHold = "300s";
 
 struct Outcome {
     int exitCode = -1;  // -1 when it did not exit by itself
@@ -569,7 +572,7 @@ TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
     const std::vector<u8> saved = ReadBytes(SavePath());
     const ino_t inode = Inode(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
-    m_extraEnv = {"SKARVO_HOLD_FOR_STOP=1"};
+    m_extraEnv = {std::string("SKARVO_HOLD_FOR_STOP=") + kLongHold};
     pid_t pid = Spawn({});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitFor([&]() {
@@ -647,35 +650,56 @@ TEST_F(Program, AGameUnderAnotherKeySaysWhereTheProgressOfThisKeyIs) {
     EXPECT_TRUE(LoadSave(&user, &stat));
 }
 
-// The test holds act only on the value the tests give them, 1: any other value (0 included) is a
-// game that runs and ends as without it. Here every hold would be reached: the save cannot be
-// written, so an alert is shown as the game ends.
-TEST_F(Program, TheTestHoldsActOnlyOnTheValueOne) {
+// The test holds act only on their exact form, "<seconds>s" (with "@<frames>" for the window's),
+// and each ends by itself after its bound: any other value (0 and 1 included) is a game that runs
+// and ends as without it, and no value makes the game wait for ever. Here every hold would be
+// reached: the save cannot be written, so an alert is shown as the game ends. Each run is waited
+// for to its end, never ended by the test.
+TEST_F(Program, TheTestHoldsActOnlyOnTheirExactFormAndEndByThemselves) {
     ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
-    for (const char* value : {"0", "", "yes"}) {
-        SCOPED_TRACE(std::string("set to '") + value + "'");
+    const char* const names[] = {"SKARVO_HOLD_FOR_STOP", "SKARVO_HOLD_LOADING", "SKARVO_HOLD_ALERTS",
+                                 "SKARVO_HOLD_FOR_RESIZE"};
+    const char* const signs[] = {"skarvo: holding before the save is read", "skarvo: loading held",
+                                 "skarvo: alert held", "skarvo: held for a change of the window"};
+    struct Case {
+        const char* values[4];  // one for each hold, in the order of names; null: not set
+        size_t holds;           // the holds the run makes, each of two seconds
+    };
+    const Case cases[] = {
+        {{"0", "0", "0", "0"}, 0},
+        {{"1", "1", "1", "1"}, 0},
+        {{"", "", "", ""}, 0},
+        {{"yes", "yes", "yes", "yes"}, 0},
+        {{"2", "2", "2", "5"}, 0},                // no unit; the window's old form, a bare list of frames
+        {{"0s", "0s", "0s", "0s@5"}, 0},          // no hold of no time
+        {{"601s", "601s", "601s", "601s@5"}, 0},  // past the longest bound
+        {{"2s ", "2 s", "+2s", "2s@"}, 0},        // near the form; the window's without a frame
+        {{"2s", nullptr, nullptr, "2s"}, 1},      // the window's needs its frames
+        {{nullptr, "2s", nullptr, nullptr}, 1},
+        {{nullptr, nullptr, "2s", nullptr}, 1},
+        {{nullptr, nullptr, nullptr, "2s@3,7"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string settings;
         m_extraEnv.clear();
-        for (const char* name : {"SKARVO_HOLD_FOR_STOP", "SKARVO_HOLD_LOADING", "SKARVO_HOLD_ALERTS"})
-            m_extraEnv.push_back(std::string(name) + "=" + value);
-        pid_t pid = Spawn({"--fixed-step", "--frames", "30"});
-        ASSERT_GT(pid, 0);
-        // The sign: a hold says so as it starts holding, or the game ends.
-        const char* const holds[] = {"skarvo: holding before the save is read", "skarvo: loading held",
-                                     "skarvo: alert held"};
-        bool held = false;
-        EXPECT_TRUE(WaitFor([&]() {
-            const std::string err = ReadText(m_root + "/err.txt");
-            for (const char* hold : holds)
-                held = held || err.find(hold) != std::string::npos;
-            return held || HasEnded(pid);
-        }));
-        if (held)
-            ::kill(pid, SIGKILL);
-        Outcome o = Wait(pid);
-        EXPECT_FALSE(held) << o.err;
+        for (size_t i = 0; i < 4; i++)
+            if (c.values[i]) {
+                m_extraEnv.push_back(std::string(names[i]) + "=" + c.values[i]);
+                settings += " '" + m_extraEnv.back() + "'";
+            }
+        SCOPED_TRACE(settings);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome o = Run({"--fixed-step", "--frames", "30"});
+        const auto taken = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_NE(o.err.find("ALERT: Progress not saved"), std::string::npos) << o.err;
+        size_t held = 0;
+        for (const char* sign : signs)
+            held += Count(o.err, sign);
+        EXPECT_EQ(held, c.holds) << o.err;
+        EXPECT_EQ(Count(o.err, "skarvo: test hold ended by itself after 2 s: "), c.holds) << o.err;
+        EXPECT_GE(taken, std::chrono::seconds(2 * c.holds));
     }
 }
 
@@ -687,7 +711,7 @@ TEST_F(Program, ASecondStopWhileTheFirstIsHeldEndsTheGameAtOnce) {
     const std::vector<u8> saved = ReadBytes(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
     ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);  // the save cannot be made
-    m_extraEnv = {"SKARVO_HOLD_ALERTS=1"};
+    m_extraEnv = {std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         pid_t pid = Spawn({});
@@ -731,7 +755,8 @@ TEST_F(Program, AStopDuringTheLoadingEndsTheGameAndSaves) {
         StatData stat;
         ASSERT_TRUE(LoadSave(&before, &stat));
         const std::vector<u8> saved = ReadBytes(SavePath());
-        m_extraEnv = {"SKARVO_HOLD_LOADING=1", "SKARVO_HOLD_ALERTS=1"};
+        m_extraEnv = {std::string("SKARVO_HOLD_LOADING=") + kLongHold,
+                      std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
         pid_t pid =
             Spawn(c.fixedStep ? std::vector<std::string>{"--fixed-step"} : std::vector<std::string>{});
         ASSERT_GT(pid, 0);
