@@ -7,6 +7,7 @@
 // the game (its exit, a file it writes, its signal mask), never for time.
 #include "../Support/PackDamage.h"
 #include "../Support/SpawnToFiles.h"
+#include "../Support/XServer.h"
 
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
@@ -176,7 +177,9 @@ protected:
 
     // Starts the program with the test's data folder, headless, offline.
     pid_t Spawn(const std::vector<std::string>& args, const std::string& program = kProgram) {
-        std::vector<std::string> all = {program, "--headless", "--data-dir", m_data};
+        std::vector<std::string> all = {program, "--data-dir", m_data};
+        if (m_headless)
+            all.push_back("--headless");
         all.insert(all.end(), m_window.begin(), m_window.end());
         all.insert(all.end(), args.begin(), args.end());
         // The test's own settings first: the first of two same names is the one a program reads.
@@ -247,6 +250,7 @@ protected:
     // fractions of the screen, so they land on the same buttons and a run plays the same (the
     // share's GIF is drawn at its own 256 x 256 either way). A test of the default window clears it.
     std::vector<std::string> m_window = {"--window", "320x480"};
+    bool m_headless = true;  // false: a window on the display m_extraEnv names
 };
 
 // A PNG as our writer makes it (8-bit RGB, filter 0 rows): width, height, pixels.
@@ -868,30 +872,42 @@ TEST_F(Program, ASaveThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
 
 // Everything the two runs leave is the same, file by file: the save, the analytics
 // log with its times, the databases with the cloud record of a logged-in player, the shared
-// GIF and text under their dated names.
+// GIF and text under their dated names. A third run, in a real window that is resized from
+// outside at several frames (on the menu, in the round and after it, wider and narrower, back to
+// the first size before the touches that aim at buttons), leaves the same files too: nothing a
+// window's size causes may take the round's random numbers.
 TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
     m_extraEnv = {"SKARVO_NETWORK=online"};  // the cloud store is a local file all the same
-    std::vector<std::map<std::string, std::string>> folders;
-    std::vector<std::vector<u8>> shots;
-    for (int run = 0; run < 2; run++) {
+    const std::vector<std::string> args = {"--fixed-step",      "--seed", "1234", "--frames", "900", "--taps",
+                                           Script("round.taps")};
+    auto freshDataFolder = [&]() {
         std::system(("rm -rf '" + m_data + "'").c_str());
         ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
         std::ofstream(m_data + "/social.json")
             << R"({"login": "success", "user": {"id": "4242", "first_name": "Ana"}, "friends": []})";
+    };
+    auto expectSameFiles = [](std::map<std::string, std::string>& a, std::map<std::string, std::string>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+            EXPECT_EQ(x->first, y->first);
+            EXPECT_TRUE(x->second == y->second) << x->first << " differs";
+        }
+    };
+    std::vector<std::map<std::string, std::string>> folders;
+    std::vector<std::vector<u8>> shots;
+    for (int run = 0; run < 2; run++) {
+        freshDataFolder();
         const std::string shot = m_root + "/run" + std::to_string(run) + ".png";
-        Outcome o = Run({"--fixed-step", "--seed", "1234", "--frames", "900", "--taps", Script("round.taps"),
-                         "--screenshot", shot});
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--screenshot", shot});
+        Outcome o = Run(all);
         ASSERT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(Count(o.err, "CLOUD: Initial cloud save: objectid: "), 1u) << o.err;
         folders.push_back(Contents(m_data));
         shots.push_back(ReadBytes(shot));
     }
     ASSERT_EQ(folders[0]["skarvo.save"].size(), SaveState::kFileSize);
-    ASSERT_EQ(folders[0].size(), folders[1].size());
-    for (auto a = folders[0].begin(), b = folders[1].begin(); a != folders[0].end(); ++a, ++b) {
-        EXPECT_EQ(a->first, b->first);
-        EXPECT_TRUE(a->second == b->second) << a->first << " differs";
-    }
+    expectSameFiles(folders[0], folders[1]);
     size_t gifs = 0;
     for (const auto& file : folders[0])
         gifs += file.first.rfind("shared/skarvo-", 0) == 0 && file.first.size() > 4 &&
@@ -904,6 +920,49 @@ TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
     StatData stat;
     ASSERT_TRUE(LoadSave(&user, &stat));
     EXPECT_EQ(stat.roundsPlayed, 1);  // the runs played a round, not only the menu
+
+    if (std::string why = XServer::Missing(); !why.empty())
+        GTEST_SKIP() << "the run with a resized window: " << why;
+    XServer x;
+    ASSERT_TRUE(x.Started()) << x.Error();
+    struct Change {
+        unsigned frame;
+        int width, height;
+    };
+    const Change changes[] = {
+        {40, 640, 360},   // the menu, wide
+        {120, 320, 480},  // back, before the play button is touched
+        {240, 720, 480},  // the round, wider
+        {420, 480, 480},  // narrower
+        {640, 320, 480},  // back, before the summary's share button is touched
+    };
+    std::string holds;
+    for (const Change& c : changes)
+        holds += (holds.empty() ? "" : ",") + std::to_string(c.frame);
+    freshDataFolder();
+    m_headless = false;
+    m_extraEnv = x.GameEnvironment(
+        {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=online", "HOME=" + m_root,
+         std::string("SKARVO_HOLD_FOR_RESIZE=") + kLongHold + "@" + holds},
+        m_root);
+    pid_t pid = Spawn(args);
+    ASSERT_GT(pid, 0);
+    for (const Change& c : changes) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame));
+        const std::string sign = "held for a change of the window at frame " + std::to_string(c.frame) + " ";
+        EXPECT_TRUE(WaitFor([&]() {
+            return ReadText(m_root + "/err.txt").find(sign) != std::string::npos || HasEnded(pid);
+        }));
+        const std::string window = x.ShownWindowOf(pid);
+        ASSERT_FALSE(window.empty()) << ReadText(m_root + "/err.txt");
+        EXPECT_TRUE(x.Resize(window, c.width, c.height));
+    }
+    Outcome resized = Wait(pid);
+    ASSERT_EQ(resized.exitCode, 0) << resized.err;
+    EXPECT_EQ(Count(resized.err, "held for a change of the window"), std::size(changes)) << resized.err;
+    EXPECT_EQ(resized.err.find("test hold ended by itself"), std::string::npos) << resized.err;
+    std::map<std::string, std::string> after = Contents(m_data);
+    expectSameFiles(folders[0], after);
 }
 
 // A pack that is damaged, cut short or missing: the installation error, exit 1, the save left
