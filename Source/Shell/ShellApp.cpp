@@ -176,6 +176,10 @@ int ShellApp::Main(int argc, char** argv) {
         case ShellParse::Run:
             break;
     }
+    if (const std::string why = plat::DataFolder_NotAFolder(); !why.empty()) {
+        fprintf(stderr, "skarvo: the data folder %s\n", why.c_str());
+        return kExitUsage;
+    }
     if (!m_options.tapsPath.IsEmpty() && !m_script.Load(m_options.tapsPath.GetBuffer(), &error)) {
         fprintf(stderr, "skarvo: touch script: %s\n", error.GetBuffer());
         return kExitUsage;

@@ -344,9 +344,11 @@ double StatAfter(const std::string& out, const std::string& label) {
 }
 
 TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
+    const std::string file = m_root + "/a-file";  // where a folder is asked for
+    std::ofstream(file) << "not a folder\n";
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{"--frames"}, "--frames needs a number of frames"},
@@ -362,14 +364,22 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
         {{"--data-dir"}, "--data-dir needs a folder"},
         {{"--taps", "/nonexistent/x.taps"}, "touch script: /nonexistent/x.taps: No such file"},
+        {{"--data-dir", file}, "skarvo: the data folder " + file + " is a file, not a folder"},
+        {{"--data-dir=" + file + "/data"},
+         "the data folder " + file + "/data cannot be made: " + file + " is a file"},
+        {{"--screenshot", "/nonexistent/x.png"},
+         "--screenshot: no folder /nonexistent to write the picture into"},
+        {{"--screenshot", file + "/x.png"}, "--screenshot: no folder " + file + " to write the picture into"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         Outcome o = Run(c.args);
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(Count(o.err, "\n"), 1u) << o.err;  // one line, and nothing else said
     }
     EXPECT_FALSE(Exists(SavePath()));  // nothing was started
+    EXPECT_EQ(ReadText(file), "not a folder\n");
 
     Outcome help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
