@@ -22,6 +22,7 @@
 #include "Tessam/Shell/WindowIOS.h"
 #include "Tessam/TextWrap.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,10 @@ int ShellApp::Main(int argc, char** argv) {
             return kExitUsage;
         case ShellParse::Run:
             break;
+    }
+    if (const std::string why = plat::DataFolder_NotAFolder(); !why.empty()) {
+        fprintf(stderr, "skarvo: the data folder %s\n", why.c_str());
+        return kExitUsage;
     }
     if (!m_options.tapsPath.IsEmpty() && !m_script.Load(m_options.tapsPath.GetBuffer(), &error)) {
         fprintf(stderr, "skarvo: touch script: %s\n", error.GetBuffer());
@@ -400,16 +405,23 @@ void ShellApp::HandleWindowEvent(const plat::WindowEvent& e) {
 }
 
 // The hold of SKARVO_HOLD_FOR_RESIZE: the events that come meanwhile are handled as usual; the
-// loop goes on once the window has a new size or is back from being minimised (or a stop came).
+// loop goes on once the window has a new size or is back from being minimised (or a stop came, or
+// the hold's bound passed).
 void ShellApp::HoldForWindowChange() {
     WindowIOS* view = m_delegate.GetController()->GetView();
     fprintf(stderr, "skarvo: held for a change of the window at frame %u (%dx%d)\n", m_frame,
             view->GetWidth(), view->GetHeight());
     fflush(stderr);
+    const std::chrono::seconds bound = TestHolds_ResizeBound();
+    const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
         plat::WindowEvent e;
         if (m_quit || StopRequests_Pending())
             return;
+        if (std::chrono::steady_clock::now() >= end) {
+            TestHolds_SayEnded(bound, "the frames go on");
+            return;
+        }
         if (!plat::Window_WaitEvent(&e, 100))
             continue;
         HandleWindowEvent(e);

@@ -9,11 +9,13 @@
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -105,8 +107,16 @@ bool StopRequests_Pending() {
 }
 
 void StopRequests_HoldBeforeSaveIfAsked() {
-    if (!TestHolds_IsOn("SKARVO_HOLD_FOR_STOP"))
+    const std::chrono::seconds bound = TestHolds_Bound("SKARVO_HOLD_FOR_STOP");
+    if (bound.count() == 0)
         return;
     fputs("skarvo: holding before the save is read\n", stderr);
-    gPending.wait(false, std::memory_order_acquire);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!gPending.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= end) {
+            TestHolds_SayEnded(bound, "the game reads the save and goes on");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

@@ -17,8 +17,8 @@ void StopRequests_End();
 // Whether a stop was asked for (the frame loop looks once a frame).
 bool StopRequests_Pending();
 
-// For tests of a stop in the start-up: with SKARVO_HOLD_FOR_STOP=1, the start-up says so on
-// stderr ("skarvo: holding before the save is read") and holds here, before the save file is
-// read, until a stop request arrives (which ends the process with the file untouched). Without
-// that value it returns at once.
+// For tests of a stop in the start-up: with SKARVO_HOLD_FOR_STOP=<n>s (TestHolds), the start-up
+// says so on stderr ("skarvo: holding before the save is read") and holds here, before the save
+// file is read, until a stop request arrives (which ends the process with the file untouched) or
+// n seconds have passed (then the start-up goes on). Without that form it returns at once.
 void StopRequests_HoldBeforeSaveIfAsked();

@@ -7,6 +7,7 @@
 // the game (its exit, a file it writes, its signal mask), never for time.
 #include "../Support/PackDamage.h"
 #include "../Support/SpawnToFiles.h"
+#include "../Support/XServer.h"
 
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
@@ -45,6 +46,9 @@ namespace {
 
 const std::string kProgram = std::string(TESSAM_BINARY_DIR) + "/skarvo";
 const std::string kScripts = SHELL_TAPS_DIR;
+// The bound of a test hold that the test itself ends: far past the time its signal takes to get in
+// on a loaded machine (and if it never comes, the hold ends by itself all the same).
+const char* const kLongHold = "300s";
 
 struct Outcome {
     int exitCode = -1;  // -1 when it did not exit by itself
@@ -173,7 +177,9 @@ protected:
 
     // Starts the program with the test's data folder, headless, offline.
     pid_t Spawn(const std::vector<std::string>& args, const std::string& program = kProgram) {
-        std::vector<std::string> all = {program, "--headless", "--data-dir", m_data};
+        std::vector<std::string> all = {program, "--data-dir", m_data};
+        if (m_headless)
+            all.push_back("--headless");
         all.insert(all.end(), m_window.begin(), m_window.end());
         all.insert(all.end(), args.begin(), args.end());
         // The test's own settings first: the first of two same names is the one a program reads.
@@ -244,6 +250,7 @@ protected:
     // fractions of the screen, so they land on the same buttons and a run plays the same (the
     // share's GIF is drawn at its own 256 x 256 either way). A test of the default window clears it.
     std::vector<std::string> m_window = {"--window", "320x480"};
+    bool m_headless = true;  // false: a window on the display m_extraEnv names
 };
 
 // A PNG as our writer makes it (8-bit RGB, filter 0 rows): width, height, pixels.
@@ -337,9 +344,11 @@ double StatAfter(const std::string& out, const std::string& label) {
 }
 
 TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
+    const std::string file = m_root + "/a-file";  // where a folder is asked for
+    std::ofstream(file) << "not a folder\n";
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{"--frames"}, "--frames needs a number of frames"},
@@ -355,14 +364,22 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
         {{"--data-dir"}, "--data-dir needs a folder"},
         {{"--taps", "/nonexistent/x.taps"}, "touch script: /nonexistent/x.taps: No such file"},
+        {{"--data-dir", file}, "skarvo: the data folder " + file + " is a file, not a folder"},
+        {{"--data-dir=" + file + "/data"},
+         "the data folder " + file + "/data cannot be made: " + file + " is a file"},
+        {{"--screenshot", "/nonexistent/x.png"},
+         "--screenshot: no folder /nonexistent to write the picture into"},
+        {{"--screenshot", file + "/x.png"}, "--screenshot: no folder " + file + " to write the picture into"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         Outcome o = Run(c.args);
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(Count(o.err, "\n"), 1u) << o.err;  // one line, and nothing else said
     }
     EXPECT_FALSE(Exists(SavePath()));  // nothing was started
+    EXPECT_EQ(ReadText(file), "not a folder\n");
 
     Outcome help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -606,7 +623,7 @@ TEST_F(Program, AStopBeforeTheSaveIsReadLeavesItUntouched) {
     const std::vector<u8> saved = ReadBytes(SavePath());
     const ino_t inode = Inode(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
-    m_extraEnv = {"SKARVO_HOLD_FOR_STOP=1"};
+    m_extraEnv = {std::string("SKARVO_HOLD_FOR_STOP=") + kLongHold};
     pid_t pid = Spawn({});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitFor([&]() {
@@ -684,35 +701,56 @@ TEST_F(Program, AGameUnderAnotherKeySaysWhereTheProgressOfThisKeyIs) {
     EXPECT_TRUE(LoadSave(&user, &stat));
 }
 
-// The test holds act only on the value the tests give them, 1: any other value (0 included) is a
-// game that runs and ends as without it. Here every hold would be reached: the save cannot be
-// written, so an alert is shown as the game ends.
-TEST_F(Program, TheTestHoldsActOnlyOnTheValueOne) {
+// The test holds act only on their exact form, "<seconds>s" (with "@<frames>" for the window's),
+// and each ends by itself after its bound: any other value (0 and 1 included) is a game that runs
+// and ends as without it, and no value makes the game wait for ever. Here every hold would be
+// reached: the save cannot be written, so an alert is shown as the game ends. Each run is waited
+// for to its end, never ended by the test.
+TEST_F(Program, TheTestHoldsActOnlyOnTheirExactFormAndEndByThemselves) {
     ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
-    for (const char* value : {"0", "", "yes"}) {
-        SCOPED_TRACE(std::string("set to '") + value + "'");
+    const char* const names[] = {"SKARVO_HOLD_FOR_STOP", "SKARVO_HOLD_LOADING", "SKARVO_HOLD_ALERTS",
+                                 "SKARVO_HOLD_FOR_RESIZE"};
+    const char* const signs[] = {"skarvo: holding before the save is read", "skarvo: loading held",
+                                 "skarvo: alert held", "skarvo: held for a change of the window"};
+    struct Case {
+        const char* values[4];  // one for each hold, in the order of names; null: not set
+        size_t holds;           // the holds the run makes, each of two seconds
+    };
+    const Case cases[] = {
+        {{"0", "0", "0", "0"}, 0},
+        {{"1", "1", "1", "1"}, 0},
+        {{"", "", "", ""}, 0},
+        {{"yes", "yes", "yes", "yes"}, 0},
+        {{"2", "2", "2", "5"}, 0},                // no unit; the window's old form, a bare list of frames
+        {{"0s", "0s", "0s", "0s@5"}, 0},          // no hold of no time
+        {{"601s", "601s", "601s", "601s@5"}, 0},  // past the longest bound
+        {{"2s ", "2 s", "+2s", "2s@"}, 0},        // near the form; the window's without a frame
+        {{"2s", nullptr, nullptr, "2s"}, 1},      // the window's needs its frames
+        {{nullptr, "2s", nullptr, nullptr}, 1},
+        {{nullptr, nullptr, "2s", nullptr}, 1},
+        {{nullptr, nullptr, nullptr, "2s@3,7"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string settings;
         m_extraEnv.clear();
-        for (const char* name : {"SKARVO_HOLD_FOR_STOP", "SKARVO_HOLD_LOADING", "SKARVO_HOLD_ALERTS"})
-            m_extraEnv.push_back(std::string(name) + "=" + value);
-        pid_t pid = Spawn({"--fixed-step", "--frames", "30"});
-        ASSERT_GT(pid, 0);
-        // The sign: a hold says so as it starts holding, or the game ends.
-        const char* const holds[] = {"skarvo: holding before the save is read", "skarvo: loading held",
-                                     "skarvo: alert held"};
-        bool held = false;
-        EXPECT_TRUE(WaitFor([&]() {
-            const std::string err = ReadText(m_root + "/err.txt");
-            for (const char* hold : holds)
-                held = held || err.find(hold) != std::string::npos;
-            return held || HasEnded(pid);
-        }));
-        if (held)
-            ::kill(pid, SIGKILL);
-        Outcome o = Wait(pid);
-        EXPECT_FALSE(held) << o.err;
+        for (size_t i = 0; i < 4; i++)
+            if (c.values[i]) {
+                m_extraEnv.push_back(std::string(names[i]) + "=" + c.values[i]);
+                settings += " '" + m_extraEnv.back() + "'";
+            }
+        SCOPED_TRACE(settings);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome o = Run({"--fixed-step", "--frames", "30"});
+        const auto taken = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_NE(o.err.find("ALERT: Progress not saved"), std::string::npos) << o.err;
+        size_t held = 0;
+        for (const char* sign : signs)
+            held += Count(o.err, sign);
+        EXPECT_EQ(held, c.holds) << o.err;
+        EXPECT_EQ(Count(o.err, "skarvo: test hold ended by itself after 2 s: "), c.holds) << o.err;
+        EXPECT_GE(taken, std::chrono::seconds(2 * c.holds));
     }
 }
 
@@ -724,7 +762,7 @@ TEST_F(Program, ASecondStopWhileTheFirstIsHeldEndsTheGameAtOnce) {
     const std::vector<u8> saved = ReadBytes(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
     ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);  // the save cannot be made
-    m_extraEnv = {"SKARVO_HOLD_ALERTS=1"};
+    m_extraEnv = {std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         pid_t pid = Spawn({});
@@ -768,7 +806,8 @@ TEST_F(Program, AStopDuringTheLoadingEndsTheGameAndSaves) {
         StatData stat;
         ASSERT_TRUE(LoadSave(&before, &stat));
         const std::vector<u8> saved = ReadBytes(SavePath());
-        m_extraEnv = {"SKARVO_HOLD_LOADING=1", "SKARVO_HOLD_ALERTS=1"};
+        m_extraEnv = {std::string("SKARVO_HOLD_LOADING=") + kLongHold,
+                      std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
         pid_t pid =
             Spawn(c.fixedStep ? std::vector<std::string>{"--fixed-step"} : std::vector<std::string>{});
         ASSERT_GT(pid, 0);
@@ -880,30 +919,42 @@ TEST_F(Program, ASaveThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
 
 // Everything the two runs leave is the same, file by file: the save, the analytics
 // log with its times, the databases with the cloud record of a logged-in player, the shared
-// GIF and text under their dated names.
+// GIF and text under their dated names. A third run, in a real window that is resized from
+// outside at several frames (on the menu, in the round and after it, wider and narrower, back to
+// the first size before the touches that aim at buttons), leaves the same files too: nothing a
+// window's size causes may take the round's random numbers.
 TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
     m_extraEnv = {"SKARVO_NETWORK=online"};  // the cloud store is a local file all the same
-    std::vector<std::map<std::string, std::string>> folders;
-    std::vector<std::vector<u8>> shots;
-    for (int run = 0; run < 2; run++) {
+    const std::vector<std::string> args = {"--fixed-step",      "--seed", "1234", "--frames", "900", "--taps",
+                                           Script("round.taps")};
+    auto freshDataFolder = [&]() {
         std::system(("rm -rf '" + m_data + "'").c_str());
         ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
         std::ofstream(m_data + "/social.json")
             << R"({"login": "success", "user": {"id": "4242", "first_name": "Ana"}, "friends": []})";
+    };
+    auto expectSameFiles = [](std::map<std::string, std::string>& a, std::map<std::string, std::string>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+            EXPECT_EQ(x->first, y->first);
+            EXPECT_TRUE(x->second == y->second) << x->first << " differs";
+        }
+    };
+    std::vector<std::map<std::string, std::string>> folders;
+    std::vector<std::vector<u8>> shots;
+    for (int run = 0; run < 2; run++) {
+        freshDataFolder();
         const std::string shot = m_root + "/run" + std::to_string(run) + ".png";
-        Outcome o = Run({"--fixed-step", "--seed", "1234", "--frames", "900", "--taps", Script("round.taps"),
-                         "--screenshot", shot});
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--screenshot", shot});
+        Outcome o = Run(all);
         ASSERT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(Count(o.err, "CLOUD: Initial cloud save: objectid: "), 1u) << o.err;
         folders.push_back(Contents(m_data));
         shots.push_back(ReadBytes(shot));
     }
     ASSERT_EQ(folders[0]["skarvo.save"].size(), SaveState::kFileSize);
-    ASSERT_EQ(folders[0].size(), folders[1].size());
-    for (auto a = folders[0].begin(), b = folders[1].begin(); a != folders[0].end(); ++a, ++b) {
-        EXPECT_EQ(a->first, b->first);
-        EXPECT_TRUE(a->second == b->second) << a->first << " differs";
-    }
+    expectSameFiles(folders[0], folders[1]);
     size_t gifs = 0;
     for (const auto& file : folders[0])
         gifs += file.first.rfind("shared/skarvo-", 0) == 0 && file.first.size() > 4 &&
@@ -916,6 +967,49 @@ TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
     StatData stat;
     ASSERT_TRUE(LoadSave(&user, &stat));
     EXPECT_EQ(stat.roundsPlayed, 1);  // the runs played a round, not only the menu
+
+    if (std::string why = XServer::Missing(); !why.empty())
+        GTEST_SKIP() << "the run with a resized window: " << why;
+    XServer x;
+    ASSERT_TRUE(x.Started()) << x.Error();
+    struct Change {
+        unsigned frame;
+        int width, height;
+    };
+    const Change changes[] = {
+        {40, 640, 360},   // the menu, wide
+        {120, 320, 480},  // back, before the play button is touched
+        {240, 720, 480},  // the round, wider
+        {420, 480, 480},  // narrower
+        {640, 320, 480},  // back, before the summary's share button is touched
+    };
+    std::string holds;
+    for (const Change& c : changes)
+        holds += (holds.empty() ? "" : ",") + std::to_string(c.frame);
+    freshDataFolder();
+    m_headless = false;
+    m_extraEnv = x.GameEnvironment(
+        {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=online", "HOME=" + m_root,
+         std::string("SKARVO_HOLD_FOR_RESIZE=") + kLongHold + "@" + holds},
+        m_root);
+    pid_t pid = Spawn(args);
+    ASSERT_GT(pid, 0);
+    for (const Change& c : changes) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame));
+        const std::string sign = "held for a change of the window at frame " + std::to_string(c.frame) + " ";
+        EXPECT_TRUE(WaitFor([&]() {
+            return ReadText(m_root + "/err.txt").find(sign) != std::string::npos || HasEnded(pid);
+        }));
+        const std::string window = x.ShownWindowOf(pid);
+        ASSERT_FALSE(window.empty()) << ReadText(m_root + "/err.txt");
+        EXPECT_TRUE(x.Resize(window, c.width, c.height));
+    }
+    Outcome resized = Wait(pid);
+    ASSERT_EQ(resized.exitCode, 0) << resized.err;
+    EXPECT_EQ(Count(resized.err, "held for a change of the window"), std::size(changes)) << resized.err;
+    EXPECT_EQ(resized.err.find("test hold ended by itself"), std::string::npos) << resized.err;
+    std::map<std::string, std::string> after = Contents(m_data);
+    expectSameFiles(folders[0], after);
 }
 
 // A pack that is damaged, cut short or missing: the installation error, exit 1, the save left

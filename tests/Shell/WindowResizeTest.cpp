@@ -269,7 +269,7 @@ protected:
             network == Network::Online ? "SKARVO_NETWORK=online" : "SKARVO_NETWORK=offline",
             "HOME=" + m_root};
         if (!holds.empty())
-            own.push_back("SKARVO_HOLD_FOR_RESIZE=" + holds);
+            own.push_back("SKARVO_HOLD_FOR_RESIZE=300s@" + holds);  // a bound far past any wait
         int rc = 0;
         const pid_t pid =
             SpawnToFiles(args, x.GameEnvironment(own, dir), dir + "/out.txt", dir + "/err.txt", &rc);

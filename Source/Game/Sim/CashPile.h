@@ -18,7 +18,8 @@ class VertexBuffer;
 class Renderer;
 
 // Shuffles list in place: each pass swaps every entry i with the entry rng.Range(0, count - 1).
-// The coin columns and the crowd's seats and types take kListShufflePasses passes of gGameRNG.
+// The coin columns and the crowd's types take kListShufflePasses passes of gGameRNG (the crowd's
+// seats, of the crowd's own generator).
 void ShufflePasses(Array<i32>& list, i32 passes, IRNG& rng);
 constexpr i32 kListShufflePasses = 7;
 

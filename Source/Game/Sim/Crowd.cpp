@@ -53,7 +53,11 @@ void Crowd::Init(VertexBuffer* vb, i32 newLayout) {
     for (i32 k = 0; k < shape.typeCount; ++k)
         types.Add(shape.firstType + k);
     ShufflePasses(types, kListShufflePasses, gGameRNG);
-    LayOutSeats(gGameRNG);
+    // The seats and the people on them draw from the crowd's own generators, seeded with one number
+    // of the round's: how many seats a window's width makes takes nothing more from the round.
+    seatSeed = gGameRNG.Next32();
+    random.Seed(seatSeed);
+    LayOutSeats(random);
     SetActive(true);
 }
 
@@ -92,9 +96,10 @@ void Crowd::FitGameArea() {
     if (layout == 1 || !(b.x - a.x > 0.0f) || b.x - a.x == screenMax.x - screenMin.x)
         return;
     // The new rows are shuffled apart from the round's own randomness, so that a resized window
-    // leaves the rest of the round as it would have been.
-    FastRNG rng;
-    rng.Seed(static_cast<u32>(b.x - a.x));
+    // leaves the rest of the round as it would have been; from the seed the first rows had, so
+    // that a window back at its first width seats everyone where they sat.
+    RNGTwister rng;
+    rng.Seed(seatSeed);
     LayOutSeats(rng);
     if (seats.GetCount() < 1 || columns < 1)
         return;
@@ -123,9 +128,9 @@ void Crowd::AddPeople(i32 n) {
     if (columns < 1 || typeCount < 1)
         return;
     for (i32 a = first; a < end; ++a) {
-        const f32 r1 = gGameRNG.NextFloat();
-        const f32 r2 = gGameRNG.NextFloat();
-        const bool mirrored = gGameRNG.NextFloat() < 0.5f;
+        const f32 r1 = random.NextFloat();
+        const f32 r2 = random.NextFloat();
+        const bool mirrored = random.NextFloat() < 0.5f;
         const f32 scale = layout == 1 ? kBackScale : 1.0f;
 
         Person& p = people.AddDefault();
@@ -140,8 +145,8 @@ void Crowd::AddPeople(i32 n) {
         p.sprite.SetPosition(SeatPosition(a, r1, r2));
         p.frameCount = 2;
         // Half the figures start on their second frame.
-        p.frame = static_cast<f32>(gGameRNG.Next32() & 1);
-        p.rate = kMinRate + kRateSpread * gGameRNG.NextFloat();
+        p.frame = static_cast<f32>(random.Next32() & 1);
+        p.rate = kMinRate + kRateSpread * random.NextFloat();
         p.firstFrame = 2 * types[a % typeCount];
     }
 }

@@ -59,6 +59,8 @@ public:
     Array<Sprite*> drawList;  // rebuilt by every Draw: top of the screen first
     Array<i32> seats;         // seat numbers (row x columns + column) in shuffled order
     Array<i32> types;         // figure types in shuffled order
+    RNGTwister random;        // the seats' order and the people's looks, apart from the round's
+    u32 seatSeed = 0;         // the seats' order at every width
     Vector3 screenMin;
     Vector3 screenMax;
     i32 layout = 0;

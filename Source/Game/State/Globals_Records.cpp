@@ -43,11 +43,13 @@ void TellSaveNotOpened(bool otherKey, const char* aside, const std::string& earl
     plat::AlertRequest alert;
     alert.title = "Saved progress not opened";
     if (otherKey)
-        alert.message = std::string("The save file does not open with the save key in use (") +
-                        SaveKey::kEnvironmentName + "). It was kept as " + aside +
-                        ", and the game starts as on a first launch. To play on with it, quit, rename it "
-                        "back to " +
-                        kSaveFileName + " and start the game with the key it was written under.";
+        alert.message =
+            std::string("The save file does not open with the save key in use") +
+            (SaveKey::OverrideInUse() ? std::string(" (") + SaveKey::kEnvironmentName + ")" : "") +
+            ". It was kept as " + aside +
+            ", and the game starts as on a first launch. To play on with it, quit, rename it "
+            "back to " +
+            kSaveFileName + " and start the game with the key it was written under.";
     else
         alert.message = std::string("The save file was damaged and cannot be read. It was kept as ") + aside +
                         ", and the game starts as on a first launch.";

@@ -44,6 +44,11 @@ i32 Build(u8* out, i32 capacity, bool* overrideRefused) {
     return n;
 }
 
+bool OverrideInUse() {
+    const char* text = std::getenv(kEnvironmentName);
+    return text != nullptr && text[0] != 0 && Refusal(text) == nullptr;
+}
+
 const char* OverrideRefusal() {
     const char* text = std::getenv(kEnvironmentName);
     return text != nullptr && text[0] != 0 ? Refusal(text) : nullptr;

@@ -22,6 +22,10 @@ i32 Build(u8* out, i32 capacity, bool* overrideRefused = nullptr);
 // null when there is none or it is used.
 const char* OverrideRefusal();
 
+// Whether the key in effect is the one SKARVO_SAVE_KEY sets (it is set, and not refused): only then
+// do the player's messages name the variable.
+bool OverrideInUse();
+
 // The key in effect, built on construction.
 struct Material {
     Material() { length = Build(bytes, kMaxLength); }

@@ -70,6 +70,11 @@ void Stadium::Setup(VertexBuffer* vb) {
     Vector3 a, b;
     GetVisibleScreenRect(gViewTransform, a, b);
 
+    // The crowd and the beams draw from a generator of their own, started from the round's seed
+    // without taking a number of the round's: a set-up again for a resized window (more columns of
+    // spectators, more numbers) leaves the round's randomness as it would have been.
+    m_seed = gGameRNG.GetSeed();
+
     SetupSprite(m_background, vb, GetSpriteRect("stadium_bg"), 1, 0.5f, 0.5f);
     m_background.SetPosition(Vector3());
     m_frontPosition = Vector3(0.0f, b.y, 0.0f);
@@ -118,18 +123,19 @@ void Stadium::SetupCrowd(VertexBuffer* vb, const Vector3& a, const Vector3& b) {
         return;
     }
     f32 cellWidth = static_cast<f32>(sheet.width);
+    m_random.Seed(m_seed);  // the same crowd whenever the window is back at a width
     for (i32 k = 0; k < kCrowdRows; ++k) {
         for (i32 i = 0; i < m_crowdColumns; ++i) {
             CrowdMember& m = m_crowd.AddDefault();
-            i32 cell = static_cast<i32>(gGameRNG.Range(0, kSheetCellsUsed - 1));
+            i32 cell = static_cast<i32>(m_random.Range(0, kSheetCellsUsed - 1));
             m.cell = InsetAnimation(FrameAnimation(sheet, cell), 0, 1, 0, 0);
             SetupSprite(m.sprite, vb, m.cell, 1, 0.5f, 1.0f);
             f32 x = kColumnSpacing * static_cast<f32>(i) + (k % 2 == 1 ? m_crowdLeftover : 0.0f) +
-                    cellWidth / 4.0f + (24.0f * gGameRNG.NextFloat() - 12.0f) -
+                    cellWidth / 4.0f + (24.0f * m_random.NextFloat() - 12.0f) -
                     15.0f * static_cast<f32>(m_crowdColumns);
             m.position = Vector3(x, kRowSpacing * static_cast<f32>(k) + kFirstRowY, 0.0f);
-            m.clock = 2.0f * gGameRNG.NextFloat();
-            m.speed = 0.75f * gGameRNG.NextFloat() + 1.25f;
+            m.clock = 2.0f * m_random.NextFloat();
+            m.speed = 0.75f * m_random.NextFloat() + 1.25f;
         }
     }
 }
@@ -137,6 +143,7 @@ void Stadium::SetupCrowd(VertexBuffer* vb, const Vector3& a, const Vector3& b) {
 void Stadium::SetupBeams(VertexBuffer* vb) {
     SpriteAnimation beam = GetSpriteRect("light_beam");
     m_beams.RemoveAll();
+    m_random.Seed(m_seed + 1);
     for (i32 i = 0; i < kBeamCount; ++i) {
         LightBeam& l = m_beams.AddDefault();
         SetupSprite(l.sprite, vb, beam, 2, 0.5f, 0.0f);
@@ -148,8 +155,8 @@ void Stadium::SetupBeams(VertexBuffer* vb) {
         f32 a0 = std::fabs(dx) < kEpsilon ? (dy < 0.0f ? -kPi / 2.0f : kPi / 2.0f) : std::atan2(dy, dx);
         l.angle0 = right ? a0 - kSweepWide : a0 - kSweepNarrow;
         l.angle1 = right ? a0 + kSweepNarrow : a0 + kSweepWide;
-        l.phase = 3.0f * gGameRNG.NextFloat();
-        l.speed = 0.31415924f * gGameRNG.NextFloat() + 0.4712389f;
+        l.phase = 3.0f * m_random.NextFloat();
+        l.speed = 0.31415924f * m_random.NextFloat() + 0.4712389f;
         l.sprite.SetSize(static_cast<f32>(beam.width), (target - l.base).Length());
     }
 }

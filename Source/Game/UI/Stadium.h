@@ -9,6 +9,7 @@
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/Geometry.h"
 #include "Tessam/Graphics/Sprites/Sprite.h"
+#include "Tessam/RNG.h"
 
 struct CrowdMember {
     SpriteAnimation cell;  // the member's plain cell of the sheet
@@ -77,6 +78,8 @@ private:
     void BirthStars(f32 dt);
     void Flash(f32 dt);
 
+    RNGTwister m_random;  // the crowd's and the beams' numbers, apart from the round's
+    u32 m_seed = 0;       // m_random's start for the crowd (and, plus one, for the beams)
     Sprite m_background;
     Sprite m_front;
     ArrayFixed<CrowdMember> m_crowd;

@@ -130,6 +130,21 @@ bool MakeDirs0700(const std::string& path, std::string* error) {
     return true;
 }
 
+std::string DataFolder_NotAFolder() {
+    const std::string path = DataFolder_Path();
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        struct stat st;
+        if (stat(part.c_str(), &st) != 0)
+            return std::string();  // made when the game starts (or said then why not)
+        if (!S_ISDIR(st.st_mode))
+            return part == path ? path + " is a file, not a folder"
+                                : path + " cannot be made: " + part + " is a file";
+        if (end == std::string::npos)
+            return std::string();
+    }
+}
+
 bool DataFolder_Ensure(std::string* error) {
     std::string msg;
     bool ok = MakeDirs0700(DataFolder_Path(), &msg);

@@ -19,6 +19,10 @@ void DataFolder_SetOverride(const std::string& path);
 // The resolved folder (not created).
 std::string DataFolder_Path();
 
+// Why the resolved folder can never be a data folder: it, or a folder on its way, is a file (a
+// mistake in --data-dir or SKARVO_DATA_DIR). Empty when it can be, made or not yet.
+std::string DataFolder_NotAFolder();
+
 // Creates the folder (and missing parents) with mode 0700. False with a message on failure.
 bool DataFolder_Ensure(std::string* error = nullptr);
 

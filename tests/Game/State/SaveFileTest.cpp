@@ -38,6 +38,24 @@ private:
     std::vector<std::string> m_log;
 };
 
+// SKARVO_SAVE_KEY set to the value (unset for null) while it lives, the save read afresh under it.
+class KeyVariable {
+public:
+    explicit KeyVariable(const char* value) { Set(value); }
+    ~KeyVariable() { Set(nullptr); }
+    KeyVariable(const KeyVariable&) = delete;
+    KeyVariable& operator=(const KeyVariable&) = delete;
+
+private:
+    static void Set(const char* value) {
+        if (value)
+            setenv(SaveKey::kEnvironmentName, value, 1);
+        else
+            unsetenv(SaveKey::kEnvironmentName);
+        ResetSaveStageForTests();
+    }
+};
+
 TEST_F(SaveFileTest, SaveGameWritesTheWholeFileAndLoadGameReadsItBack) {
     SaveState* s = SaveState::Instance();
     UserData user = SampleUser(11);
@@ -116,21 +134,27 @@ TEST_F(SaveFileTest, ASaveUnderAnotherKeyIsSaidToBeSoAndKeptAside) {
 }
 
 // A save that does not open is not a silent first launch: the player is told why, and the name
-// the old file was kept under.
+// the old file was kept under. The key's variable is named only to a player who set it.
 TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
     struct Case {
         const char* name;
         bool otherKey;
+        const char* keyVariable;  // SKARVO_SAVE_KEY for the game; null: not set
         const char* says;
         const char* keptAs;
     };
     const Case cases[] = {
-        {"another key", true, "The save file does not open with the save key in use (SKARVO_SAVE_KEY).",
-         "skarvo.save.other-key-"},
-        {"damaged", false, "The save file was damaged and cannot be read.", "skarvo.save.damaged-"},
+        {"another key, the variable set", true, "the player's own key",
+         "The save file does not open with the save key in use (SKARVO_SAVE_KEY).", "skarvo.save.other-key-"},
+        {"another key, the variable not set", true, nullptr,
+         "The save file does not open with the save key in use. It was", "skarvo.save.other-key-"},
+        {"another key, the variable refused", true, "tab\there",
+         "The save file does not open with the save key in use. It was", "skarvo.save.other-key-"},
+        {"damaged", false, nullptr, "The save file was damaged and cannot be read.", "skarvo.save.damaged-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const KeyVariable key(c.keyVariable);
         plat::ScriptedAlertResponder responder;
         plat::AlertService_Clear();
         plat::AlertService_SetResponder(&responder);
@@ -159,6 +183,8 @@ TEST_F(SaveFileTest, ASaveThatDoesNotOpenIsToldWithTheNameItWasKeptUnder) {
             << text;
         EXPECT_EQ(text.find("rename it back to skarvo.save") != std::string::npos, c.otherKey) << text;
         EXPECT_EQ(text.find("saved earlier"), std::string::npos) << text;  // there is none
+        EXPECT_EQ(text.find("SKARVO_SAVE_KEY") != std::string::npos, c.keyVariable == cases[0].keyVariable)
+            << text;
         EXPECT_EQ(shown[0].buttons.size(), 1u);
         remove((Dir() + "/" + aside[0]).c_str());
     }

@@ -57,6 +57,24 @@ protected:
     }
 };
 
+// The crowd is laid out for the window's width, again when a resize changes its columns: the
+// numbers it takes come from the stadium's own generator, never from the round's.
+TEST_F(StadiumTest, ItsCrowdAtAnyWidthTakesNothingFromTheRoundsNumbers) {
+    gGameRNG.Seed(99);
+    const u32 before = gGameRNG.GetCount();
+    uitest::SetScreen(360, 640);
+    Stadium stadium;
+    stadium.Setup(nullptr);
+    const i32 narrow = stadium.GetCrowdCount();
+    uitest::SetScreen(1280, 720);
+    Vector3 a, b;
+    GetVisibleScreenRect(gViewTransform, a, b);
+    stadium.FitGameArea(nullptr, a, b);
+    EXPECT_GT(stadium.GetCrowdCount(), narrow);  // laid out again for the wider window
+    stadium.Setup(nullptr);
+    EXPECT_EQ(gGameRNG.GetCount(), before);
+}
+
 TEST_F(StadiumTest, CrowdFillsEightRowsAcrossThePortraitScreen) {
     struct Case {
         int width, height;

@@ -157,7 +157,8 @@ TEST_F(CrowdTest, RandomNumbersAreDrawnInTheOrderJitterMirrorFrameRate) {
     crowd.Init(nullptr, 1);
     crowd.AddPeople(2);
     for (i32 a = 2; a < 6; ++a) {
-        RNGTwister replay = gGameRNG;  // the generator as AddPeople will find it
+        RNGTwister replay = crowd.random;  // the crowd's generator as AddPeople will find it
+        const u32 roundsTaken = gGameRNG.GetCount();
         crowd.AddPeople(1);
         const f32 r1 = replay.NextFloat();
         const f32 r2 = replay.NextFloat();
@@ -173,8 +174,32 @@ TEST_F(CrowdTest, RandomNumbersAreDrawnInTheOrderJitterMirrorFrameRate) {
                   p.sprite.GetPosition().y);
         EXPECT_EQ(static_cast<f32>(word & 1), p.frame);
         EXPECT_EQ(2.0f + 2.0f * r3, p.rate);
-        EXPECT_EQ(gGameRNG.GetCount(), replay.GetCount());
+        EXPECT_EQ(crowd.random.GetCount(), replay.GetCount());
+        EXPECT_EQ(gGameRNG.GetCount(), roundsTaken);  // nothing of the round's
     }
+}
+
+// A window's width decides how many seats there are, and so how many numbers the seats and the
+// people on them take: none come from the round's generator, which a resized window would
+// otherwise shift for the rest of the round.
+TEST_F(CrowdTest, TheWindowsWidthTakesNothingFromTheRoundsNumbers) {
+    std::set<i32> seatCounts;
+    std::set<u32> taken;
+    for (i32 width : {320, 577, 1200}) {
+        SCOPED_TRACE(width);
+        SetScreen(width);
+        gGameRNG.Seed(7);
+        crowd.Init(nullptr, 0);
+        crowd.AddPeople(500);
+        seatCounts.insert(crowd.GetSeatCount());
+        SetScreen(width == 320 ? 1200 : 320);  // the window resized in the round
+        crowd.FitGameArea();
+        crowd.AddPeople(500);
+        seatCounts.insert(crowd.GetSeatCount());
+        taken.insert(gGameRNG.GetCount());
+    }
+    EXPECT_GE(seatCounts.size(), 3u);  // the widths made different crowds
+    EXPECT_EQ(taken.size(), 1u);
 }
 
 TEST_F(CrowdTest, SameSeedSeatsTheSameCrowd) {

@@ -1,11 +1,11 @@
 // A request to move a thread is narrowed to the CPUs the process was started on.
-#include "Platform/GL/DriverThreads.h"
+#include "Platform/GL/AffinityAndPriorityOverrides.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-TEST(ThreadAffinity, ARequestKeepsOnlyTheCpusTheProcessWasStartedOn) {
+TEST(AffinityOverride, ARequestKeepsOnlyTheCpusTheProcessWasStartedOn) {
     struct Case {
         const char* what;
         std::vector<u8> wanted, allowed;
@@ -26,8 +26,8 @@ TEST(ThreadAffinity, ARequestKeepsOnlyTheCpusTheProcessWasStartedOn) {
     };
     for (const Case& c : cases) {
         std::vector<u8> out(c.wanted.size(), 0xaa);
-        EXPECT_EQ(ThreadAffinity_Narrow(c.wanted.data(), c.wanted.size(), c.allowed.data(), c.allowed.size(),
-                                        out.data()),
+        EXPECT_EQ(AffinityOverride_Narrow(c.wanted.data(), c.wanted.size(), c.allowed.data(),
+                                          c.allowed.size(), out.data()),
                   c.left)
             << c.what;
         EXPECT_EQ(out, c.expected) << c.what;

@@ -1,6 +1,6 @@
 // The process-wide pthread_setaffinity_np and setpriority that keep every thread on the CPUs,
-// and at no lower priority than, the game was started with (why: DriverThreads.h).
-#include "Platform/GL/DriverThreads.h"
+// and at no lower priority than, the game was started with (why: AffinityAndPriorityOverrides.h).
+#include "Platform/GL/AffinityAndPriorityOverrides.h"
 
 #include <bit>
 #include <cerrno>
@@ -10,7 +10,8 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-size_t ThreadAffinity_Narrow(const u8* wanted, size_t size, const u8* allowed, size_t allowedSize, u8* out) {
+size_t AffinityOverride_Narrow(const u8* wanted, size_t size, const u8* allowed, size_t allowedSize,
+                               u8* out) {
     size_t left = 0;
     for (size_t i = 0; i < size; i++) {
         out[i] = static_cast<u8>(wanted[i] & (i < allowedSize ? allowed[i] : 0));
@@ -50,9 +51,9 @@ extern "C" int pthread_setaffinity_np(pthread_t thread, size_t size, const cpu_s
         return next(thread, size, cpus);
     cpu_set_t narrowed;
     CPU_ZERO(&narrowed);
-    if (ThreadAffinity_Narrow(reinterpret_cast<const u8*>(cpus), size,
-                              reinterpret_cast<const u8*>(&g_launch.set), sizeof g_launch.set,
-                              reinterpret_cast<u8*>(&narrowed)) == 0)
+    if (AffinityOverride_Narrow(reinterpret_cast<const u8*>(cpus), size,
+                                reinterpret_cast<const u8*>(&g_launch.set), sizeof g_launch.set,
+                                reinterpret_cast<u8*>(&narrowed)) == 0)
         return EINVAL;
     return next(thread, size, &narrowed);
 }
