@@ -3,7 +3,7 @@
 
 #include "Platform/Programs/HelperPrograms.h"
 #include "Platform/Services/AlertService.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/MiniJson.h"
 #include "Platform/Services/ServiceLog.h"

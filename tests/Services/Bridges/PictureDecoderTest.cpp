@@ -5,7 +5,7 @@
 #include "BridgeTestSupport.h"
 
 #include "Platform/Programs/HelperPrograms.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/SocialProvider.h"
 

@@ -3,7 +3,7 @@
 // descriptors, no blocked or ignored signal), and their process group ended with them.
 #include "../../Support/TempFolder.h"
 
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 
 #include <cerrno>
 #include <chrono>
