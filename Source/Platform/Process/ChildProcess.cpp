@@ -58,8 +58,8 @@ bool ChildOutput::Succeeded() const {
 
 ChildStarted Child_Start(const ChildSetup& setup) {
     ChildStarted started;
-    if (setup.args.empty()) {
-        started.error = EINVAL;
+    if (setup.args.empty() || setup.args[0].empty()) {
+        started.error = setup.args.empty() ? EINVAL : ENOENT;
         return started;
     }
     std::vector<std::string> copy = setup.args;
@@ -257,18 +257,17 @@ void Child_EndGroup(const std::atomic<int>& running) {
 }
 
 std::string Child_ProgramPath(const char* name) {
-    std::string folder;
-    if (const char* dir = getenv("SKARVO_PROGRAM_DIR"); dir && dir[0]) {
-        folder = dir;
-    } else {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            folder.assign(self, size_t(n));
-            folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
-        }
-    }
-    return (folder.empty() ? std::string(".") : folder) + "/" + name;
+    if (const char* dir = getenv("SKARVO_PROGRAM_DIR"); dir && dir[0])
+        return std::string(dir) + "/" + name;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return Child_ProgramBeside(n > 0 ? std::string(self, size_t(n)) : std::string(), name);
+}
+
+std::string Child_ProgramBeside(const std::string& executable, const char* name) {
+    if (executable.empty() || executable[0] != '/')
+        return std::string();
+    return executable.substr(0, executable.rfind('/')) + "/" + name;
 }
 
 }  // namespace plat

@@ -214,4 +214,29 @@ TEST(ChildProcess, AProgramInItsOwnGroupEndsWithItsChildren) {
     RemoveTree(dir);
 }
 
+// The game's own programs are looked for beside the game only: when the game's own path is not
+// known, there is no program to start, never one of that name in the current folder.
+TEST(ChildProcess, TheGamesOwnProgramsAreLookedForBesideTheGameOnly) {
+    struct Case {
+        std::string executable;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"/usr/games/skarvo/skarvo", "/usr/games/skarvo/helper"},
+        {"/skarvo", "/helper"},
+        {"", ""},
+        {"skarvo", ""},
+        {"./skarvo", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::Child_ProgramBeside(c.executable, "helper"), c.program) << c.executable;
+
+    // Without a program, nothing is started and the caller is told so.
+    plat::ChildRun run;
+    run.setup.args = {""};
+    const plat::ChildOutput none = plat::Child_Run(run);
+    EXPECT_FALSE(none.started);
+    EXPECT_EQ(none.startError, ENOENT);
+}
+
 }  // namespace
