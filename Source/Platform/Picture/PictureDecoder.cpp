@@ -51,14 +51,14 @@ PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide
         return Refused("cannot check the picture");
     unsigned char scratch[16384];
     size_t at = 8;
-    bool ended = false, ok = true;
+    bool ended = false, ok = true, last = false;
     PictureHeader header;
     uint64_t expected = 0, inflated = 0;
     // The library wants the header as the first chunk and only there.
     while (ok && at + 12 <= size) {
         const uint32_t length = BigEndian32(data + at);
         const unsigned char* type = data + at + 4;
-        if (length > size - at - 12) {
+        if (length > size - at - 12 || length > 0x7FFFFFFF) {
             ok = false;
             break;
         }
@@ -88,6 +88,7 @@ PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide
                 ok = (rc == Z_OK || rc == Z_STREAM_END) && inflated <= expected;
             }
         } else if (std::memcmp(type, "IEND", 4) == 0) {
+            last = true;
             break;
         }
         at += size_t(length) + 12;
@@ -95,7 +96,8 @@ PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide
     inflateEnd(&z);
     if (header.format && !header.ok)
         return header;
-    if (!ok || !header.ok || !ended)
+    // The library walks the chunks to the last one, trusting each length on its way.
+    if (!ok || !header.ok || !ended || !last)
         return Refused("damaged PNG picture");
     return header;
 }
@@ -137,14 +139,26 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
 
 // The header size tells the old (16-bit sides) header from the newer ones (32-bit sides, the
 // height negative for rows from the top).
+// The library also loses its picture on some bit depths and colour masks it cannot read: those
+// are refused here.
 PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide) {
-    if (size < 26)
+    if (size < 30)
         return Refused("damaged BMP picture");
     const uint32_t headerSize = LittleEndian32(data + 14);
-    if (headerSize == 12)
-        return Sized("BMP", LittleEndian16(data + 18), LittleEndian16(data + 20), maxSide);
-    if (headerSize != 40 && headerSize != 56 && headerSize != 108)
+    if (headerSize != 12 && headerSize != 40 && headerSize != 56 && headerSize != 108)
         return Refused("BMP picture the decoder cannot take");
+    const bool old = headerSize == 12;
+    const uint32_t depth = LittleEndian16(data + (old ? 24 : 28));
+    if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        return Refused("BMP picture the decoder cannot take");
+    if (old)
+        return Sized("BMP", LittleEndian16(data + 18), LittleEndian16(data + 20), maxSide);
+    const uint32_t compression = LittleEndian32(data + 30);
+    if (compression != 0 && compression != 3)
+        return Refused("BMP picture the decoder cannot take");
+    if (compression == 3 && (size < 66 || LittleEndian32(data + 54) == 0 || LittleEndian32(data + 58) == 0 ||
+                             LittleEndian32(data + 62) == 0))
+        return Refused("damaged BMP picture");
     const int64_t height = int32_t(LittleEndian32(data + 22));
     return Sized("BMP", LittleEndian32(data + 18), uint64_t(height < 0 ? -height : height), maxSide);
 }
@@ -167,7 +181,15 @@ PictureHeader ScreenTga(const unsigned char* data, size_t size, uint32_t maxSide
     if (size < 18 || data[1] > 1 || !known(data[2], {1, 2, 3, 9, 10, 11}) ||
         !known(data[16], {8, 16, 24, 32}))
         return Refused("not a picture the decoder takes");
-    return Sized("TGA", LittleEndian16(data + 12), LittleEndian16(data + 14), maxSide);
+    PictureHeader header = Sized("TGA", LittleEndian16(data + 12), LittleEndian16(data + 14), maxSide);
+    // The library copies the colour map, and the pixels of an uncompressed picture, without
+    // looking where the data ends: all of them must be there.
+    uint64_t needed = 18 + uint64_t(data[0]) + uint64_t(LittleEndian16(data + 5)) * ((data[7] + 7u) / 8);
+    if (data[2] <= 3)
+        needed += uint64_t(header.width) * header.height * (data[16] / 8u);
+    if (header.ok && needed > size)
+        return Refused("damaged TGA picture");
+    return header;
 }
 
 }  // namespace

@@ -110,12 +110,15 @@ TEST(PictureScreen, ReadsEachFormatsSidesAndRefusesThosePastTheLimit) {
         uint32_t width, height;
         const char* why;
     };
-    std::string oldBmp =
-        "BM" + Le32(26) + Le32(0) + Le32(26) + Le32(12) + Le16(64) + Le16(32) + Le16(1) + Le16(24);
+    std::string oldBmp = "BM" + Le32(26) + Le32(0) + Le32(26) + Le32(12) + Le16(64) + Le16(32) + Le16(1) +
+                         Le16(24) + std::string(8, '\0');
     const Case cases[] = {
         {"TGA", Tga(64, 3, 1, 2, 3), "TGA", 64, 3, ""},
         {"TGA too wide", Tga(65, 1, 1, 2, 3), nullptr, 0, 0, "picture too large"},
         {"TGA too high", Tga(1, 65, 1, 2, 3), nullptr, 0, 0, "picture too large"},
+        {"TGA cut short", Tga(4, 4, 1, 2, 3).substr(0, 60), nullptr, 0, 0, "damaged TGA picture"},
+        {"TGA whose colour map is not there", Tga(1, 1, 1, 2, 3).replace(5, 3, Le16(256) + std::string{24}),
+         nullptr, 0, 0, "damaged TGA picture"},
         {"BMP", Bmp(5, 64, 1, 2, 3), "BMP", 5, 64, ""},
         {"BMP from the top", Bmp(64, -7, 1, 2, 3), "BMP", 64, 7, ""},
         {"BMP old header", oldBmp, "BMP", 64, 32, ""},
@@ -123,12 +126,21 @@ TEST(PictureScreen, ReadsEachFormatsSidesAndRefusesThosePastTheLimit) {
         {"BMP height that has no magnitude", BmpHeader(1, INT32_MIN), nullptr, 0, 0, "picture too large"},
         {"BMP 65536 x 16385", BmpHeader(65536, 16385), nullptr, 0, 0, "picture too large"},
         {"BMP of no width", Bmp(0, 4, 1, 2, 3), nullptr, 0, 0, "picture has no size"},
+        {"BMP of 56 bits a pixel", BmpHeader(1, 1).replace(28, 2, Le16(56)), nullptr, 0, 0,
+         "BMP picture the decoder cannot take"},
+        {"BMP run-length coded", BmpHeader(1, 1).replace(30, 4, Le32(1)), nullptr, 0, 0,
+         "BMP picture the decoder cannot take"},
+        {"BMP of colour masks with no red",
+         BmpHeader(1, 1).replace(30, 4, Le32(3)) + Le32(0) + Le32(0xFF00) + Le32(0xFF), nullptr, 0, 0,
+         "damaged BMP picture"},
         {"PSD", Psd(9, 64, 1, 2, 3), "PSD", 9, 64, ""},
         {"PSD too wide", Psd(65, 1, 1, 2, 3), nullptr, 0, 0, "picture too large"},
         {"PNG", Png(64, 2, 1, 2, 3), "PNG", 64, 2, ""},
         {"PNG too high", Png(1, 65, 1, 2, 3), nullptr, 0, 0, "picture too large"},
         {"PNG whose data inflates past its size", Png(2, 2, 1, 2, 3).replace(16, 8, Be32(1) + Be32(1)),
          nullptr, 0, 0, "damaged PNG picture"},
+        {"PNG without its last chunk", Png(2, 2, 1, 2, 3).substr(0, Png(2, 2, 1, 2, 3).size() - 12), nullptr,
+         0, 0, "damaged PNG picture"},
         {"PNG whose first chunk is not its header", Png(2, 2, 1, 2, 3).replace(12, 4, "IHDr"), nullptr, 0, 0,
          "damaged PNG picture"},
         {"JPEG", JpegHeader(64, 48), "JPEG", 64, 48, ""},
