@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <pthread.h>
 #include <string>
 #include <sys/wait.h>
@@ -211,6 +212,47 @@ TEST(ChildProcess, AProgramInItsOwnGroupEndsWithItsChildren) {
     std::ifstream(pidFile) >> left;
     ASSERT_GT(left, 0);
     EXPECT_TRUE(Ends(left));
+    RemoveTree(dir);
+}
+
+// A program can be given an environment of its own, its output and errors written to files (made
+// or emptied) or its errors piped back.
+TEST(ChildProcess, TheProgramsEnvironmentAndWhereItsOutputGoesCanBeChosen) {
+    const std::string dir = MakeTempDir("skarvo-child-files");
+    ASSERT_FALSE(dir.empty());
+    const std::string outPath = dir + "/out.txt", errPath = dir + "/err.txt";
+    std::ofstream(outPath) << "left from before, and longer than what comes";
+    plat::ChildSetup setup;
+    setup.args = {"/bin/sh", "-c", "echo \"$ONLY|$HOME\"; echo oops >&2"};
+    setup.ownEnvironment = true;
+    setup.environment = {"ONLY=given"};
+    setup.outFile = outPath;
+    setup.errFile = errPath;
+    plat::ChildStarted child = plat::Child_Start(setup);
+    ASSERT_GT(child.pid, 0) << strerror(child.error);
+    EXPECT_EQ(child.out, -1);
+    EXPECT_EQ(child.err, -1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(outPath), "given|\n");
+    EXPECT_EQ(read(errPath), "oops\n");
+
+    setup.outFile = setup.errFile = "";
+    setup.pipeErr = true;
+    child = plat::Child_Start(setup);
+    ASSERT_GT(child.pid, 0) << strerror(child.error);
+    ASSERT_GE(child.err, 0);
+    std::string err;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(child.err, buffer, sizeof buffer)) > 0;)
+        err.append(buffer, size_t(got));
+    close(child.err);
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    EXPECT_EQ(err, "oops\n");
     RemoveTree(dir);
 }
 
