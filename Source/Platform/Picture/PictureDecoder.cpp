@@ -151,13 +151,16 @@ PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide
     const uint32_t depth = LittleEndian16(data + (old ? 24 : 28));
     if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         return Refused("BMP picture the decoder cannot take");
+    if (old && (depth == 16 || depth == 32))
+        return Refused("BMP picture the decoder cannot take");  // no colour masks in that header
     if (old)
         return Sized("BMP", LittleEndian16(data + 18), LittleEndian16(data + 20), maxSide);
     const uint32_t compression = LittleEndian32(data + 30);
     if (compression != 0 && compression != 3)
         return Refused("BMP picture the decoder cannot take");
-    if (compression == 3 && (size < 66 || LittleEndian32(data + 54) == 0 || LittleEndian32(data + 58) == 0 ||
-                             LittleEndian32(data + 62) == 0))
+    const bool masks = compression == 3 || (headerSize == 108 && depth >= 16 && depth != 24);
+    if (masks && (size < 66 || LittleEndian32(data + 54) == 0 || LittleEndian32(data + 58) == 0 ||
+                  LittleEndian32(data + 62) == 0))
         return Refused("damaged BMP picture");
     const int64_t height = int32_t(LittleEndian32(data + 22));
     return Sized("BMP", LittleEndian32(data + 18), uint64_t(height < 0 ? -height : height), maxSide);
