@@ -142,7 +142,7 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
 // The library also loses its picture on some bit depths and colour masks it cannot read: those
 // are refused here.
 PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide) {
-    if (size < 30)
+    if (size < 34)
         return Refused("damaged BMP picture");
     const uint32_t headerSize = LittleEndian32(data + 14);
     if (headerSize != 12 && headerSize != 40 && headerSize != 56 && headerSize != 108)

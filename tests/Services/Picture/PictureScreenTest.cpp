@@ -133,6 +133,7 @@ TEST(PictureScreen, ReadsEachFormatsSidesAndRefusesThosePastTheLimit) {
         {"BMP newest header of 32 bits a pixel with no colour masks",
          BmpHeader(1, 1).replace(14, 4, Le32(108)).replace(28, 2, Le16(32)) + std::string(56, '\0'), nullptr,
          0, 0, "damaged BMP picture"},
+        {"BMP cut inside its header", BmpHeader(1, 1).substr(0, 33), nullptr, 0, 0, "damaged BMP picture"},
         {"BMP run-length coded", BmpHeader(1, 1).replace(30, 4, Le32(1)), nullptr, 0, 0,
          "BMP picture the decoder cannot take"},
         {"BMP of colour masks with no red",
