@@ -138,15 +138,18 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
 }
 
 // The header size tells the old (16-bit sides) header from the newer ones (32-bit sides, the
-// height negative for rows from the top).
-// The library also loses its picture on some bit depths and colour masks it cannot read: those
-// are refused here.
+// height negative for rows from the top). The library also loses its picture on some bit depths
+// and colour masks it cannot read, and jumps to the pixels' offset without looking where it
+// lands: those are refused here.
 PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide) {
     if (size < 34)
         return Refused("damaged BMP picture");
     const uint32_t headerSize = LittleEndian32(data + 14);
     if (headerSize != 12 && headerSize != 40 && headerSize != 56 && headerSize != 108)
         return Refused("BMP picture the decoder cannot take");
+    const uint32_t pixelsAt = LittleEndian32(data + 10);
+    if (pixelsAt < 14 + headerSize || pixelsAt > size)
+        return Refused("damaged BMP picture");
     const bool old = headerSize == 12;
     const uint32_t depth = LittleEndian16(data + (old ? 24 : 28));
     if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
