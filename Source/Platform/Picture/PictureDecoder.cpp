@@ -187,8 +187,9 @@ PictureHeader ScreenTga(const unsigned char* data, size_t size, uint32_t maxSide
     if (size < 18 || data[1] > 1 || !known(data[2], {1, 2, 3, 9, 10, 11}) ||
         !known(data[16], {8, 16, 24, 32}))
         return Refused("not a picture the decoder takes");
-    // Its colour-mapped pictures index the map, and copy its entries, without any bound.
-    if (data[2] == 1 || data[2] == 9)
+    // A picture with a colour map has the library index the map, and copy its entries into a
+    // four-byte slot, without any bound, whatever its image type says.
+    if (data[1] != 0 || data[2] == 1 || data[2] == 9)
         return Refused("TGA picture the decoder cannot take");
     PictureHeader header = Sized("TGA", LittleEndian16(data + 12), LittleEndian16(data + 14), maxSide);
     // The library copies the colour map, and the pixels of an uncompressed picture, without

@@ -118,6 +118,8 @@ TEST(PictureScreen, ReadsEachFormatsSidesAndRefusesThosePastTheLimit) {
         {"TGA too high", Tga(1, 65, 1, 2, 3), nullptr, 0, 0, "picture too large"},
         {"TGA colour-mapped", Tga(1, 1, 1, 2, 3).replace(1, 2, std::string{1, 9}), nullptr, 0, 0,
          "TGA picture the decoder cannot take"},
+        {"TGA grey with a colour map", Tga(1, 1, 1, 2, 3).replace(1, 2, std::string{1, 11}), nullptr, 0, 0,
+         "TGA picture the decoder cannot take"},
         {"TGA cut short", Tga(4, 4, 1, 2, 3).substr(0, 60), nullptr, 0, 0, "damaged TGA picture"},
         {"TGA whose colour map is not there", Tga(1, 1, 1, 2, 3).replace(5, 3, Le16(256) + std::string{24}),
          nullptr, 0, 0, "damaged TGA picture"},
