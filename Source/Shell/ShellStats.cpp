@@ -7,7 +7,7 @@
 #include "Game/Scenes/SceneDirector.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLTable.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Window/PlatformWindow.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/OpenGL/TextureGL.h"

@@ -29,7 +29,7 @@
 #include "Game/Scenes/LoadScreen.h"
 #include "Game/State/Globals.h"
 #include "Platform/GL/GLTable.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Tessam/FilePack.h"
 #include "Tessam/Graphics/TextureMaker.h"

@@ -13,16 +13,16 @@
 // mapping it again.
 #pragma once
 
+#include "Platform/Process/ChildProcess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -61,52 +61,35 @@ public:
             m_error = std::string("no log file for Xvfb: ") + strerror(errno);
             return;
         }
-        m_log = logPattern;
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) {
-            m_error = std::string("no pipe for Xvfb: ") + strerror(errno);
-            close(logFd);
-            return;
-        }
-        // The write end becomes the server's fd 3 (dup2 leaves it open across exec); its other
-        // copies are closed in the child, so the read end sees the end of file when the server dies.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // (The log first: its own fd may be 3.)
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, logFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, logFd, 2);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-screen", "0",
-                                         screen, "-nolisten",  "tcp", "-noreset"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
         close(logFd);
-        if (rc != 0) {
-            m_error = std::string("Xvfb did not start: ") + strerror(rc);
-            close(ready[0]);
+        m_log = logPattern;
+        // The server writes its display number on its standard output, a pipe to us, which sees the
+        // end of file when the server dies; what it says goes to the log.
+        plat::ChildSetup setup;
+        setup.args = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+        setup.searchPath = true;
+        setup.pipeOut = true;
+        setup.errFile = m_log;
+        const plat::ChildStarted started = plat::Child_Start(setup);
+        if (started.pid < 0) {
+            m_error = std::string("Xvfb did not start: ") + strerror(started.error);
             return;
         }
-        m_pid = pid;
+        m_pid = started.pid;
+        m_ready = started.out;
         // The display number and a newline, written once the server is ready; an end of file
-        // first means it gave up (a display it could not take, say): its log says why.
+        // first means it gave up (a display it could not take, say): its log says why. The pipe
+        // stays open while the server runs, so a later line from it never meets a closed pipe.
         std::string number;
         char c;
         for (;;) {
-            ssize_t n = read(ready[0], &c, 1);
+            ssize_t n = read(m_ready, &c, 1);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0 || c == '\n')
                 break;
             number += c;
         }
-        close(ready[0]);
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
             m_error = "Xvfb did not come up: " + ReadFile(m_log);
             Stop();
@@ -159,68 +142,47 @@ public:
         Result result;
         if (!Started() || command.empty())
             return result;
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return result;
-        if (pipe2(err, O_CLOEXEC) != 0) {
-            close(out[0]);
-            close(out[1]);
+        plat::ChildSetup setup;
+        setup.args = command;
+        setup.searchPath = true;
+        setup.pipeOut = setup.pipeErr = true;
+        setup.ownEnvironment = true;
+        setup.environment = Environment();
+        const plat::ChildStarted started = plat::Child_Start(setup);
+        if (started.pid < 0) {
+            result.err = std::string("could not run ") + command[0] + ": " + strerror(started.error);
             return result;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        std::vector<std::string> args = command;
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = Environment();
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        if (rc == 0) {
-            // Both pipes are read together, so a tool that writes much on one never blocks.
-            pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-            std::string* into[2] = {&result.out, &result.err};
-            int open = 2;
-            while (open > 0) {
-                if (poll(fds, 2, -1) < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    break;
-                }
-                for (int i = 0; i < 2; i++) {
-                    if (fds[i].fd < 0 || fds[i].revents == 0)
-                        continue;
-                    char buffer[4096];
-                    ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                    if (n > 0) {
-                        into[i]->append(buffer, static_cast<size_t>(n));
-                    } else if (n == 0 || errno != EINTR) {
-                        fds[i].fd = -1;
-                        open--;
-                    }
+        // Both pipes are read together, so a tool that writes much on one never blocks.
+        pollfd fds[2] = {{started.out, POLLIN, 0}, {started.err, POLLIN, 0}};
+        std::string* into[2] = {&result.out, &result.err};
+        int open = 2;
+        while (open > 0) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            for (int i = 0; i < 2; i++) {
+                if (fds[i].fd < 0 || fds[i].revents == 0)
+                    continue;
+                char buffer[4096];
+                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    into[i]->append(buffer, static_cast<size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    fds[i].fd = -1;
+                    open--;
                 }
             }
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (WIFEXITED(status))
-                result.code = WEXITSTATUS(status);
-        } else {
-            result.err = std::string("could not run ") + command[0] + ": " + strerror(rc);
         }
-        close(out[0]);
-        close(err[0]);
+        int status = 0;
+        while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status))
+            result.code = WEXITSTATUS(status);
+        close(started.out);
+        close(started.err);
         return result;
     }
 
@@ -331,15 +293,19 @@ private:
     }
 
     void Stop() {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status;
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
         }
-        m_pid = -1;
+        if (m_ready >= 0)
+            close(m_ready);
+        m_ready = -1;
     }
 
     pid_t m_pid = -1;
+    int m_ready = -1;  // the server's standard output
     std::string m_display, m_error, m_log;
 };

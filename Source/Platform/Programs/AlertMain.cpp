@@ -2,6 +2,7 @@
 // process of its own rather than in the game: SDL's message box forks the process that shows it,
 // and a fork of the threaded game would inherit the game's blocked signals and its display
 // connection, and outlive it.
+#include "Platform/Process/ReadAll.h"
 #include "Platform/Programs/HelperPrograms.h"
 
 #include <SDL2/SDL.h>
@@ -37,15 +38,7 @@ int main(int argc, char** argv) {
     if (argc != 2 || getppid() != pid_t(atol(argv[1])))
         return 1;
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        text.append(buffer, size_t(got));
-    }
+    plat::ReadAll(STDIN_FILENO, 0, &text);  // a read that fails shows what came before it
     const size_t split = text.find('\0');
     const std::string title = text.substr(0, split);
     const std::string message = split == std::string::npos ? std::string() : text.substr(split + 1);

@@ -1,16 +1,31 @@
-// skarvo-picture-decoder: decodes one picture for the game (see HelperPrograms.h). The decoder
-// library is old and not hardened against hostile data (overflows, assertions), and pictures come
-// from outside: whatever one does to the decoder ends with this program, and the game only reads
-// back the pixels.
+// skarvo-picture-decoder: decodes one picture for the game (see HelperPrograms.h). Pictures come
+// from outside and the decoding library is old and not hardened against hostile data: the
+// picture is screened before it is decoded (Platform/Picture), and whatever still goes wrong in
+// the library ends with this program, which also caps its own memory; the game only reads back
+// the pixels.
+#include "Platform/Picture/PictureDecoder.h"
+#include "Platform/Process/ReadAll.h"
 #include "Platform/Programs/HelperPrograms.h"
 
-#include <SOIL/SOIL.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PICTURE_DECODER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PICTURE_DECODER_SANITIZED 1
+#endif
+#endif
 
 namespace {
+
+// Room for the largest input, the largest picture decoded and the library's copies of it, far
+// below what a hostile header would make the library ask for.
+constexpr rlim_t kAddressSpaceLimit = rlim_t(768) << 20;
 
 bool Put(const void* bytes, size_t size) {
     const char* at = static_cast<const char*>(bytes);
@@ -36,34 +51,25 @@ int Refuse(const char* why) {
 int main() {
     // Ends itself if the decoder hangs, whether or not the game still waits for it.
     alarm(plat::kPictureTimeLimitSeconds);
-    std::vector<unsigned char> data;
-    unsigned char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return 2;
-        if (got == 0)
-            break;
-        if (data.size() + size_t(got) > plat::kPictureMaxInput)
+#ifndef PICTURE_DECODER_SANITIZED
+    // A picture the screen lets through still cannot take the machine. (Not under AddressSanitizer
+    // or ThreadSanitizer: they reserve terabytes of address space for their shadow memory at start.)
+    const rlimit cap = {kAddressSpaceLimit, kAddressSpaceLimit};
+    setrlimit(RLIMIT_AS, &cap);
+#endif
+    std::string data;
+    switch (plat::ReadAll(STDIN_FILENO, plat::kPictureMaxInput, &data)) {
+        case plat::ReadAllResult::TooLong:
             return Refuse("picture too large");
-        data.insert(data.end(), buffer, buffer + got);
+        case plat::ReadAllResult::Failed:
+            return 2;
+        case plat::ReadAllResult::Read:
+            break;
     }
-    if (data.empty())
-        return Refuse("no picture data");
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels =
-        SOIL_load_image_from_memory(data.data(), int(data.size()), &w, &h, &channels, SOIL_LOAD_RGBA);
-    if (!pixels)
-        return Refuse(SOIL_last_result());
-    int status = 0;
-    if (w <= 0 || h <= 0 || uint32_t(w) > plat::kPictureMaxSide || uint32_t(h) > plat::kPictureMaxSide) {
-        status = Refuse("picture too large");
-    } else {
-        const uint32_t size[2] = {uint32_t(w), uint32_t(h)};
-        status = Put(size, sizeof size) && Put(pixels, size_t(w) * size_t(h) * 4) ? 0 : 2;
-    }
-    SOIL_free_image_data(pixels);
-    return status;
+    const plat::DecodedPicture picture = plat::Picture_Decode(
+        reinterpret_cast<const unsigned char*>(data.data()), data.size(), plat::kPictureMaxSide);
+    if (!picture.ok)
+        return Refuse(picture.why.c_str());
+    const uint32_t size[2] = {picture.width, picture.height};
+    return Put(size, sizeof size) && Put(picture.rgba.data(), picture.rgba.size()) ? 0 : 2;
 }

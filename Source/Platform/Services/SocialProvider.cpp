@@ -3,7 +3,7 @@
 
 #include "Platform/Programs/HelperPrograms.h"
 #include "Platform/Services/AlertService.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/MiniJson.h"
 #include "Platform/Services/ServiceLog.h"
@@ -14,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
-#include <zlib.h>
 
 namespace plat {
 
@@ -335,70 +334,13 @@ void SocialProvider_Set(ISocialProvider* provider) {
 
 namespace {
 
-uint32_t BigEndian32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// The picture decoder stops the whole process (an assertion) on some damaged PNG data, and
-// decodes any size it is told. A downloaded picture is outside data, so a PNG is checked first:
-// its size is bounded and its compressed image data must inflate cleanly with zlib.
-bool CheckPng(const unsigned char* data, size_t size, std::string* error) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
-        return true;  // not a PNG
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit(&z) != Z_OK) {
-        *error = "cannot check the picture";
-        return false;
-    }
-    unsigned char scratch[16384];
-    size_t at = 8;
-    bool header = false, ended = false, ok = true;
-    uint64_t expected = 0, inflated = 0;
-    while (ok && at + 12 <= size) {
-        const uint32_t length = BigEndian32(data + at);
-        const unsigned char* type = data + at + 4;
-        if (length > size - at - 12) {
-            ok = false;
-            break;
-        }
-        const unsigned char* body = data + at + 8;
-        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 8) {
-            const uint32_t pw = BigEndian32(body), ph = BigEndian32(body + 4);
-            ok = pw >= 1 && ph >= 1 && pw <= kPictureMaxSide && ph <= kPictureMaxSide;
-            header = true;
-            expected = uint64_t(pw) * ph * 8 + ph;  // the widest pixels (16-bit RGBA), one filter byte a row
-        } else if (std::memcmp(type, "IDAT", 4) == 0 && header && !ended) {
-            z.next_in = const_cast<unsigned char*>(body);
-            z.avail_in = length;
-            while (ok && z.avail_in > 0 && !ended) {
-                z.next_out = scratch;
-                z.avail_out = sizeof scratch;
-                int rc = inflate(&z, Z_NO_FLUSH);
-                inflated += sizeof scratch - z.avail_out;
-                ended = rc == Z_STREAM_END;
-                ok = (rc == Z_OK || rc == Z_STREAM_END) && inflated <= expected;
-            }
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
-        }
-        at += size_t(length) + 12;
-    }
-    inflateEnd(&z);
-    if (!ok || !header || !ended) {
-        *error = "damaged PNG picture";
-        return false;
-    }
-    return true;
-}
-
 std::mutex gDecoderMutex;
 std::string gDecoderProgram;  // empty: the one beside the game
 
 // The picture decoder is old and not hardened against hostile data (overflows, assertions).
-// Pictures come from outside, so they are decoded by a program of its own: whatever the data
-// does to the decoder ends with that program, and the game only reads back the pixels.
+// Pictures come from outside, so they are screened and decoded by a program of its own, which
+// refuses any picture whose header claims more than the limits: whatever the data does to the
+// decoder ends with that program, and the game only reads back the pixels.
 bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* height,
                      std::vector<unsigned char>* pixels, std::string* error) {
     ChildRun run;
@@ -406,6 +348,10 @@ bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* he
         std::lock_guard<std::mutex> lock(gDecoderMutex);
         run.setup.args = {gDecoderProgram.empty() ? Child_ProgramPath(kPictureDecoderProgram)
                                                   : gDecoderProgram};
+    }
+    if (run.setup.args[0].empty()) {
+        *error = "cannot decode the picture: the game's own folder is not known, so neither is its decoder";
+        return false;
     }
     run.setup.quietErrors = true;  // whatever the decoder says as it fails is not the game's to print
     run.input.assign(reinterpret_cast<const char*>(data), size);
@@ -458,8 +404,6 @@ bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std
         *error = "no picture data";
         return false;
     }
-    if (!CheckPng(data, size, error))
-        return false;
     int sw = 0, sh = 0;
     std::vector<unsigned char> decoded;
     if (!DecodeInProgram(data, size, &sw, &sh, &decoded, error))

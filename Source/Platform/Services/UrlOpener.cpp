@@ -2,7 +2,7 @@
 #include "Platform/Services/UrlOpener.h"
 
 #include "Platform/Services/AlertService.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/Reachability.h"
 #include "Platform/Services/ServiceLog.h"
 

@@ -2,7 +2,7 @@
 #include "Platform/Window/PlatformWindow.h"
 
 #include "Platform/Programs/HelperPrograms.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 
 #include <SDL2/SDL.h>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "BridgeTestSupport.h"
 
 #include "Platform/Programs/HelperPrograms.h"
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/SocialProvider.h"
 
@@ -81,18 +81,42 @@ TEST(PictureDecoding, DamagedPicturesAreRefusedNotFatal) {
     EXPECT_EQ(rgba[2], 30);
 }
 
-// The game's PNG check keeps that picture from the decoder; handed to the decoder program
-// itself, it stops the program (the decoder's assertion), and only the program.
-TEST(PictureDecoding, HostileDataEndsInTheDecoderProgram) {
-    plat::ChildRun run;
-    run.setup.args = {plat::Child_ProgramPath(plat::kPictureDecoderProgram)};
-    run.setup.quietErrors = true;
-    run.input = Png(kBadLengths, 4, 4);
-    const plat::ChildOutput decoder = plat::Child_Run(run);
-    ASSERT_TRUE(decoder.started) << run.setup.args[0] << ": " << strerror(decoder.startError);
-    ASSERT_TRUE(WIFSIGNALED(decoder.status)) << decoder.status;
-    EXPECT_EQ(WTERMSIG(decoder.status), SIGABRT);
-    EXPECT_TRUE(decoder.out.empty());
+// The decoder program itself reads each picture's header before it decodes: hostile headers (a
+// damaged PNG's image data that stopped the program with an assertion, sides that made it grow
+// past a gigabyte or wrap its byte count and overrun its buffer) are refused at once, and the
+// program exits as it should, with two zeros and why.
+TEST(PictureDecoding, TheDecoderProgramRefusesHostileHeadersAtOnce) {
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    };
+    auto bmp = [&](uint32_t w, uint32_t h) {
+        return "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) +
+               std::string{1, 0, 24, 0} + std::string(24, '\0');
+    };
+    std::string tga = TgaPicture(1, 1, 1, 2, 3, 255);
+    tga[12] = tga[13] = tga[14] = tga[15] = char(0xFF);  // 65535 x 65535, the most a TGA can claim
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"damaged PNG data", Png(kBadLengths, 4, 4), "damaged PNG picture"},
+        {"PNG 100000 x 100000", Png(kBadLengths, 100000, 100000), "picture too large"},
+        {"BMP 32767 x 32767", bmp(32767, 32767), "picture too large"},
+        {"BMP 65536 x 16385", bmp(65536, 16385), "picture too large"},
+        {"TGA 65535 x 65535", tga, "picture too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ChildRun run;
+        run.setup.args = {plat::Child_ProgramPath(plat::kPictureDecoderProgram)};
+        run.input = c.bytes;
+        const plat::ChildOutput decoder = plat::Child_Run(run);
+        ASSERT_TRUE(decoder.started) << run.setup.args[0] << ": " << strerror(decoder.startError);
+        EXPECT_TRUE(decoder.Succeeded()) << decoder.status;
+        EXPECT_EQ(decoder.out, std::string(8, '\0') + c.why);
+    }
 }
 
 // At most 4096 pixels a side, and at most 64 MB of picture.

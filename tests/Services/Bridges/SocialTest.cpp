@@ -368,6 +368,46 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
     EXPECT_NE(kill(hung, 0), 0) << "the hung decoder was left running";
 }
 
+// A friend's picture whose header claims more than the limit (sides that made the decoder grow
+// past a gigabyte, or wrap its byte count and overrun its memory) is refused by the real decoder
+// at once: the picture stays the placeholder and the log has one line saying why.
+TEST_F(Social, AHostileHeaderStaysThePlaceholderWithOneLine) {
+    WriteFile("social.json", kSocial);
+    Login();
+    plat::MakeDirs0700(DataPath("pics"), nullptr);
+    FakeMaker maker;
+    FacebookLib::Instance()->SetTextureMaker(&maker);
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    };
+    auto bmp = [&](uint32_t w, uint32_t h) {
+        return "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) +
+               std::string{1, 0, 24, 0} + std::string(24, '\0');
+    };
+    std::string tga = Tga(1, 1, 50, 128);
+    tga[12] = tga[13] = tga[14] = tga[15] = char(0xFF);
+    const std::pair<const char*, std::string> cases[] = {
+        {"BMP 32767 x 32767", bmp(32767, 32767)},
+        {"BMP 65536 x 16385", bmp(65536, 16385)},
+        {"TGA 65535 x 65535", tga},
+    };
+    size_t failures = 0;
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        WriteFile("pics/1001.tga", bytes);
+        ITexture* before = reinterpret_cast<ITexture*>(&maker);
+        ITexture* out = before;
+        FacebookLib::Instance()->FetchPicture(1001, &out);
+        EXPECT_EQ(out, before);
+        EXPECT_EQ(maker.calls, 0);
+        size_t lines = 0;
+        for (const std::string& line : LogLines())
+            lines += line.find("cannot decode") != std::string::npos;
+        EXPECT_EQ(lines, ++failures);
+        EXPECT_TRUE(LogContains("SOCIAL: cannot decode the picture: picture too large"));
+    }
+}
+
 // The shell takes its maker away at termination and then destroys it, while an abandoned picture
 // download may still be making a texture with it: taking it away waits until that call is out,
 // and later fetches no longer reach it.

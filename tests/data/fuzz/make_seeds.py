@@ -125,6 +125,20 @@ def make_tga():
     put("fuzz_tga", "empty.tga", tga(0, 0, [], 0x28))
 
 
+# ---- Profile pictures: one small picture of each format the picture decoder takes (PNG has its
+# own seed), and a JPEG's headers up to its frame.
+def make_picture():
+    put("fuzz_picture", "2x2.tga", tga(2, 2, [0, 0, 255, 255] * 4, 0x28))
+    put("fuzz_picture", "2x2-rle.tga", tga(2, 2, [0x83, 0, 0, 255, 255], 0x28, kind=10))
+    rows = (b"\x01\x02\x03" * 2 + b"\0\0") * 2
+    put("fuzz_picture", "2x2.bmp", b"BM" + struct.pack("<IHHIIiiHHIIiiII", 54 + len(rows), 0, 0, 54, 40, 2, -2, 1,
+                                                        24, 0, len(rows), 0, 0, 0, 0) + rows)
+    put("fuzz_picture", "2x2.psd", b"8BPS" + struct.pack(">H6xHIIHHIIIH", 1, 3, 2, 2, 8, 3, 0, 0, 0, 0)
+        + bytes([10] * 4 + [20] * 4 + [30] * 4))
+    put("fuzz_picture", "frame.jpg", b"\xff\xd8\xff\xe0" + struct.pack(">H", 6) + b"JFIF\xff\xc0"
+        + struct.pack(">HBHHB", 11, 8, 2, 2, 1) + b"\x01\x11\x00\xff\xd9")
+
+
 # ---- PVR version 3.
 RGBA8888 = (0x08080808 << 32) | 0x61626772
 ETC1 = 6
@@ -367,6 +381,7 @@ def make_leaderboard():
 if __name__ == "__main__":
     make_gif()
     make_tga()
+    make_picture()
     make_pvr()
     make_psg()
     make_mask()

@@ -20,12 +20,17 @@ struct ChildSetup {
     bool pipeOut = false;           // standard output: a pipe to us (else ours)
     bool quietErrors = false;       // standard error: /dev/null (else ours)
     bool ownGroup = false;          // it leads a process group of its own, which a kill ends whole
+    bool pipeErr = false;           // standard error: a pipe to us (before quietErrors)
+    std::string outFile, errFile;   // standard output, error: this file, made or emptied (after the pipes)
+    bool ownEnvironment = false;    // its environment is `environment` (else ours)
+    std::vector<std::string> environment;
 };
 
 struct ChildStarted {
     int pid = -1;  // -1: not started, the reason in error
     int in = -1;   // our ends of the pipes asked for (close-on-exec), -1 otherwise
     int out = -1;
+    int err = -1;
     int error = 0;
 };
 
@@ -33,7 +38,7 @@ struct ChildStarted {
 ChildStarted Child_Start(const ChildSetup& setup);
 
 struct ChildRun {
-    ChildSetup setup;        // pipeIn and pipeOut are set by Child_Run
+    ChildSetup setup;        // pipeIn, pipeOut and pipeErr are set by Child_Run
     std::string input;       // written to its standard input while its output is read; empty: no input
     size_t outputLimit = 0;  // more output than this ends it (0: any amount)
     int timeLimitMs = 0;     // it is ended once it has run this long (0: no limit)
@@ -68,7 +73,13 @@ ChildOutput Child_RunAndRead(const std::vector<std::string>& args);
 void Child_EndGroup(const std::atomic<int>& running);
 
 // Where one of the game's own programs is: beside the game's executable, or in the folder that
-// SKARVO_PROGRAM_DIR names (set for the test programs, which are not beside the game).
+// SKARVO_PROGRAM_DIR names (set for the test programs, which are not beside the game). Empty
+// when the game's executable cannot be told: a program is never looked for in the current
+// folder, where anyone could have put one of that name.
 std::string Child_ProgramPath(const char* name);
+
+// The program of that name in the folder of the executable at that path (an absolute one);
+// empty for an executable path that is empty or not absolute.
+std::string Child_ProgramBeside(const std::string& executable, const char* name);
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 
 #include <cerrno>
 #include <chrono>
@@ -58,8 +58,8 @@ bool ChildOutput::Succeeded() const {
 
 ChildStarted Child_Start(const ChildSetup& setup) {
     ChildStarted started;
-    if (setup.args.empty()) {
-        started.error = EINVAL;
+    if (setup.args.empty() || setup.args[0].empty()) {
+        started.error = setup.args.empty() ? EINVAL : ENOENT;
         return started;
     }
     std::vector<std::string> copy = setup.args;
@@ -67,10 +67,16 @@ ChildStarted Child_Start(const ChildSetup& setup) {
     for (std::string& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    if ((setup.pipeIn && !MakePipe(in)) || (setup.pipeOut && !MakePipe(out))) {
+    std::vector<std::string> environment = setup.environment;
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if ((setup.pipeIn && !MakePipe(in)) || (setup.pipeOut && !MakePipe(out)) ||
+        (setup.pipeErr && !MakePipe(err))) {
         started.error = errno;
-        for (int* fd : {&in[0], &in[1], &out[0], &out[1]})
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]})
             CloseIf(fd);
         return started;
     }
@@ -80,9 +86,16 @@ ChildStarted Child_Start(const ChildSetup& setup) {
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const int written = O_WRONLY | O_CREAT | O_TRUNC;
     if (setup.pipeOut)
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (setup.quietErrors)
+    else if (!setup.outFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, setup.outFile.c_str(), written, 0600);
+    if (setup.pipeErr)
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    else if (!setup.errFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, setup.errFile.c_str(), written, 0600);
+    else if (setup.quietErrors)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
@@ -99,21 +112,25 @@ ChildStarted Child_Start(const ChildSetup& setup) {
     }
     posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = -1;
-    const int rc = setup.searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                                    : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    char** env = setup.ownEnvironment ? envp.data() : environ;
+    const int rc = setup.searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), env)
+                                    : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     CloseIf(&in[0]);
     CloseIf(&out[1]);
+    CloseIf(&err[1]);
     if (rc != 0) {
         CloseIf(&in[1]);
         CloseIf(&out[0]);
+        CloseIf(&err[0]);
         started.error = rc;
         return started;
     }
     started.pid = pid;
     started.in = in[1];
     started.out = out[0];
+    started.err = err[0];
     return started;
 }
 
@@ -122,6 +139,7 @@ ChildOutput Child_Run(const ChildRun& run) {
     ChildSetup setup = run.setup;
     setup.pipeIn = !run.input.empty();
     setup.pipeOut = true;
+    setup.pipeErr = false;
     ChildStarted child = Child_Start(setup);
     if (child.pid < 0) {
         result.startError = child.error;
@@ -257,18 +275,17 @@ void Child_EndGroup(const std::atomic<int>& running) {
 }
 
 std::string Child_ProgramPath(const char* name) {
-    std::string folder;
-    if (const char* dir = getenv("SKARVO_PROGRAM_DIR"); dir && dir[0]) {
-        folder = dir;
-    } else {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            folder.assign(self, size_t(n));
-            folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
-        }
-    }
-    return (folder.empty() ? std::string(".") : folder) + "/" + name;
+    if (const char* dir = getenv("SKARVO_PROGRAM_DIR"); dir && dir[0])
+        return std::string(dir) + "/" + name;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return Child_ProgramBeside(n > 0 ? std::string(self, size_t(n)) : std::string(), name);
+}
+
+std::string Child_ProgramBeside(const std::string& executable, const char* name) {
+    if (executable.empty() || executable[0] != '/')
+        return std::string();
+    return executable.substr(0, executable.rfind('/')) + "/" + name;
 }
 
 }  // namespace plat

@@ -3,7 +3,7 @@
 // descriptors, no blocked or ignored signal), and their process group ended with them.
 #include "../../Support/TempFolder.h"
 
-#include "Platform/Services/ChildProcess.h"
+#include "Platform/Process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <pthread.h>
 #include <string>
 #include <sys/wait.h>
@@ -212,6 +213,72 @@ TEST(ChildProcess, AProgramInItsOwnGroupEndsWithItsChildren) {
     ASSERT_GT(left, 0);
     EXPECT_TRUE(Ends(left));
     RemoveTree(dir);
+}
+
+// A program can be given an environment of its own, its output and errors written to files (made
+// or emptied) or its errors piped back.
+TEST(ChildProcess, TheProgramsEnvironmentAndWhereItsOutputGoesCanBeChosen) {
+    const std::string dir = MakeTempDir("skarvo-child-files");
+    ASSERT_FALSE(dir.empty());
+    const std::string outPath = dir + "/out.txt", errPath = dir + "/err.txt";
+    std::ofstream(outPath) << "left from before, and longer than what comes";
+    plat::ChildSetup setup;
+    setup.args = {"/bin/sh", "-c", "echo \"$ONLY|$HOME\"; echo oops >&2"};
+    setup.ownEnvironment = true;
+    setup.environment = {"ONLY=given"};
+    setup.outFile = outPath;
+    setup.errFile = errPath;
+    plat::ChildStarted child = plat::Child_Start(setup);
+    ASSERT_GT(child.pid, 0) << strerror(child.error);
+    EXPECT_EQ(child.out, -1);
+    EXPECT_EQ(child.err, -1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(outPath), "given|\n");
+    EXPECT_EQ(read(errPath), "oops\n");
+
+    setup.outFile = setup.errFile = "";
+    setup.pipeErr = true;
+    child = plat::Child_Start(setup);
+    ASSERT_GT(child.pid, 0) << strerror(child.error);
+    ASSERT_GE(child.err, 0);
+    std::string err;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(child.err, buffer, sizeof buffer)) > 0;)
+        err.append(buffer, size_t(got));
+    close(child.err);
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    EXPECT_EQ(err, "oops\n");
+    RemoveTree(dir);
+}
+
+// The game's own programs are looked for beside the game only: when the game's own path is not
+// known, there is no program to start, never one of that name in the current folder.
+TEST(ChildProcess, TheGamesOwnProgramsAreLookedForBesideTheGameOnly) {
+    struct Case {
+        std::string executable;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"/usr/games/skarvo/skarvo", "/usr/games/skarvo/helper"},
+        {"/skarvo", "/helper"},
+        {"", ""},
+        {"skarvo", ""},
+        {"./skarvo", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::Child_ProgramBeside(c.executable, "helper"), c.program) << c.executable;
+
+    // Without a program, nothing is started and the caller is told so.
+    plat::ChildRun run;
+    run.setup.args = {""};
+    const plat::ChildOutput none = plat::Child_Run(run);
+    EXPECT_FALSE(none.started);
+    EXPECT_EQ(none.startError, ENOENT);
 }
 
 }  // namespace

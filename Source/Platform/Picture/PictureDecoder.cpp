@@ -1,0 +1,248 @@
+#include "Platform/Picture/PictureDecoder.h"
+
+#include <SOIL/SOIL.h>
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+namespace plat {
+
+namespace {
+
+uint32_t BigEndian16(const unsigned char* p) {
+    return (uint32_t(p[0]) << 8) | uint32_t(p[1]);
+}
+uint32_t BigEndian32(const unsigned char* p) {
+    return (BigEndian16(p) << 16) | BigEndian16(p + 2);
+}
+uint32_t LittleEndian16(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
+uint32_t LittleEndian32(const unsigned char* p) {
+    return LittleEndian16(p) | (LittleEndian16(p + 2) << 16);
+}
+
+PictureHeader Refused(const char* why) {
+    PictureHeader header;
+    header.why = why;
+    return header;
+}
+
+PictureHeader Sized(const char* format, uint64_t width, uint64_t height, uint32_t maxSide) {
+    PictureHeader header;
+    header.format = format;
+    header.width = uint32_t(width > maxSide ? 0 : width);
+    header.height = uint32_t(height > maxSide ? 0 : height);
+    if (width == 0 || height == 0)
+        header.why = "picture has no size";
+    else if (width > maxSide || height > maxSide)
+        header.why = "picture too large";
+    else
+        header.ok = true;
+    return header;
+}
+
+// The library stops the whole process (an assertion) on some damaged PNG data: the compressed
+// image data must inflate cleanly, and to no more than the widest pixels of that size need.
+PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide) {
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK)
+        return Refused("cannot check the picture");
+    unsigned char scratch[16384];
+    size_t at = 8;
+    bool ended = false, ok = true, last = false;
+    PictureHeader header;
+    uint64_t expected = 0, inflated = 0;
+    // The library wants the header as the first chunk and only there.
+    while (ok && at + 12 <= size) {
+        const uint32_t length = BigEndian32(data + at);
+        const unsigned char* type = data + at + 4;
+        if (length > size - at - 12 || length > 0x7FFFFFFF) {
+            ok = false;
+            break;
+        }
+        const unsigned char* body = data + at + 8;
+        const bool isHeader = std::memcmp(type, "IHDR", 4) == 0;
+        if (isHeader != (at == 8)) {
+            ok = false;
+        } else if (isHeader) {
+            if (length < 8) {
+                ok = false;
+                break;
+            }
+            header = Sized("PNG", BigEndian32(body), BigEndian32(body + 4), maxSide);
+            if (!header.ok)
+                break;
+            expected = uint64_t(header.width) * header.height * 8 +
+                       header.height;  // 16-bit RGBA, a filter byte a row
+        } else if (std::memcmp(type, "IDAT", 4) == 0 && !ended) {
+            z.next_in = const_cast<unsigned char*>(body);
+            z.avail_in = length;
+            while (ok && z.avail_in > 0 && !ended) {
+                z.next_out = scratch;
+                z.avail_out = sizeof scratch;
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                inflated += sizeof scratch - z.avail_out;
+                ended = rc == Z_STREAM_END;
+                ok = (rc == Z_OK || rc == Z_STREAM_END) && inflated <= expected;
+            }
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            last = true;
+            break;
+        }
+        at += size_t(length) + 12;
+    }
+    inflateEnd(&z);
+    if (header.format && !header.ok)
+        return header;
+    // The library walks the chunks to the last one, trusting each length on its way.
+    if (!ok || !header.ok || !ended || !last)
+        return Refused("damaged PNG picture");
+    return header;
+}
+
+// The first frame header (baseline or extended sequential, the only ones the library decodes),
+// reached the way the library reaches it: through tables, restart intervals, application data
+// and comments, each skipped by its length, and bytes between segments passed over.
+PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSide) {
+    size_t at = 0;
+    bool first = true;
+    for (;;) {
+        while (at < size && data[at] != 0xFF)
+            at++;
+        while (at < size && data[at] == 0xFF)
+            at++;
+        if (at >= size)
+            return Refused("damaged JPEG picture");
+        const unsigned char marker = data[at++];
+        if (first != (marker == 0xD8))
+            return Refused("damaged JPEG picture");
+        first = false;
+        if (marker == 0xD8)
+            continue;
+        if (at + 2 > size)
+            return Refused("damaged JPEG picture");
+        const size_t length = BigEndian16(data + at);
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (at + 7 > size || length < 7)
+                return Refused("damaged JPEG picture");
+            return Sized("JPEG", BigEndian16(data + at + 5), BigEndian16(data + at + 3), maxSide);
+        }
+        const bool skipped = marker == 0xC4 || marker == 0xDB || marker == 0xDD ||
+                             (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        if (!skipped || length < 2)
+            return Refused("JPEG picture the decoder cannot take");
+        at += length;
+    }
+}
+
+// The header size tells the old (16-bit sides) header from the newer ones (32-bit sides, the
+// height negative for rows from the top). The library also loses its picture on some bit depths
+// and colour masks it cannot read, and jumps to the pixels' offset without looking where it
+// lands: those are refused here.
+PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide) {
+    if (size < 34)
+        return Refused("damaged BMP picture");
+    const uint32_t headerSize = LittleEndian32(data + 14);
+    if (headerSize != 12 && headerSize != 40 && headerSize != 56 && headerSize != 108)
+        return Refused("BMP picture the decoder cannot take");
+    const uint32_t pixelsAt = LittleEndian32(data + 10);
+    if (pixelsAt < 14 + headerSize || pixelsAt > size)
+        return Refused("damaged BMP picture");
+    const bool old = headerSize == 12;
+    const uint32_t depth = LittleEndian16(data + (old ? 24 : 28));
+    if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        return Refused("BMP picture the decoder cannot take");
+    if (old && (depth == 16 || depth == 32))
+        return Refused("BMP picture the decoder cannot take");  // no colour masks in that header
+    if (old)
+        return Sized("BMP", LittleEndian16(data + 18), LittleEndian16(data + 20), maxSide);
+    const uint32_t compression = LittleEndian32(data + 30);
+    if (compression != 0 && compression != 3)
+        return Refused("BMP picture the decoder cannot take");
+    const bool masks = compression == 3 || (headerSize == 108 && depth >= 16 && depth != 24);
+    if (masks && (size < 66 || LittleEndian32(data + 54) == 0 || LittleEndian32(data + 58) == 0 ||
+                  LittleEndian32(data + 62) == 0))
+        return Refused("damaged BMP picture");
+    const int64_t height = int32_t(LittleEndian32(data + 22));
+    return Sized("BMP", LittleEndian32(data + 18), uint64_t(height < 0 ? -height : height), maxSide);
+}
+
+PictureHeader ScreenPsd(const unsigned char* data, size_t size, uint32_t maxSide) {
+    if (size < 22)
+        return Refused("damaged PSD picture");
+    return Sized("PSD", BigEndian32(data + 18), BigEndian32(data + 14), maxSide);
+}
+
+// TGA has no signature: the library takes as one whatever no other format claimed and whose
+// colour map type, image type and pixel depth are ones it knows.
+PictureHeader ScreenTga(const unsigned char* data, size_t size, uint32_t maxSide) {
+    const auto known = [](unsigned value, std::initializer_list<unsigned> values) {
+        for (unsigned v : values)
+            if (v == value)
+                return true;
+        return false;
+    };
+    if (size < 18 || data[1] > 1 || !known(data[2], {1, 2, 3, 9, 10, 11}) ||
+        !known(data[16], {8, 16, 24, 32}))
+        return Refused("not a picture the decoder takes");
+    // A picture with a colour map has the library index the map, and copy its entries into a
+    // four-byte slot, without any bound, whatever its image type says.
+    if (data[1] != 0 || data[2] == 1 || data[2] == 9)
+        return Refused("TGA picture the decoder cannot take");
+    PictureHeader header = Sized("TGA", LittleEndian16(data + 12), LittleEndian16(data + 14), maxSide);
+    // The library copies the colour map, and the pixels of an uncompressed picture, without
+    // looking where the data ends: all of them must be there.
+    uint64_t needed = 18 + uint64_t(data[0]) + uint64_t(LittleEndian16(data + 5)) * ((data[7] + 7u) / 8);
+    if (data[2] <= 3)
+        needed += uint64_t(header.width) * header.height * (data[16] / 8u);
+    if (header.ok && needed > size)
+        return Refused("damaged TGA picture");
+    return header;
+}
+
+}  // namespace
+
+PictureHeader Picture_Screen(const unsigned char* data, size_t size, uint32_t maxSide) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!data || size == 0)
+        return Refused("no picture data");
+    // In the order the library tries them: a picture another format claims is never a TGA.
+    if (data[0] == 0xFF)
+        return ScreenJpeg(data, size, maxSide);
+    if (size >= 8 && std::memcmp(data, kPng, 8) == 0)
+        return ScreenPng(data, size, maxSide);
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return ScreenBmp(data, size, maxSide);
+    if (size >= 4 && std::memcmp(data, "8BPS", 4) == 0)
+        return ScreenPsd(data, size, maxSide);
+    return ScreenTga(data, size, maxSide);
+}
+
+DecodedPicture Picture_Decode(const unsigned char* data, size_t size, uint32_t maxSide) {
+    DecodedPicture picture;
+    const PictureHeader header = Picture_Screen(data, size, maxSide);
+    if (!header.ok || size > size_t(INT32_MAX)) {
+        picture.why = header.ok ? "picture too large" : header.why;
+        return picture;
+    }
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = SOIL_load_image_from_memory(data, int(size), &w, &h, &channels, SOIL_LOAD_RGBA);
+    if (!pixels) {
+        picture.why = SOIL_last_result();
+        return picture;
+    }
+    if (w <= 0 || h <= 0 || uint32_t(w) > maxSide || uint32_t(h) > maxSide) {
+        picture.why = "picture too large";
+    } else {
+        picture.ok = true;
+        picture.width = uint32_t(w);
+        picture.height = uint32_t(h);
+        picture.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    }
+    SOIL_free_image_data(pixels);
+    return picture;
+}
+
+}  // namespace plat
