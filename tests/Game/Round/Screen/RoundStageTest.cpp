@@ -570,11 +570,11 @@ TEST_F(RoundStageTest, ATricksNameIsDrawnOverTheSkater) {
 class RoundStageAtSize : public RoundStageTest,
                          public ::testing::WithParamInterface<layoutcheck::WindowSize> {};
 
-// Nothing of the round is drawn outside the game area (the frame drawn over the window's rest
-// is the menu scene's): through a round of five landings with full stands and its summary, the
-// screen beside the area keeps the clear colour. The camera shake moves the whole picture a few
-// pixels (the frame hides that), and the backdrop's art stands up to 3 units over the area's top
-// and bottom: neither is counted.
+// Nothing of the round's stage is drawn outside the game area (the frame the round draws over
+// the window's rest is the menu scene's, on show only while the scene draws): through a round of
+// five landings with full stands and its summary, the screen beside the area keeps the clear
+// colour. The camera shake moves the whole picture a few pixels (the frame hides that), and the
+// backdrop's art stands up to 3 units over the area's top and bottom: neither is counted.
 TEST_P(RoundStageAtSize, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
     const layoutcheck::WindowSize& size = GetParam();
     NewScreenAt(size.width, size.height);
