@@ -198,6 +198,40 @@ bool HasBlackEdge(const Picture& p) {
     return blackRow(0) || blackRow(p.height - 1) || blackColumn(0) || blackColumn(p.width - 1);
 }
 
+// How far the picture jumps at the game area's edges where the window is wider (taller) than the
+// area: the mean brightness of the three columns (rows) just outside an edge against the three
+// just inside, the larger of the two edges' differences as a share of the brighter side. The
+// frame beside the area carries the backdrop on without a seam, so a layer over the whole window
+// (the loading picture, a dim) keeps it small; one that stops at the area's edges does not.
+double SeamAtTheAreasEdges(const Picture& p) {
+    const double scale = std::min(p.height / 1024.0, p.width / (1024.0 * 2.0 / 3.0));
+    const int left = static_cast<int>((p.width - std::min(1024.0 * scale, 1.0 * p.width)) / 2);
+    const int top = static_cast<int>((p.height - std::min(1024.0 * scale, 1.0 * p.height)) / 2);
+    auto line = [&p](bool column, int k) {
+        double sum = 0;
+        const int n = column ? p.height : p.width;
+        for (int i = 0; i < n; i++) {
+            const unsigned char* c = column ? p.At(k, i) : p.At(i, k);
+            sum += c[0] + c[1] + c[2];
+        }
+        return sum / n;
+    };
+    auto seam = [&line](bool column, int edge, int outward) {
+        double outside = 0, inside = 0;
+        for (int k = 1; k <= 3; k++) {
+            outside += line(column, edge + outward * k);
+            inside += line(column, edge - outward * (k + 1));
+        }
+        return std::fabs(outside - inside) / std::max({outside, inside, 1.0});
+    };
+    double worst = 0;
+    if (left > 4)
+        worst = std::max({worst, seam(true, left, -1), seam(true, p.width - left, 1)});
+    if (top > 4)
+        worst = std::max({worst, seam(false, top, -1), seam(false, p.height - top, 1)});
+    return worst;
+}
+
 // The touch script for a start at another size: the taps land on the same buttons. The game
 // area (1024 units tall, at least 2/3 as wide, at most as wide as tall) is centred in the window
 // and scaled to its height, or to its width where the window is narrower than 2:3; the buttons
@@ -418,7 +452,9 @@ TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
 // window's scale: a few frames later it must already rest where a start at that size puts it),
 // and with the stadium tried on; the high-score screen's statistics page, made wide and made
 // larger; the reward video's question, the video counting down, and the thank-you over the
-// new-skin pop-up once it has ended. Only the stadium's crowd is drawn at random (a wider area
+// new-skin pop-up once it has ended. Where the last frame has a layer over the whole window
+// (the loading picture, the dim of a pop-up or of the skin chooser), the picture runs on across
+// the game area's edges without a seam. Only the stadium's crowd is drawn at random (a wider area
 // draws its crowd anew): there the last frames must match on the whole and in texture; everywhere
 // else cell for cell.
 struct Screen {
@@ -431,6 +467,8 @@ struct Screen {
     // (the high-score tabs) rather than from its centre.
     const char* freshScript = nullptr;
     bool drawsAtRandom = false;
+    // The last frame has a layer over the whole window (the loading picture, a dim).
+    bool overTheWholeWindow = false;
 };
 
 // A case is named by its screen in the test's output.
@@ -452,12 +490,20 @@ TEST_P(WindowResizeOn, TheScreenIsLaidOutAsAStartAtTheNewSize) {
         printf("%s: blocks apart in texture by %.1f at most\n", s.name, apart);
         EXPECT_LE(apart, kSameTexture) << s.name << ": drawn over other places than a start at the new size";
     }
+    if (s.overTheWholeWindow && !HasFatalFailure()) {
+        constexpr double kNoSeam = 0.2;
+        for (const Picture* shot : {&m_changedShot, &m_freshShot}) {
+            const double seam = SeamAtTheAreasEdges(*shot);
+            printf("%s: %.3f apart across the game area's edges\n", s.name, seam);
+            EXPECT_LT(seam, kNoSeam) << s.name << ": a layer stops at the game area's edges";
+        }
+    }
 }
 
 // video.taps answers the video's question at frame 215, after the question's case has ended; the
 // video then counts down 5 s (300 frames) before the thank-you.
 const Screen kScreens[] = {
-    {"Loading", {}, 120, nullptr, {{60, {640, 360}}}},
+    {"Loading", {}, 120, nullptr, {{60, {640, 360}}}, nullptr, false, true},
     {"NewSkin", {99999}, 230, nullptr, {{200, {640, 360}}}},
     {"Friends", {0, true}, 240, "scores.taps", {{215, {640, 360}}}},
     {"Leaderboard",
@@ -468,14 +514,14 @@ const Screen kScreens[] = {
      "scores-wide.taps"},
     {"Connecting", {0, true}, 320, "scores.taps", {{290, {640, 360}}}, "scores-wide.taps"},
     {"Alert", {-1, false, true}, 200, nullptr, {{kAtTheAlert, {640, 360}}}},
-    {"Skins", {120}, 260, "skins.taps", {{195, {640, 360}}}},
+    {"Skins", {120}, 260, "skins.taps", {{195, {640, 360}}}, nullptr, false, true},
     {"SkinsLarger", {120}, 236, "skins.taps", {{230, {480, 720}}}},
-    {"Stadium", {120}, 290, "skins-stadium.taps", {{260, {640, 360}}}, nullptr, true},
+    {"Stadium", {120}, 290, "skins-stadium.taps", {{260, {640, 360}}}, nullptr, true, true},
     {"Statistics", {0}, 320, "stats.taps", {{290, {640, 360}}}, "stats-wide.taps"},
     {"StatisticsLarger", {0}, 296, "stats.taps", {{290, {480, 720}}}},
-    {"VideoQuestion", {0}, 212, "video.taps", {{200, {640, 360}}}},
+    {"VideoQuestion", {0}, 212, "video.taps", {{200, {640, 360}}}, nullptr, false, true},
     {"RewardVideo", {0}, 360, "video.taps", {{330, {640, 360}}}},
-    {"RewardThanks", {0}, 600, "video.taps", {{570, {640, 360}}}},
+    {"RewardThanks", {0}, 600, "video.taps", {{570, {640, 360}}}, nullptr, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowResizeOn, ::testing::ValuesIn(kScreens),

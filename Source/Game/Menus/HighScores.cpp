@@ -41,6 +41,7 @@ HighScores::~HighScores() {}
 void HighScores::Init(VertexBuffer* vb) {
     ClearChildren();
     GetVisibleScreenRect(gViewTransform, m_screenMin, m_screenMax);
+    GetWindowRect(CameraView(gViewTransform), m_windowMin, m_windowMax);
     m_vertexBuffer = vb;
     SetupTab(m_statsButton, vb, "stats_button", 0);
     SetupTab(m_facebookButton, vb, "facebook_button", 0.5f);
@@ -48,7 +49,7 @@ void HighScores::Init(VertexBuffer* vb) {
     m_backButton.Setup(vb, GetSpriteRect("back_button"), Vector3(0, 0, 0), kButtonId);
     PlaceTabs();
 
-    const f32 w = m_slideOffset.x;
+    const f32 w = m_screenMax.x - m_screenMin.x;
     const Vector3 page = PageTopLeft();
     m_statistics.Init(vb, page, w, kPageHeight);
     m_friendList.Init(vb, page, w, kPageHeight);
@@ -57,9 +58,10 @@ void HighScores::Init(VertexBuffer* vb) {
     m_state = kClosed;
 }
 
-// The screen lies one game area's width to the right of the menu; the tabs sit on its top edge.
+// The screen lies one window's width to the right of the menu, so that nothing of either shows
+// beside the other; the tabs sit on its game area's top edge.
 void HighScores::PlaceTabs() {
-    m_slideOffset = Vector3(m_screenMax.x - m_screenMin.x, 0, 0);
+    m_slideOffset = Vector3(m_windowMax.x - m_windowMin.x, 0, 0);
     const f32 row = m_screenMin.y + kTabRowDrop;
     m_statsButton.SetPosition(Vector3(m_screenMin.x + kTabMargin, row, 0) + m_slideOffset, 0, 0);
     m_facebookButton.SetPosition(Vector3(0, row, 0) + m_slideOffset, 0.5f, 0);
@@ -70,15 +72,17 @@ Vector3 HighScores::PageTopLeft() const {
     return Vector3(m_slideOffset.x + m_screenMin.x, kPageTop, 0);
 }
 
-// A resized window: the tabs and the pages move to the new area, and the scroll keeps its share
-// of the slide (the window's scale changes it even where the area keeps its width).
+// A resized window: the tabs and the pages move to the new area and window, and the scroll keeps
+// its share of the slide (the window's scale changes it even where the area keeps its width).
 void HighScores::FitGameArea() {
-    if (FollowGameArea(m_screenMin, m_screenMax)) {
+    const bool area = FollowGameArea(m_screenMin, m_screenMax);
+    if (FollowWindow(m_windowMin, m_windowMax) || area) {
         PlaceTabs();
         const Vector3 page = PageTopLeft();
-        m_statistics.Place(page, m_slideOffset.x, kPageHeight);
-        m_friendList.Place(page, m_slideOffset.x, kPageHeight);
-        m_gameCenterPage.Place(page, m_slideOffset.x, kPageHeight);
+        const f32 w = m_screenMax.x - m_screenMin.x;
+        m_statistics.Place(page, w, kPageHeight);
+        m_friendList.Place(page, w, kPageHeight);
+        m_gameCenterPage.Place(page, w, kPageHeight);
     }
     FollowSlide(m_scroll, m_slidePixels, gViewTransform.e11 * m_slideOffset.x);
 }
@@ -201,7 +205,7 @@ void HighScores::Update() {
         SelectTab(kTabStatistics);
 
     m_backButton.SetPosition(
-        Vector3(m_screenMin.x + kBackMargin, m_screenMax.y - kBackMargin, 0) + m_slideOffset, 0, 1);
+        Vector3(m_windowMin.x + kBackMargin, m_windowMax.y - kBackMargin, 0) + m_slideOffset, 0, 1);
     m_gameCenterPage.PostUpdate();
 }
 

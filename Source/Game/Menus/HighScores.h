@@ -55,7 +55,8 @@ private:
     FriendList m_friendList;
     GameCenterPage m_gameCenterPage;
     Button m_facebookButton, m_gameCenterButton, m_statsButton, m_backButton;
-    Vector<float, 3> m_screenMin, m_screenMax;
+    Vector<float, 3> m_screenMin, m_screenMax;  // the game area
+    Vector<float, 3> m_windowMin, m_windowMax;  // the whole window
     Vector<float, 3> m_slideOffset;
     Vector<float, 3> m_scroll;
     f32 m_slidePixels = 0;  // the slide's length the scroll was made for

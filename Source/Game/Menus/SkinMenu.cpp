@@ -13,7 +13,8 @@
 
 namespace {
 
-// The skin menu's screen lies this far to the right of the main menu's, in world units.
+// The skin menu's screen lies at least this far to the right of the main menu's, in world units;
+// in a wider window, the window's width, so that nothing of either shows beside the other.
 const f32 kSlideUnits = 768.0f;
 const f32 kCardSpacing = 148.0f;
 const f32 kCardSize = 140.0f;
@@ -23,10 +24,18 @@ const f32 kPanRate = 8.0f;
 const f32 kPanOvershoot = 0.02f;
 const f32 kPulseSeconds = 0.932f;
 const f32 kDimmerAlpha = 0.5f;
+const i32 kDimmerShader = 10;
+const u32 kDimmerColor = 0xFF000000;
+// The back button and the video panel stand this far in from the window's bottom corners.
+const f32 kCornerInset = 8.0f;
 
 // The slide distance in view units: the world distance times the view's x scale.
-f32 SlideDistance() {
-    return kSlideUnits * gViewTransform.e11;
+f32 SlideDistance(f32 units) {
+    return units * gViewTransform.e11;
+}
+
+f32 SlideUnitsFor(const Vector3& windowMin, const Vector3& windowMax) {
+    return std::max(kSlideUnits, windowMax.x - windowMin.x);
 }
 
 void SetViewTranslation(const Vector3& t) {
@@ -62,21 +71,16 @@ void SkinMenu::Init(VertexBuffer* vb) {
     ClearChildren();
     m_vertexBuffer = vb;
     GetVisibleScreenRect(gViewTransform, m_screenMin, m_screenMax);
-    m_slideOffset = Vector3(kSlideUnits, 0, 0);
+    GetWindowRect(CameraView(gViewTransform), m_windowMin, m_windowMax);
+    m_slideOffset = Vector3(SlideUnitsFor(m_windowMin, m_windowMax), 0, 0);
     m_scroll = Vector3(0, 0, 0);
     m_slidePixels = 0;
 
     SetupText(m_header, vb, "white_text_74", TEXTALIGN_CENTER | TEXTALIGN_TOP, -512, 0, 1024, 64);
     m_header.SetText(GameStrings::Instance()->Get(L"ChooseSkinHeader").GetBuffer());
-    m_header.SetPosition(Vector3(kSlideUnits, m_screenMin.y + 24, 0));
+    m_header.SetPosition(Vector3(m_slideOffset.x, m_screenMin.y + 24, 0));
 
-    m_dimmer.SetVertexBuffer(vb);
-    m_dimmer.SetAnimation(ZeroSpriteAnimation());
-    m_dimmer.SetShader(10);
-    m_dimmer.SetColor(0xFF000000);
-    m_dimmer.SetAnchor(0.5f, 0.5f);
-    m_dimmer.SetSize(kSlideUnits, m_screenMax.y - m_screenMin.y);
-    m_dimmer.SetAlpha(0);
+    m_dimmer.Setup(vb, kDimmerShader, kDimmerColor, 0);
 
     SetupSprite(m_selectCircle, vb, "selecting_circle", 0.5f, 0.5f);
     SetupSprite(m_cashIcon, vb, "cash", 1, 0.5f);
@@ -85,7 +89,7 @@ void SkinMenu::Init(VertexBuffer* vb) {
     m_cashText.SetScale(0.6f);
 
     m_backButton.Setup(vb, GetSpriteRect("back_button"), Vector3(0, 0, 0), 1);
-    m_videoPanel.Init(vb, Tween(), Vector3(m_screenMax.x - 8 + kSlideUnits, m_screenMax.y - 8, 0), 1, 1);
+    m_videoPanel.Init(vb, Tween(), VideoPanelCorner(), 1, 1);
 
     m_state = kStateClosed;
     m_stateTime = 0;
@@ -109,9 +113,9 @@ void SkinMenu::AddCard(i32 i, i32 count) {
     const i32 row = (last ? (i + 2) / 3 : i / 3) - 2;
     const f32 y0 = (row + 0.5f) * kCardSpacing - 88;
     if (!last)
-        card.position = Vector3(kSlideUnits + (column - 1) * kCardSpacing, y0 + 24, 0);
+        card.position = Vector3(m_slideOffset.x + (column - 1) * kCardSpacing, y0 + 24, 0);
     else
-        card.position = Vector3(kSlideUnits, y0 + 24 + 16, 0);
+        card.position = Vector3(m_slideOffset.x, y0 + 24 + 16, 0);
 
     card.locked = IsSkinLocked(i, count, SaveState::Instance()->GetUserData()->cash);
     card.picture.SetFrame(card.locked ? 1 : 0);
@@ -154,7 +158,6 @@ void SkinMenu::Open(UIElement* parent) {
     m_videoPanel.Open(this);
 
     m_dimmer.SetAlpha(0);
-    m_dimmer.SetPosition(m_slideOffset);
     m_lastCardPulse = BeatTween(1.1f);
 
     m_selection = SaveState::Instance()->GetUserData()->skin;
@@ -189,7 +192,7 @@ void SkinMenu::Tick(f32 step) {
     if (m_lastCardPulse.GetClock() > kPulseSeconds)
         m_lastCardPulse.SetClock(0);
 
-    const f32 d = SlideDistance();
+    const f32 d = SlideDistance(m_slideOffset.x);
     FollowSlide(m_scroll, m_slidePixels, d);
     switch (m_state) {
         case kStateOpen:
@@ -241,9 +244,12 @@ void SkinMenu::Tick(f32 step) {
 }
 
 void SkinMenu::Update() {
-    // A resized window: the back button and the video panel go to the new area's corners.
+    // A resized window: the header and cash follow the new area, the back button and the video
+    // panel the window's bottom corners.
     FollowGameArea(m_screenMin, m_screenMax);
-    FollowSlide(m_scroll, m_slidePixels, SlideDistance());
+    if (FollowWindow(m_windowMin, m_windowMax))
+        MoveScreen(SlideUnitsFor(m_windowMin, m_windowMax));
+    FollowSlide(m_scroll, m_slidePixels, SlideDistance(m_slideOffset.x));
     UIElement* modal = GetModal();
     if (modal && Contains(modal))
         SetViewTranslation(m_scroll);
@@ -257,8 +263,35 @@ void SkinMenu::Update() {
         t.e43 = card.position.z;
         card.picture.SetTransform(t);
     }
-    m_backButton.SetPosition(Vector3(m_screenMin.x + 8 + kSlideUnits, m_screenMax.y - 8, 0), 0, 1);
-    m_videoPanel.SetPosition(Vector3(m_screenMax.x - 8 + kSlideUnits, m_screenMax.y - 8, 0), 1, 1);
+    m_backButton.SetPosition(
+        Vector3(m_windowMin.x + kCornerInset + m_slideOffset.x, m_windowMax.y - kCornerInset, 0), 0, 1);
+    m_videoPanel.SetPosition(VideoPanelCorner(), 1, 1);
+}
+
+// The screen moved to lie `units` to the right of the main menu: the header and every card with
+// its texts go with it.
+void SkinMenu::MoveScreen(f32 units) {
+    const Vector3 by(units - m_slideOffset.x, 0, 0);
+    if (by.x == 0)
+        return;
+    m_slideOffset.x = units;
+    auto move = [&by](TextBox& text) {
+        Vector3 at;
+        text.GetPosition(at);
+        text.SetPosition(at + by);
+    };
+    move(m_header);
+    for (i32 i = 0; i < m_cards.GetCount(); i++) {
+        SkinCard& card = m_cards[i];
+        card.position = card.position + by;
+        card.priceIcon.SetPosition(card.priceIcon.GetPosition() + by);
+        move(card.nameText);
+        move(card.priceText);
+    }
+}
+
+Vector3 SkinMenu::VideoPanelCorner() const {
+    return Vector3(m_windowMax.x - kCornerInset + m_slideOffset.x, m_windowMax.y - kCornerInset, 0);
 }
 
 void SkinMenu::Draw(Renderer* renderer) {
@@ -272,7 +305,7 @@ void SkinMenu::Draw(Renderer* renderer) {
     m_cashText.SetText(m_cashString.GetBuffer());
     const f32 w = static_cast<f32>(m_cashText.GetTextWidth());
     const f32 iw = m_cashIcon.GetSize()[0];
-    const Vector3 cashAt(kSlideUnits + (w - iw) * -0.5f + 8, m_screenMin.y + 120, 0);
+    const Vector3 cashAt(m_slideOffset.x + (w - iw) * -0.5f + 8, m_screenMin.y + 120, 0);
     m_cashText.SetPosition(cashAt);
     m_cashIcon.SetPosition(cashAt);
     m_cashIcon.Draw(renderer);

@@ -1,14 +1,15 @@
-// SkinMenu: the skater's skin chooser. It lies one screen to the right of the main menu and
-// slides in by panning gViewTransform. One card per skin in three columns, the last skin alone
-// and centred below; a turning circle marks the current skin. A tapped card is worn at once; a
-// skin the player cannot afford yet is only tried on and taken back when the menu closes.
-// Closing marks every affordable skin as seen.
+// SkinMenu: the skater's skin chooser. It lies one screen to the right of the main menu (768
+// units, or the window's width where that is more) and slides in by panning gViewTransform. One card per skin
+// in three columns, the last skin alone and centred below; a turning circle marks the current skin. A tapped
+// card is worn at once; a skin the player cannot afford yet is only tried on and taken back when the menu
+// closes. Closing marks every affordable skin as seen.
 #pragma once
 
 #include "Game/Effects/Tween.h"
 #include "Game/Menus/VideoAdUI.h"
 #include "Game/UI/Button.h"
 #include "Game/UI/UIElement.h"
+#include "Game/UI/WindowQuad.h"
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/CString.h"
 #include "Tessam/Graphics/Sprites/Sprite.h"
@@ -59,6 +60,9 @@ private:
     void AddCard(i32 i, i32 count);
     // The pan towards target (x), y and z towards 0.
     void Pan(f32 targetX, f32 step);
+    void MoveScreen(f32 units);
+    // Where the video panel's bottom-right corner goes: the window's, moved in a little.
+    Vector3 VideoPanelCorner() const;
     // Takes back a tried-on skin that the player cannot afford.
     void TakeBackTriedSkin();
 
@@ -68,13 +72,14 @@ private:
     ArrayFixed<SkinCard> m_cards;
     Button m_backButton;
     TextBox m_header;
-    Sprite m_dimmer;
+    WindowQuad m_dimmer;  // over the whole window
     Sprite m_selectCircle;
     Sprite m_cashIcon;
     TextBox m_cashText;
     CString<wchar_t> m_cashString;
     Tween m_lastCardPulse;
-    Vector3 m_screenMin, m_screenMax;
+    Vector3 m_screenMin, m_screenMax;  // the game area
+    Vector3 m_windowMin, m_windowMax;  // the whole window
     Vector3 m_slideOffset;
     Vector3 m_scroll;
     f32 m_slidePixels = 0;  // the slide's length the scroll was made for

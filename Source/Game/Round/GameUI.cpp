@@ -130,7 +130,7 @@ void GameUI::InitSprites() {
     VertexBuffer* vb = m_vertexBuffer;
     SetupRoundSprite(m_replayFrame, vb, "gif_frame", 1, 0.5f, 0.5f);
     // Hidden (preset 0) until slow motion tints the screen.
-    SetupScreenQuad(m_flash, vb, m_visibleMin, m_visibleMax, 0, 0xFFFFFFFF, 0.0f);
+    m_flash.Setup(vb, 0, 0xFFFFFFFF, 0.0f);
     SetupRoundSprite(m_cashIcon, vb, "cash", 1, 1.0f, 0.5f);
     m_cashIcon.SetSize(m_cashIcon.GetSize()[0] * 0.8f, m_cashIcon.GetSize()[1] * 0.8f);
 }
@@ -204,7 +204,6 @@ void GameUI::PlaceBackButton() {
 void GameUI::FitGameArea() {
     if (!FollowGameArea(m_visibleMin, m_visibleMax))
         return;
-    FitScreenQuad(m_flash, m_visibleMin, m_visibleMax);
     PlaceHud();
     m_crowd[0].FitGameArea();
 }

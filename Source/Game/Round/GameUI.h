@@ -20,6 +20,7 @@
 #include "Game/UI/Button.h"
 #include "Game/UI/MenuBackground.h"
 #include "Game/UI/UIElement.h"
+#include "Game/UI/WindowQuad.h"
 #include "Tessam/Array.h"
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/CString.h"
@@ -85,6 +86,7 @@ public:
     const TextBox& GetScoreText() const { return m_scoreText; }
     const TextBox& GetCashText() const { return m_cashText; }
     const TextBox& GetTrickNameText() const { return m_trickNameText; }
+    TextBox& GetTrickNameText() { return m_trickNameText; }
     const TextBox& GetTrickPointsText() const { return m_trickPointsText; }
     const Sprite& GetFlash() const { return m_flash; }
 
@@ -116,6 +118,7 @@ private:
     bool Say(const wchar_t* line, i32 person, const Vector3& offset, bool mirrored, f32 hold, f32 delay);
     void DrawBubbles(Renderer* r);
     void DrawHud(Renderer* r);
+    void DrawTrickPopup(Renderer* r);
     void DrawReplayInset(Renderer* r);
     i32 CrowdSize() const;
     bool HasModalChild();
@@ -130,7 +133,7 @@ private:
     Overlay m_overlay;
     Sprite m_replayFrame;
     Sprite m_cashIcon;
-    Sprite m_flash;
+    WindowQuad m_flash;  // the slow motion's tint, over the whole window
     TextBox m_cashText;
     TextBox m_titleText;
     TextBox m_scoreText;

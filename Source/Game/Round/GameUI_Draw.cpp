@@ -48,6 +48,11 @@ void GameUI::Draw(Renderer* r) {
 
     m_skater.Draw(r);
     m_crowd[0].Draw(r);
+    // Over the skater and the front crowd it names a trick of, never hidden by them.
+    DrawTrickPopup(r);
+    // The window's frame hides whatever of the stage reaches beside the game area; the tint
+    // covers the whole window.
+    MenuBackground::DrawWindowFrame(r);
     m_flash.Draw(r);
 
     r->SetTransform(TRANSFORM_VIEW, savedView);
@@ -68,6 +73,28 @@ void GameUI::DrawBubbles(Renderer* r) {
         list[i]->DrawLine(r);
 }
 
+// The trick pop-up: the name with its points below it, scaled and turned by its tween.
+void GameUI::DrawTrickPopup(Renderer* r) {
+    const f32 popupTime = m_trickPopup.GetClock();
+    if (popupTime >= kPopupSeconds)
+        return;
+    f32 f = kPopupScale * std::min(1.0f, (kPopupSeconds - popupTime) / kPopupFadeSeconds);
+    Transform t = m_trickPopup.GetTransform();
+    ScaleAxes(t, f);
+    Vector3 at;
+    m_trickNameText.GetPosition(at);
+    t.e41 = at.x;
+    t.e42 = at.y;
+    t.e43 = at.z;
+    f32 axis = std::sqrt(t.e11 * t.e11 + t.e12 * t.e12 + t.e13 * t.e13);
+    m_trickPointsText.SetScale(0.85f * axis);
+    m_trickPointsText.SetPosition(
+        Vector3(at.x, at.y + static_cast<f32>(m_trickNameText.GetTextHeight()) * 0.5f + 10.0f, at.z));
+    m_trickPointsText.Draw(r);
+    m_trickNameText.SetTransform(t);
+    m_trickNameText.Draw(r);
+}
+
 void GameUI::DrawHud(Renderer* r) {
     SaveState* save = SaveState::Instance();
     RoundData round = *save->GetRoundData();
@@ -86,25 +113,6 @@ void GameUI::DrawHud(Renderer* r) {
         m_streakText.SetText(m_text.GetBuffer());
         m_streakText.SetTransform(t);
         m_streakText.Draw(r);
-    }
-
-    f32 popupTime = m_trickPopup.GetClock();
-    if (popupTime < kPopupSeconds) {
-        f32 f = kPopupScale * std::min(1.0f, (kPopupSeconds - popupTime) / kPopupFadeSeconds);
-        Transform t = m_trickPopup.GetTransform();
-        ScaleAxes(t, f);
-        Vector3 at;
-        m_trickNameText.GetPosition(at);
-        t.e41 = at.x;
-        t.e42 = at.y;
-        t.e43 = at.z;
-        f32 axis = std::sqrt(t.e11 * t.e11 + t.e12 * t.e12 + t.e13 * t.e13);
-        m_trickPointsText.SetScale(0.85f * axis);
-        m_trickPointsText.SetPosition(
-            Vector3(at.x, at.y + static_cast<f32>(m_trickNameText.GetTextHeight()) * 0.5f + 10.0f, at.z));
-        m_trickPointsText.Draw(r);
-        m_trickNameText.SetTransform(t);
-        m_trickNameText.Draw(r);
     }
 
     const wchar_t* title = save->GetStatData()->bestScore < round.score ? L"NewHighScore" : L"Score";

@@ -26,23 +26,6 @@ void SetupRoundSprite(Sprite& sprite, VertexBuffer* vb, const char* region, i32 
     sprite.SetAnchor(anchorX, anchorY);
 }
 
-void SetupScreenQuad(Sprite& quad, VertexBuffer* vb, const Vector3& visibleMin, const Vector3& visibleMax,
-                     i32 shader, u32 color, f32 alpha) {
-    quad.SetVertexBuffer(vb);
-    quad.SetAnimation(ZeroSpriteAnimation());
-    quad.SetColor(color);
-    quad.SetShader(shader);
-    quad.SetAnchor(0.5f, 0.5f);
-    quad.SetAlpha(alpha);
-    FitScreenQuad(quad, visibleMin, visibleMax);
-}
-
-void FitScreenQuad(Sprite& quad, const Vector3& visibleMin, const Vector3& visibleMax) {
-    quad.SetSize(visibleMax.x - visibleMin.x, visibleMax.y - visibleMin.y);
-    quad.SetPosition(
-        Vector3((visibleMin.x + visibleMax.x) * 0.5f, (visibleMin.y + visibleMax.y) * 0.5f, 0.0f));
-}
-
 Parametric SpringCurve(f32 k, f32 speed0, f32 c) {
     Parametric p;
     p.MakeSpring(k, speed0, c, kCurveStep);

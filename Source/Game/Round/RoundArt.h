@@ -1,5 +1,5 @@
 // Small set-up helpers shared by the round's screens: text boxes on a named font, sprites of a
-// named region, full-screen quads, and the easing curves of their tweens, sampled at the fixed tick.
+// named region, and the easing curves of their tweens, sampled at the fixed tick.
 #pragma once
 
 #include "Game/Effects/Parametric.h"
@@ -16,11 +16,6 @@ void SetupRoundText(TextBox& box, VertexBuffer* vb, const char* font, u32 alignm
 // A sprite of the named region on the shared buffer, with the preset and anchor.
 void SetupRoundSprite(Sprite& sprite, VertexBuffer* vb, const char* region, i32 shader, f32 anchorX,
                       f32 anchorY);
-// An untextured quad as large as the visible screen, anchored at its centre.
-void SetupScreenQuad(Sprite& quad, VertexBuffer* vb, const Vector3& visibleMin, const Vector3& visibleMax,
-                     i32 shader, u32 color, f32 alpha);
-// Sizes a screen quad to the visible screen again.
-void FitScreenQuad(Sprite& quad, const Vector3& visibleMin, const Vector3& visibleMax);
 
 // Easing curves sampled every fixed tick (0.0125 s).
 Parametric SpringCurve(f32 k, f32 speed0, f32 c);

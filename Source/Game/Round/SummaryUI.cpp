@@ -47,10 +47,10 @@ void SummaryUI::Init(VertexBuffer* vb, ShareView* view) {
     m_vertexBuffer = vb;
     m_shareView = view;
     GetVisibleScreenRect(gViewTransform, m_visibleMin, m_visibleMax);
-    SetupScreenQuad(m_flash, vb, m_visibleMin, m_visibleMax, kPlainShader, kFlashColor, 0.0f);
+    m_flash.Setup(vb, kPlainShader, kFlashColor, 0.0f);
     SetupRoundSprite(m_logo, vb, "logo", 1, 0.5f, 0.0f);
     m_logo.SetSize(m_logo.GetSize()[0] * kLogoScale, m_logo.GetSize()[1] * kLogoScale);
-    SetupScreenQuad(m_dim, vb, m_visibleMin, m_visibleMax, kPlainShader, kDimColor, kDimAlpha);
+    m_dim.Setup(vb, kPlainShader, kDimColor, kDimAlpha);
 
     SetupRoundText(m_scoreText, vb, "white_text_74", 12, -128, 6, 256, 64, 1.5f);
     SetupRoundText(m_creatingText, vb, "white_text_74", 36, -128, -32, 256, 64, 1.0f);
@@ -129,11 +129,8 @@ void SummaryUI::Show() {
 void SummaryUI::Draw(Renderer* /*r*/) {}
 
 void SummaryUI::Update() {
-    // A resized window: the flash and the dim cover the new game area.
-    if (!FollowGameArea(m_visibleMin, m_visibleMax))
-        return;
-    FitScreenQuad(m_flash, m_visibleMin, m_visibleMax);
-    FitScreenQuad(m_dim, m_visibleMin, m_visibleMax);
+    // A resized window: the replay's square keeps to the new game area.
+    FollowGameArea(m_visibleMin, m_visibleMax);
 }
 
 bool SummaryUI::OnInput(const UIInputEvent* /*e*/) {

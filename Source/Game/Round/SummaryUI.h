@@ -10,6 +10,7 @@
 #include "Game/Round/ShareView.h"
 #include "Game/UI/Button.h"
 #include "Game/UI/UIElement.h"
+#include "Game/UI/WindowQuad.h"
 #include "Tessam/Array.h"
 #include "Tessam/Graphics/Sprites/Sprite.h"
 #include "Tessam/Graphics/Text/TextBox.h"
@@ -77,9 +78,9 @@ private:
 
     VertexBuffer* m_vertexBuffer;
     ShareView* m_shareView;
-    Sprite m_flash;
+    WindowQuad m_flash;  // over the whole window
     Sprite m_logo;
-    Sprite m_dim;
+    WindowQuad m_dim;  // over the whole window
     TextBox m_scoreText;
     TextBox m_creatingText;
     Button m_shareButton;

@@ -254,6 +254,8 @@ void LoadScreen::Draw(Renderer* renderer) {
             ReleasePicture();
     }
     const bool showPicture = m_loadedHere && state != kStateDone;
+    if (showPicture)
+        FitPicture();
     const f32 alpha = state <= kStateLoaded ? 1.0f : std::clamp(1.0f - m_timer / kFadeSeconds, 0.0f, 1.0f);
     // Under the opaque picture the backdrop is not seen: it is drawn once the picture fades (the
     // first frame then has one kind of drawing to prepare in the driver instead of two).
@@ -265,14 +267,28 @@ void LoadScreen::Draw(Renderer* renderer) {
     m_picture.Draw(renderer);
 }
 
-// The picture is centred on the screen plane; it hides the backdrop when its texture is there
-// and it spans the whole visible rectangle.
+// The picture keeps its shape and covers the whole window at its centre, whatever the window's
+// shape; what does not fit is cut at two opposite edges.
+void LoadScreen::FitPicture() {
+    const SpriteAnimation& picture = m_picture.GetAnimation();
+    if (picture.width <= 0 || picture.height <= 0)
+        return;
+    Vector3 a, b;
+    GetWindowRect(CameraView(gViewTransform), a, b);
+    const f32 scale = std::max((b.x - a.x) / static_cast<f32>(picture.width),
+                               (b.y - a.y) / static_cast<f32>(picture.height));
+    if (scale > 0.0f && scale != m_picture.GetScale()[0])
+        m_picture.SetScale(scale, scale);
+}
+
+// The picture is centred on the screen plane; it hides the backdrop and the window's frame when
+// its texture is there and it spans the whole window.
 bool LoadScreen::PictureCoversView() const {
     const SpriteAnimation& picture = m_picture.GetAnimation();
     if (picture.texture == nullptr)
         return false;
     Vector<float, 3> a, b;
-    GetVisibleScreenRect(gViewTransform, a, b);
+    GetWindowRect(gViewTransform, a, b);
     const f32 halfWidth = 0.5f * static_cast<f32>(picture.width) * m_picture.GetScale()[0];
     const f32 halfHeight = 0.5f * static_cast<f32>(picture.height) * m_picture.GetScale()[1];
     const Vector<float, 3> centre = m_picture.GetPosition();

@@ -1,7 +1,7 @@
 // The first screen of the menu scene. On the game's first start, once the loading picture has been
 // drawn (nothing it waits for is loaded before its first frame), it builds the script of
 // everything the menus and rounds need (fonts, image atlases, the UI, Menu and Game groups), hands
-// it to the resource loader's thread, shows the loading picture over the menu background while the
+// it to the resource loader's thread, shows the loading picture over the whole window while the
 // thread works, does the one-time set-up that needs the loaded resources (silent social login,
 // skin textures, the ramp), then fades out and reports done. Later entries are done at once.
 //
@@ -83,6 +83,7 @@ private:
     void StartLoad();
     void ReleasePicture();
     void RunOneTimeSetup();
+    void FitPicture();
     bool PictureCoversView() const;
     // Logs how many entries nothing was made of, once per count (on the game's thread).
     void TellFailures();

@@ -106,10 +106,11 @@ void MenuScene::Render() {
     m_renderer.SetTransform(kViewTransform, gViewTransform);
     m_renderer.SetTransform(kProjectionTransform, gProjection);
     m_renderer.SetDepthTest(0);
-    if (m_root)
+    if (m_root) {
+        // Each screen draws the frame where it belongs in its own order.
+        MenuBackground::FrameOnShow frame(m_frame, m_frameVertices.Get());
         m_root->DrawTree(&m_renderer);
-    // Last, so that nothing of the screens shows outside the game area.
-    m_frame.Draw(&m_renderer, m_frameVertices.Get());
+    }
     m_renderer.Flush();
     for (VertexBuffer* vb : {m_menuVertices.Get(), m_roundVertices.Get(), m_frameVertices.Get()})
         if (vb)

@@ -120,19 +120,33 @@ void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<flo
     b = Vector<float, 3>(centre.x + halfWidth, centre.y + halfHeight, b.z);
 }
 
-bool FollowGameArea(Vector<float, 3>& visibleMin, Vector<float, 3>& visibleMax) {
-    // The camera's own view: a screen that scrolls moves the view, not the area.
-    Transform view = gViewTransform;
-    view.e41 = 0.0f;
-    view.e42 = 0.0f;
-    view.e43 = kCameraDepth;
-    Vector<float, 3> a, b;
-    GetVisibleScreenRect(view, a, b);
-    if (!(b.x > a.x && b.y > a.y))
+Transform CameraView(const Transform& view) {
+    Transform still = view;
+    still.e41 = 0.0f;
+    still.e42 = 0.0f;
+    still.e43 = kCameraDepth;
+    return still;
+}
+
+// Reads a rectangle of the camera's own view into a and b; true when it changed (see
+// FollowGameArea).
+static bool FollowRect(void (*read)(const Transform&, Vector<float, 3>&, Vector<float, 3>&),
+                       Vector<float, 3>& a, Vector<float, 3>& b) {
+    Vector<float, 3> min, max;
+    read(CameraView(gViewTransform), min, max);
+    if (!(max.x > min.x && max.y > min.y))
         return false;
-    if (a.x == visibleMin.x && a.y == visibleMin.y && b.x == visibleMax.x && b.y == visibleMax.y)
+    if (min.x == a.x && min.y == a.y && max.x == b.x && max.y == b.y)
         return false;
-    visibleMin = a;
-    visibleMax = b;
+    a = min;
+    b = max;
     return true;
+}
+
+bool FollowGameArea(Vector<float, 3>& visibleMin, Vector<float, 3>& visibleMax) {
+    return FollowRect(GetVisibleScreenRect, visibleMin, visibleMax);
+}
+
+bool FollowWindow(Vector<float, 3>& windowMin, Vector<float, 3>& windowMax) {
+    return FollowRect(GetWindowRect, windowMin, windowMax);
 }

@@ -97,10 +97,16 @@ f32 GameAreaPixelsPerUnit(f32 w, f32 h);
 void GetVisibleScreenRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
 // The world corners of the whole window, game area and frame, the same way.
 void GetWindowRect(const Transform& view, Vector<float, 3>& a, Vector<float, 3>& b);
+// The camera's own view: the view's rotation and scale without the translation a screen's scroll
+// or a shake gives it. What is drawn through it stays where the window is, whatever the scroll.
+Transform CameraView(const Transform& view);
 // Reads the game area of the game's camera, whatever a screen's scroll, into visibleMin and
 // visibleMax; true when it is not what they held (a resized window), so that the screen lays
 // itself out again. A window without area (minimised) keeps the last layout: false.
 bool FollowGameArea(Vector<float, 3>& visibleMin, Vector<float, 3>& visibleMax);
+// The same for the whole window (GetWindowRect of the camera's own view): for what is anchored to
+// an edge of the window rather than of the game area.
+bool FollowWindow(Vector<float, 3>& windowMin, Vector<float, 3>& windowMax);
 
 // The game's resource description (resources.xml), loaded inline on the first call.
 XmlDocument* LoadXmlResources();

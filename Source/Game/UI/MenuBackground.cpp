@@ -12,7 +12,6 @@
 namespace {
 constexpr i32 kWarmUpSteps = 100;  // the stadium starts 2.5 s into its animation
 constexpr f32 kWarmUpStep = 0.025f;
-constexpr f32 kBackdropDepth = 640.0f;
 enum { kBackLayer = 0, kFrontLayer = 1, kBand = 2 };
 // The frame stretches this line of a picture's plain edges (the art keeps its outer four lines
 // free of stars and outlines).
@@ -119,21 +118,14 @@ void Back::DrawLayer(Renderer* renderer, i32 layer) {
     s.Draw(renderer);
 }
 
-// The backdrop does not move with the camera: the view's rotation and scale only.
-static Transform BackdropView(const Transform& view) {
-    Transform still = view;
-    still.e41 = 0.0f;
-    still.e42 = 0.0f;
-    still.e43 = kBackdropDepth;
-    return still;
-}
-
+// The backdrop does not move with the camera.
 void Back::Draw(Renderer* renderer) {
     Transform saved = renderer->GetTransform(TRANSFORM_VIEW);
-    renderer->SetTransform(TRANSFORM_VIEW, BackdropView(saved));
+    renderer->SetTransform(TRANSFORM_VIEW, CameraView(saved));
     DrawLayer(renderer, kBackLayer);
     DrawLayer(renderer, kFrontLayer);
     renderer->SetTransform(TRANSFORM_VIEW, saved);
+    DrawWindowFrame(renderer);
 }
 
 void Back::DrawBackLayer(Renderer* renderer) {
@@ -227,7 +219,7 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     m_stripCount = 0;
     if (vb == nullptr)
         return;
-    Transform view = BackdropView(gViewTransform);
+    Transform view = CameraView(gViewTransform);
     Vector3 wa, wb, ga, gb;
     GetWindowRect(view, wa, wb);
     GetVisibleScreenRect(view, ga, gb);
@@ -292,6 +284,27 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     for (i32 i = 0; i < m_stripCount; ++i)
         m_strips[i].Draw(renderer);
     renderer->SetTransform(TRANSFORM_VIEW, saved);
+}
+
+namespace {
+Frame* gFrameOnShow = nullptr;
+VertexBuffer* gFrameVertices = nullptr;
+}  // namespace
+
+FrameOnShow::FrameOnShow(Frame& frame, VertexBuffer* vb)
+    : m_previous(gFrameOnShow), m_previousVb(gFrameVertices) {
+    gFrameOnShow = &frame;
+    gFrameVertices = vb;
+}
+
+FrameOnShow::~FrameOnShow() {
+    gFrameOnShow = m_previous;
+    gFrameVertices = m_previousVb;
+}
+
+void DrawWindowFrame(Renderer* renderer) {
+    if (gFrameOnShow)
+        gFrameOnShow->Draw(renderer, gFrameVertices);
 }
 
 }  // namespace MenuBackground

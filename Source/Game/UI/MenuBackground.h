@@ -1,6 +1,7 @@
 // MenuBackground::Back: what lies behind every screen. The selected skin's two-layer backdrop,
-// or the animated stadium for the stadium skin (the last of the list). The choice is made at
-// every draw, so a skin change shows at once. The backdrop ignores the camera's translation.
+// or the animated stadium for the stadium skin (the last of the list), and the window's frame
+// around it (FrameOnShow). The choice is made at every draw, so a skin change shows at once. The
+// backdrop ignores the camera's translation.
 #pragma once
 
 #include "Game/UI/Stadium.h"
@@ -54,8 +55,8 @@ private:
 // GetVisibleScreenRect). Beside a wider area the skin's band: its scene drawn on beyond the art,
 // hills, roofs, sky and ramp deck meeting the art's at its edges (the stadium, which has no band,
 // stretches its pictures' plain outer columns). Above and below a taller one, the backdrop's
-// top row and the front layer's bottom row stretched out to the window's edges. Drawn over
-// everything else of a frame, it also hides whatever of the game would reach out of the area. The
+// top row and the front layer's bottom row stretched out to the window's edges. Drawn over the
+// round's stage, it also hides whatever of it would reach out of the area (FrameOnShow). The
 // pieces are looked up at every draw, so a skin change or a resized window shows at once.
 class Frame {
 public:
@@ -74,6 +75,26 @@ private:
     Sprite m_strips[kStripCount];
     i32 m_stripCount = 0;
 };
+
+// The frame the scene puts on show while it draws its screens, one drawing at a time. A screen
+// draws it where it belongs in its own order (DrawWindowFrame): the backdrop right after its
+// pictures, so that whatever a menu draws over it reaches the window's edges (a slide, a popup's
+// dim); the round after its stage, whose camera shake and crowd must not show beside the game
+// area. Layers over the whole window (dims, flashes, the loading picture) go over it.
+class FrameOnShow {
+public:
+    FrameOnShow(Frame& frame, VertexBuffer* vb);
+    ~FrameOnShow();
+    FrameOnShow(const FrameOnShow&) = delete;
+    FrameOnShow& operator=(const FrameOnShow&) = delete;
+
+private:
+    Frame* m_previous;
+    VertexBuffer* m_previousVb;
+};
+
+// Draws the frame on show (nothing when none is).
+void DrawWindowFrame(Renderer* renderer);
 
 // The selected backdrop's pictures: [0] the back one (centred on the world's origin), [1] the
 // front one (its bottom edge on the game area's bottom edge), [2] its band (all zeros for the

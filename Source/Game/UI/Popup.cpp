@@ -12,6 +12,7 @@ constexpr f32 kFrameCorner = 100.0f;  // pixels of the art's corners
 constexpr f32 kFrameInset = 20.0f;    // how far the art reaches outside the box
 constexpr u32 kDimColor = 0xff1f1301;
 constexpr f32 kDimAlpha = 0.75f;
+constexpr i32 kDimShader = 10;
 constexpr u32 kTitleAlignment = 164;
 constexpr f32 kSpringStep = 0.0125f;
 constexpr f32 kFrameFollowRate = 10.0f;  // per second
@@ -67,21 +68,14 @@ Popup::~Popup() {
 
 void Popup::Setup(VertexBuffer* vb) {
     m_vb = vb;
-    GetVisibleScreenRect(gViewTransform, m_corners[0], m_corners[1]);
-    m_centre = (m_corners[0] + m_corners[1]) * 0.5f;
+    Vector3 corners[2];
+    GetVisibleScreenRect(gViewTransform, corners[0], corners[1]);
+    m_centre = (corners[0] + corners[1]) * 0.5f;
     m_frameCentre = m_frameTarget = m_centre;
     m_frameSize[0] = kFrameWidth;
     m_frameSize[1] = kFrameHeight;
 
-    SpriteAnimation blank(nullptr);
-    blank.texture = nullptr;
-    m_dim.SetVertexBuffer(vb);
-    m_dim.SetAnimation(blank);
-    m_dim.SetColor(kDimColor);
-    m_dim.SetAlpha(kDimAlpha);
-    m_dim.SetShader(10);
-    m_dim.SetAnchor(0.0f, 0.0f);
-    FitDim();
+    m_dim.Setup(vb, kDimShader, kDimColor, kDimAlpha);
 
     m_frame.Init(vb, GetSpriteRect("popup_texture"), kFrameCorner, kFrameCorner, kFrameInset);
     m_frame.SetSize(m_frameSize);
@@ -303,15 +297,7 @@ void Popup::Tick(f32 step) {
     PlacePage(*page);
 }
 
-void Popup::FitDim() {
-    m_dim.SetSize(m_corners[1].x - m_corners[0].x, m_corners[1].y - m_corners[0].y);
-    m_dim.SetPosition(m_corners[0]);
-}
-
 void Popup::Draw(Renderer* renderer) {
-    // A resized window: the dim covers the new game area.
-    if (FollowGameArea(m_corners[0], m_corners[1]))
-        FitDim();
     m_dim.Draw(renderer);
     if (m_currentPage < 0 || m_currentPage >= m_pageCount) {
         m_frame.Draw(renderer);

@@ -1,4 +1,4 @@
-// Popup: a modal dialog with pages of texts and buttons over a dimmed screen. A button click on a
+// Popup: a modal dialog with pages of texts and buttons over the dimmed window. A button click on a
 // page moves to the next page, or on the last page closes the popup with that button's id as its
 // result; a tap outside the frame on the last page (after a short guard time) dismisses it with
 // result 0. The listener, when set, hears every button click.
@@ -8,6 +8,7 @@
 #include "Game/Effects/Tween.h"
 #include "Game/UI/Button.h"
 #include "Game/UI/UIElement.h"
+#include "Game/UI/WindowQuad.h"
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/Graphics/Sprites/Sprite.h"
 #include "Tessam/Graphics/Text/TextBox.h"
@@ -72,8 +73,6 @@ private:
     PopupPage& AddEmptyPage();
     void ShowPageButtons(i32 page);
     void PlacePage(PopupPage& page);
-    // The dim over the game area of m_corners.
-    void FitDim();
     bool AnyButtonPressed() const;
 
     VertexBuffer* m_vb;
@@ -82,10 +81,9 @@ private:
     ArrayFixed<PopupPage> m_pages;
     i32 m_pageCount;
     Box9 m_frame;
-    Sprite m_dim;
+    WindowQuad m_dim;  // over the whole window
     TextBox m_title;
     Tween m_popIn;
-    Vector3 m_corners[2];
     Vector3 m_centre;
     Vector3 m_frameCentre;
     Vector3 m_frameTarget;

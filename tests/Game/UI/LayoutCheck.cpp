@@ -56,7 +56,8 @@ struct Checker {
     std::string where;
     KnownFault known;
     f32 w, h, slack;
-    // The game area in pixels, centred in the window: the frame around it covers the rest.
+    // The screen in pixels: the game area, centred in the window (the frame around it covers the
+    // rest), or the whole window.
     f32 left, top, right, bottom;
     std::vector<std::string> faults;
 
@@ -80,8 +81,7 @@ struct Checker {
         const PixelRect room = Project(a, b);
         // The cells' padding grows with the text's scale.
         const f32 pad = slack * std::max(1.0f, box.GetScale());
-        // A text wholly off the game area belongs to a screen slid away (the frame hides it); one
-        // partly on it is cut off.
+        // A text wholly off the screen belongs to a screen slid away; one partly on it is cut off.
         if (text.x1 <= left || text.x0 >= right || text.y1 <= top || text.y0 >= bottom)
             return;
         const std::string text8 = Ascii(box.GetText());
@@ -157,7 +157,7 @@ std::string Ascii(const CString<wchar_t>& text) {
 }
 
 std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer* buffer,
-                               const std::string& where, KnownFault known) {
+                               const std::string& where, KnownFault known, Bounds bounds) {
     Checker c{renderer,
               where,
               known,
@@ -170,8 +170,9 @@ std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer
               0,
               {}};
     const f32 pixels = GameAreaPixelsPerUnit(c.w, c.h);
-    const f32 areaWidth = std::min(c.w, kGameAreaMaxWidth * pixels);
-    const f32 areaHeight = std::min(c.h, kScreenWorldHeight * pixels);
+    const bool window = bounds == Bounds::kWindow;
+    const f32 areaWidth = window ? c.w : std::min(c.w, kGameAreaMaxWidth * pixels);
+    const f32 areaHeight = window ? c.h : std::min(c.h, kScreenWorldHeight * pixels);
     c.left = (c.w - areaWidth) / 2.0f;
     c.right = c.left + areaWidth;
     c.top = (c.h - areaHeight) / 2.0f;

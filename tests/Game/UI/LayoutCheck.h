@@ -4,7 +4,9 @@
 // and are shown) with the screen and with one another. Everything is read from the layout
 // itself (the boxes' and buttons' rectangles, the glyph quads each draw wrote) and taken to
 // screen pixels through the view and projection the screen drew with; no pixel is read. "The
-// screen" is the game area: what lies wholly outside it is under the window's frame.
+// screen" is the game area where the window's frame is drawn over what the screen draws (the
+// round: what lies wholly outside the area is under the frame), the whole window where the frame
+// lies behind it (the menus).
 #pragma once
 
 #include "Tessam/CString.h"
@@ -46,9 +48,13 @@ enum class TextFault { kOffScreen, kOutOfBox };
 // is not reported for it; its other fault still is.
 typedef bool (*KnownFault)(const std::string& where, const std::string& text, TextFault fault);
 
+// What the screen the texts and buttons must keep to is.
+enum class Bounds { kGameArea, kWindow };
+
 // Draws the tree once through the renderer with the current view and projection (the stream
 // buffer is reset after) and returns the faults, each naming `where`.
 std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer* buffer,
-                               const std::string& where, KnownFault known = nullptr);
+                               const std::string& where, KnownFault known = nullptr,
+                               Bounds bounds = Bounds::kGameArea);
 
 }  // namespace layoutcheck

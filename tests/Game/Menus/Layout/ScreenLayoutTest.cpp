@@ -1,6 +1,7 @@
 // Every menu screen at the game's window (640 x 960), a wide 16:9 window and a tall 9:19.5 one:
-// each text drawn lies inside its text box and inside the screen, and the buttons the player
-// can press lie on the screen without covering one another (see LayoutCheck.h). The popups over
+// each text drawn lies inside its text box and inside the window (the menus draw over the window's
+// frame), and the buttons the player can press lie on it without covering one another (see
+// LayoutCheck.h). The popups over
 // the menu (the new skin, the reward video's question and message) are laid out too.
 #include "LayoutCheck.h"
 #include "MenuTestSupport.h"
@@ -43,7 +44,7 @@ protected:
     void Expect(const char* screen, const WindowSize& size) {
         for (const std::string& fault :
              layoutcheck::Check(m_root, SharedRenderer(), Buffer(), std::string(screen) + " at " + size.name,
-                                &IsKnownNarrowPageRank))
+                                &IsKnownNarrowPageRank, layoutcheck::Bounds::kWindow))
             ADD_FAILURE() << fault;
     }
 };

@@ -254,10 +254,10 @@ void MenuTest::TapButton(const Button& button) {
     Tap(button.GetPosition());
 }
 
-void MenuTest::Draw() {
+void MenuTest::Draw(int width, int height) {
     ASSERT_NE(m_root, nullptr);
     GLContext_BindDefaultFramebuffer();
-    gGL.Viewport(0, 0, kWidth, kHeight);
+    gGL.Viewport(0, 0, width, height);
     gGL.ClearColor(0, 0, 0, 1);
     gGL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Renderer* r = SharedRenderer();

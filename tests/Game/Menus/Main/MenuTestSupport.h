@@ -61,8 +61,9 @@ protected:
     // Pixels of the world point under the current view.
     void ScreenPoint(const Vector3& world, int& x, int& y);
 
-    // Draws the tree on a cleared screen and reads pixels back.
-    void Draw();
+    // Draws the tree on a cleared screen (of the given size, within the framebuffer) and reads
+    // pixels back.
+    void Draw(int width = kWidth, int height = kHeight);
     Rgb PixelAt(const Vector3& world);
     // Mean colour of a small square around the world point.
     Rgb MeanAround(const Vector3& world, int radius);

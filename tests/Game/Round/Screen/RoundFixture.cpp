@@ -76,6 +76,18 @@ void RoundTest::SkipTutorial() {
     SaveState::Instance()->SetStatData(stat);
 }
 
+bool RoundTest::PopUpATrick() {
+    m_ui->Init(Buffer());
+    if (!RunUntilState(GameUI::kStatePlaying, 10))
+        return false;
+    Frame(100);
+    m_ui->GetSkater().turnsReached = 2;
+    m_ui->GetSkater().tricks[kTrickSwitch].points = 9;
+    m_ui->GetSkater().switchStance = 1;
+    Frame(20);
+    return true;
+}
+
 std::vector<plat::RecordingAnalytics::Record> RoundTest::Events(const char* name) const {
     std::vector<plat::RecordingAnalytics::Record> out;
     for (const auto& r : m_analytics.Records())

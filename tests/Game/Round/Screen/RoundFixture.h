@@ -28,6 +28,9 @@ protected:
 
     // A player who has made two ramp passes before: no tutorial holds the first jump.
     void SkipTutorial();
+    // The screen built and played into the round until a trick's name and points pop up (a
+    // switch landed after two turns); false when the round does not start.
+    bool PopUpATrick();
     void Frame(i32 ticks = 1, bool draw = false) { m_driver->Frame(ticks, draw); }
     void Draw() { m_driver->Draw(); }
     void AutoTap() { m_driver->AutoTap(); }

@@ -134,14 +134,8 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
     for (const layoutcheck::WindowSize& size : layoutcheck::kSizes) {
         SCOPED_TRACE(size.name);
         NewScreenAt(size.width, size.height);
-        m_ui->Init(Buffer());
-        ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
         // A trick's name and points pop up over the round.
-        Frame(100);
-        m_ui->GetSkater().turnsReached = 2;
-        m_ui->GetSkater().tricks[kTrickSwitch].points = 9;
-        m_ui->GetSkater().switchStance = 1;
-        Frame(20);
+        ASSERT_TRUE(PopUpATrick());
         ASSERT_FALSE(m_ui->GetTrickNameText().GetText().GetLength() == 0) << "no trick pop-up";
         NoteBubbleLines(*m_ui);
         for (const std::string& fault :
@@ -216,17 +210,34 @@ struct Area {
     }
 };
 
-// What of the round follows the game area's shape, checked after the window changed it: the back
-// button in the area's top left corner, the slow motion's tint covering the area, the front
-// crowd's rows spanning its width and every figure inside it.
-void ExpectRoundFitsTheArea(GameUI& ui, const std::string& where) {
+// The whole window, in world units, wherever a screen has scrolled the view.
+struct Window {
+    Vector3 min, max;
+    Window() { GetWindowRect(CameraView(gViewTransform), min, max); }
+};
+
+// Each quad as last drawn covers the whole window.
+void ExpectOverTheWholeWindow(std::initializer_list<const Sprite*> quads, const std::string& where) {
+    const Window window;
+    for (const Sprite* quad : quads) {
+        EXPECT_FLOAT_EQ(quad->GetPosition().x, window.min.x) << where;
+        EXPECT_FLOAT_EQ(quad->GetPosition().y, window.min.y) << where;
+        EXPECT_FLOAT_EQ(quad->GetSize()[0], window.max.x - window.min.x) << where << ": its width";
+        EXPECT_FLOAT_EQ(quad->GetSize()[1], window.max.y - window.min.y) << where << ": its height";
+    }
+}
+
+// What of the round follows the game area's shape, checked after the window changed it and a
+// drawing: the back button in the area's top left corner, the slow motion's tint covering the
+// whole window, the front crowd's rows spanning the area's width and every figure inside it.
+void ExpectRoundFitsTheArea(GameUI& ui, RoundDriver& driver, const std::string& where) {
     const Area area;
+    driver.Draw();
     Button& back = ui.GetBackButton();
     const Vector3 b = back.GetPosition();
     EXPECT_NEAR(b.x - back.GetWidth() / 2, area.min.x + 8.0f, 1.0f) << where << ": the back button's left";
     EXPECT_NEAR(b.y + back.GetHeight() / 2, area.max.y - 8.0f, 1.0f) << where << ": the back button's bottom";
-    EXPECT_FLOAT_EQ(ui.GetFlash().GetSize()[0], area.max.x - area.min.x) << where << ": the tint's width";
-    EXPECT_FLOAT_EQ(ui.GetFlash().GetSize()[1], area.max.y - area.min.y) << where << ": the tint's height";
+    ExpectOverTheWholeWindow({&ui.GetFlash()}, where + ": the tint");
     Crowd& front = ui.GetCrowd(0);
     f32 left = 0.0f, right = 0.0f;
     for (i32 i = 0; i < front.GetPeopleCount(); ++i) {
@@ -255,7 +266,7 @@ TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
         RoundWorld::SetScreenSize(size.width, size.height);
         Frame();
         const std::string where = std::string("round resized to ") + size.name;
-        ExpectRoundFitsTheArea(*m_ui, where);
+        ExpectRoundFitsTheArea(*m_ui, *m_driver, where);
         NoteBubbleLines(*m_ui);
         for (const std::string& fault :
              layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(), where, &IsExplained))
@@ -265,15 +276,20 @@ TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
     RoundWorld::SetScreenSize(1280, 720);
     PlayUntilSummary(1);
     Frame(240);
-    const Area area;
-    for (const Sprite* quad : {&m_ui->GetSummary().GetFlash(), &m_ui->GetSummary().GetDim()}) {
-        EXPECT_FLOAT_EQ(quad->GetSize()[0], area.max.x - area.min.x) << "a summary quad's width";
-        EXPECT_FLOAT_EQ(quad->GetSize()[1], area.max.y - area.min.y) << "a summary quad's height";
-    }
     NoteBubbleLines(*m_ui);
     for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
                                                        "summary resized to wide 1280x720", &IsExplained))
-        ADD_FAILURE() << fault;
+        ADD_FAILURE()
+            << fault;  // The dim behind the note while the GIF is made, the flash once it is shared.
+    TapButton(m_ui->GetSummary().GetShareButton());
+    Frame();
+    ASSERT_EQ(m_ui->GetSummary().GetShareState(), SummaryUI::kShareMessage);
+    m_driver->Draw();
+    ExpectOverTheWholeWindow({&m_ui->GetSummary().GetDim()}, "the summary's dim");
+    for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareDone; ++i)
+        Frame(1, true);
+    ASSERT_EQ(m_ui->GetSummary().GetShareState(), SummaryUI::kShareDone);
+    ExpectOverTheWholeWindow({&m_ui->GetSummary().GetFlash()}, "the summary's flash");
 }
 
 // The skater's picture as drawn: its sprite's corners through its transform.

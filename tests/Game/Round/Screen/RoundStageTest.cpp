@@ -531,17 +531,50 @@ TEST_F(RoundStageTest, TheBackButtonWhileTheRoundIsStartingEndsIt) {
     EXPECT_EQ(SaveState::Instance()->GetUserData()->roundCount, 0);
 }
 
+// A trick's name pops up beside the skater, over it where they meet: where the name's letters
+// and the skater overlap, the frame shows the letters as they show with no skater at all.
+TEST_F(RoundStageTest, ATricksNameIsDrawnOverTheSkater) {
+    SkipTutorial();
+    ASSERT_TRUE(PopUpATrick());
+    ASSERT_LT(m_ui->GetTrickPopupTime(), 1.0f) << "no trick pop-up";
+    // The same moment drawn four ways: with and without the skater, with and without the name.
+    TextBox& name = m_ui->GetTrickNameText();
+    const f32 nameAlpha = name.GetAlpha();
+    auto draw = [&](bool skater, bool withName) {
+        m_ui->GetSkater().SetActive(skater);
+        name.SetAlpha(withName ? nameAlpha : 0.0f);
+        return DrawScreen();
+    };
+    const std::vector<u8> both = draw(true, true), nameOnly = draw(false, true);
+    const std::vector<u8> skaterOnly = draw(true, false), neither = draw(false, false);
+    m_ui->GetSkater().SetActive(true);
+    name.SetAlpha(nameAlpha);
+    constexpr int kClear = 60;
+    i32 overlap = 0, hidden = 0;
+    for (i32 i = 0; i < static_cast<i32>(both.size() / 3); ++i) {
+        const bool letter = PixelDifference(nameOnly, i, neither, i) > kClear;
+        const bool body = PixelDifference(skaterOnly, i, neither, i) > kClear;
+        if (!letter || !body)
+            continue;
+        ++overlap;
+        hidden += PixelDifference(both, i, nameOnly, i) > kClear;
+    }
+    ASSERT_GT(overlap, 30) << "the name does not meet the skater";
+    EXPECT_LT(hidden, overlap / 10) << hidden << " of the " << overlap
+                                    << " pixels where the name meets the skater show the skater";
+}
+
 }  // namespace
 
 // A stage test at each of the game's window sizes, a case a size (each is a whole round's work).
 class RoundStageAtSize : public RoundStageTest,
                          public ::testing::WithParamInterface<layoutcheck::WindowSize> {};
 
-// Nothing of the round is drawn outside the game area (the frame drawn over the window's rest
-// is the menu scene's): through a round of five landings with full stands and its summary, the
-// screen beside the area keeps the clear colour. The camera shake moves the whole picture a few
-// pixels (the frame hides that), and the backdrop's art stands up to 3 units over the area's top
-// and bottom: neither is counted.
+// Nothing of the round's stage is drawn outside the game area (the frame the round draws over
+// the window's rest is the menu scene's, on show only while the scene draws): through a round of
+// five landings with full stands and its summary, the screen beside the area keeps the clear
+// colour. The camera shake moves the whole picture a few pixels (the frame hides that), and the
+// backdrop's art stands up to 3 units over the area's top and bottom: neither is counted.
 TEST_P(RoundStageAtSize, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
     const layoutcheck::WindowSize& size = GetParam();
     NewScreenAt(size.width, size.height);

@@ -1,0 +1,244 @@
+// The menu's layers that stand over the whole window, read back by pixel in wide and tall
+// windows, drawn as the menu scene draws them (with the window's frame on show): the dims of the
+// thank-you pop-up, of the reward video's question over the menu and over the skin chooser, and
+// of the skin chooser itself darken the window's margins beside the game area as much as the area;
+// the slide into the skin chooser shows the screens passing through those margins. The windows
+// are small ones of the shapes of 1280 x 720 (and 1920 x 1080), 600 x 1200 and 640 x 1387: the
+// layout depends on the window's shape, not on its pixels. The skin chooser's back button and
+// video panel stand in the window's bottom corners.
+#include "MenuTestSupport.h"
+
+#include "Game/Menus/SkinMenu.h"
+#include "Game/State/Globals.h"
+#include "Game/UI/MenuBackground.h"
+#include "Platform/GL/GLTable.h"
+#include "Tessam/Graphics/Graphics.h"
+#include "Tessam/Graphics/VertexBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Shape {
+    int width, height;
+    const char* name;
+};
+
+// Within the shared device's 384 x 512 framebuffer.
+const Shape kWide = {384, 216, "wide 16:9"};
+const Shape kShapes[] = {kWide, {256, 512, "tall 1:2"}, {236, 512, "tall 9:19.5"}};
+
+using Picture = std::vector<Rgb>;
+
+class WindowLayers : public MainMenuTest {
+protected:
+    void SetUp() override {
+        MainMenuTest::SetUp();
+        VertexFormat format;
+        m_frameVertices = Graphics::Instance()->CreateVertexBuffer(MenuBackground::Frame::kVertexCount,
+                                                                   &format, USAGE_STREAM, 0);
+        ASSERT_NE(m_frameVertices, nullptr);
+        // A full menu: scores, cash for the skin chooser and the option buttons.
+        EditStat([](StatData& s) {
+            s.bestScore = 120;
+            s.roundsPlayed = 3;
+            s.bestRampCount = 5;
+        });
+        EditUser([](UserData& u) { u.cash = u.roundCash = 120; });
+    }
+    void TearDown() override {
+        Graphics::Instance()->DestroyVertexBuffer(m_frameVertices);
+        ResetView();
+        MainMenuTest::TearDown();
+    }
+
+    // The menu at the shape, settled, with nothing over it.
+    void EnterAt(const Shape& shape) {
+        m_shape = shape;
+        ResetView(shape.width, shape.height);
+        Enter();
+        Run(2.0f);
+        SettleAds();
+        Run(0.5f);
+    }
+
+    // The tree drawn as the menu scene draws it, read back (rows from the top).
+    Picture DrawWindow() {
+        {
+            MenuBackground::FrameOnShow frame(m_frame, m_frameVertices);
+            Draw(m_shape.width, m_shape.height);
+        }
+        m_frameVertices->ResetStream();
+        std::vector<u8> rgba(static_cast<size_t>(m_shape.width * m_shape.height * 4));
+        gGL.ReadPixels(0, 0, m_shape.width, m_shape.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        Picture picture(static_cast<size_t>(m_shape.width * m_shape.height));
+        for (int y = 0; y < m_shape.height; y++)
+            for (int x = 0; x < m_shape.width; x++) {
+                const u8* p = &rgba[(static_cast<size_t>(m_shape.height - 1 - y) * m_shape.width + x) * 4];
+                picture[static_cast<size_t>(y * m_shape.width + x)] = Rgb{p[0], p[1], p[2]};
+            }
+        return picture;
+    }
+
+    // The window's pixels beside the game area, away from its bottom corners (where the skin
+    // chooser's buttons stand): the margin right of a wider window's area over its top 60 %, the
+    // margin above a taller window's area.
+    std::vector<size_t> Margin() const {
+        Vector3 a, b;
+        GetVisibleScreenRect(CameraView(gViewTransform), a, b);
+        const f32 pixels =
+            GameAreaPixelsPerUnit(static_cast<f32>(m_shape.width), static_cast<f32>(m_shape.height));
+        const int right = static_cast<int>(m_shape.width * 0.5f + b.x * pixels) + 2;
+        const int top = static_cast<int>(m_shape.height * 0.5f + a.y * pixels) - 2;
+        std::vector<size_t> at;
+        for (int y = 0; y < m_shape.height; y++)
+            for (int x = 0; x < m_shape.width; x++)
+                if ((x >= right && y < m_shape.height * 6 / 10) || y < top)
+                    at.push_back(static_cast<size_t>(y * m_shape.width + x));
+        return at;
+    }
+
+    Shape m_shape = kWide;
+    MenuBackground::Frame m_frame;
+    VertexBuffer* m_frameVertices = nullptr;
+};
+
+// Red, green and blue summed (0 to 765).
+int Brightness(const Rgb& c) {
+    return c.r + c.g + c.b;
+}
+// Rounding in the blend, summed over the three channels.
+constexpr double kLevels = 6.0;
+
+// A dim over the screen "before": how it opens, its colour and its alpha.
+struct Dim {
+    const char* what;
+    std::function<void()> before;
+    std::function<void()> open;
+    Rgb colour;
+    double alpha;
+};
+
+TEST_F(WindowLayers, DimsDarkenTheWholeWindowInWideAndTallWindows) {
+    auto nothing = [] {};
+    auto thanks = [this] {
+        const i32 ok[] = {Popup::kOk};
+        menu.GetPopup().AddPage(L"Thank you", ok, 1);
+        menu.GetPopup().Open(&menu);
+    };
+    auto chooser = [this] { TapButton(menu.GetSkinButton()); };
+    // The pop-ups' dim is three quarters of a near-black brown, the skin chooser's half black.
+    const Rgb popupDim = {0x1f, 0x13, 0x01};
+    const Dim dims[] = {
+        {"the thank-you pop-up", nothing, thanks, popupDim, 0.75},
+        {"the reward video's question", nothing, [this] { TapButton(menu.GetVideoPanel().GetButton()); },
+         popupDim, 0.75},
+        {"the skin chooser", nothing, chooser, {0, 0, 0}, 0.5},
+        {"the reward video's question over the skin chooser", chooser,
+         [this] { TapButton(menu.GetSkinMenu().GetVideoPanel().GetButton()); }, popupDim, 0.75},
+    };
+    for (const Shape& shape : kShapes) {
+        for (const Dim& dim : dims) {
+            SCOPED_TRACE(std::string(dim.what) + " in a " + shape.name + " window");
+            EnterAt(shape);
+            dim.before();
+            Run(2.0f);
+            const Picture before = DrawWindow();
+            dim.open();
+            Run(2.0f);
+            const Picture after = DrawWindow();
+            // Every column and row of the margin is dimmed as the dim's blend makes it (within a
+            // few levels), so no part of it is left out.
+            const std::vector<size_t> margin = Margin();
+            ASSERT_GT(margin.size(), 100u);
+            std::vector<long> litBefore(static_cast<size_t>(shape.width + shape.height)),
+                litAfter(litBefore.size());
+            for (size_t i : margin) {
+                const size_t x = i % static_cast<size_t>(shape.width),
+                             y = i / static_cast<size_t>(shape.width);
+                for (size_t line : {x, static_cast<size_t>(shape.width) + y}) {
+                    litBefore[line] += Brightness(before[i]);
+                    litAfter[line] += Brightness(after[i]);
+                }
+            }
+            const size_t width = static_cast<size_t>(shape.width);
+            std::vector<long> count(litBefore.size());
+            for (size_t i : margin) {
+                ++count[i % width];
+                ++count[width + i / width];
+            }
+            int lines = 0, wrong = 0;
+            for (size_t line = 0; line < litBefore.size(); line++) {
+                if (count[line] < 4)
+                    continue;
+                ++lines;
+                const double n = static_cast<double>(count[line]);
+                const double was = static_cast<double>(litBefore[line]) / n;
+                const double is = static_cast<double>(litAfter[line]) / n;
+                const double blend = was * (1.0 - dim.alpha) + Brightness(dim.colour) * dim.alpha;
+                if (std::fabs(is - blend) > kLevels && ++wrong <= 3)
+                    ADD_FAILURE() << (line < width ? "column " : "row ")
+                                  << (line < width ? line : line - width) << ": brightness " << is
+                                  << " where the dim makes " << blend << " of " << was;
+            }
+            EXPECT_GT(lines, 10);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Half-way through the slide the main menu's buttons and the chooser's cards pass beside the game
+// area: the window's margins show them, as the rest of the window does.
+TEST_F(WindowLayers, TheSlideToTheSkinChooserShowsThroughTheWholeWindow) {
+    EnterAt(kWide);
+    const Picture before = DrawWindow();
+    TapButton(menu.GetSkinButton());
+    Vector3 windowMin, windowMax;
+    GetWindowRect(gViewTransform, windowMin, windowMax);
+    // The chooser lies a window's width away in a window this wide.
+    const f32 half = -0.5f * (windowMax.x - windowMin.x) * gViewTransform.e11;
+    for (int i = 0; i < 400 && menu.GetSkinMenu().GetScroll().x > half; i++)
+        Frame();
+    ASSERT_LE(menu.GetSkinMenu().GetScroll().x, half) << "the chooser did not slide in";
+    const Picture during = DrawWindow();
+    Vector3 a, b;
+    GetVisibleScreenRect(CameraView(gViewTransform), a, b);
+    const f32 pixels = GameAreaPixelsPerUnit(static_cast<f32>(kWide.width), static_cast<f32>(kWide.height));
+    const int left = static_cast<int>(kWide.width * 0.5f + a.x * pixels) - 2;
+    const int right = static_cast<int>(kWide.width * 0.5f + b.x * pixels) + 2;
+    int changed[2] = {0, 0};
+    for (int y = 0; y < kWide.height; y++)
+        for (int x = 0; x < kWide.width; x++) {
+            const size_t i = static_cast<size_t>(y * kWide.width + x);
+            if ((x < left || x >= right) && ColourDistance(before[i], during[i]) > 60)
+                ++changed[x < left ? 0 : 1];
+        }
+    // The menu leaves through the left margin, the chooser comes in through the right one.
+    EXPECT_GT(changed[0], 200) << "nothing of the menu passes the left margin";
+    EXPECT_GT(changed[1], 200) << "nothing of the chooser passes the right margin";
+}
+
+// The back button stands in the window's bottom-left corner, the video panel in its bottom-right
+// one, 8 units in, once the chooser is in, at every shape.
+TEST_F(WindowLayers, TheSkinChoosersButtonsStandInTheWindowsBottomCorners) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        EnterAt(shape);
+        TapButton(menu.GetSkinButton());
+        Run(2.0f);
+        Vector3 a, b;
+        GetWindowRect(gViewTransform, a, b);  // the view as the chooser has panned it
+        const Button& back = menu.GetSkinMenu().GetBackButton();
+        const Button& video = menu.GetSkinMenu().GetVideoPanel().GetButton();
+        EXPECT_NEAR(back.GetPosition().x - back.GetWidth() * 0.5f, a.x + 8.0f, 0.5f);
+        EXPECT_NEAR(back.GetPosition().y + back.GetHeight() * 0.5f, b.y - 8.0f, 0.5f);
+        EXPECT_NEAR(video.GetPosition().x + video.GetWidth() * 0.5f, b.x - 8.0f, 0.5f);
+        EXPECT_NEAR(video.GetPosition().y + video.GetHeight() * 0.5f, b.y - 8.0f, 0.5f);
+    }
+}
+
+}  // namespace
