@@ -176,11 +176,7 @@ void GameProcessiOS::ApplyDisplayMode() {
 void GameProcessiOS::GameFrame() {
     if (bPaused)
         return;
-    windowIOS->PrepareScene();
-    // The window was resized: the canvas and the screen size follow the drawable.
-    if (windowIOS->TakeDisplayModeChanged())
-        ApplyDisplayMode();
-    windowIOS->ClearScene();
+    BeginScene();
     gFrameTimer.Sample();
     gTimer.Sample();
     Sound::Update();
@@ -189,12 +185,34 @@ void GameProcessiOS::GameFrame() {
     UpdateAccelerometerData(static_cast<f32>(gTimer.GetSeconds()));
     pGame->Update(gTimer);
     pGame->Render();
+    ShowScene();
+    WriteVersion();
+}
+
+void GameProcessiOS::Redraw() {
+    if (!pGame || !windowIOS || !windowIOS->IsReady())
+        return;
+    BeginScene();
+    // A step of no time: the screens take the new size (their layout, the camera) and nothing moves.
+    pGame->Update(CTimer<CLK_MACH>());
+    pGame->Render();
+    ShowScene();
+}
+
+void GameProcessiOS::BeginScene() {
+    windowIOS->PrepareScene();
+    // The window was resized: the canvas and the screen size follow the drawable.
+    if (windowIOS->TakeDisplayModeChanged())
+        ApplyDisplayMode();
+    windowIOS->ClearScene();
+}
+
+void GameProcessiOS::ShowScene() {
     windowIOS->PrepareScene();
     if (m_beforePresent)
         m_beforePresent(m_beforePresentContext);
     if (m_present)
         m_present(m_presentContext);
-    WriteVersion();
 }
 
 void GameProcessiOS::WriteVersion() {

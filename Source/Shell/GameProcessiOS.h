@@ -55,6 +55,10 @@ public:
     void PrepareResources(const char* packPath, const u8* key, i32 keyLength);
     // One frame: nothing while paused.
     void GameFrame();
+    // The game's picture drawn again at the window's current size with nothing moved on (no
+    // time passes for the game): for a window that changed while the game waits on a message
+    // box. Nothing before the game has started.
+    void Redraw();
     void AppPaused();
     void AppResume();
     void AppWillTerminate();
@@ -87,6 +91,9 @@ private:
     static void OnAlertAnswer(void* context, i32 alertId, i32 button);
     static void OnAccelerometer(void* context, bool on);
     void ApplyDisplayMode();
+    // The scene made ready at the window's current size and cleared; then, once drawn, shown.
+    void BeginScene();
+    void ShowScene();
     // The bundle version to the user defaults, once (after the first frame or at the end).
     void WriteVersion();
 

@@ -2,6 +2,7 @@
 #include "Shell/ShellApp.h"
 
 #include "Game/Scenes/LoadScreen.h"
+#include "Game/State/GameLayer.h"
 #include "Game/State/Globals.h"
 #include "Platform/GL/GLTable.h"
 #include "Platform/Services/AlertService.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
+#include <functional>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -97,8 +99,13 @@ void ReportToAnalytics(const char* name, const char* reason) {
 // a small screen. Stderr keeps each message on one line.
 constexpr i32 kAlertColumns = 60;
 
+// What keeps the game's window drawn while a message box is up (set once the window is open).
+std::function<void()> gWhileAlertUp;
+bool gAlertJustUp = false;  // the game's window is drawn once as soon as a box is up
+
 bool ShowMessageBox(const char* title, const char* message) {
-    return plat::Window_ShowError(title, WrapText(message, kAlertColumns).GetBuffer());
+    gAlertJustUp = true;
+    return plat::Window_ShowError(title, WrapText(message, kAlertColumns).GetBuffer(), gWhileAlertUp);
 }
 
 [[noreturn]] void Fatal(const char* name, const char* message) {
@@ -125,6 +132,7 @@ public:
 };
 
 WindowAlertResponder gWindowAlerts;
+ShellApp* gShell = nullptr;  // for the display's loss, told from inside Xlib
 
 void OnTerminate() {
     const char* what = "an unexpected error";
@@ -243,8 +251,12 @@ void ShellApp::Launch() {
     std::string why;
     if (!plat::Window_Open(WindowConfig(), &why))
         TESSAM_FAILURE("The game's window cannot be opened: %s", why.c_str());
-    if (!plat::Window_IsHeadless())
+    if (!plat::Window_IsHeadless()) {
         plat::AlertService_SetResponder(&gWindowAlerts);
+        gWhileAlertUp = [this]() { KeepWindowDrawn(); };
+        gShell = this;
+        plat::Window_SetDisplayLostHandler(&ShellApp::OnDisplayLost);
+    }
     // Headless runs play their sound into the null output.
     if (plat::Window_IsHeadless())
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -272,7 +284,7 @@ void ShellApp::Loop() {
         if (m_options.frames >= 0 && m_frame >= static_cast<u64>(m_options.frames))
             break;
         gFixedFrame.store(m_frame, std::memory_order_relaxed);
-        if (StopRequests_Pending())
+        if (StopRequests_Pending() || plat::Window_Lost())
             break;
         if (TestHolds_ResizeAt(m_frame))
             HoldForWindowChange();
@@ -313,6 +325,8 @@ void ShellApp::Loop() {
         if ((plat::Window_IsHeadless() || !drew) && nextFrame > now)
             Time_SleepMs(static_cast<u32>((nextFrame - now) * 1000.0));
     }
+    if (plat::Window_Lost())
+        fputs("skarvo: the window was destroyed from outside: the game saves and ends\n", stderr);
     // A run that ends before the game is set up still stops on a damaged pack.
     CheckPack(true);
 }
@@ -398,6 +412,8 @@ void ShellApp::HandleWindowEvent(const plat::WindowEvent& e) {
         case plat::WindowEventKind::Resized:
             m_delegate.GetController()->GetView()->LayoutSubviews(e.width, e.height);
             break;
+        case plat::WindowEventKind::Exposed:
+            break;  // the next frame draws the whole window
         default:
             Touch(static_cast<int>(e.kind), e.touchId, e.x, e.y, e.clicks);
             break;
@@ -416,7 +432,7 @@ void ShellApp::HoldForWindowChange() {
     const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
         plat::WindowEvent e;
-        if (m_quit || StopRequests_Pending())
+        if (m_quit || StopRequests_Pending() || plat::Window_Lost())
             return;
         if (std::chrono::steady_clock::now() >= end) {
             TestHolds_SayEnded(bound, "the frames go on");
@@ -428,6 +444,69 @@ void ShellApp::HoldForWindowChange() {
         if (e.kind == plat::WindowEventKind::Resized || e.kind == plat::WindowEventKind::Restored)
             return;
     }
+}
+
+// While a message box is up the game waits for its answer, but its window stays drawn: a new
+// size is laid out, and the paused picture is drawn again whenever the window changed. Touches
+// go to nobody (the box takes the answer); a close asked for ends the game once the box is gone.
+void ShellApp::KeepWindowDrawn() {
+    bool redraw = gAlertJustUp;  // a box up before the first frame was shown has nothing under it
+    gAlertJustUp = false;
+    plat::WindowEvent e;
+    while (plat::Window_PollEvent(&e)) {
+        switch (e.kind) {
+            case plat::WindowEventKind::Quit:
+                m_quit = true;
+                break;
+            case plat::WindowEventKind::Resized:
+                if (GameProcessiOS* controller = m_delegate.GetController())
+                    controller->GetView()->LayoutSubviews(e.width, e.height);
+                redraw = true;
+                break;
+            case plat::WindowEventKind::Minimized:
+                m_minimized = true;
+                break;
+            case plat::WindowEventKind::Restored:
+                m_minimized = false;
+                redraw = true;
+                break;
+            case plat::WindowEventKind::Exposed:
+            case plat::WindowEventKind::FocusGained:
+                redraw = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (plat::Window_Lost()) {
+        plat::Window_CloseAlerts();  // the box's window is gone with it: the game saves and ends
+        return;
+    }
+    GameProcessiOS* controller = m_delegate.GetController();
+    if (!redraw || m_minimized || !controller || m_redrawFailed)
+        return;
+    try {
+        controller->Redraw();
+    } catch (...) {
+        m_redrawFailed = true;  // a game stopped by an error may not draw again: the box still waits
+    }
+}
+
+// The display is gone (from inside Xlib, which is not returned to): what the player did is saved
+// as a pause saves it, with no drawing, and the process ends.
+void ShellApp::OnDisplayLost() {
+    static const char kLine[] = "skarvo: the display went away: the game saved and ended\n";
+    if (gShell)
+        gShell->SaveForLostDisplay();
+    ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)ignored;
+    _exit(kExitFailure);
+}
+
+void ShellApp::SaveForLostDisplay() {
+    GameProcessiOS* controller = m_delegate.GetController();
+    if (controller && controller->GetGameLayer() && m_delegate.IsActive())
+        controller->GetGameLayer()->Pause();
 }
 
 void ShellApp::PlayScript(u32 frame) {

@@ -31,6 +31,9 @@ private:
     void PumpWindowEvents();
     void HandleWindowEvent(const plat::WindowEvent& e);
     void HoldForWindowChange();
+    void KeepWindowDrawn();
+    void SaveForLostDisplay();
+    static void OnDisplayLost();
     void PlayScript(u32 frame);
     void Touch(int kind, i64 id, f32 x, f32 y, i32 clicks);
     void CancelTouches();
@@ -54,5 +57,6 @@ private:
     u32 m_frame = 0;
     bool m_quit = false;
     bool m_minimized = false;
+    bool m_redrawFailed = false;  // a redraw under a message box threw: no more of them
     CString<char> m_bundle;
 };

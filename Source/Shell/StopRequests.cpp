@@ -75,9 +75,10 @@ void* TakeStopRequests(void*) {
             EndBySignal(signal);
         }
         gPending.notify_all();
-        // The game ends at its next frame: from now on nothing waits for a press, and the
-        // loading thread lets go of what it has not made yet.
+        // The game ends at its next frame: from now on nothing waits for a press (a message box
+        // on screen is closed), and the loading thread lets go of what it has not made yet.
         plat::AlertService_SetNoWaiting(true);
+        plat::Window_CloseAlerts();
         std::lock_guard<std::mutex> lock(gLoaderUse);
         if (ResourceLoader* loader = gLoaderGone ? nullptr : ResourceLoader::Peek())
             loader->CancelLoading();

@@ -2,8 +2,9 @@
 // from the first instruction of main. Before the save file is read the process ends at once,
 // leaving the file as it was; after, the frame loop ends the run as a closed window does (the
 // game saves) and the program exits 0. While that stop is pending no alert waits for a press
-// (its text goes to stderr) and the loading is cancelled; a second stop ends the process at
-// once, by the signal (exit status 130 for SIGINT, 143 for SIGTERM).
+// (a message box on screen is closed, and its text goes to stderr) and the loading is cancelled;
+// a second stop ends the process at once, by the signal (exit status 130 for SIGINT, 143 for
+// SIGTERM).
 #pragma once
 
 // The first call in main: blocks SIGTERM and SIGINT in this thread and every thread made

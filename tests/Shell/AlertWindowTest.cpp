@@ -1,13 +1,22 @@
-// The skarvo program in a real window on a private X server (Xvfb), with an alert on screen (a save
-// that cannot be written: "Progress not saved"), ended from outside: two SIGTERMs, Ctrl-C twice
-// (two SIGINTs), or killed outright. Within 2 s of its end no process it started is left and no
-// window of its is on the server. The test is the reaper of the game's orphans
-// (PR_SET_CHILD_SUBREAPER): whatever the game leaves running becomes a child of the test.
+// The skarvo program in a real window on a private X server (Xvfb), with an alert on screen, ended
+// from outside: one stop (a SIGTERM, a Ctrl-C) closes the box and the game saves and exits 0; a
+// second stop while that is under way ends it by the signal; killed outright, it is gone at once.
+// Within 2 s of its end no process it started is left and no window of its is on the server. The
+// test is the reaper of the game's orphans (PR_SET_CHILD_SUBREAPER): whatever the game leaves
+// running becomes a child of the test. Under a window manager (openbox), the box belongs to the
+// game's window and stays above it whatever is done to the game's window, which stays drawn at its
+// new size. A window destroyed from outside and a display that goes away are stops too.
 #include "../Support/SpawnToFiles.h"
 #include "../Support/TempFolder.h"
 #include "../Support/XServer.h"
 
+#include "Game/State/ByteSpanStream.h"
+#include "Game/State/SaveState.h"
+
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +40,7 @@ namespace {
 
 const std::string kProgram = std::string(TESSAM_BINARY_DIR) + "/skarvo";
 const char kAlertTitle[] = "Progress not saved";
+const char kSaveAsideTitle[] = "Saved progress not opened";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -127,6 +137,60 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chron
     }
 }
 
+// The save file read back by the game's own reader: whole (its size) and clean.
+bool SaveIsWhole(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    if (bytes.size() != SaveState::kFileSize)
+        return false;
+    ByteSpanStream stream(reinterpret_cast<const u8*>(bytes.data()), static_cast<i32>(bytes.size()));
+    SaveLoadReport report;
+    SaveState::Instance()->Load(&stream, &report);
+    return report.IsClean();
+}
+
+// What the screen shows where the window is: the shares of its pixels that are pure black and
+// pure white (a window nobody draws is one or the other, or shows what was over it before).
+struct Shares {
+    double black = 1, white = 1;
+};
+
+Shares SharesOnScreen(const XServer& x, unsigned long window) {
+    Shares shares;
+    Display* display = XOpenDisplay(x.Display().c_str());
+    if (!display)
+        return shares;
+    XWindowAttributes a{};
+    Window child;
+    int left = 0, top = 0;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes screen;
+    if (XGetWindowAttributes(display, window, &a) && XGetWindowAttributes(display, root, &screen) &&
+        XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child)) {
+        // What is on the screen of it (a window manager may have placed part of it off the screen).
+        a.width = std::min(a.width + std::min(left, 0), screen.width - std::max(left, 0));
+        a.height = std::min(a.height + std::min(top, 0), screen.height - std::max(top, 0));
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+    }
+    if (a.width > 0 && a.height > 0) {
+        if (XImage* image = XGetImage(display, root, left, top, unsigned(a.width), unsigned(a.height),
+                                      AllPlanes, ZPixmap)) {
+            size_t black = 0, white = 0;
+            for (int y = 0; y < a.height; y++)
+                for (int x = 0; x < a.width; x++) {
+                    const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                    black += pixel == 0;
+                    white += pixel == 0xFFFFFF;
+                }
+            const double all = double(a.width) * a.height;
+            shares = {double(black) / all, double(white) / all};
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return shares;
+}
+
 class AlertWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +222,29 @@ protected:
         return rc == 0 ? pid : -1;
     }
     std::string Err() const { return ReadFile(m_root + "/err.txt"); }
+    std::string SavePath() const { return m_data + "/skarvo.save"; }
+    // A save file that does not open: the game keeps it aside and says so in an alert as it
+    // starts, which waits for the player to close it.
+    void DamageTheSave() {
+        mkdir(m_data.c_str(), 0700);
+        std::ofstream(SavePath(), std::ios::binary) << std::string(SaveState::kFileSize, 'x');
+    }
+    // Waits for the alert's window (or for the game's end, or its word that it has no box).
+    std::string AwaitAlert(const XServer& x, pid_t game, const char* title) {
+        int status = 0;
+        auto noBox = [&]() { return Err().find("no message box") != std::string::npos; };
+        auto box = [&]() { return x.WindowNamed(title); };
+        bool ended = false;
+        WaitUntil(
+            [&]() { return !box().empty() || noBox() || (ended = waitpid(game, &status, WNOHANG) == game); });
+        EXPECT_FALSE(box().empty()) << (noBox() ? "the game could not show its alert"
+                                        : ended ? "the game ended with " + std::to_string(status) +
+                                                      " before its alert"
+                                                : "no alert")
+                                    << ":\n"
+                                    << Err();
+        return box();
+    }
 
     std::string m_root, m_data;
 };
@@ -167,46 +254,47 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
     ASSERT_TRUE(x.Started()) << x.Error();
     const std::vector<std::string> serverWindows = x.TopLevelWindows();
     const std::vector<pid_t> ours = RunningChildren({});  // the X server
-    auto alertShown = [&x]() { return !x.TopLevelWindowNamed(kAlertTitle).empty(); };
-    // The save cannot be made (a folder where its temporary file goes): the game says so in an
-    // alert as it starts, and waits for the player to close it.
-    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((m_data + "/skarvo.save.tmp").c_str(), 0700), 0);
     struct Case {
         const char* how;
         int signal, times;
     };
     const Case cases[] = {
-        {"two SIGTERMs", SIGTERM, 2},
-        {"Ctrl-C twice", SIGINT, 2},
-        {"killed", SIGKILL, 1},
+        {"a SIGTERM", SIGTERM, 1},   {"a Ctrl-C", SIGINT, 1}, {"two SIGTERMs", SIGTERM, 2},
+        {"Ctrl-C twice", SIGINT, 2}, {"killed", SIGKILL, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
+        RemoveTree(m_data);
+        DamageTheSave();
         const pid_t game = StartGame(x);
         ASSERT_GT(game, 0);
-        int status = 0;
-        // The game's end, or its word that it has no box to show, ends the wait as a failure.
-        auto noBox = [&]() { return Err().find("no message box") != std::string::npos; };
-        ASSERT_TRUE(
-            WaitUntil([&]() { return alertShown() || noBox() || waitpid(game, &status, WNOHANG) == game; }));
-        ASSERT_TRUE(alertShown()) << (noBox() ? "the game could not show its alert"
-                                              : "the game ended with " + std::to_string(status) +
-                                                    " before its alert")
-                                  << ":\n"
-                                  << Err();
+        ASSERT_FALSE(AwaitAlert(x, game, kSaveAsideTitle).empty());
         const std::vector<pid_t> started = DescendantsOf(game);
         EXPECT_FALSE(started.empty()) << "the alert is shown by a process of the game's";
         for (int n = 1; n <= c.times; n++) {
             ASSERT_EQ(kill(game, c.signal), 0);
-            if (n < c.times) {
-                // The first stop is taken, and held up by the alert, which stays.
+            if (n < c.times) {  // the first stop is taken before the second is sent
                 ASSERT_TRUE(WaitUntil([&]() { return !InSignalMask(game, "ShdPnd", c.signal); }));
-                EXPECT_TRUE(alertShown());
             }
         }
+        int status = 0;
         ASSERT_EQ(waitpid(game, &status, 0), game);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << "\n" << Err();
+        const std::string err = Err();
+        // A box closed by a stop is no box that failed.
+        EXPECT_EQ(err.find("no message box"), std::string::npos) << err;
+        if (c.signal == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else if (err.find("stopped again: ended at once") != std::string::npos) {
+            // The second stop came while the first was under way.
+            EXPECT_EQ(c.times, 2) << err;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << "\n" << err;
+            EXPECT_TRUE(access(SavePath().c_str(), F_OK) != 0 || SaveIsWhole(SavePath()));
+        } else {
+            // The stop closed the box (its text is on stderr), and the game saved and ended.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
+            EXPECT_NE(err.find(std::string("ALERT: ") + kSaveAsideTitle + ": "), std::string::npos) << err;
+            EXPECT_TRUE(SaveIsWhole(SavePath())) << err;
+        }
 
         std::vector<pid_t> left;
         std::vector<std::string> windows;
@@ -229,6 +317,117 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
         for (pid_t pid : left)  // for the next case
             kill(pid, SIGKILL);
         WaitUntil([&]() { return RunningChildren(ours).empty(); });
+    }
+}
+
+// Under a window manager, with the box up: whatever is done to the game's window, the box stays
+// above it (it belongs to it) and the game's window shows the game at its size, neither left
+// black nor white. The box still takes the answer: once it is closed, the game plays on.
+TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
+    XServer x("1280x800x24");
+    ASSERT_TRUE(x.Started()) << x.Error();
+    if (std::string why = x.StartWindowManager(); !why.empty())
+        GTEST_SKIP() << why;
+    // The save cannot be made (a folder where its temporary file goes): the game says so in an
+    // alert once its resources are loaded, and waits for the player to close it.
+    ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_data + "/skarvo.save.tmp").c_str(), 0700), 0);
+    const pid_t game = StartGame(x);
+    ASSERT_GT(game, 0);
+    const std::string box = AwaitAlert(x, game, kAlertTitle);
+    ASSERT_FALSE(box.empty());
+    const std::string window = x.ShownWindowOf(game);
+    ASSERT_FALSE(window.empty());
+    const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
+    const unsigned long boxId = strtoul(box.c_str(), nullptr, 16);
+    EXPECT_EQ(x.TransientFor(box), gameId) << "the box does not belong to the game's window";
+
+    struct Change {
+        const char* what;
+        std::vector<std::vector<std::string>> commands;  // xdotool's, on the game's window
+        int width = 0, height = 0;                       // its size after them (0: as it was)
+    };
+    const Change changes[] = {
+        {"made large", {{"windowsize", window, "1200", "720"}}, 1200, 720},
+        {"minimised and restored",
+         {{"windowminimize", "--sync", window}, {"windowactivate", "--sync", window}}},
+        {"clicked", {{"mousemove", "--window", window, "10", "10"}, {"click", "1"}}},
+        {"made small", {{"windowsize", window, "300", "200"}}, 300, 200},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        for (const std::vector<std::string>& command : c.commands)
+            ASSERT_TRUE(x.Xdotool(command).Ok());
+        auto above = [&]() {
+            const std::vector<unsigned long> order = x.Stacking();
+            const auto g = std::find(order.begin(), order.end(), gameId);
+            const auto b = std::find(order.begin(), order.end(), boxId);
+            return g != order.end() && b != order.end() && b > g;
+        };
+        Shares shares;
+        auto drawn = [&]() {
+            shares = SharesOnScreen(x, gameId);
+            return shares.black < 0.05 && shares.white < 0.05;
+        };
+        auto sized = [&]() {
+            return c.width == 0 || x.SizeOf(window) == std::pair<int, int>(c.width, c.height);
+        };
+        const bool done =
+            WaitUntil([&]() { return sized() && above() && drawn(); }, std::chrono::seconds(60));
+        printf("%s: %.1f%% black, %.1f%% white\n", c.what, shares.black * 100, shares.white * 100);
+        EXPECT_TRUE(done) << "box above the game: " << above() << ", sized: " << sized() << ", "
+                          << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
+                          << x.Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out << Err();
+    }
+    // The answer, then a stop: the game went on and ends as usual.
+    ASSERT_TRUE(x.Xdotool({"key", "--window", box, "Return"}).Ok());
+    ASSERT_TRUE(WaitUntil([&]() { return x.WindowNamed(kAlertTitle).empty(); }));
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Err();
+}
+
+// The game's window destroyed by another program, or the X server gone: the game saves (the save
+// file it wrote as it started is removed first, so the one found after was written at the end) and
+// exits with a line on stderr: 0 for the window, 1 for the display.
+TEST_F(AlertWindow, TheWindowDestroyedOrTheDisplayGoneIsAStop) {
+    struct Case {
+        const char* what;
+        bool display;  // the server ends, rather than the window
+        const char* line;
+        int code;
+    };
+    const Case cases[] = {
+        {"window destroyed", false, "skarvo: the window was destroyed from outside", 0},
+        {"display gone", true, "skarvo: the display went away", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(m_data);
+        XServer x;
+        ASSERT_TRUE(x.Started()) << x.Error();
+        const pid_t game = StartGame(x);
+        ASSERT_GT(game, 0);
+        int status = 0;
+        // The first save, once the game's resources are loaded and proved: the sign to act on.
+        ASSERT_TRUE(WaitUntil([&]() {
+            return SaveIsWhole(SavePath()) || waitpid(game, &status, WNOHANG) == game;
+        })) << Err();
+        ASSERT_TRUE(SaveIsWhole(SavePath())) << status << "\n" << Err();
+        ASSERT_EQ(unlink(SavePath().c_str()), 0);
+        if (c.display) {
+            x.End();
+        } else {
+            const std::string window = x.ShownWindowOf(game);
+            ASSERT_FALSE(window.empty());
+            ASSERT_TRUE(x.Xdotool({"windowclose", window}).Ok());
+        }
+        ASSERT_EQ(waitpid(game, &status, 0), game);
+        const std::string err = Err();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << status << "\n" << err;
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_TRUE(SaveIsWhole(SavePath())) << err;
     }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Platform/Process/ChildProcess.h"
+#include "SpawnToFiles.h"
 
 #include <cerrno>
 #include <csignal>
@@ -221,6 +222,19 @@ public:
         return std::string();
     }
 
+    // The window with that title at any depth ("0x..." id; under a window manager each top-level
+    // window sits in a frame of the manager's); empty while there is none.
+    std::string WindowNamed(const std::string& title) const {
+        const std::string quoted = " \"" + title + "\":";
+        for (const std::string& line : Lines(Run({"xwininfo", "-root", "-tree"}).out)) {
+            const size_t at = line.find_first_not_of(' ');
+            if (at != std::string::npos && line.compare(at, 2, "0x") == 0 &&
+                line.find(quoted) != std::string::npos)
+                return line.substr(at, line.find(' ', at) - at);
+        }
+        return std::string();
+    }
+
     // Makes the window W x H pixels, as a user dragging its border or a window manager
     // maximising it would. Returns without waiting for the program to see it.
     bool Resize(const std::string& window, int width, int height) const {
@@ -245,7 +259,57 @@ public:
         return {width, height};
     }
 
+    // Starts a window manager (openbox) on the server, which then stacks, decorates and focuses
+    // windows as on a desktop; returns once it manages the screen. It ends with the server. Why it
+    // could not start, or empty.
+    std::string StartWindowManager() {
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            return "no openbox on this machine (tools/install-deps.sh installs it)";
+        int rc = 0;
+        const pid_t pid =
+            SpawnToFiles({"/usr/bin/openbox", "--sm-disable"}, Environment(), "/dev/null", "/dev/null", &rc);
+        if (pid < 0)
+            return std::string("openbox did not start: ") + strerror(rc);
+        m_manager = pid;
+        // Its sign: the root window names the window manager's own window.
+        for (;;) {
+            if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id #") !=
+                std::string::npos)
+                return std::string();
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                m_manager = -1;
+                return "openbox ended as it started";
+            }
+            usleep(20000);
+        }
+    }
+
+    // The top-level windows as the window manager stacks them, bottom first (numbers as xdotool
+    // gives them); empty without a window manager.
+    std::vector<unsigned long> Stacking() const {
+        return Ids(Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out);
+    }
+    // The window that the window says it belongs to (WM_TRANSIENT_FOR); 0 for none.
+    unsigned long TransientFor(const std::string& window) const {
+        const std::vector<unsigned long> ids = Ids(Run({"xprop", "-id", window, "WM_TRANSIENT_FOR"}).out);
+        return ids.empty() ? 0 : ids.front();
+    }
+
+    // Ends the server now, as a display that goes away (its clients lose their connection).
+    void End() { Stop(); }
+
 private:
+    // The window ids in xprop's output ("... # 0x400007, 0x600003").
+    static std::vector<unsigned long> Ids(const std::string& text) {
+        std::vector<unsigned long> ids;
+        const size_t hash = text.find('#');
+        for (size_t at = text.find("0x", hash == std::string::npos ? text.size() : hash);
+             at != std::string::npos; at = text.find("0x", at + 2))
+            ids.push_back(strtoul(text.c_str() + at, nullptr, 16));
+        return ids;
+    }
+
     // The top-level windows' ids, each with its line of xwininfo (which holds its title).
     std::vector<std::pair<std::string, std::string>> TopLevel() const {
         std::vector<std::pair<std::string, std::string>> windows;
@@ -293,6 +357,12 @@ private:
     }
 
     void Stop() {
+        if (m_manager > 0) {
+            kill(m_manager, SIGTERM);
+            while (waitpid(m_manager, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            m_manager = -1;
+        }
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             int status;
@@ -306,6 +376,7 @@ private:
     }
 
     pid_t m_pid = -1;
-    int m_ready = -1;  // the server's standard output
+    int m_ready = -1;      // the server's standard output
+    pid_t m_manager = -1;  // the window manager, when one was started
     std::string m_display, m_error, m_log;
 };

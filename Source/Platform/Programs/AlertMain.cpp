@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <sys/prctl.h>
@@ -35,14 +36,21 @@ int main(int argc, char** argv) {
     // The game's end is told by SIGTERM; a game that ended before that was asked is seen by its
     // process id no longer being our parent's.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (argc != 2 || getppid() != pid_t(atol(argv[1])))
+    if (argc < 2 || argc > 3 || getppid() != pid_t(atol(argv[1])))
         return 1;
     std::string text;
     plat::ReadAll(STDIN_FILENO, 0, &text);  // a read that fails shows what came before it
     const size_t split = text.find('\0');
     const std::string title = text.substr(0, split);
     const std::string message = split == std::string::npos ? std::string() : text.substr(split + 1);
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) != 0) {
+    // The game's window as the box's owner: a window manager keeps the box above it (a click on
+    // the game does not hide it) and SDL centres it there. A window that cannot be had (gone
+    // already) leaves the box on its own.
+    SDL_Window* owner = nullptr;
+    if (argc == 3 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        owner =
+            SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(strtoull(argv[2], nullptr, 10))));
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), owner) != 0) {
         fputs(SDL_GetError(), stdout);
         return 1;
     }

@@ -16,8 +16,9 @@ inline constexpr uint32_t kPictureMaxSide = 4096;
 inline constexpr size_t kPictureMaxInput = size_t(64) << 20;
 inline constexpr int kPictureTimeLimitSeconds = 10;
 
-// Shows an error in a message box: `skarvo-alert <the game's process id>`, the title, a NUL and
-// the message on standard input. Exits 0 once the box is closed; 1, with why on standard output,
+// Shows an error in a message box: `skarvo-alert <the game's process id> [<the game's X window>]`,
+// the title, a NUL and the message on standard input. Given the game's window, the box belongs to
+// it (it stays above it, centred on it). Exits 0 once the box is closed; 1, with why on standard output,
 // when no box could be shown. It leads a process group of its own and ends the whole group when
 // the game ends.
 inline constexpr char kAlertProgram[] = "skarvo-alert";

@@ -5,11 +5,17 @@
 #include "Platform/Process/ChildProcess.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace plat {
@@ -22,9 +28,60 @@ struct WindowState {
     bool headless = false;
     bool videoUp = false;
     bool mouseDown = false;
+    unsigned long xWindow = 0;  // the window's X id, 0 when it is not an X window
+    Display* xDisplay = nullptr;
 };
 
 WindowState gWindow;
+
+// What happens to the X connection: Xlib's own handlers end the process on the first error,
+// unsaved. A window destroyed by another client is a stop; a display gone is told to the game.
+std::atomic<unsigned long> gOurXWindow{0};  // the X id of the game's window
+std::atomic<bool> gWindowLost{false};
+std::atomic<void (*)()> gDisplayLost{nullptr};
+XErrorHandler gFormerErrorHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+    const unsigned long ours = gOurXWindow.load();
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && ours != 0 &&
+        error->resourceid == ours) {
+        gWindowLost.store(true);
+        return 0;
+    }
+    return gFormerErrorHandler ? gFormerErrorHandler(display, error) : 0;
+}
+
+[[noreturn]] void DisplayGone() {
+    if (void (*handler)() = gDisplayLost.load())
+        handler();
+    static const char kLine[] = "skarvo: the display went away\n";
+    ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+int OnXIOError(Display*) {
+    DisplayGone();
+}
+
+void OnXIOErrorExit(Display*, void*) {
+    DisplayGone();
+}
+
+void WatchX11() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(gWindow.window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    gWindow.xWindow = info.info.x11.window;
+    gWindow.xDisplay = info.info.x11.display;
+    gOurXWindow.store(gWindow.xWindow);
+    XErrorHandler former = XSetErrorHandler(&OnXError);
+    if (former != &OnXError)
+        gFormerErrorHandler = former;
+    XSetIOErrorHandler(&OnXIOError);
+    XSetIOErrorExitHandler(info.info.x11.display, &OnXIOErrorExit, nullptr);
+}
 
 bool EnvSet(const char* name) {
     const char* v = getenv(name);
@@ -85,6 +142,8 @@ bool CreateWindowAndContext(const WindowConfig& config, std::string* error) {
         return false;
     }
     SDL_GL_SetSwapInterval(config.vsync && !gWindow.headless ? 1 : 0);
+    if (!gWindow.headless)
+        WatchX11();
     return true;
 }
 
@@ -114,6 +173,9 @@ bool TranslateWindowEvent(const SDL_WindowEvent& e, WindowEvent* out) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             out->kind = WindowEventKind::Resized;
             Window_DrawableSize(&out->width, &out->height);
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out->kind = WindowEventKind::Exposed;
             return true;
         default:
             return false;
@@ -217,6 +279,10 @@ void Window_Close() {
     }
     if (gWindow.window)
         SDL_DestroyWindow(gWindow.window);
+    // The errors of a window destroyed from outside are taken here, by our handler: SDL puts the
+    // one it found back as its video ends.
+    if (gWindow.xDisplay && gWindowLost.load())
+        XSync(gWindow.xDisplay, False);
     if (gWindow.videoUp)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gWindow = WindowState();
@@ -264,20 +330,51 @@ double Window_Seconds() {
 
 namespace {
 std::atomic<int> gAlertShown{0};  // the message box program's process group while it is up
+std::atomic<bool> gCloseAlerts{false};
+std::atomic<bool> gEndingAtOnce{false};
 }  // namespace
 
-bool Window_ShowError(const char* title, const char* message) {
-    if (gWindow.headless || Window_NoDisplay())
+bool Window_ShowError(const char* title, const char* message, const std::function<void()>& whileUp) {
+    if (gWindow.headless || Window_NoDisplay() || gCloseAlerts.load())
         return false;
     ChildRun run;
     run.setup.args = {Child_ProgramPath(kAlertProgram), std::to_string(getpid())};
+    if (gWindow.xWindow && !gWindowLost.load())
+        run.setup.args.push_back(std::to_string(gWindow.xWindow));  // its owner
     run.setup.quietErrors = true;
     run.setup.ownGroup = true;
     run.input = std::string(title) + '\0' + message;
     run.running = &gAlertShown;
-    const ChildOutput box = Child_Run(run);
+    // The box runs to its end on a thread of its own, so that this one keeps the window drawn.
+    ChildOutput box;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread runner([&]() {
+        ChildOutput out = Child_Run(run);
+        std::lock_guard<std::mutex> lock(mutex);
+        box = std::move(out);
+        done = true;
+        ended.notify_all();
+    });
+    for (;;) {
+        if (gCloseAlerts.load())
+            Child_EndGroup(gAlertShown);  // again until it is gone: it may not have started yet
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&]() { return done; }))
+                break;
+        }
+        if (whileUp)
+            whileUp();
+    }
+    runner.join();
+    while (gEndingAtOnce.load())
+        pause();  // the signal that ends the process is on its way
     if (box.Succeeded())
         return true;
+    if (gCloseAlerts.load())
+        return false;  // closed by a stop: no fault of the box's
     if (!box.started)
         fprintf(stderr, "skarvo: no message box: cannot start %s (%s)\n", run.setup.args[0].c_str(),
                 strerror(box.startError));
@@ -287,8 +384,22 @@ bool Window_ShowError(const char* title, const char* message) {
     return false;
 }
 
-void Window_EndAlert() {
+void Window_CloseAlerts() {
+    gCloseAlerts.store(true);
     Child_EndGroup(gAlertShown);
+}
+
+void Window_EndAlert() {
+    gEndingAtOnce.store(true);
+    Child_EndGroup(gAlertShown);
+}
+
+bool Window_Lost() {
+    return gWindowLost.load();
+}
+
+void Window_SetDisplayLostHandler(void (*handler)()) {
+    gDisplayLost.store(handler);
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 // stamps in seconds.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -25,6 +26,7 @@ enum class WindowEventKind {
     Minimized,
     Restored,
     Resized,  // width and height: the new drawable size
+    Exposed,  // part of the window was uncovered: its picture is to be drawn again
     TouchDown,
     TouchMove,
     TouchUp,
@@ -65,9 +67,25 @@ double Window_Seconds();
 
 // Shows an error to the player as a message box when a display exists (never headless), and
 // returns once it is closed; whether a box was shown (if not, a line on stderr says why). The box
-// is a program of its own (skarvo-alert beside the game), which goes when the game goes.
-bool Window_ShowError(const char* title, const char* message);
-// Ends the message box on screen, if one is: for a game about to end at once. Any thread.
+// is a program of its own (skarvo-alert beside the game), which goes when the game goes. It
+// belongs to the game's window: it stays above it, centred on it. While it is up, `whileUp` (when
+// given) is called on this thread again and again, a few milliseconds apart: the game keeps its
+// window drawn meanwhile.
+bool Window_ShowError(const char* title, const char* message, const std::function<void()>& whileUp = {});
+// Closes the message box on screen, if one is, and every one shown from now on as soon as it is
+// up: a stop is under way and nobody is to be kept waiting for a press. Window_ShowError then
+// returns false without a word on stderr (its caller puts the text there). Any thread.
+void Window_CloseAlerts();
+// Ends the message box on screen, if one is: for a game about to end at once by a signal. From
+// then on Window_ShowError does not return (the process is ending). Any thread.
 void Window_EndAlert();
+
+// The window destroyed from outside (by another client of the display): the game is to save
+// and end. Once true, stays true.
+bool Window_Lost();
+// Called on the thread that finds the display gone (its connection closed, the server ended):
+// it must not return (it saves what it can and ends the process). Without one, the process
+// exits with code 1.
+void Window_SetDisplayLostHandler(void (*handler)());
 
 }  // namespace plat
