@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cstdio>
 #include <mutex>
 
 namespace plat {
@@ -18,31 +19,68 @@ const char* const kFaces[] = {
 };
 constexpr int kFaceCount = static_cast<int>(sizeof(kFaces) / sizeof(kFaces[0]));
 
+// A face's file is read through a stream of our own rather than mapped whole: the faces are
+// large (megabytes of kanji and hangul) and a name needs a few glyphs of them, and every page of
+// a mapping the look-ups touch (with the kernel's read-ahead around it) would count as the
+// game's memory.
+unsigned long ReadFace(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    FILE* file = static_cast<FILE*>(stream->descriptor.pointer);
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+        return count == 0 ? 1 : 0;  // a seek (count 0) reports failure with a non-zero result
+    return count == 0 ? 0 : static_cast<unsigned long>(std::fread(buffer, 1, count, file));
+}
+
+void CloseFace(FT_Stream stream) {
+    std::fclose(static_cast<FILE*>(stream->descriptor.pointer));
+}
+
 struct Faces {
     std::mutex lock;
     bool opened = false;
     FT_Library library = nullptr;
     FT_Face faces[kFaceCount] = {};
+    FT_StreamRec streams[kFaceCount] = {};
+    bool tried[kFaceCount] = {};
 
-    // Opened on first use; a face that is missing is skipped.
-    void Open() {
-        if (opened)
-            return;
-        opened = true;
-        if (FT_Init_FreeType(&library) != 0) {
-            library = nullptr;
-            return;
+    bool OpenFace(int i) {
+        FILE* file = std::fopen(kFaces[i], "rb");
+        if (!file)
+            return false;
+        std::setvbuf(file, nullptr, _IOFBF, 4096);
+        std::fseek(file, 0, SEEK_END);
+        FT_StreamRec& stream = streams[i];
+        stream.size = static_cast<unsigned long>(std::ftell(file));
+        stream.descriptor.pointer = file;
+        stream.read = ReadFace;
+        stream.close = CloseFace;
+        FT_Open_Args args = {};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = &stream;
+        if (FT_Open_Face(library, &args, 0, &faces[i]) != 0) {
+            faces[i] = nullptr;  // FreeType closed the stream
+            return false;
         }
-        for (int i = 0; i < kFaceCount; ++i)
-            if (FT_New_Face(library, kFaces[i], 0, &faces[i]) != 0)
-                faces[i] = nullptr;
+        return true;
     }
 
+    // Each face is opened when a character is first looked for past the faces before it; a
+    // face that is missing is skipped.
     FT_Face FaceFor(uint32_t code) {
-        Open();
-        for (FT_Face face : faces)
-            if (face && FT_Get_Char_Index(face, code) != 0)
-                return face;
+        if (!opened) {
+            opened = true;
+            if (FT_Init_FreeType(&library) != 0)
+                library = nullptr;
+        }
+        if (!library)
+            return nullptr;
+        for (int i = 0; i < kFaceCount; ++i) {
+            if (!tried[i]) {
+                tried[i] = true;
+                OpenFace(i);
+            }
+            if (faces[i] && FT_Get_Char_Index(faces[i], code) != 0)
+                return faces[i];
+        }
         return nullptr;
     }
 
