@@ -1,6 +1,8 @@
 // Wrapping UTF-8 text into lines of a given number of columns (implementation).
 #include "Tessam/TextWrap.h"
 
+#include "Tessam/LineBreak.h"
+
 #include <vector>
 
 namespace {
@@ -12,24 +14,10 @@ struct Unit {
     i32 begin = 0;
     i32 end = 0;
     i32 width = 1;
-    bool space = false;  // a place to break, dropped at the break
-    bool wide = false;   // a line may break before and after it
-    bool slash = false;  // a long word may break after it
+    bool space = false;        // a place to break, dropped at the break
+    bool breakBefore = false;  // the text's rules let a line break before it
+    bool slash = false;        // a long word may break after it
 };
-
-// East Asian wide and fullwidth characters: two columns.
-bool IsWide(u32 c) {
-    static const u32 kRanges[][2] = {
-        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
-        {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-        {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-        {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-    };
-    for (const auto& range : kRanges)
-        if (c >= range[0] && c <= range[1])
-            return true;
-    return false;
-}
 
 // The length of the unit that starts at s[0] (n bytes left, n > 0), its code point in *c, or
 // kNotACharacter for a byte that starts no well-formed sequence (then the unit is the lead byte
@@ -72,9 +60,13 @@ i32 NextUnit(const u8* s, i32 n, u32* c) {
     return k;
 }
 
+// The units of text [begin, end), with where the engine's rules let a line break. In a path
+// (a '/' since the last space) a line breaks only after a '/', never after a hyphen.
 std::vector<Unit> Units(const char* text, i32 begin, i32 end) {
     std::vector<Unit> units;
     const u8* bytes = reinterpret_cast<const u8*>(text);
+    u32 previous = 0;
+    bool path = false;
     for (i32 at = begin; at < end;) {
         u32 c;
         Unit unit;
@@ -82,9 +74,17 @@ std::vector<Unit> Units(const char* text, i32 begin, i32 end) {
         at += NextUnit(bytes + at, end - at, &c);
         unit.end = at;
         unit.space = c == ' ' || c == '\t';
-        unit.wide = c != kNotACharacter && IsWide(c);
         unit.slash = c == '/';
-        unit.width = unit.wide ? 2 : (c < 0x20 && !unit.space) || c == 0x7F ? 0 : 1;
+        if (c == kNotACharacter) {
+            c = 0xFFFD;  // a bad byte is shown as the replacement character: one column
+            unit.width = 1;
+        } else {
+            unit.width = unit.space ? 1 : CharColumns(c);
+        }
+        unit.breakBefore = !units.empty() && !units.back().space && IsLineBreakAllowed(previous, c) &&
+                           !(path && previous == '-');
+        path = !unit.space && (path || unit.slash);
+        previous = c;
         units.push_back(unit);
     }
     return units;
@@ -107,13 +107,11 @@ public:
                 i++;
                 continue;
             }
-            // A word: a wide character alone, or the run of other characters up to a space or a
-            // wide one.
+            // A word: the characters up to a space or the next place the rules let a line break.
             i32 end = i + 1;
             i32 width = units[i].width;
-            if (!units[i].wide)
-                for (; end < count && !units[end].space && !units[end].wide; ++end)
-                    width += units[end].width;
+            for (; end < count && !units[end].space && !units[end].breakBefore; ++end)
+                width += units[end].width;
             const i32 room = m_columns - m_width - m_pendingWidth;
             if (width <= room) {
                 Put(units, i, end);

@@ -47,18 +47,24 @@ TEST_F(FeverTest, OneGlyphForEachLetterOfTheWord) {
 }
 
 // A letter the title font has no glyph for shows nothing and takes no place: every other letter
-// keeps its own picture at its own place, left to right, and the last one stays last.
+// keeps its own picture at its own place, left to right, and the last one stays last. (A letter
+// of another script is drawn from the installed faces; a lone surrogate, what a broken text
+// decodes to, is drawn by none.)
 TEST_F(FeverTest, ALetterWithoutAGlyphLeavesTheOthersInTheirPlaces) {
     Font* font = FindGameFont("white_text_74");
     ASSERT_NE(font, nullptr);
-    const u32 kMissing = 0x4E00;
+    const u32 kMissing = 0xD800;
     ASSERT_TRUE(IsMissingGlyph(font->GetGlyph(kMissing)))
         << "the title font gained the test's missing letter";
     const CString<wchar_t> word = GameStrings::Instance()->Get(L"Fever");
     const struct {
         const wchar_t* text;
         i32 missingAt;
-    } cases[] = {{L"Fe\u4E00ver", 2}, {L"\u4E00Fever", 0}, {L"Fever\u4E00", 5}};
+    } cases[] = {{L"Fe\xD800ver", 2},
+                 {L"\xD800"
+                  L"Fever",
+                  0},
+                 {L"Fever\xD800", 5}};
     for (const auto& c : cases) {
         GameStrings::Instance()->Set(L"Fever", c.text);
         Fever title;

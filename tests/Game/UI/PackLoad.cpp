@@ -38,7 +38,7 @@ void AddAtlas(const char* rawName, bool fonts, ResourceScript& script) {
 
 }  // namespace
 
-bool LoadGamePack(const std::string& packPath, std::string& error) {
+bool LoadGamePack(const std::string& packPath, std::string& error, const char* locale) {
     if (!gMakers)
         gMakers = new Makers();
     ResourceLoader* loader = ResourceLoader::Instance();
@@ -47,7 +47,7 @@ bool LoadGamePack(const std::string& packPath, std::string& error) {
     loader->SetPackKey(key, keyLength);
     loader->SetPackPath(packPath.c_str());
     loader->SetMediaFolder("media");
-    loader->SetBasePath("locale/english");
+    loader->SetBasePath(locale);
     loader->RegisterMaker("raw", &gMakers->raw);
     loader->RegisterMaker("texture", &gMakers->texture);
     loader->RegisterMaker("image", &gMakers->image);

@@ -6,7 +6,8 @@
 
 #include <string>
 
-// False with a reason when something the game needs did not load.
-bool LoadGamePack(const std::string& packPath, std::string& error);
+// False with a reason when something the game needs did not load. locale is the folder of the
+// texts and their fonts, as the game picks it from the language.
+bool LoadGamePack(const std::string& packPath, std::string& error, const char* locale = "locale/english");
 // Unloads everything and forgets the makers.
 void UnloadGamePack();

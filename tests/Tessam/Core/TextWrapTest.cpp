@@ -1,5 +1,6 @@
 // Tests of wrapping UTF-8 text into lines of a number of columns: English at spaces, Japanese
-// between characters, paths after a '/', line breaks kept, bytes that are not UTF-8.
+// between characters but not against its rules, Korean at spaces, columns of wide, combining and
+// emoji characters, paths after a '/', line breaks kept, bytes that are not UTF-8.
 #include "Tessam/TextWrap.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,17 @@ TEST(TextWrap, LinesBreakWhereTheyShould) {
          "セーブファイルはこのセーブキーでは開けません。ゲームは初めて\nの起動と同じように始まります。"},
         {"Japanese beside a word, which stays whole", 12, "ファイルsave.datは開けません",
          "ファイル\nsave.datは開\nけません"},
-        {"fullwidth and hangul are wide too", 4, "ＡＢＣ한국", "ＡＢ\nＣ한\n국"},
+        {"fullwidth and hangul are wide too, a Korean word stays whole", 4, "ＡＢＣ한국", "ＡＢ\nＣ\n한국"},
+        {"Korean breaks at spaces only", 10, "한국어 텍스트는 단어로", "한국어\n텍스트는\n단어로"},
+        {"no line starts with 。", 10, "あいうえお。かき", "あいうえ\nお。かき"},
+        {"no line starts with a small kana", 10, "アイウエカット", "アイウエ\nカット"},
+        {"no line ends with 「", 10, "あいうえ「お」", "あいうえ\n「お」"},
+        {"a combining accent takes no column and stays with its letter", 5,
+         "e\u0301e\u0301e\u0301e\u0301e\u0301 e\u0301", "e\u0301e\u0301e\u0301e\u0301e\u0301\ne\u0301"},
+        {"a voicing mark takes no column", 4, "かか\u3099", "かか\u3099"},
+        {"a voicing mark is not cut from its kana", 3, "かか\u3099", "か\nか\u3099"},
+        {"an emoji is two columns", 5, "abc 😀😀😀", "abc\n😀😀\n😀"},
+        {"a hyphen outside a path is a place to break", 10, "a well-known one", "a well-\nknown one"},
         {"a wide character wider than the line takes one of its own", 1, "日本", "日\n本"},
         {"a cut sequence stays in one piece, one column wide", 3,
          "ab\xE3\x81"

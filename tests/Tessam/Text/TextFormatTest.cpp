@@ -129,10 +129,11 @@ TEST_F(TextFormatTest, BreakRules) {
         u32 before, after;
         bool allowed;
     } cases[] = {
-        {'a', ' ', true},        {'a', 'b', false},       {'-', 'b', true},        {'a', 0x65E5, true},
-        {0x65E5, 'a', true},     {0x65E5, 0x3001, false}, {0x300C, 0x65E5, false}, {'"', 0x65E5, false},
-        {0x65E5, '"', false},    {0xD55C, 0xAD6D, false}, {0xD55C, ' ', true},     {'a', 0x3000, true},
-        {0x65E5, 0x30FC, false}, {'(', ' ', false},
+        {'a', ' ', true},         {'a', 'b', false},        {'-', 'b', true},        {'a', 0x65E5, true},
+        {0x65E5, 'a', true},      {0x65E5, 0x3001, false},  {0x300C, 0x65E5, false}, {'"', 0x65E5, false},
+        {0x65E5, '"', false},     {0xD55C, 0xAD6D, false},  {0xD55C, ' ', true},     {'a', 0x3000, true},
+        {0x65E5, 0x30FC, false},  {'(', ' ', false},        {0x304B, 0x3099, false}, {'e', 0x0301, false},
+        {0x200D, 0x1F600, false}, {0x1F600, 0x1F600, true}, {0xFF76, 0xFF76, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsLineBreakAllowed(c.before, c.after), c.allowed) << std::hex << c.before << " " << c.after;
@@ -143,6 +144,17 @@ TEST_F(TextFormatTest, BreakRules) {
         EXPECT_TRUE(IsNoEndChar(c)) << std::hex << c;
     EXPECT_FALSE(IsNoStartChar('a'));
     EXPECT_FALSE(IsNoEndChar(0x10022));
+    // Columns in a fixed-width text.
+    const struct {
+        u32 c;
+        i32 columns;
+    } widths[] = {
+        {'a', 1},    {0xE9, 1},   {0x3B1, 1},  {0x416, 1},   {0xFF76, 1},  {0x65E5, 2}, {0x3042, 2},
+        {0xD55C, 2}, {0x1100, 2}, {0xFF21, 2}, {0x1F600, 2}, {0x20B9F, 2}, {0x0301, 0}, {0x3099, 0},
+        {0x1160, 0}, {0xFE0F, 0}, {0x200D, 0}, {'\n', 0},    {0x7F, 0},
+    };
+    for (const auto& w : widths)
+        EXPECT_EQ(CharColumns(w.c), w.columns) << std::hex << w.c;
 }
 
 TEST_F(TextFormatTest, MaskFilterSpaceWidthAndAngle) {

@@ -234,13 +234,22 @@ f32 BitMapFont::GetKerning(u32 first, u32 second) const {
 const Glyph* BitMapFont::GetGlyph(u32 character) const {
     if (m_glyphs.IsEmpty())
         return nullptr;
-    // Codes are 16-bit: a character outside the plane has no glyph rather than another's.
+    // Codes are 16-bit: a character outside the plane has no glyph of the file's own.
     if (character <= 0xFFFF && static_cast<i32>(character) < m_glyphs.GetCount()) {
         const Glyph* g = m_glyphs[static_cast<i32>(character)];
         if (g)
             return g;
     }
+    if (m_fallback) {
+        const Glyph* g = m_fallback->Get(character);
+        if (g)
+            return g;
+    }
     return m_glyphs[0];
+}
+
+void BitMapFont::EnableFallback(i32 pixelHeight, i32 outline) {
+    m_fallback = std::make_unique<FallbackGlyphs>(pixelHeight, outline);
 }
 
 void BitMapFont::SetSpacing(f32 charSpacing, f32 lineSpacing) {

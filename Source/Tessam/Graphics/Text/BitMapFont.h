@@ -11,7 +11,10 @@
 
 #include "Tessam/Array.h"
 #include "Tessam/ArrayFixed.h"
+#include "Tessam/Graphics/Text/FallbackGlyphs.h"
 #include "Tessam/Graphics/Text/Font.h"
+
+#include <memory>
 
 class IIOStream;
 
@@ -36,7 +39,13 @@ public:
     void SetLineSpacing(f32 spacing) override;
     const FontMetrics* GetMetrics() const override { return &m_metrics; }
     f32 GetKerning(u32 first, u32 second) const override;
+    // A character without a glyph of its own gets the empty glyph, or with the fallback on, one
+    // drawn from the installed faces (FallbackGlyphs; whitespace and controls stay empty).
     const Glyph* GetGlyph(u32 character) const override;
+    // Characters the font does not hold are drawn at run time, pixelHeight to the em, outlined.
+    void EnableFallback(i32 pixelHeight, i32 outline);
+    // Null while the fallback is off.
+    const FallbackGlyphs* GetFallback() const { return m_fallback.get(); }
 
     // Places the font's image at (x, y) of a larger texture: glyph uvs are rescaled from the
     // font's own width x height to the texture's size and shifted.
@@ -62,6 +71,7 @@ private:
     Array<KerningPair> m_kerningIndex;  // one entry per key, amounts summed, sorted by key
     Array<u32> m_kerningFirst;          // bit per code: some key has it as its high half
     Array<u32> m_kerningSecond;         // bit per code: a key of the "anything then this" form
+    std::unique_ptr<FallbackGlyphs> m_fallback;
 };
 
 // The smallest power of two not below v (1 for v below 2).

@@ -38,5 +38,10 @@ IResource* FontMaker::Make(ResourceParams* params, IIOStream*) {
     }
     if (srcW >= 1 && srcH >= 1)
         font->SetTextureRegion(x, y, NextPowerOfTwo(srcW), NextPowerOfTwo(srcH));
+    // Characters the font does not hold (a friend's name in another script) are drawn at run
+    // time at the font's size: its line advance is the face's line height, 1.164 em for the
+    // game's faces, and its outline about a twelfth of the em.
+    const i32 em = static_cast<i32>(font->GetMetrics()->lineAdvance / 1.164f + 0.5f);
+    font->EnableFallback(em, em / 12 > 1 ? em / 12 : 1);
     return font;
 }

@@ -1,14 +1,13 @@
 // TextFormat: a text, its font, a box and alignment flags, broken into lines that fit the
-// box. Breaks follow the Japanese rules (no line starts with closing punctuation or small
-// kana, none ends with an opening bracket); CJK text breaks between any two characters,
-// Korean and Latin text at whitespace (Latin also after a hyphen). Every setter that changes
-// what the layout depends on lays out again, so the lines are always current.
-// Depends on: Font, CString, ArrayFixed.
+// box, where the engine's line-breaking rules (LineBreak.h) allow it. Every setter that
+// changes what the layout depends on lays out again, so the lines are always current.
+// Depends on: Font, CString, ArrayFixed, LineBreak.
 #pragma once
 
 #include "Tessam/ArrayFixed.h"
 #include "Tessam/CString.h"
 #include "Tessam/Graphics/Text/Font.h"
+#include "Tessam/LineBreak.h"
 
 // Alignment flags, combined by OR.
 enum TextAlignment : u32 {
@@ -28,13 +27,6 @@ struct TextLine {
     u16 index;   // the line's position in the list
     u16 unused;
 };
-
-// 9 to 13, 32 and U+3000.
-bool IsTextWhitespace(u32 c);
-// May a line break between b and the following c?
-bool IsLineBreakAllowed(u32 b, u32 c);
-bool IsNoStartChar(u32 c);
-bool IsNoEndChar(u32 c);
 
 class TextFormat {
 public:

@@ -37,6 +37,11 @@ std::string PackPath() {
     return std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack";
 }
 
+// The texts and fonts the pack is loaded with: English unless the test program names others.
+#ifndef SKARVO_TEST_LOCALE
+#define SKARVO_TEST_LOCALE "locale/english"
+#endif
+
 // The device, the pack's resources and the sound kit, made once for the whole test program.
 class World : public ::testing::Environment {
 public:
@@ -51,7 +56,7 @@ public:
         s_renderer = new Renderer(0x20000);
 
         std::string error;
-        ASSERT_TRUE(LoadGamePack(PackPath(), error)) << error;
+        ASSERT_TRUE(LoadGamePack(PackPath(), error, SKARVO_TEST_LOCALE)) << error;
 
         u8 key[PackKey::kMaxKeyLength];
         i32 keyLength = PackKey::Build(key, PackKey::kMaxKeyLength);

@@ -1,7 +1,8 @@
 // What the high-score pages draw on the game's real pack, read back by pixel on a headless
 // device: the statistics list clipped at its window's edge, the game-network page while it
-// waits, and the friends page's logged-out prompt.
+// waits, the friends page's logged-out prompt, and friends' names in every script.
 #include "../Main/MenuTestSupport.h"
+#include "ScoresDraw.h"
 #include "ScoresPictures.h"
 
 #include "Game/Menus/FriendList.h"
@@ -15,50 +16,13 @@
 #include "Tessam/Graphics/OpenGL/TextureGL.h"
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-
-class ScoresDraw : public MenuTest {
-protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        SetRoot(&m_tree);
-    }
-    // The brightest channel sum over a band of world points (x0..x1 at y), in steps of 2 units.
-    int Brightest(f32 x0, f32 x1, f32 y) {
-        int best = 0;
-        for (f32 x = x0; x <= x1; x += 2) {
-            Rgb p = PixelAt(Vector3(x, y, 0));
-            best = std::max(best, p.r + p.g + p.b);
-        }
-        return best;
-    }
-    // The brightest point of a rectangle of world points.
-    int BrightestIn(f32 x0, f32 x1, f32 y0, f32 y1) {
-        int best = 0;
-        for (f32 y = y0; y <= y1; y += 2)
-            best = std::max(best, Brightest(x0, x1, y));
-        return best;
-    }
-    // A finger pressed at from and moved to to, one frame, still held (no fling yet).
-    void DragAndHold(const Vector3& from, const Vector3& to) {
-        int x, y;
-        ScreenPoint(from, x, y);
-        ScreenPoint(to, m_x, m_y);
-        m_tree.DispatchTouch(UITouchSample{x, y, 4, false}, UITouchSample{x, y, 0, false});
-        m_tree.DispatchTouch(UITouchSample{m_x, m_y, 3, false}, UITouchSample{x, y, 4, false});
-        Frame();
-    }
-    void Lift() {
-        m_tree.DispatchTouch(UITouchSample{m_x, m_y, 0, false}, UITouchSample{m_x, m_y, 3, false});
-    }
-    int m_x = 0, m_y = 0;
-    UIElement m_tree;
-};
 
 TEST_F(ScoresDraw, StatisticsRowsAreClippedAtTheWindowsTopEdge) {
     EditStat([](StatData& s) { s.bestScore = 888888; });
@@ -124,11 +88,6 @@ struct LoaderContextMaker : IPictureTextureMaker {
     }
 };
 
-void WriteData(const std::string& name, const std::string& bytes) {
-    std::ofstream f(plat::DataFolder_Path() + "/" + name, std::ios::binary);
-    f << bytes;
-}
-
 TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
     FacebookLib::Instance()->ResetForTests(nullptr);
     LoaderContextMaker maker;
@@ -138,39 +97,31 @@ TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
               R"({"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},
         "friends": [{"id": "1001", "first_name": "Bo", "last_name": "Berg"}], "pictures": "pics"})");
     WriteData("pics/42.tga", Tga(20, 220, 40));
-    auto* social = dynamic_cast<plat::LocalSocialProvider*>(plat::SocialProvider_Shared());
-    ASSERT_NE(social, nullptr);
-    {
-        FriendList page;
-        page.Init(Buffer(), Vector3(-384, -220, 0), 768, 450);
-        page.GetAvatarLoader().SetStopWait(UINT32_MAX);  // its end waits for a picture on its way
-        m_tree.AddChild(&page, kUIAll);
-        page.SetActive(true);
-        Frame();
-        FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-        bgwait::Idle(social);
-        // As long as the picture thread takes, until the picture arrives or its fetch has failed.
+    // As long as the picture thread takes, until the picture arrives or its fetch has failed.
+    auto fetch = [this](FriendList& page) {
         auto fetched = [&page] { return page.GetRecord(0).avatar || page.GetRecord(0).pictureFailed; };
         while (page.GetAvatarLoader().IsRunning() && !fetched()) {
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        Run(2.0f);  // the list fades in
-        const FriendRecord& me = page.GetRecord(0);
-        ASSERT_NE(me.avatar, nullptr) << "the player's picture did not arrive; the game said: " << Said();
-        ASSERT_EQ(page.GetOrderCount(), 2);
-        const FriendRecord& bo = page.GetOrdered(1);
-        ASSERT_TRUE(me.row && bo.row);
-        Draw();
-        Rgb mine = MeanAround(me.row->avatar.GetPosition(), 3);
-        Rgb placeholder = MeanAround(bo.row->avatar.GetPosition(), 3);
-        EXPECT_LT(std::abs(mine.r - 20) + std::abs(mine.g - 220) + std::abs(mine.b - 40), 40)
-            << "the picture";
-        EXPECT_GT(ColourDistance(mine, placeholder), 60) << "Bo, without a picture, keeps the placeholder";
-        m_tree.RemoveChild(&page);
-        FacebookLib::Instance()->EndSession();
-        bgwait::Idle(social);
-    }
+    };
+    WithFriendsPage(
+        Vector3(-384, -220, 0), 768, 450,
+        [&](FriendList& page) {
+            const FriendRecord& me = page.GetRecord(0);
+            ASSERT_NE(me.avatar, nullptr) << "the player's picture did not arrive; the game said: " << Said();
+            ASSERT_EQ(page.GetOrderCount(), 2);
+            const FriendRecord& bo = page.GetOrdered(1);
+            ASSERT_TRUE(me.row && bo.row);
+            Draw();
+            Rgb mine = MeanAround(me.row->avatar.GetPosition(), 3);
+            Rgb placeholder = MeanAround(bo.row->avatar.GetPosition(), 3);
+            EXPECT_LT(std::abs(mine.r - 20) + std::abs(mine.g - 220) + std::abs(mine.b - 40), 40)
+                << "the picture";
+            EXPECT_GT(ColourDistance(mine, placeholder), 60)
+                << "Bo, without a picture, keeps the placeholder";
+        },
+        fetch);
     FacebookLib::Instance()->SetTextureMaker(nullptr);
     FacebookLib::Instance()->ResetForTests(nullptr);
 }
@@ -205,19 +156,8 @@ TEST_F(ScoresDraw, ALongFriendNameIsCutInsideItsColumn) {
     WriteData("social.json",
               R"({"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},
         "friends": [{"id": "1001", "first_name": "Alexandria-Maximiliana", "last_name": "Vanderbilt-Oppenheimer"}]})");
-    auto* social = dynamic_cast<plat::LocalSocialProvider*>(plat::SocialProvider_Shared());
-    ASSERT_NE(social, nullptr);
-    {
-        const f32 left = -384, width = 768;
-        FriendList page;
-        page.Init(Buffer(), Vector3(left, -220, 0), width, 450);
-        page.GetAvatarLoader().SetStopWait(UINT32_MAX);  // its end waits for a picture on its way
-        m_tree.AddChild(&page, kUIAll);
-        page.SetActive(true);
-        Frame();
-        FacebookLib::Instance()->Login(false, &gFacebookMonitor);
-        bgwait::Idle(social);
-        Run(2.0f);  // the friends arrive and the list fades in
+    const f32 left = -384, width = 768;
+    WithFriendsPage(Vector3(left, -220, 0), width, 450, [&](FriendList& page) {
         const FriendRecord* named = nullptr;
         for (i32 i = 0; i < page.GetOrderCount(); i++)
             if (page.GetOrdered(i).name == longName)
@@ -238,10 +178,7 @@ TEST_F(ScoresDraw, ALongFriendNameIsCutInsideItsColumn) {
             << "the name is drawn past its column";
         EXPECT_GT(BrightestIn(at.x + 8, at.x + 120, nameTop + 8, nameTop + 36), 600)
             << "the name is not drawn";
-        m_tree.RemoveChild(&page);
-        FacebookLib::Instance()->EndSession();
-        bgwait::Idle(social);
-    }
+    });
     FacebookLib::Instance()->ResetForTests(nullptr);
 }
 

@@ -1,0 +1,165 @@
+// Glyphs drawn at run time for the characters a bitmap font does not hold (implementation).
+#include "Tessam/Graphics/Text/FallbackGlyphs.h"
+
+#include "Platform/Text/GlyphRasterizer.h"
+#include "Tessam/Graphics/Surface.h"
+#include "Tessam/Graphics/Text/BitMapFont.h"
+#include "Tessam/Graphics/TextureMaker.h"
+#include "Tessam/LineBreak.h"
+#include "Tessam/Resources/ResourceLoader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The outline's colour: the bitmap fonts' own.
+constexpr u8 kOutlineR = 0x1B, kOutlineG = 0x15, kOutlineB = 0x30;
+
+bool TakesNoGlyph(u32 c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || IsTextWhitespace(c) || c == 0x2028 || c == 0x2029 ||
+           c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+}  // namespace
+
+FallbackGlyphs::FallbackGlyphs(i32 pixelHeight, i32 outline)
+    : m_pixelHeight(std::clamp(pixelHeight, 4, 256)), m_outline(std::clamp(outline, 0, 8)) {}
+
+FallbackGlyphs::~FallbackGlyphs() {
+    for (ITexture* texture : m_textures)
+        delete texture;
+    for (Glyph* glyph : m_owned)
+        delete glyph;
+}
+
+i32 FallbackGlyphs::GetGlyphCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<i32>(m_owned.size());
+}
+
+i64 FallbackGlyphs::GetPixelBytes() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pixelBytes;
+}
+
+const Glyph* FallbackGlyphs::Get(u32 code) {
+    if (TakesNoGlyph(code))
+        return nullptr;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto found = m_glyphs.find(code);
+    if (found != m_glyphs.end())
+        return found->second;
+    // No face has it, or the cache is full: the replacement glyph stands in for it.
+    // (Room is kept for the replacement glyph itself.)
+    const bool haveReplacement = m_glyphs.count(kReplacement) != 0;
+    const bool full = static_cast<i32>(m_owned.size()) >= kMaxGlyphs - (haveReplacement ? 0 : 1);
+    if (code != kReplacement && (full || !plat::GlyphRasterizer_Has(code))) {
+        auto replacement = m_glyphs.find(kReplacement);
+        Glyph* g = replacement != m_glyphs.end() ? replacement->second : Make(kReplacement);
+        if (!full)
+            m_glyphs[code] = g;
+        return g;
+    }
+    Glyph* g = Make(code);
+    m_glyphs[code] = g;
+    return g;
+}
+
+Glyph* FallbackGlyphs::Make(u32 code) {
+    plat::RasterGlyph raster;
+    if (!plat::GlyphRasterizer_Render(code, m_pixelHeight, &raster))
+        return MakeBox(code);
+    Glyph* g = FromCoverage(code, raster.coverage.data(), raster.width, raster.height, raster.left,
+                            raster.top, raster.advance);
+    if (code == kReplacement)
+        m_glyphs[code] = g;
+    return g;
+}
+
+// A hollow box the size of a capital letter: what stands for a character when no face, not
+// even for the replacement character, could be read.
+Glyph* FallbackGlyphs::MakeBox(u32 code) {
+    const i32 w = std::max(3, m_pixelHeight / 2), h = std::max(4, m_pixelHeight * 3 / 4);
+    const i32 line = std::max(1, m_pixelHeight / 12);
+    std::vector<u8> coverage(static_cast<size_t>(w * h), 0);
+    for (i32 y = 0; y < h; ++y)
+        for (i32 x = 0; x < w; ++x)
+            if (x < line || y < line || x >= w - line || y >= h - line)
+                coverage[static_cast<size_t>(y * w + x)] = 255;
+    Glyph* g = FromCoverage(code, coverage.data(), w, h, line, h, w + 2 * line);
+    m_glyphs[kReplacement] = g;
+    return g;
+}
+
+Glyph* FallbackGlyphs::FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top,
+                                    i32 advance) {
+    Glyph* g = new Glyph;
+    std::memset(g, 0, sizeof(*g));
+    g->code = static_cast<i32>(code);
+    g->flag = 1;
+    g->extra = -1;
+    g->metrics[2] = static_cast<f32>(advance + m_outline);
+    m_owned.push_back(g);
+    if (width < 1 || height < 1)
+        return g;  // a mark with no image still advances
+
+    // The image with the outline around it: white where the face covers, the outline colour
+    // where a covered pixel lies within the outline's reach. Bytes R, G, B, A, premultiplied,
+    // in the top-left corner of a texture with power-of-two sides (which GL may need).
+    const i32 o = m_outline;
+    const i32 w = width + 2 * o, h = height + 2 * o;
+    const i32 tw = NextPowerOfTwo(w), th = NextPowerOfTwo(h);
+    Surface* surface =
+        new Surface(static_cast<u32>(tw), static_cast<u32>(th), PixelFormatABGR32(), "fallback_glyph");
+    u8* pixels = surface->Lock();
+    std::memset(pixels, 0, static_cast<size_t>(surface->GetPitch()) * static_cast<size_t>(th));
+    const i32 pitch = static_cast<i32>(surface->GetPitch());
+    for (i32 y = 0; y < h; ++y) {
+        for (i32 x = 0; x < w; ++x) {
+            const i32 sx = x - o, sy = y - o;
+            const u8 fill = sx >= 0 && sy >= 0 && sx < width && sy < height ? coverage[sy * width + sx]
+                                                                            : static_cast<u8>(0);
+            u8 reach = 0;
+            for (i32 dy = -o; dy <= o; ++dy)
+                for (i32 dx = -o; dx <= o; ++dx) {
+                    const i32 cx = sx + dx, cy = sy + dy;
+                    if (dx * dx + dy * dy <= o * o && cx >= 0 && cy >= 0 && cx < width && cy < height)
+                        reach = std::max(reach, coverage[cy * width + cx]);
+                }
+            const u32 alpha = std::max(fill, reach);
+            u8* p = pixels + y * pitch + x * 4;
+            // fill over the outline: colour = fill x white + (alpha - fill) x outline
+            p[0] = static_cast<u8>(fill + (alpha - fill) * kOutlineR / 255);
+            p[1] = static_cast<u8>(fill + (alpha - fill) * kOutlineG / 255);
+            p[2] = static_cast<u8>(fill + (alpha - fill) * kOutlineB / 255);
+            p[3] = static_cast<u8>(alpha);
+        }
+    }
+    surface->Unlock();
+    m_pixelBytes += static_cast<i64>(tw) * th * 4;
+
+    ITexture* texture = surface;
+    auto* maker = dynamic_cast<TextureMaker*>(ResourceLoader::Instance()->FindMaker("texture"));
+    if (maker) {
+        try {
+            texture = maker->CreateTextureFromSurface("fallback_glyph", surface);
+        } catch (...) {
+            texture = nullptr;  // no image (no context on this thread): the glyph still advances
+        }
+        delete surface;
+    }
+    if (!texture)
+        return g;
+    m_textures.push_back(texture);
+    g->texture = texture;
+    g->uv[0] = 0.0f;
+    g->uv[1] = 0.0f;
+    g->uv[2] = static_cast<f32>(w) / static_cast<f32>(tw);
+    g->uv[3] = static_cast<f32>(h) / static_cast<f32>(th);
+    g->box[0] = static_cast<f32>(w);
+    g->box[1] = static_cast<f32>(h);
+    g->box[2] = static_cast<f32>(left - o);
+    g->box[3] = static_cast<f32>(-top - o);
+    return g;
+}

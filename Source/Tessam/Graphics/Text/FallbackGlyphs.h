@@ -1,0 +1,52 @@
+// FallbackGlyphs: the glyphs of a bitmap font for the characters it does not hold, drawn on
+// first use from the faces installed with the game (the platform's glyph rasterizer) in the
+// font's style: white with a dark outline, at the font's size. A name is then shown in the
+// script it is written in; a character that no face has is shown as the replacement
+// character (U+FFFD, or a hollow box where even that is missing), never dropped.
+// Each glyph is a small texture of its own, made once and kept until the font goes, so the
+// glyph pointers text boxes hold stay valid. At most kMaxGlyphs are made; characters past that
+// get the replacement glyph. Textures are made by the "texture" maker registered with the
+// resource loader; without one (tests) the glyph's CPU surface is its texture.
+// Depends on: Font, Surface, TextureMaker, ResourceLoader, the platform's glyph rasterizer.
+#pragma once
+
+#include "Tessam/Graphics/Text/Font.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class FallbackGlyphs {
+public:
+    static constexpr i32 kMaxGlyphs = 512;
+    static constexpr u32 kReplacement = 0xFFFD;
+
+    // Glyphs pixelHeight pixels to the em with an outline of outline pixels.
+    FallbackGlyphs(i32 pixelHeight, i32 outline);
+    ~FallbackGlyphs();
+
+    // The glyph of a visible character; null for whitespace, control and line characters
+    // (which take no glyph). Safe from any thread; a texture is made on the calling thread.
+    const Glyph* Get(u32 code);
+
+    i32 GetPixelHeight() const { return m_pixelHeight; }
+    i32 GetGlyphCount() const;
+    // Bytes of pixels held by the glyphs' images.
+    i64 GetPixelBytes() const;
+
+    FallbackGlyphs(const FallbackGlyphs&) = delete;
+    FallbackGlyphs& operator=(const FallbackGlyphs&) = delete;
+
+private:
+    Glyph* Make(u32 code);
+    Glyph* MakeBox(u32 code);
+    Glyph* FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top, i32 advance);
+
+    i32 m_pixelHeight;
+    i32 m_outline;
+    mutable std::mutex m_lock;
+    std::unordered_map<u32, Glyph*> m_glyphs;
+    std::vector<Glyph*> m_owned;
+    std::vector<ITexture*> m_textures;
+    i64 m_pixelBytes = 0;
+};
