@@ -451,8 +451,10 @@ TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
 // the skin chooser while it slides in, made larger once it is in (its slide grows with the
 // window's scale: a few frames later it must already rest where a start at that size puts it),
 // and with the stadium tried on; the high-score screen's statistics page, made wide and made
-// larger; the reward video's question, the video counting down, and the thank-you over the
-// new-skin pop-up once it has ended. Where the last frame has a layer over the whole window
+// larger; the reward video's question, the video counting down (made wide, and made tall: its
+// emblem and bar go to the window's top and bottom), and the thank-you over the new-skin pop-up
+// once it has ended; a round made tall, its back button and head-up display going to the
+// window's edges. Where the last frame has a layer over the whole window
 // (the loading picture, the dim of a pop-up or of the skin chooser), the picture runs on across
 // the game area's edges without a seam. Only the stadium's crowd is drawn at random (a wider area
 // draws its crowd anew): there the last frames must match on the whole and in texture; everywhere
@@ -521,6 +523,8 @@ const Screen kScreens[] = {
     {"StatisticsLarger", {0}, 296, "stats.taps", {{290, {480, 720}}}},
     {"VideoQuestion", {0}, 212, "video.taps", {{200, {640, 360}}}, nullptr, false, true},
     {"RewardVideo", {0}, 360, "video.taps", {{330, {640, 360}}}},
+    {"RewardVideoTall", {0}, 360, "video.taps", {{330, {320, 694}}}},
+    {"RoundTall", {}, 450, "round.taps", {{400, {320, 694}}}},
     {"RewardThanks", {0}, 600, "video.taps", {{570, {640, 360}}}, nullptr, false, true},
 };
 

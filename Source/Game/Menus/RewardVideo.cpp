@@ -43,6 +43,7 @@ RewardVideo::~RewardVideo() {
 void RewardVideo::Init(VertexBuffer* vb, i32 rewardCash) {
     m_vertexBuffer = vb;
     GetVisibleScreenRect(gViewTransform, m_screenMin, m_screenMax);
+    GetWindowRect(CameraView(gViewTransform), m_windowMin, m_windowMax);
 
     SetupSprite(m_emblem, vb, "logo", 0.5f, 0.5f);
     m_emblem.SetAlpha(1.0f);
@@ -94,8 +95,11 @@ void RewardVideo::Place() {
         m_count.SetText(number.GetBuffer());
         m_beat.SetClock(0);
     }
-    FollowGameArea(m_screenMin, m_screenMax);  // a resized window
-    const f32 left = m_screenMin.x, top = m_screenMin.y, bottom = m_screenMax.y;
+    // A resized window. The emblem hangs from the window's top edge and the bar stands above its
+    // bottom one; the bar keeps the game area's width.
+    FollowGameArea(m_screenMin, m_screenMax);
+    FollowWindow(m_windowMin, m_windowMax);
+    const f32 left = m_screenMin.x, top = m_windowMin.y, bottom = m_windowMax.y;
     const f32 emblemHalf = static_cast<f32>(m_emblem.GetAnimation().height) * 0.5f;
     Transform emblem = m_beat.GetTransform();
     emblem.e41 = 0;

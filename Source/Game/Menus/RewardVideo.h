@@ -38,6 +38,8 @@ public:
     // The number the countdown shows: whole seconds left, rounded up.
     i32 GetCountdown() const;
     const TextBox& GetCountdownText() const { return m_count; }
+    const Sprite& GetEmblem() const { return m_emblem; }
+    const Sprite& GetBarFill() const { return m_barFill; }
 
 private:
     void Finish();
@@ -50,6 +52,7 @@ private:
     TextBox m_title, m_count, m_reward;
     Tween m_beat;
     Vector3 m_screenMin, m_screenMax;
+    Vector3 m_windowMin, m_windowMax;  // the emblem and the bar keep to the window's edges
     f32 m_elapsed;
     i32 m_shown;  // the countdown number last drawn
 };

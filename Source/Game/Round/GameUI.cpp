@@ -88,6 +88,7 @@ void GameUI::Init(VertexBuffer* vb) {
     m_timer = 0.0f;
     m_replayClock = 0.0f;
     GetVisibleScreenRect(gViewTransform, m_visibleMin, m_visibleMax);
+    GetWindowRect(CameraView(gViewTransform), m_windowMin, m_windowMax);
     m_effects.RemoveAll();
 
     m_background.Setup(nullptr);
@@ -192,20 +193,23 @@ i32 GameUI::CrowdSize() const {
     return m_crowd[0].GetPeopleCount() + m_crowd[1].GetPeopleCount();
 }
 
+// The title and the score hang from the window's top edge (the cash follows the score), the
+// back button stands in its bottom-left corner: in the game's own window that is the game area's.
 void GameUI::PlaceHud() {
-    m_titleText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f, 0.0f));
-    m_scoreText.SetPosition(Vector3(0.0f, m_visibleMin.y + 48.0f + 52.0f, 0.0f));
+    m_titleText.SetPosition(Vector3(0.0f, m_windowMin.y + 48.0f, 0.0f));
+    m_scoreText.SetPosition(Vector3(0.0f, m_windowMin.y + 48.0f + 52.0f, 0.0f));
 }
 
 void GameUI::PlaceBackButton() {
-    m_backButton.SetPosition(Vector3(m_visibleMin.x + 8.0f, m_visibleMax.y - 8.0f, 0.0f), 0.0f, 1.0f);
+    m_backButton.SetPosition(Vector3(m_windowMin.x + 8.0f, m_windowMax.y - 8.0f, 0.0f), 0.0f, 1.0f);
 }
 
 void GameUI::FitGameArea() {
-    if (!FollowGameArea(m_visibleMin, m_visibleMax))
-        return;
-    PlaceHud();
-    m_crowd[0].FitGameArea();
+    const bool area = FollowGameArea(m_visibleMin, m_visibleMax);
+    if (FollowWindow(m_windowMin, m_windowMax) || area)
+        PlaceHud();
+    if (area)
+        m_crowd[0].FitGameArea();
 }
 
 // --- The fixed tick ---

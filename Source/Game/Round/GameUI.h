@@ -85,6 +85,7 @@ public:
     const TextBox& GetTitleText() const { return m_titleText; }
     const TextBox& GetScoreText() const { return m_scoreText; }
     const TextBox& GetCashText() const { return m_cashText; }
+    const Sprite& GetCashIcon() const { return m_cashIcon; }
     const TextBox& GetTrickNameText() const { return m_trickNameText; }
     TextBox& GetTrickNameText() { return m_trickNameText; }
     const TextBox& GetTrickPointsText() const { return m_trickPointsText; }
@@ -108,7 +109,10 @@ private:
     void UpdateFlash();
     void PlaceBackButton();
     void PlaceHud();
-    // Lays the screen out again when the game area changed (a resized window).
+    // True when the window reaches above the game area: the head-up display, kept at the window's
+    // top, then stands on the window's frame and is drawn over it.
+    bool HudOnFrame() const { return m_windowMin.y < m_visibleMin.y; }
+    // Lays the screen out again when the game area or the window changed (a resized window).
     void FitGameArea();
     // The first person of the back crowd, from a random start and cyclically, whose x lies
     // strictly between minX and maxX; -1 when none (or the crowd is empty).
@@ -151,6 +155,9 @@ private:
     i32 m_state;
     Vector<float, 3> m_visibleMin;
     Vector<float, 3> m_visibleMax;
+    // The whole window: the back button and the head-up display keep to its edges.
+    Vector<float, 3> m_windowMin;
+    Vector<float, 3> m_windowMax;
     f32 m_roundTime;
     f32 m_shownScore;
     i32 m_subState;

@@ -44,7 +44,11 @@ void GameUI::Draw(Renderer* r) {
     m_background.DrawFrontLayer(r);
     DrawBubbles(r);
 
-    DrawHud(r);
+    // Under the skater while it stands in the game area; over the window's frame where it
+    // stands on it (a window taller than the area), which the skater never reaches.
+    const bool hudOnFrame = HudOnFrame();
+    if (!hudOnFrame)
+        DrawHud(r);
 
     m_skater.Draw(r);
     m_crowd[0].Draw(r);
@@ -53,6 +57,8 @@ void GameUI::Draw(Renderer* r) {
     // The window's frame hides whatever of the stage reaches beside the game area; the tint
     // covers the whole window.
     MenuBackground::DrawWindowFrame(r);
+    if (hudOnFrame)
+        DrawHud(r);
     m_flash.Draw(r);
 
     r->SetTransform(TRANSFORM_VIEW, savedView);

@@ -60,6 +60,14 @@ struct Checker {
     // rest), or the whole window.
     f32 left, top, right, bottom;
     std::vector<std::string> faults;
+    std::vector<const void*> onWindow;  // kept to the whole window instead
+
+    // The screen a thing keeps to, in pixels: x0, y0, x1, y1.
+    PixelRect ScreenOf(const void* thing) const {
+        if (std::find(onWindow.begin(), onWindow.end(), thing) != onWindow.end())
+            return PixelRect{0, 0, w, h};
+        return PixelRect{left, top, right, bottom};
+    }
 
     PixelRect Project(const Vector3& a, const Vector3& b) const {
         const Transform& view = renderer->GetTransform(TRANSFORM_VIEW);
@@ -68,8 +76,8 @@ struct Checker {
         return PixelRect{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
     }
 
-    bool OffScreen(const PixelRect& p) const {
-        return p.x0 < left - slack || p.y0 < top - slack || p.x1 > right + slack || p.y1 > bottom + slack;
+    bool OffScreen(const PixelRect& p, const PixelRect& s) const {
+        return p.x0 < s.x0 - slack || p.y0 < s.y0 - slack || p.x1 > s.x1 + slack || p.y1 > s.y1 + slack;
     }
 
     void Text(const TextBox& box) {
@@ -82,12 +90,13 @@ struct Checker {
         // The cells' padding grows with the text's scale.
         const f32 pad = slack * std::max(1.0f, box.GetScale());
         // A text wholly off the screen belongs to a screen slid away; one partly on it is cut off.
-        if (text.x1 <= left || text.x0 >= right || text.y1 <= top || text.y0 >= bottom)
+        const PixelRect screen = ScreenOf(&box);
+        if (text.x1 <= screen.x0 || text.x0 >= screen.x1 || text.y1 <= screen.y0 || text.y0 >= screen.y1)
             return;
         const std::string text8 = Ascii(box.GetText());
         const std::string said =
             where + ": \"" + text8 + "\" drawn at " + Point(text.x0, text.y0) + "-" + Point(text.x1, text.y1);
-        if (OffScreen(text) && !(known && known(where, text8, TextFault::kOffScreen)))
+        if (OffScreen(text, screen) && !(known && known(where, text8, TextFault::kOffScreen)))
             faults.push_back(said + " runs off the screen");
         if ((text.x0 < room.x0 - pad || text.x1 > room.x1 + pad) &&
             !(known && known(where, text8, TextFault::kOutOfBox)))
@@ -121,7 +130,7 @@ struct Checker {
             const Vector3 c = b->GetPosition(), half(b->GetWidth() / 2, b->GetHeight() / 2, 0);
             rects.push_back(Project(c - half, c + half));
             const PixelRect& p = rects.back();
-            if (OffScreen(p))
+            if (OffScreen(p, ScreenOf(b)))
                 faults.push_back(where + ": a button at " + Point(p.x0, p.y0) + "-" + Point(p.x1, p.y1) +
                                  " lies partly off the screen");
         }
@@ -157,7 +166,8 @@ std::string Ascii(const CString<wchar_t>& text) {
 }
 
 std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer* buffer,
-                               const std::string& where, KnownFault known, Bounds bounds) {
+                               const std::string& where, KnownFault known, Bounds bounds,
+                               const std::vector<const void*>& onWindow) {
     Checker c{renderer,
               where,
               known,
@@ -168,7 +178,8 @@ std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer
               0,
               0,
               0,
-              {}};
+              {},
+              onWindow};
     const f32 pixels = GameAreaPixelsPerUnit(c.w, c.h);
     const bool window = bounds == Bounds::kWindow;
     const f32 areaWidth = window ? c.w : std::min(c.w, kGameAreaMaxWidth * pixels);

@@ -52,9 +52,12 @@ typedef bool (*KnownFault)(const std::string& where, const std::string& text, Te
 enum class Bounds { kGameArea, kWindow };
 
 // Draws the tree once through the renderer with the current view and projection (the stream
-// buffer is reset after) and returns the faults, each naming `where`.
+// buffer is reset after) and returns the faults, each naming `where`. The texts and buttons of
+// `onWindow` keep to the whole window whatever the bounds (a round's head-up display and back
+// button, anchored to the window's edges).
 std::vector<std::string> Check(UIElement* root, Renderer* renderer, VertexBuffer* buffer,
                                const std::string& where, KnownFault known = nullptr,
-                               Bounds bounds = Bounds::kGameArea);
+                               Bounds bounds = Bounds::kGameArea,
+                               const std::vector<const void*>& onWindow = {});
 
 }  // namespace layoutcheck

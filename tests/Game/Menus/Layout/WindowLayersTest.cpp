@@ -5,9 +5,11 @@
 // the slide into the skin chooser shows the screens passing through those margins. The windows
 // are small ones of the shapes of 1280 x 720 (and 1920 x 1080), 600 x 1200 and 640 x 1387: the
 // layout depends on the window's shape, not on its pixels. The skin chooser's back button and
-// video panel stand in the window's bottom corners.
+// video panel stand in the window's bottom corners, the reward video's emblem and bar at the
+// window's top and bottom.
 #include "MenuTestSupport.h"
 
+#include "Game/Menus/RewardVideo.h"
 #include "Game/Menus/SkinMenu.h"
 #include "Game/State/Globals.h"
 #include "Game/UI/MenuBackground.h"
@@ -238,6 +240,31 @@ TEST_F(WindowLayers, TheSkinChoosersButtonsStandInTheWindowsBottomCorners) {
         EXPECT_NEAR(back.GetPosition().y + back.GetHeight() * 0.5f, b.y - 8.0f, 0.5f);
         EXPECT_NEAR(video.GetPosition().x + video.GetWidth() * 0.5f, b.x - 8.0f, 0.5f);
         EXPECT_NEAR(video.GetPosition().y + video.GetHeight() * 0.5f, b.y - 8.0f, 0.5f);
+    }
+}
+
+// The reward video's emblem hangs 48 units below the window's top edge and its bar's fill runs
+// 120 units above the window's bottom one, as they do in the game's own window (the 2:3 shape,
+// where the window is the game area), two seconds into the video at every shape.
+TEST_F(WindowLayers, TheRewardVideosEmblemAndBarKeepToTheWindowsTopAndBottom) {
+    const Shape shapes[] = {{256, 384, "the game's own 2:3"}, kShapes[0], kShapes[1], kShapes[2]};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        EnterAt(shape);
+        RewardVideo& video = menu.GetRewardVideo();
+        video.Open(&menu);
+        Run(2.0f);
+        ASSERT_TRUE(video.IsPlaying());
+        Vector3 a, b;
+        GetWindowRect(CameraView(gViewTransform), a, b);
+        const Sprite& emblem = video.GetEmblem();
+        const f32 emblemTop =
+            emblem.GetTransform().e42 - static_cast<f32>(emblem.GetAnimation().height) * 0.5f;
+        EXPECT_NEAR(emblemTop, a.y + 48.0f, 0.5f) << "the emblem's top";
+        EXPECT_NEAR(emblem.GetTransform().e41, (a.x + b.x) * 0.5f, 0.5f) << "the emblem's centre";
+        const Sprite& bar = video.GetBarFill();
+        EXPECT_NEAR(bar.GetPosition().y, b.y - 120.0f, 0.5f) << "the bar's top";
+        EXPECT_GT(bar.GetSize()[0], 0.0f) << "the bar has not begun to fill";
     }
 }
 

@@ -10,6 +10,8 @@
 #include "Game/Sim/Skater3.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
+#include "Game/UI/MenuBackground.h"
+#include "Platform/GL/GLTable.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
@@ -37,6 +39,12 @@ void NoteBubbleLines(GameUI& ui) {
     gBubbleLines.clear();
     for (i32 i = 0; i < ui.GetBubbles().GetCount(); i++)
         gBubbleLines.insert(layoutcheck::Ascii(ui.GetBubbles()[i].text.GetText()));
+}
+
+// What of the round keeps to the window's edges rather than the game area's: the back button
+// and the head-up display.
+std::vector<const void*> OnWindow(GameUI& ui) {
+    return {&ui.GetBackButton(), &ui.GetTitleText(), &ui.GetScoreText(), &ui.GetCashText()};
 }
 
 struct Rect {
@@ -138,9 +146,9 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         ASSERT_TRUE(PopUpATrick());
         ASSERT_FALSE(m_ui->GetTrickNameText().GetText().GetLength() == 0) << "no trick pop-up";
         NoteBubbleLines(*m_ui);
-        for (const std::string& fault :
-             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
-                                std::string("round at ") + size.name, &IsExplained))
+        for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                                           std::string("round at ") + size.name, &IsExplained,
+                                                           layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
             ADD_FAILURE() << fault;
         // A full stand, so that both lines of the fall find a speaker.
         m_ui->GetCrowd(0).AddPeople(100);
@@ -155,25 +163,25 @@ TEST_F(RoundTest, EveryRoundScreenKeepsItsTextsAndButtonsInsideTheScreen) {
         for (const std::string& fault :
              CoveredLines(*m_ui, *m_driver, std::string("summary at ") + size.name))
             ADD_FAILURE() << fault;
-        for (const std::string& fault :
-             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
-                                std::string("summary at ") + size.name, &IsExplained))
+        for (const std::string& fault : layoutcheck::Check(
+                 m_ui.get(), RoundWorld::GetRenderer(), Buffer(), std::string("summary at ") + size.name,
+                 &IsExplained, layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
             ADD_FAILURE() << fault;
         // The share: the summary with its note while the GIF is made, and once it is shared.
         TapButton(m_ui->GetSummary().GetShareButton());
         Frame();
         gCreatingGif = layoutcheck::Ascii(m_ui->GetSummary().GetCreatingText().GetText());
         ASSERT_EQ(m_ui->GetSummary().GetShareState(), SummaryUI::kShareMessage);
-        for (const std::string& fault :
-             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
-                                std::string("share at ") + size.name, &IsExplained))
+        for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
+                                                           std::string("share at ") + size.name, &IsExplained,
+                                                           layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
             ADD_FAILURE() << fault;
         for (i32 i = 0; i < 20 && m_ui->GetSummary().GetShareState() != SummaryUI::kShareDone; ++i)
             Frame(1, true);
         ASSERT_EQ(m_ui->GetSummary().GetShareState(), SummaryUI::kShareDone);
-        for (const std::string& fault :
-             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
-                                std::string("shared at ") + size.name, &IsExplained))
+        for (const std::string& fault : layoutcheck::Check(
+                 m_ui.get(), RoundWorld::GetRenderer(), Buffer(), std::string("shared at ") + size.name,
+                 &IsExplained, layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
             ADD_FAILURE() << fault;
     }
     RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
@@ -228,15 +236,17 @@ void ExpectOverTheWholeWindow(std::initializer_list<const Sprite*> quads, const 
 }
 
 // What of the round follows the game area's shape, checked after the window changed it and a
-// drawing: the back button in the area's top left corner, the slow motion's tint covering the
+// drawing: the back button in the window's bottom left corner, the slow motion's tint covering the
 // whole window, the front crowd's rows spanning the area's width and every figure inside it.
 void ExpectRoundFitsTheArea(GameUI& ui, RoundDriver& driver, const std::string& where) {
     const Area area;
+    const Window window;
     driver.Draw();
     Button& back = ui.GetBackButton();
     const Vector3 b = back.GetPosition();
-    EXPECT_NEAR(b.x - back.GetWidth() / 2, area.min.x + 8.0f, 1.0f) << where << ": the back button's left";
-    EXPECT_NEAR(b.y + back.GetHeight() / 2, area.max.y - 8.0f, 1.0f) << where << ": the back button's bottom";
+    EXPECT_NEAR(b.x - back.GetWidth() / 2, window.min.x + 8.0f, 1.0f) << where << ": the back button's left";
+    EXPECT_NEAR(b.y + back.GetHeight() / 2, window.max.y - 8.0f, 1.0f)
+        << where << ": the back button's bottom";
     ExpectOverTheWholeWindow({&ui.GetFlash()}, where + ": the tint");
     Crowd& front = ui.GetCrowd(0);
     f32 left = 0.0f, right = 0.0f;
@@ -269,7 +279,8 @@ TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
         ExpectRoundFitsTheArea(*m_ui, *m_driver, where);
         NoteBubbleLines(*m_ui);
         for (const std::string& fault :
-             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(), where, &IsExplained))
+             layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(), where, &IsExplained,
+                                layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
             ADD_FAILURE() << fault;
     }
     // Back to the wide window for the fall: the summary opens laid out for it.
@@ -278,7 +289,8 @@ TEST_F(RoundTest, ARoundResizedWhileItRunsLaysItselfOutForTheNewArea) {
     Frame(240);
     NoteBubbleLines(*m_ui);
     for (const std::string& fault : layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
-                                                       "summary resized to wide 1280x720", &IsExplained))
+                                                       "summary resized to wide 1280x720", &IsExplained,
+                                                       layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
         ADD_FAILURE()
             << fault;  // The dim behind the note while the GIF is made, the flash once it is shared.
     TapButton(m_ui->GetSummary().GetShareButton());
@@ -383,7 +395,7 @@ TEST_P(RoundAtSize, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighest
                  layoutcheck::Check(m_ui.get(), RoundWorld::GetRenderer(), Buffer(),
                                     where.str() + " under \"" +
                                         layoutcheck::Ascii(m_ui->GetTrickNameText().GetText()) + "\"",
-                                    &IsExplained))
+                                    &IsExplained, layoutcheck::Bounds::kGameArea, OnWindow(*m_ui)))
                 ADD_FAILURE() << fault;
         }
         ASSERT_GE(skater.ramps, 10) << size.name;
@@ -393,6 +405,85 @@ TEST_P(RoundAtSize, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighest
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
+                         [](const auto& info) { return layoutcheck::CaseName(info.param); });
+
+// The pixels of a world rectangle as last drawn that are near white (every channel over 230).
+i32 WhitePixelsIn(const Vector3& a, const Vector3& b) {
+    i32 x0, y0, x1, y1;
+    RoundWorld::WorldToScreen(a, x0, y0);
+    RoundWorld::WorldToScreen(b, x1, y1);
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+    if (x1 <= x0 || y1 <= y0)
+        return 0;
+    gGL.Finish();
+    std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
+    gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    i32 white = 0;
+    for (i32 y = y0; y < y1; ++y)
+        for (i32 x = x0; x < x1; ++x) {
+            const u8* p = &rgba[static_cast<size_t>((h - 1 - y) * w + x) * 4];
+            white += p[0] > 230 && p[1] > 230 && p[2] > 230 ? 1 : 0;
+        }
+    return white;
+}
+
+class RoundAnchorsAtSize : public RoundTest, public ::testing::WithParamInterface<layoutcheck::WindowSize> {};
+
+// The back button stands in the window's bottom-left corner and the head-up display hangs from
+// the window's top edge, centred, with the margins they have in the game's own window (where the
+// window is the game area): in a wide window the button leaves the area's side, in a tall one
+// all of them leave its top and bottom for the window's. Drawn as the menu scene draws the round,
+// with the window's frame on show, the score's white digits show wherever they stand.
+TEST_P(RoundAnchorsAtSize, TheBackButtonAndTheHeadUpDisplayKeepToTheWindowsEdges) {
+    const layoutcheck::WindowSize& size = GetParam();
+    SkipTutorial();
+    NewScreenAt(size.width, size.height);
+    m_ui->Init(Buffer());
+    ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+    Frame(80);  // the back button's entrance is over
+
+    VertexFormat format;
+    VertexBuffer* frameVertices = Graphics::Instance()->CreateVertexBuffer(
+        MenuBackground::Frame::kVertexCount, &format, USAGE_STREAM, 0);
+    ASSERT_NE(frameVertices, nullptr);
+    MenuBackground::Frame frame;
+    {
+        MenuBackground::FrameOnShow onShow(frame, frameVertices);
+        m_driver->Draw();
+    }
+    Vector3 a, b;
+    ASSERT_TRUE(m_ui->GetScoreText().GetDrawnExtent(a, b));
+    const i32 white = WhitePixelsIn(a, b);
+    Graphics::Instance()->DestroyVertexBuffer(frameVertices);
+    RoundWorld::GetVertexBuffer()->ResetStream();
+    EXPECT_GT(white, 50) << size.name << ": the score's digits do not show";
+
+    const Window window;
+    const f32 centre = (window.min.x + window.max.x) * 0.5f;
+    const Button& back = m_ui->GetBackButton();
+    Vector3 title, score, cash;
+    m_ui->GetTitleText().GetPosition(title);
+    m_ui->GetScoreText().GetPosition(score);
+    m_ui->GetCashText().GetPosition(cash);
+    const struct {
+        const char* what;
+        f32 at, expected;
+    } anchors[] = {
+        {"the back button's left edge", back.GetPosition().x - back.GetWidth() * 0.5f, window.min.x + 8.0f},
+        {"the back button's bottom edge", back.GetPosition().y + back.GetHeight() * 0.5f,
+         window.max.y - 8.0f},
+        {"the title's line", title.y, window.min.y + 48.0f},
+        {"the title's centre", title.x, centre},
+        {"the score's line", score.y, window.min.y + 100.0f},
+        {"the score's centre", score.x, centre},
+        {"the cash's line", cash.y, window.min.y + 188.0f},
+    };
+    for (const auto& anchor : anchors)
+        EXPECT_NEAR(anchor.at, anchor.expected, 0.5f) << size.name << ": " << anchor.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundAnchorsAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
                          [](const auto& info) { return layoutcheck::CaseName(info.param); });
 
 }  // namespace

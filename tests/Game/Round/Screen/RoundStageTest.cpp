@@ -567,6 +567,52 @@ TEST_F(RoundStageTest, ATricksNameIsDrawnOverTheSkater) {
 }  // namespace
 
 // A stage test at each of the game's window sizes, a case a size (each is a whole round's work).
+// A rectangle of screen pixels.
+struct ScreenRect {
+    i32 x0, y0, x1, y1;
+    bool Holds(i32 x, i32 y, f32 slack) const {
+        return x + 0.5f >= x0 - slack && x + 0.5f <= x1 + slack && y + 0.5f >= y0 - slack &&
+               y + 0.5f <= y1 + slack;
+    }
+};
+
+ScreenRect OnScreen(const Vector3& a, const Vector3& b) {
+    ScreenRect r;
+    RoundWorld::WorldToScreen(a, r.x0, r.y0);
+    RoundWorld::WorldToScreen(b, r.x1, r.y1);
+    return r;
+}
+
+// Where the round last drew what keeps to the window's edges: the back button, the title, the
+// score and the cash with its icon.
+std::vector<ScreenRect> WindowAnchoredRects(GameUI& ui) {
+    std::vector<ScreenRect> rects;
+    // The button as drawn, through its entrance's transform.
+    const Sprite& back = ui.GetBackButton().GetSprite();
+    const Transform& t = back.GetTransform();
+    Vector3 a(1e9f, 1e9f, 0.0f), b(-1e9f, -1e9f, 0.0f);
+    for (f32 u : {0.0f, 1.0f})
+        for (f32 v : {0.0f, 1.0f}) {
+            const f32 x = (u - back.GetAnchor()[0]) * back.GetSize()[0] * back.GetScale()[0],
+                      y = (v - back.GetAnchor()[1]) * back.GetSize()[1] * back.GetScale()[1];
+            const f32 wx = x * t.e11 + y * t.e21 + t.e41, wy = x * t.e12 + y * t.e22 + t.e42;
+            a = Vector3(std::min(a.x, wx), std::min(a.y, wy), 0.0f);
+            b = Vector3(std::max(b.x, wx), std::max(b.y, wy), 0.0f);
+        }
+    rects.push_back(OnScreen(a, b));
+    for (const TextBox* text : {&ui.GetTitleText(), &ui.GetScoreText(), &ui.GetCashText()}) {
+        Vector3 a, b;
+        if (text->GetDrawnExtent(a, b))
+            rects.push_back(OnScreen(a, b));
+    }
+    const Sprite& icon = ui.GetCashIcon();
+    const Vector3 at = icon.GetPosition();
+    const Vector3 size(icon.GetSize()[0], icon.GetSize()[1], 0.0f);
+    const Vector3 from(at.x - size.x * icon.GetAnchor()[0], at.y - size.y * icon.GetAnchor()[1], 0.0f);
+    rects.push_back(OnScreen(from, from + size));
+    return rects;
+}
+
 class RoundStageAtSize : public RoundStageTest,
                          public ::testing::WithParamInterface<layoutcheck::WindowSize> {};
 
@@ -575,6 +621,7 @@ class RoundStageAtSize : public RoundStageTest,
 // five landings with full stands and its summary, the screen beside the area keeps the clear
 // colour. The camera shake moves the whole picture a few pixels (the frame hides that), and the
 // backdrop's art stands up to 3 units over the area's top and bottom: neither is counted.
+// Nor are the back button and the head-up display, which keep to the window's edges.
 TEST_P(RoundStageAtSize, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
     const layoutcheck::WindowSize& size = GetParam();
     NewScreenAt(size.width, size.height);
@@ -599,11 +646,15 @@ TEST_P(RoundStageAtSize, NothingOfTheRoundIsDrawnOutsideTheGameArea) {
             continue;
         ++drawn;
         m_driver->Draw(true);
+        const std::vector<ScreenRect> onWindow = WindowAnchoredRects(*m_ui);
         const std::vector<u8> screen = ReadScreen();
         for (i32 y = 0; y < h; ++y)
             for (i32 x = 0; x < w; ++x) {
                 if (x + 0.5f >= left - slack && x + 0.5f <= w - left + slack && y + 0.5f >= top - overhang &&
                     y + 0.5f <= h - top + overhang)
+                    continue;
+                if (std::any_of(onWindow.begin(), onWindow.end(),
+                                [&](const ScreenRect& r) { return r.Holds(x, y, slack); }))
                     continue;
                 const u8* p = &screen[static_cast<size_t>(y * w + x) * 3];
                 if ((p[0] | p[1] | p[2]) && ++outside <= 3)
