@@ -3,6 +3,7 @@
 // replacement glyph, and whitespace, controls and the font's own glyphs are left as they were.
 #include "TextTestSupport.h"
 
+#include "Platform/Text/GlyphRasterizer.h"
 #include "Tessam/Graphics/Surface.h"
 #include "Tessam/Graphics/Text/FallbackGlyphs.h"
 #include "Tessam/Graphics/Text/TextFormat.h"
@@ -132,6 +133,28 @@ TEST_F(Fallback, GlyphsArePackedOntoSharedPagesWithoutOverlapping) {
     ASSERT_NE(huge->texture, nullptr);
     EXPECT_GT(huge->texture->GetWidth(), static_cast<u32>(FallbackGlyphs::kPageSize));
     EXPECT_GT(InkOf(huge).fill, 1000);
+}
+
+// The faces are closed once a glyph is made and opened again for the next: a character drawn
+// after a close is the same image as before it, from every face, and closing twice is harmless.
+TEST(GlyphRasterizer, FacesReopenAfterClosingAndDrawTheSameGlyphs) {
+    for (uint32_t code : {0x416u, 0x82B1u, 0xD55Cu}) {
+        SCOPED_TRACE(code);
+        plat::RasterGlyph before, after;
+        ASSERT_TRUE(plat::GlyphRasterizer_Render(code, 30, &before));
+        plat::GlyphRasterizer_CloseFaces();
+        plat::GlyphRasterizer_CloseFaces();
+        EXPECT_TRUE(plat::GlyphRasterizer_Has(code));
+        plat::GlyphRasterizer_CloseFaces();
+        ASSERT_TRUE(plat::GlyphRasterizer_Render(code, 30, &after));
+        EXPECT_GT(before.width, 5);
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+        EXPECT_EQ(after.advance, before.advance);
+        EXPECT_EQ(after.coverage, before.coverage);
+    }
+    plat::GlyphRasterizer_CloseFaces();
+    EXPECT_FALSE(plat::GlyphRasterizer_Has(0x10FFFD)) << "no face has a private-use character";
 }
 
 // A long text of characters the font lacks makes at most kMaxGlyphs glyphs; the rest are

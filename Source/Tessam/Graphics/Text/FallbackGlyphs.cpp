@@ -62,12 +62,17 @@ const Glyph* FallbackGlyphs::Get(u32 code) {
     if (code != kReplacement && (full || !plat::GlyphRasterizer_Has(code))) {
         auto replacement = m_glyphs.find(kReplacement);
         Glyph* g = replacement != m_glyphs.end() ? replacement->second : Make(kReplacement);
-        if (!full)
+        if (!full) {
             m_glyphs[code] = g;
+            plat::GlyphRasterizer_CloseFaces();
+        }
         return g;
     }
     Glyph* g = Make(code);
     m_glyphs[code] = g;
+    // The faces are opened again for the next new character; between names they would only
+    // hold memory.
+    plat::GlyphRasterizer_CloseFaces();
     return g;
 }
 
