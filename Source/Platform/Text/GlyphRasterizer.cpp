@@ -84,13 +84,20 @@ struct Faces {
         return nullptr;
     }
 
-    ~Faces() {
-        for (FT_Face face : faces)
-            if (face)
-                FT_Done_Face(face);
+    void Close() {
+        for (int i = 0; i < kFaceCount; ++i) {
+            if (faces[i])
+                FT_Done_Face(faces[i]);  // closes its stream
+            faces[i] = nullptr;
+            tried[i] = false;
+        }
         if (library)
             FT_Done_FreeType(library);
+        library = nullptr;
+        opened = false;
     }
+
+    ~Faces() { Close(); }
 };
 
 Faces& SharedFaces() {
@@ -139,6 +146,12 @@ bool GlyphRasterizer_Render(uint32_t code, int pixelHeight, RasterGlyph* out) {
             glyph.coverage[static_cast<size_t>(y * glyph.width + x)] = bitmap.buffer[y * bitmap.pitch + x];
     *out = std::move(glyph);
     return true;
+}
+
+void GlyphRasterizer_CloseFaces() {
+    Faces& faces = SharedFaces();
+    std::lock_guard<std::mutex> guard(faces.lock);
+    faces.Close();
 }
 
 }  // namespace plat

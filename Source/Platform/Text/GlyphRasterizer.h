@@ -25,5 +25,9 @@ bool GlyphRasterizer_Has(uint32_t code);
 // The character drawn pixelHeight pixels to the em by the first face that has it; false (out
 // untouched) when none has it or no face could be opened.
 bool GlyphRasterizer_Render(uint32_t code, int pixelHeight, RasterGlyph* out);
+// Closes the faces and FreeType with them; the next look-up opens them again. For once the
+// glyphs at hand are made: an open face holds its tables (character maps of thousands of
+// entries for kanji and hangul) for as long as it stays open.
+void GlyphRasterizer_CloseFaces();
 
 }  // namespace plat

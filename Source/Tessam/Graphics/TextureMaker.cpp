@@ -185,6 +185,10 @@ ISurface* DecodeToSurface(IIOStream* stream, const char* path, const char* name,
     return surface;
 }
 
+bool TextureMaker::UpdateTexture(ITexture*, i32, i32, i32, i32, const u8*) {
+    return false;
+}
+
 IResource* TextureMaker::Make(ResourceParams* params, IIOStream* stream) {
     if (!params || !stream)
         return nullptr;

@@ -19,6 +19,10 @@ public:
     virtual ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) = 0;
     virtual void GetTextureFormat(PIXELFORMAT* format) = 0;
     virtual ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) = 0;
+    // Writes a width x height block at (x, y) of a texture this maker made, from tightly packed
+    // bytes red, green, blue, alpha; false (the texture untouched) when the block does not fit
+    // or the maker cannot write into its textures.
+    virtual bool UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* rgba);
 };
 
 class SurfaceMaker : public IResourceMaker {

@@ -5,6 +5,8 @@
 #include "Tessam/Exception.h"
 #include "Tessam/Graphics/OpenGL/CanvasGL.h"
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
+#include "Tessam/Graphics/OpenGL/TextureMakerGL.h"
+#include "Tessam/Graphics/Surface.h"
 
 #include <array>
 
@@ -166,6 +168,34 @@ TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {
     EXPECT_NE(FailureText(t, wide).find("larger than the device allows"), std::string::npos);
     EXPECT_EQ(t.GetGLName(), 0u);
     EXPECT_THROW(graphics->CreateTexture(TextureGL::GetMaxSize() + 1, 4), Failure);
+}
+
+// A block written into a texture shows where it was put and nowhere else; a block that does not
+// lie inside the texture, or a texture the maker did not make, is refused and left as it was.
+TEST_F(TextureTest, BlocksAreWrittenIntoATextureInPlace) {
+    std::vector<u8> red(4 * 4 * 4), green(2 * 4 * 4);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i] = 240, red[i + 3] = 255;
+    for (size_t i = 0; i < green.size(); i += 4)
+        green[i + 1] = 230, green[i + 3] = 255;
+    TextureGL* t = new TextureGL("page");
+    textures.push_back(t);
+    ASSERT_TRUE(t->CreateFromTexture(red.data(), 4, 4, 4));
+    TextureMakerGL maker;
+    ASSERT_TRUE(maker.UpdateTexture(t, 2, 0, 2, 4, green.data()));
+    const struct {
+        int x, y, w, h;
+    } refused[] = {{3, 0, 2, 4}, {0, 1, 2, 4}, {-1, 0, 2, 4}, {0, 0, 0, 4}, {0, 0, 5, 1}};
+    for (const auto& r : refused)
+        EXPECT_FALSE(t->UpdatePixels(r.x, r.y, r.w, r.h, green.data())) << r.x << "," << r.y << " " << r.w;
+    Surface cpu(4, 4, PixelFormatABGR32(), "cpu");
+    EXPECT_FALSE(maker.UpdateTexture(&cpu, 0, 0, 2, 4, green.data()));
+    ClearScreen(0, 0, 0);
+    DrawQuad(3, t, 0, 0, 64, 64, Rgba(255, 255, 255, 255));
+    ExpectNear(Pixel(8, 8), {240, 0, 0});
+    ExpectNear(Pixel(8, 40), {240, 0, 0});
+    ExpectNear(Pixel(40, 8), {0, 230, 0});
+    ExpectNear(Pixel(40, 40), {0, 230, 0});
 }
 
 TEST_F(TextureTest, LoaderContextTexturesDrawOnTheMainContext) {

@@ -3,6 +3,7 @@
 // replacement glyph, and whitespace, controls and the font's own glyphs are left as they were.
 #include "TextTestSupport.h"
 
+#include "Platform/Text/GlyphRasterizer.h"
 #include "Tessam/Graphics/Surface.h"
 #include "Tessam/Graphics/Text/FallbackGlyphs.h"
 #include "Tessam/Graphics/Text/TextFormat.h"
@@ -16,16 +17,28 @@ struct Ink {
     int outline = 0;  // opaque pixels of the outline's dark colour
 };
 
-// The pixels of a drawn glyph (its texture is its CPU surface here: no texture maker).
+// Where a glyph's image lies on its page, in pixels.
+struct Rect {
+    int x0, y0, x1, y1;
+};
+Rect RectOf(const Glyph* g) {
+    const f32 pw = static_cast<f32>(g->texture->GetWidth()), ph = static_cast<f32>(g->texture->GetHeight());
+    return {static_cast<int>(g->uv[0] * pw + 0.5f), static_cast<int>(g->uv[1] * ph + 0.5f),
+            static_cast<int>(g->uv[2] * pw + 0.5f), static_cast<int>(g->uv[3] * ph + 0.5f)};
+}
+
+// The pixels of a drawn glyph (its page is a CPU surface here: no texture maker).
 Ink InkOf(const Glyph* g) {
     Ink ink;
     auto* surface = dynamic_cast<Surface*>(g->texture);
     if (!surface)
         return ink;
+    const Rect r = RectOf(g);
+    EXPECT_EQ(r.x1 - r.x0, static_cast<int>(g->box[0])) << "the image's place on its page is not its size";
+    EXPECT_EQ(r.y1 - r.y0, static_cast<int>(g->box[1]));
     const u8* pixels = surface->Lock();
-    const int w = static_cast<int>(g->box[0]), h = static_cast<int>(g->box[1]);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
             const u8* p = pixels + y * static_cast<int>(surface->GetPitch()) + x * 4;
             if (p[3] == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255)
                 ink.fill++;
@@ -92,6 +105,56 @@ TEST_F(Fallback, TheFontsOwnGlyphsWhitespaceAndControlsStayAsTheyWere) {
     auto plain = MakeTestFont(&texture, U"AB");
     EXPECT_TRUE(IsMissingGlyph(plain->GetGlyph(0x82B1)));
     EXPECT_EQ(plain->GetFallback(), nullptr);
+}
+
+// Glyphs share pages: a name's characters lie side by side on one texture, none over another,
+// and a glyph too large for a page gets a larger page.
+TEST_F(Fallback, GlyphsArePackedOntoSharedPagesWithoutOverlapping) {
+    std::vector<const Glyph*> glyphs;
+    for (u32 c = 0x4E00; c < 0x4E00 + 60; ++c)
+        glyphs.push_back(font->GetGlyph(c));
+    const FallbackGlyphs* fallback = font->GetFallback();
+    ASSERT_EQ(fallback->GetGlyphCount(), 60);
+    EXPECT_LT(fallback->GetPageCount(), 10) << "glyphs are not sharing pages";
+    EXPECT_EQ(glyphs[0]->texture, glyphs[1]->texture);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const Rect a = RectOf(glyphs[i]);
+        EXPECT_GT(InkOf(glyphs[i]).fill, 20) << "glyph " << i << " lost its image";
+        for (size_t j = i + 1; j < glyphs.size(); ++j) {
+            const Rect b = RectOf(glyphs[j]);
+            const bool apart = glyphs[i]->texture != glyphs[j]->texture || a.x1 <= b.x0 || b.x1 <= a.x0 ||
+                               a.y1 <= b.y0 || b.y1 <= a.y0;
+            EXPECT_TRUE(apart) << "glyphs " << i << " and " << j << " overlap";
+        }
+    }
+    auto big = MakeTestFont(&texture, U"A");
+    big->EnableFallback(256, 8);
+    const Glyph* huge = big->GetGlyph(0x82B1);
+    ASSERT_NE(huge->texture, nullptr);
+    EXPECT_GT(huge->texture->GetWidth(), static_cast<u32>(FallbackGlyphs::kPageSize));
+    EXPECT_GT(InkOf(huge).fill, 1000);
+}
+
+// The faces are closed once a glyph is made and opened again for the next: a character drawn
+// after a close is the same image as before it, from every face, and closing twice is harmless.
+TEST(GlyphRasterizer, FacesReopenAfterClosingAndDrawTheSameGlyphs) {
+    for (uint32_t code : {0x416u, 0x82B1u, 0xD55Cu}) {
+        SCOPED_TRACE(code);
+        plat::RasterGlyph before, after;
+        ASSERT_TRUE(plat::GlyphRasterizer_Render(code, 30, &before));
+        plat::GlyphRasterizer_CloseFaces();
+        plat::GlyphRasterizer_CloseFaces();
+        EXPECT_TRUE(plat::GlyphRasterizer_Has(code));
+        plat::GlyphRasterizer_CloseFaces();
+        ASSERT_TRUE(plat::GlyphRasterizer_Render(code, 30, &after));
+        EXPECT_GT(before.width, 5);
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+        EXPECT_EQ(after.advance, before.advance);
+        EXPECT_EQ(after.coverage, before.coverage);
+    }
+    plat::GlyphRasterizer_CloseFaces();
+    EXPECT_FALSE(plat::GlyphRasterizer_Has(0x10FFFD)) << "no face has a private-use character";
 }
 
 // A long text of characters the font lacks makes at most kMaxGlyphs glyphs; the rest are

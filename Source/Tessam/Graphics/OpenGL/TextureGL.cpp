@@ -154,6 +154,17 @@ bool TextureGL::CreateFromTexture(const u8* pixels, i32 w, i32 h, i32 channels) 
     return true;
 }
 
+bool TextureGL::UpdatePixels(i32 x, i32 y, i32 w, i32 h, const u8* rgba) {
+    if (!glName || !rgba || w < 1 || h < 1 || x < 0 || y < 0 || x > width - w || y > height - h)
+        return false;
+    BindingKeeper keep;
+    GLTable_ClearErrors();
+    gGL.BindTexture(GL_TEXTURE_2D, glName);
+    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gGL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return gGL.GetError() == GL_NO_ERROR;
+}
+
 bool TextureGL::CreateFromFileInMemory(const u8* data, i32 size) {
     if (!data || size < 1)
         ThrowFailure(kFile, 71, "TextureGL.CreateFromFileInMemory - data or size invalid");

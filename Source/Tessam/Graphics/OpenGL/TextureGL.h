@@ -18,6 +18,9 @@ public:
     bool CreateFromSurface(ISurface* surface);
     bool CreateFromTexture(const u8* pixels, i32 width, i32 height, i32 channels);
     bool CreateFromFileInMemory(const u8* data, i32 size);
+    // Writes a width x height block of bytes red, green, blue, alpha at (x, y); false when
+    // there is no texture, the block does not lie inside it or the device refuses it.
+    bool UpdatePixels(i32 x, i32 y, i32 width, i32 height, const u8* rgba);
 
     u32 GetWidth() const override { return static_cast<u32>(width); }
     u32 GetHeight() const override { return static_cast<u32>(height); }

@@ -42,6 +42,11 @@ ITexture* TextureMakerGL::CreateTextureFromFileInMemory(const char* name, const 
     return MakeTexture(name, [&](TextureGL* t) { return t->CreateFromFileInMemory(data, size); });
 }
 
+bool TextureMakerGL::UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* rgba) {
+    auto* gl = dynamic_cast<TextureGL*>(texture);
+    return gl && gl->UpdatePixels(x, y, width, height, rgba);
+}
+
 bool SurfaceMakerGL::LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) {
     if (!data || size < 1 || !out)
         return false;

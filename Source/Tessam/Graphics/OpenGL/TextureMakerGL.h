@@ -10,6 +10,7 @@ public:
     ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) override;
     void GetTextureFormat(PIXELFORMAT* format) override;
     ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) override;
+    bool UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* rgba) override;
 };
 
 class SurfaceMakerGL : public SurfaceMaker {

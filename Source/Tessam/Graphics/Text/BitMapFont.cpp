@@ -5,8 +5,10 @@
 #include "Tessam/Graphics/ITexture.h"
 #include "Tessam/Stream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -86,19 +88,11 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
     for (i32 i = 0; i < 10; ++i)
         fields[i] = ReadLEF32(data + 20 + 4 * i);
 
-    // The index by code is sized once, from the largest code: growing it glyph by glyph made
-    // fonts with many high codes (Japanese) load in quadratic time.
-    i32 maxCode = 0;
-    for (i32 n = 0; n < count; ++n) {
-        const u8* r = data + PSG_HEADER_SIZE + n * PSG_GLYPH_SIZE;
-        i32 code = static_cast<i32>(ReadLE16(r));
-        if (code > maxCode)
-            maxCode = code;
-    }
-    m_glyphs.SetCount(maxCode + 1);
-    for (i32 i = 0; i < m_glyphs.GetCount(); ++i)
-        m_glyphs[i] = nullptr;
-
+    // The glyphs sorted by code, one per code, looked up by halving: a font's codes are spread
+    // over the whole plane (a Japanese one's up to U+FFxx), so a table indexed by code would be
+    // mostly empty slots, half a megabyte of them for each such font.
+    std::vector<Glyph*> glyphs;
+    glyphs.reserve(static_cast<size_t>(count));
     const u8* record = data + PSG_HEADER_SIZE;
     for (i32 n = 0; n < count; ++n, record += PSG_GLYPH_SIZE) {
         Glyph* g = new Glyph;
@@ -111,9 +105,25 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
             g->box[i] = ReadLEF32(record + 24 + 4 * i);
             g->metrics[i] = ReadLEF32(record + 40 + 4 * i);
         }
-        delete m_glyphs[g->code];  // a later record of the same code wins
-        m_glyphs[g->code] = g;
+        glyphs.push_back(g);
     }
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const Glyph* a, const Glyph* b) { return a->code < b->code; });
+    // Character 0 and every character without a glyph of its own draw and advance nothing: the
+    // empty glyph goes first, in place of any record of code 0.
+    Glyph* empty = new Glyph;
+    ZeroGlyph(*empty);
+    std::vector<Glyph*> kept = {empty};
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const bool later = i + 1 < glyphs.size() && glyphs[i + 1]->code == glyphs[i]->code;
+        if (later || glyphs[i]->code == 0)
+            delete glyphs[i];  // a later record of the same code wins
+        else
+            kept.push_back(glyphs[i]);
+    }
+    m_glyphs.SetCount(static_cast<i32>(kept.size()));
+    for (i32 i = 0; i < m_glyphs.GetCount(); ++i)
+        m_glyphs[i] = kept[static_cast<size_t>(i)];
 
     i32 at = PSG_HEADER_SIZE + count * PSG_GLYPH_SIZE;
     if (!ReadKerning(data + at, size - at)) {
@@ -122,15 +132,6 @@ bool BitMapFont::LoadFromMemory(const u8* data, i32 size) {
         return false;
     }
 
-    // Character 0 and every character without a glyph of its own draw and advance nothing.
-    Glyph* empty = new Glyph;
-    ZeroGlyph(*empty);
-    if (m_glyphs.IsEmpty())
-        m_glyphs.Add(empty);
-    else {
-        delete m_glyphs[0];
-        m_glyphs[0] = empty;
-    }
     return true;
 }
 
@@ -235,10 +236,17 @@ const Glyph* BitMapFont::GetGlyph(u32 character) const {
     if (m_glyphs.IsEmpty())
         return nullptr;
     // Codes are 16-bit: a character outside the plane has no glyph of the file's own.
-    if (character <= 0xFFFF && static_cast<i32>(character) < m_glyphs.GetCount()) {
-        const Glyph* g = m_glyphs[static_cast<i32>(character)];
-        if (g)
-            return g;
+    if (character >= 1 && character <= 0xFFFF) {
+        i32 lo = 1, hi = m_glyphs.GetCount();
+        while (lo < hi) {
+            const i32 mid = lo + (hi - lo) / 2;
+            if (static_cast<u32>(m_glyphs[mid]->code) < character)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < m_glyphs.GetCount() && static_cast<u32>(m_glyphs[lo]->code) == character)
+            return m_glyphs[lo];
     }
     if (m_fallback) {
         const Glyph* g = m_fallback->Get(character);

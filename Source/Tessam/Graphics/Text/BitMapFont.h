@@ -52,7 +52,6 @@ public:
     void SetTextureRegion(i32 x, i32 y, i32 width, i32 height);
 
     ITexture* GetTexture() const { return m_texture; }
-    i32 GetGlyphSlotCount() const { return m_glyphs.GetCount(); }
     const ArrayFixed<KerningPair>& GetKerningPairs() const { return m_kerning; }
 
 private:
@@ -65,7 +64,7 @@ private:
     f32 KerningFor(u32 key) const;
 
     FontMetrics m_metrics;
-    Array<Glyph*> m_glyphs;  // by character code; null slots for codes without a glyph
+    Array<Glyph*> m_glyphs;  // the empty glyph (code 0), then one per code, sorted by code
     ITexture* m_texture;
     ArrayFixed<KerningPair> m_kerning;  // file order
     Array<KerningPair> m_kerningIndex;  // one entry per key, amounts summed, sorted by key

@@ -27,8 +27,8 @@ FallbackGlyphs::FallbackGlyphs(i32 pixelHeight, i32 outline)
     : m_pixelHeight(std::clamp(pixelHeight, 4, 256)), m_outline(std::clamp(outline, 0, 8)) {}
 
 FallbackGlyphs::~FallbackGlyphs() {
-    for (ITexture* texture : m_textures)
-        delete texture;
+    for (Page& page : m_pages)
+        delete page.texture;
     for (Glyph* glyph : m_owned)
         delete glyph;
 }
@@ -36,6 +36,11 @@ FallbackGlyphs::~FallbackGlyphs() {
 i32 FallbackGlyphs::GetGlyphCount() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return static_cast<i32>(m_owned.size());
+}
+
+i32 FallbackGlyphs::GetPageCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<i32>(m_pages.size());
 }
 
 i64 FallbackGlyphs::GetPixelBytes() const {
@@ -57,12 +62,17 @@ const Glyph* FallbackGlyphs::Get(u32 code) {
     if (code != kReplacement && (full || !plat::GlyphRasterizer_Has(code))) {
         auto replacement = m_glyphs.find(kReplacement);
         Glyph* g = replacement != m_glyphs.end() ? replacement->second : Make(kReplacement);
-        if (!full)
+        if (!full) {
             m_glyphs[code] = g;
+            plat::GlyphRasterizer_CloseFaces();
+        }
         return g;
     }
     Glyph* g = Make(code);
     m_glyphs[code] = g;
+    // The faces are opened again for the next new character; between names they would only
+    // hold memory.
+    plat::GlyphRasterizer_CloseFaces();
     return g;
 }
 
@@ -105,16 +115,10 @@ Glyph* FallbackGlyphs::FromCoverage(u32 code, const u8* coverage, i32 width, i32
         return g;  // a mark with no image still advances
 
     // The image with the outline around it: white where the face covers, the outline colour
-    // where a covered pixel lies within the outline's reach. Bytes R, G, B, A, premultiplied,
-    // in the top-left corner of a texture with power-of-two sides (which GL may need).
+    // where a covered pixel lies within the outline's reach. Bytes R, G, B, A, premultiplied.
     const i32 o = m_outline;
     const i32 w = width + 2 * o, h = height + 2 * o;
-    const i32 tw = NextPowerOfTwo(w), th = NextPowerOfTwo(h);
-    Surface* surface =
-        new Surface(static_cast<u32>(tw), static_cast<u32>(th), PixelFormatABGR32(), "fallback_glyph");
-    u8* pixels = surface->Lock();
-    std::memset(pixels, 0, static_cast<size_t>(surface->GetPitch()) * static_cast<size_t>(th));
-    const i32 pitch = static_cast<i32>(surface->GetPitch());
+    std::vector<u8> image(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (i32 y = 0; y < h; ++y) {
         for (i32 x = 0; x < w; ++x) {
             const i32 sx = x - o, sy = y - o;
@@ -128,7 +132,8 @@ Glyph* FallbackGlyphs::FromCoverage(u32 code, const u8* coverage, i32 width, i32
                         reach = std::max(reach, coverage[cy * width + cx]);
                 }
             const u32 alpha = std::max(fill, reach);
-            u8* p = pixels + y * pitch + x * 4;
+            u8* p =
+                image.data() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
             // fill over the outline: colour = fill x white + (alpha - fill) x outline
             p[0] = static_cast<u8>(fill + (alpha - fill) * kOutlineR / 255);
             p[1] = static_cast<u8>(fill + (alpha - fill) * kOutlineG / 255);
@@ -136,30 +141,83 @@ Glyph* FallbackGlyphs::FromCoverage(u32 code, const u8* coverage, i32 width, i32
             p[3] = static_cast<u8>(alpha);
         }
     }
-    surface->Unlock();
-    m_pixelBytes += static_cast<i64>(tw) * th * 4;
 
-    ITexture* texture = surface;
-    auto* maker = dynamic_cast<TextureMaker*>(ResourceLoader::Instance()->FindMaker("texture"));
-    if (maker) {
-        try {
-            texture = maker->CreateTextureFromSurface("fallback_glyph", surface);
-        } catch (...) {
-            texture = nullptr;  // no image (no context on this thread): the glyph still advances
-        }
-        delete surface;
+    i32 px = 0, py = 0;
+    Page* page = Place(w, h, &px, &py);
+    if (!page)
+        return g;  // no image (no context on this thread): the glyph still advances
+    if (page->surface) {
+        u8* pixels = page->surface->Lock();
+        const size_t pitch = page->surface->GetPitch();
+        for (i32 y = 0; y < h; ++y)
+            std::memcpy(pixels + static_cast<size_t>(py + y) * pitch + static_cast<size_t>(px) * 4,
+                        image.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
+                        static_cast<size_t>(w) * 4);
+        page->surface->Unlock();
+    } else {
+        auto* maker = dynamic_cast<TextureMaker*>(ResourceLoader::Instance()->FindMaker("texture"));
+        if (!maker || !maker->UpdateTexture(page->texture, px, py, w, h, image.data()))
+            return g;
     }
-    if (!texture)
-        return g;
-    m_textures.push_back(texture);
-    g->texture = texture;
-    g->uv[0] = 0.0f;
-    g->uv[1] = 0.0f;
-    g->uv[2] = static_cast<f32>(w) / static_cast<f32>(tw);
-    g->uv[3] = static_cast<f32>(h) / static_cast<f32>(th);
+    const f32 pw = static_cast<f32>(page->width), ph = static_cast<f32>(page->height);
+    g->texture = page->texture;
+    g->uv[0] = static_cast<f32>(px) / pw;
+    g->uv[1] = static_cast<f32>(py) / ph;
+    g->uv[2] = static_cast<f32>(px + w) / pw;
+    g->uv[3] = static_cast<f32>(py + h) / ph;
     g->box[0] = static_cast<f32>(w);
     g->box[1] = static_cast<f32>(h);
     g->box[2] = static_cast<f32>(left - o);
     g->box[3] = static_cast<f32>(-top - o);
     return g;
+}
+
+FallbackGlyphs::Page* FallbackGlyphs::Place(i32 w, i32 h, i32* x, i32* y) {
+    // A blank pixel is kept right of and below every image so filtering never blends two
+    // neighbours.
+    const i32 cw = w + 1, ch = h + 1;
+    if (!m_pages.empty()) {
+        Page& page = m_pages.back();
+        if (page.x + cw > page.width) {
+            page.x = 0;
+            page.y += page.rowHeight;
+            page.rowHeight = 0;
+        }
+        if (page.x + cw <= page.width && page.y + ch <= page.height) {
+            *x = page.x;
+            *y = page.y;
+            page.x += cw;
+            page.rowHeight = std::max(page.rowHeight, ch);
+            return &page;
+        }
+    }
+    // A new page, cleared; power-of-two sides (which GL may need).
+    Page page;
+    page.width = std::max(kPageSize, NextPowerOfTwo(cw));
+    page.height = std::max(kPageSize, NextPowerOfTwo(ch));
+    Surface* surface = new Surface(static_cast<u32>(page.width), static_cast<u32>(page.height),
+                                   PixelFormatABGR32(), "fallback_glyphs");
+    std::memset(surface->Lock(), 0,
+                static_cast<size_t>(surface->GetPitch()) * static_cast<size_t>(page.height));
+    surface->Unlock();
+    page.texture = surface;
+    page.surface = surface;
+    if (auto* maker = dynamic_cast<TextureMaker*>(ResourceLoader::Instance()->FindMaker("texture"))) {
+        try {
+            page.texture = maker->CreateTextureFromSurface("fallback_glyphs", surface);
+        } catch (...) {
+            page.texture = nullptr;  // no context on this thread
+        }
+        page.surface = nullptr;
+        delete surface;
+        if (!page.texture)
+            return nullptr;
+    }
+    m_pixelBytes += static_cast<i64>(page.width) * page.height * 4;
+    page.x = cw;
+    page.rowHeight = ch;
+    *x = 0;
+    *y = 0;
+    m_pages.push_back(page);
+    return &m_pages.back();
 }

@@ -3,10 +3,11 @@
 // font's style: white with a dark outline, at the font's size. A name is then shown in the
 // script it is written in; a character that no face has is shown as the replacement
 // character (U+FFFD, or a hollow box where even that is missing), never dropped.
-// Each glyph is a small texture of its own, made once and kept until the font goes, so the
-// glyph pointers text boxes hold stay valid. At most kMaxGlyphs are made; characters past that
-// get the replacement glyph. Textures are made by the "texture" maker registered with the
-// resource loader; without one (tests) the glyph's CPU surface is its texture.
+// The glyphs are packed side by side into shared page textures (a page is one texture for
+// dozens of glyphs, so a line of them draws as one batch), made once and kept until the font
+// goes, so the glyph pointers text boxes hold stay valid. At most kMaxGlyphs are made;
+// characters past that get the replacement glyph. Pages are made and written by the "texture"
+// maker registered with the resource loader; without one (tests) a page is a CPU surface.
 // Depends on: Font, Surface, TextureMaker, ResourceLoader, the platform's glyph rasterizer.
 #pragma once
 
@@ -16,10 +17,15 @@
 #include <unordered_map>
 #include <vector>
 
+class ITexture;
+class Surface;
+
 class FallbackGlyphs {
 public:
     static constexpr i32 kMaxGlyphs = 512;
     static constexpr u32 kReplacement = 0xFFFD;
+    // A page's sides; a glyph larger than that gets a page of its own size.
+    static constexpr i32 kPageSize = 256;
 
     // Glyphs pixelHeight pixels to the em with an outline of outline pixels.
     FallbackGlyphs(i32 pixelHeight, i32 outline);
@@ -31,13 +37,23 @@ public:
 
     i32 GetPixelHeight() const { return m_pixelHeight; }
     i32 GetGlyphCount() const;
-    // Bytes of pixels held by the glyphs' images.
+    i32 GetPageCount() const;
+    // Bytes of pixels held by the glyphs' pages.
     i64 GetPixelBytes() const;
 
     FallbackGlyphs(const FallbackGlyphs&) = delete;
     FallbackGlyphs& operator=(const FallbackGlyphs&) = delete;
 
 private:
+    // A shared texture filled in rows of glyphs, left to right, top to bottom.
+    struct Page {
+        ITexture* texture = nullptr;
+        Surface* surface = nullptr;  // the texture itself when there is no maker
+        i32 width = 0, height = 0;
+        i32 x = 0, y = 0, rowHeight = 0;  // where the next glyph goes; the tallest in its row
+    };
+    // Room for a w x h image: the page and its top-left corner; null when no page could be made.
+    Page* Place(i32 w, i32 h, i32* x, i32* y);
     Glyph* Make(u32 code);
     Glyph* MakeBox(u32 code);
     Glyph* FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top, i32 advance);
@@ -47,6 +63,6 @@ private:
     mutable std::mutex m_lock;
     std::unordered_map<u32, Glyph*> m_glyphs;
     std::vector<Glyph*> m_owned;
-    std::vector<ITexture*> m_textures;
+    std::vector<Page> m_pages;
     i64 m_pixelBytes = 0;
 };
