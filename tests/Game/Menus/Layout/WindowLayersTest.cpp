@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,6 +45,7 @@ protected:
         m_frameVertices = Graphics::Instance()->CreateVertexBuffer(MenuBackground::Frame::kVertexCount,
                                                                    &format, USAGE_STREAM, 0);
         ASSERT_NE(m_frameVertices, nullptr);
+        m_frame.emplace();
         // A full menu: scores, cash for the skin chooser and the option buttons.
         EditStat([](StatData& s) {
             s.bestScore = 120;
@@ -53,6 +55,7 @@ protected:
         EditUser([](UserData& u) { u.cash = u.roundCash = 120; });
     }
     void TearDown() override {
+        m_frame.reset();  // its strips map the vertices: they go first
         Graphics::Instance()->DestroyVertexBuffer(m_frameVertices);
         ResetView();
         MainMenuTest::TearDown();
@@ -71,7 +74,7 @@ protected:
     // The tree drawn as the menu scene draws it, read back (rows from the top).
     Picture DrawWindow() {
         {
-            MenuBackground::FrameOnShow frame(m_frame, m_frameVertices);
+            MenuBackground::FrameOnShow frame(*m_frame, m_frameVertices);
             Draw(m_shape.width, m_shape.height);
         }
         m_frameVertices->ResetStream();
@@ -105,7 +108,7 @@ protected:
     }
 
     Shape m_shape = kWide;
-    MenuBackground::Frame m_frame;
+    std::optional<MenuBackground::Frame> m_frame;
     VertexBuffer* m_frameVertices = nullptr;
 };
 

@@ -447,15 +447,17 @@ TEST_P(RoundAnchorsAtSize, TheBackButtonAndTheHeadUpDisplayKeepToTheWindowsEdges
     VertexBuffer* frameVertices = Graphics::Instance()->CreateVertexBuffer(
         MenuBackground::Frame::kVertexCount, &format, USAGE_STREAM, 0);
     ASSERT_NE(frameVertices, nullptr);
-    MenuBackground::Frame frame;
     {
+        // The frame's strips map the vertices: the frame goes before them.
+        MenuBackground::Frame frame;
         MenuBackground::FrameOnShow onShow(frame, frameVertices);
         m_driver->Draw();
     }
     Vector3 a, b;
-    ASSERT_TRUE(m_ui->GetScoreText().GetDrawnExtent(a, b));
-    const i32 white = WhitePixelsIn(a, b);
+    const bool drawn = m_ui->GetScoreText().GetDrawnExtent(a, b);
+    const i32 white = drawn ? WhitePixelsIn(a, b) : 0;
     Graphics::Instance()->DestroyVertexBuffer(frameVertices);
+    ASSERT_TRUE(drawn);
     RoundWorld::GetVertexBuffer()->ResetStream();
     EXPECT_GT(white, 50) << size.name << ": the score's digits do not show";
 
