@@ -169,10 +169,10 @@ PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide
     return Sized("BMP", LittleEndian32(data + 18), uint64_t(height < 0 ? -height : height), maxSide);
 }
 
-PictureHeader ScreenPsd(const unsigned char* data, size_t size, uint32_t maxSide) {
-    if (size < 22)
-        return Refused("damaged PSD picture");
-    return Sized("PSD", BigEndian32(data + 18), BigEndian32(data + 14), maxSide);
+// The library reads a PSD's channel planes (and their run lengths) without looking where the data
+// ends, and reads far past it on a damaged one: no PSD is taken.
+PictureHeader ScreenPsd() {
+    return Refused("PSD picture the decoder cannot take");
 }
 
 // TGA has no signature: the library takes as one whatever no other format claimed and whose
@@ -216,7 +216,7 @@ PictureHeader Picture_Screen(const unsigned char* data, size_t size, uint32_t ma
     if (size >= 2 && data[0] == 'B' && data[1] == 'M')
         return ScreenBmp(data, size, maxSide);
     if (size >= 4 && std::memcmp(data, "8BPS", 4) == 0)
-        return ScreenPsd(data, size, maxSide);
+        return ScreenPsd();
     return ScreenTga(data, size, maxSide);
 }
 

@@ -147,8 +147,8 @@ TEST(PictureScreen, ReadsEachFormatsSidesAndRefusesThosePastTheLimit) {
         {"BMP of colour masks with no red",
          BmpHeader(1, 1).replace(30, 4, Le32(3)) + Le32(0) + Le32(0xFF00) + Le32(0xFF), nullptr, 0, 0,
          "damaged BMP picture"},
-        {"PSD", Psd(9, 64, 1, 2, 3), "PSD", 9, 64, ""},
-        {"PSD too wide", Psd(65, 1, 1, 2, 3), nullptr, 0, 0, "picture too large"},
+        {"PSD, read by the library past its end when damaged", Psd(9, 64, 1, 2, 3), nullptr, 0, 0,
+         "PSD picture the decoder cannot take"},
         {"PNG", Png(64, 2, 1, 2, 3), "PNG", 64, 2, ""},
         {"PNG too high", Png(1, 65, 1, 2, 3), nullptr, 0, 0, "picture too large"},
         {"PNG whose data inflates past its size", Png(2, 2, 1, 2, 3).replace(16, 8, Be32(1) + Be32(1)),
@@ -194,7 +194,6 @@ TEST(PictureScreen, DecodesWhatItLetsThroughAndNothingElse) {
         {"TGA", Tga(3, 2, 10, 20, 30), 3, 2},
         {"BMP", Bmp(3, 2, 10, 20, 30), 3, 2},
         {"BMP from the top", Bmp(2, -3, 10, 20, 30), 2, 3},
-        {"PSD", Psd(2, 3, 10, 20, 30), 2, 3},
         {"PNG", Png(3, 3, 10, 20, 30), 3, 3},
     };
     for (const Case& c : cases) {
