@@ -93,39 +93,35 @@ private:
     static inline bool s_released = false;
 };
 
-// One engine for the whole suite, as in a process of the game: the resources stay loaded from
-// one test to the next, the data folder and the services are fresh for each.
+// Each test starts the game as a fresh process of it does: the engine opened on the pack, the
+// data folder and the services new, nothing loaded yet and the one-time set-up not yet run; at
+// the end everything is unloaded and the engine closed, as the shell does at termination.
 class GameStartTest : public SceneTest {
 protected:
     plat::LocalSocialProvider& Social() override { return m_tracing; }
 
-    static void SetUpTestSuite() {
-        s_env = new GameEnvironment();
-        if (!s_env->Open(kScreenWidth, kScreenHeight, GameEnvironment::BuiltPackPath(TESSAM_BINARY_DIR),
-                         &s_why)) {
-            delete s_env;
-            s_env = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete s_env;
-        s_env = nullptr;
-    }
-
     void SetUp() override {
-        if (s_env == nullptr)
-            GTEST_SKIP() << s_why;
+        std::string why;
+        if (!m_env.Open(kScreenWidth, kScreenHeight, GameEnvironment::BuiltPackPath(TESSAM_BINARY_DIR),
+                        &why)) {
+            m_env.Close();
+            GTEST_SKIP() << why;
+        }
+        m_opened = true;
         SceneTest::SetUp();
+        LoadScreen::ResetLoadStateForTests();
+        QelGameCenter::Instance()->ResetForTests(nullptr);
         SoundKitClearTrace();
     }
     void TearDown() override {
-        if (s_env == nullptr)
+        if (!m_opened)
             return;
         if (m_director) {
             m_director->Terminate();
             DestroyGameLayer(m_director);
         }
-        ResourceLoader::Instance()->FinalizeLoading();
+        QelGameCenter::Instance()->ResetForTests(nullptr);
+        m_env.Close();
         SceneTest::TearDown();
     }
 
@@ -157,12 +153,9 @@ protected:
     TracingSocial m_tracing;
     ManualClock m_clock;
     SceneDirector* m_director = nullptr;
-    static GameEnvironment* s_env;
-    static std::string s_why;
+    GameEnvironment m_env;
+    bool m_opened = false;
 };
-
-GameEnvironment* GameStartTest::s_env = nullptr;
-std::string GameStartTest::s_why;
 
 size_t TraceIndex(u32 id, SoundKitTraceKind kind) {
     std::vector<SoundKitTraceEntry> trace = SoundKitTrace();
