@@ -51,6 +51,13 @@ protected:
         FacebookLib::Instance()->Login(allowUI, &monitor);
         bgwait::Idle(provider);
     }
+    // How many lines of the log say a picture could not be decoded.
+    size_t CannotDecodeLines() {
+        size_t lines = 0;
+        for (const std::string& line : LogLines())
+            lines += line.find("cannot decode") != std::string::npos;
+        return lines;
+    }
     plat::LocalSocialProvider provider;
     FacebookMonitor monitor;
 };
@@ -356,10 +363,7 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
         plat::DecodePicture_SetProgram("");
         EXPECT_EQ(out, before);
         EXPECT_EQ(maker.calls, 0);
-        size_t lines = 0;
-        for (const std::string& line : LogLines())
-            lines += line.find("cannot decode") != std::string::npos;
-        EXPECT_EQ(lines, ++failures);
+        EXPECT_EQ(CannotDecodeLines(), ++failures);
         EXPECT_TRUE(LogContains("SOCIAL: cannot decode the picture: " + c.line));
     }
     int hung = 0;
@@ -400,10 +404,7 @@ TEST_F(Social, AHostileHeaderStaysThePlaceholderWithOneLine) {
         FacebookLib::Instance()->FetchPicture(1001, &out);
         EXPECT_EQ(out, before);
         EXPECT_EQ(maker.calls, 0);
-        size_t lines = 0;
-        for (const std::string& line : LogLines())
-            lines += line.find("cannot decode") != std::string::npos;
-        EXPECT_EQ(lines, ++failures);
+        EXPECT_EQ(CannotDecodeLines(), ++failures);
         EXPECT_TRUE(LogContains("SOCIAL: cannot decode the picture: picture too large"));
     }
 }
