@@ -1,5 +1,6 @@
 // Social-network bridge over the local provider (social.json in the data folder), through
 // the monitor: login outcomes, the user record, friends, invitations and pictures.
+#include "../../Support/BuiltDecoder.h"
 #include "BridgeTestSupport.h"
 
 #include "Platform/Services/AlertService.h"
@@ -60,6 +61,9 @@ protected:
     }
     plat::LocalSocialProvider provider;
     FacebookMonitor monitor;
+
+private:
+    BuiltDecoder m_decoder;
 };
 
 TEST_F(Social, WithoutSocialJsonThePlayerStaysLoggedOut) {

@@ -2,6 +2,7 @@
 // device (the main-menu tests' fixture), pages in a tree of their own, read back by pixel.
 #pragma once
 
+#include "../../../Support/BuiltDecoder.h"
 #include "../Main/MenuTestSupport.h"
 
 #include "Game/Menus/FriendList.h"
@@ -80,4 +81,5 @@ protected:
     }
     int m_x = 0, m_y = 0;
     UIElement m_tree;
+    BuiltDecoder m_decoder;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../../../Support/BackgroundWait.h"
+#include "../../../Support/BuiltDecoder.h"
 #include "ScoresStandIns.h"
 
 #include "Game/UI/UIElement.h"
@@ -84,4 +85,5 @@ private:
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
     UITouchSample m_last{0, 0, 0, false};
+    BuiltDecoder m_decoder;
 };
