@@ -140,11 +140,15 @@ TEST(GameStringsTest, ExpansionReplacesKnownNamesAndLeavesTheRest) {
 
 TEST(GameStringsTest, ExpansionHappensAtGetSoALaterTextIsPickedUp) {
     GameStrings* s = GameStrings::Instance();
-    s->Set(L"L_greet", L"Hello #L_who");
-    EXPECT_TRUE(s->Get(L"L_greet") == L"Hello #L_who");
-    s->Set(L"L_who", L"world");
+    // The table lives as long as the process: a name of this run's own is not in it yet.
+    static int run = 0;
+    const std::wstring who = L"L_who" + std::to_wstring(run++);
+    const std::wstring greet = L"Hello #" + who;
+    s->Set(L"L_greet", greet.c_str());
+    EXPECT_TRUE(s->Get(L"L_greet") == greet.c_str());
+    s->Set(who.c_str(), L"world");
     EXPECT_TRUE(s->Get(L"L_greet") == L"Hello world");
-    s->Set(L"L_who", L"again");  // replaced, not added
+    s->Set(who.c_str(), L"again");  // replaced, not added
     EXPECT_TRUE(s->Get(L"L_greet") == L"Hello again");
 }
 
