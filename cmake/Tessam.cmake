@@ -3,7 +3,8 @@
 # tessam_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [NO_UNITY])
 #   A static library of every .cpp in the calling folder (not its subfolders), compiled up to
 #   eight files at a time as one (a unity build; NO_UNITY: each file on its own, for a folder whose
-#   files reuse each other's names for their file-local constants and globals).
+#   files reuse each other's names for their file-local constants and globals, or whose objects a
+#   program must be able to link one without the other).
 #   The folder is on the include path of everything that links it; the tree's
 #   Source/ folder is on every include path, so headers are included as
 #   "Tessam/CString.h", "Platform/GL/GLTable.h" and so on.
@@ -33,7 +34,8 @@ function(tessam_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     # A few sources to a compiler run: the headers they share are parsed once per batch. A folder
-    # whose files give the same names to their own constants and globals says NO_UNITY.
+    # whose files give the same names to their own constants and globals, or whose files must stay
+    # apart in the archive (one a program may link without the others), says NO_UNITY.
     if(TESSAM_UNITY AND NOT ARG_NO_UNITY)
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
