@@ -1,7 +1,10 @@
 # Build helpers shared by every folder of the tree.
 #
-# tessam_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
-#   A static library of every .cpp in the calling folder (not its subfolders).
+# tessam_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [NO_UNITY])
+#   A static library of every .cpp in the calling folder (not its subfolders), compiled up to
+#   eight files at a time as one (a unity build; NO_UNITY: each file on its own, for a folder whose
+#   files reuse each other's names for their file-local constants and globals, or whose objects a
+#   program must be able to link one without the other).
 #   The folder is on the include path of everything that links it; the tree's
 #   Source/ folder is on every include path, so headers are included as
 #   "Tessam/CString.h", "Platform/GL/GLTable.h" and so on.
@@ -10,6 +13,9 @@
 # tessam_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <seconds>])
 #   A GoogleTest executable whose cases are registered with CTest under <label>; each case may
 #   take TIMEOUT seconds (300 by default) before CTest calls it hung.
+#
+# tessam_test_support(<name> SOURCES <files...> [LIBS <targets...>])
+#   A fixture that several test programs share, compiled once; see below.
 #
 # tessam_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
 #   A libFuzzer target, built only in a fuzz build (-DTESSAM_FUZZ=ON, clang). CI runs
@@ -23,10 +29,16 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 function(tessam_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(sources)
     add_library(${name} STATIC ${sources})
+    # A few sources to a compiler run: the headers they share are parsed once per batch. A folder
+    # whose files give the same names to their own constants and globals, or whose files must stay
+    # apart in the archive (one a program may link without the others), says NO_UNITY.
+    if(TESSAM_UNITY AND NOT ARG_NO_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   else()
@@ -69,6 +81,23 @@ function(tessam_test_pch)
     <filesystem> <fstream> <functional> <memory> <mutex> <string> <thread> <vector>)
 endfunction()
 
+# tessam_test_support(<name> SOURCES <files...> [LIBS <targets...>])
+#   A fixture shared by several test programs, compiled once (with the test files' flags) into a
+#   static library that they link, instead of once in each of them. Its folder is on their
+#   include path.
+function(tessam_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(TESSAM_FUZZ)
+    return()
+  endif()
+  # Without the test files' precompiled header: that one is made for executables (-fPIE), a
+  # library's code is -fPIC. A fixture is a single file; parsing GoogleTest once is cheap.
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  tessam_test_flags(${name})
+endfunction()
+
 function(tessam_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(TESSAM_FUZZ)
@@ -82,10 +111,12 @@ function(tessam_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   tessam_test_flags(${name})
   target_precompile_headers(${name} REUSE_FROM tessam_test_pch)
-  # SKARVO_PROGRAM_DIR: where the game's own programs (the picture decoder, the message box) are,
+  # COST: without the times of an earlier run (a clean build folder), ctest starts the cases with
+  # the longest allowed time first, so that the slow end-to-end runs do not trail alone at the end
+  # on few cores. SKARVO_PROGRAM_DIR: where the game's own programs (the picture decoder, the message box) are,
   # as a test program is not beside them.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+                       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT}
                                   ENVIRONMENT_MODIFICATION SKARVO_PROGRAM_DIR=set:${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY TESSAM_TEST_TARGETS_${ARG_LABEL} ${name})
 endfunction()
