@@ -193,6 +193,37 @@ Shares SharesOnScreen(const XServer& x, unsigned long window) {
     return shares;
 }
 
+// Puts a plain white window over the window (one of the test's, which no window manager moves
+// and which lies above every other), waits until the screen shows it there, and takes it away: the
+// window under it is uncovered, and shows white until its program draws it again.
+bool CoverAndUncover(const XServer& x, unsigned long window) {
+    Display* display = XOpenDisplay(x.Display().c_str());
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes a{};
+    Window child;
+    int left = 0, top = 0;
+    bool covered = false;
+    if (XGetWindowAttributes(display, window, &a) &&
+        XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child)) {
+        XSetWindowAttributes set{};
+        set.override_redirect = True;
+        set.background_pixel = WhitePixel(display, DefaultScreen(display));
+        const Window cover =
+            XCreateWindow(display, root, left, top, unsigned(a.width), unsigned(a.height), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        covered =
+            WaitUntil([&]() { return SharesOnScreen(x, window).white > 0.5; }, std::chrono::seconds(60));
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return covered;
+}
+
 class AlertWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -368,7 +399,8 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
     }
 }
 
-// Under a window manager, with the box up: whatever is done to the game's window, the box stays
+// Under a window manager, with the box up: whatever is done to the game's window (made large or
+// small, minimised and restored, clicked, covered by another window and uncovered), the box stays
 // above it (it belongs to it) and the game's window shows the game at its size, neither left
 // black nor white. The box still takes the answer: once it is closed, the game plays on.
 TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
@@ -394,18 +426,23 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
         const char* what;
         std::vector<std::vector<std::string>> commands;  // xdotool's, on the game's window
         int width = 0, height = 0;                       // its size after them (0: as it was)
+        bool covered = false;                            // then another window put over it and taken away
     };
     const Change changes[] = {
         {"made large", {{"windowsize", window, "1200", "720"}}, 1200, 720},
         {"minimised and restored",
          {{"windowminimize", "--sync", window}, {"windowactivate", "--sync", window}}},
         {"clicked", {{"mousemove", "--window", window, "10", "10"}, {"click", "1"}}},
+        {"covered and uncovered", {}, 0, 0, true},
         {"made small", {{"windowsize", window, "300", "200"}}, 300, 200},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         for (const std::vector<std::string>& command : c.commands)
             ASSERT_TRUE(x.Xdotool(command).Ok());
+        if (c.covered) {
+            ASSERT_TRUE(CoverAndUncover(x, gameId)) << "the covering window was not shown";
+        }
         auto above = [&]() {
             const std::vector<unsigned long> order = x.Stacking();
             const auto g = std::find(order.begin(), order.end(), gameId);
@@ -426,6 +463,7 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
         EXPECT_TRUE(done) << "box above the game: " << above() << ", sized: " << sized() << ", "
                           << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
                           << x.Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out << Err();
+        EXPECT_EQ(x.TransientFor(box), gameId) << "the box no longer belongs to the game's window";
     }
     // The answer, then a stop: the game went on and ends as usual.
     ASSERT_TRUE(x.Xdotool({"key", "--window", box, "Return"}).Ok());
