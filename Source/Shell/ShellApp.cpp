@@ -116,8 +116,10 @@ bool ShowMessageBox(const char* title, const char* message) {
     fflush(stdout);
     fflush(stderr);
     // Loader, sound and network threads may still run: leave without tearing
-    // down what they use. The save file on disk is always whole.
-    _exit(kExitFailure);
+    // down what they use. The save file on disk is always whole. A stop asked for by now (one
+    // that closed the box, or came before it) ends the game as every stop does, with code 0; a
+    // second stop meanwhile still ends it at once by the signal.
+    _exit(StopRequests_Pending() ? kExitOk : kExitFailure);
 }
 
 // Alerts on a window: a one-button alert is the system's message box (the game waits while it

@@ -1,6 +1,7 @@
 // The skarvo program in a real window on a private X server (Xvfb), with an alert on screen, ended
-// from outside: one stop (a SIGTERM, a Ctrl-C) closes the box and the game saves and exits 0; a
-// second stop while that is under way ends it by the signal; killed outright, it is gone at once.
+// from outside: one stop (a SIGTERM, a Ctrl-C) closes the box and the game saves and exits 0, the
+// box of a damaged pack's error as any other; a second stop while that is under way ends it by the
+// signal; killed outright, it is gone at once.
 // Within 2 s of its end no process it started is left and no window of its is on the server. The
 // test is the reaper of the game's orphans (PR_SET_CHILD_SUBREAPER): whatever the game leaves
 // running becomes a child of the test. Under a window manager (openbox), the box belongs to the
@@ -41,6 +42,7 @@ namespace {
 const std::string kProgram = std::string(TESSAM_BINARY_DIR) + "/skarvo";
 const char kAlertTitle[] = "Progress not saved";
 const char kSaveAsideTitle[] = "Saved progress not opened";
+const char kErrorTitle[] = "Skarvo";  // the box of an error that stops the game
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -191,6 +193,37 @@ Shares SharesOnScreen(const XServer& x, unsigned long window) {
     return shares;
 }
 
+// Puts a plain white window over the window (one of the test's, which no window manager moves
+// and which lies above every other), waits until the screen shows it there, and takes it away: the
+// window under it is uncovered, and shows white until its program draws it again.
+bool CoverAndUncover(const XServer& x, unsigned long window) {
+    Display* display = XOpenDisplay(x.Display().c_str());
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes a{};
+    Window child;
+    int left = 0, top = 0;
+    bool covered = false;
+    if (XGetWindowAttributes(display, window, &a) &&
+        XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child)) {
+        XSetWindowAttributes set{};
+        set.override_redirect = True;
+        set.background_pixel = WhitePixel(display, DefaultScreen(display));
+        const Window cover =
+            XCreateWindow(display, root, left, top, unsigned(a.width), unsigned(a.height), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        covered =
+            WaitUntil([&]() { return SharesOnScreen(x, window).white > 0.5; }, std::chrono::seconds(60));
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return covered;
+}
+
 class AlertWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -229,6 +262,25 @@ protected:
         mkdir(m_data.c_str(), 0700);
         std::ofstream(SavePath(), std::ios::binary) << std::string(SaveState::kFileSize, 'x');
     }
+    // A copy of the game beside a damaged pack (8 bytes overwritten in an entry's data): the
+    // game stops within its first seconds with the installation error, in a box. Returns the
+    // copy's path.
+    std::string BundleWithDamagedPack() {
+        const std::string bundle = m_root + "/bundle";
+        mkdir(bundle.c_str(), 0700);
+        mkdir((bundle + "/media").c_str(), 0700);
+        std::string pack = ReadFile(std::string(TESSAM_BINARY_DIR) + "/media/media_ios.pack");
+        EXPECT_GT(pack.size(), 200008u);
+        if (pack.size() > 200008u)
+            std::fill(pack.begin() + 200000, pack.begin() + 200008, '\x5A');
+        std::ofstream(bundle + "/media/media_ios.pack", std::ios::binary) << pack;
+        std::ofstream(bundle + "/skarvo", std::ios::binary) << ReadFile(kProgram);
+        EXPECT_EQ(chmod((bundle + "/skarvo").c_str(), 0700), 0);
+        EXPECT_EQ(symlink((std::string(TESSAM_BINARY_DIR) + "/skarvo-alert").c_str(),
+                          (bundle + "/skarvo-alert").c_str()),
+                  0);
+        return bundle + "/skarvo";
+    }
     // Waits for the alert's window (or for the game's end, or its word that it has no box).
     std::string AwaitAlert(const XServer& x, pid_t game, const char* title) {
         int status = 0;
@@ -257,18 +309,39 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
     struct Case {
         const char* how;
         int signal, times;
+        bool pack = false;  // the box of a damaged pack's error, not of a damaged save
     };
     const Case cases[] = {
-        {"a SIGTERM", SIGTERM, 1},   {"a Ctrl-C", SIGINT, 1}, {"two SIGTERMs", SIGTERM, 2},
-        {"Ctrl-C twice", SIGINT, 2}, {"killed", SIGKILL, 1},
+        {"a SIGTERM", SIGTERM, 1},
+        {"a Ctrl-C", SIGINT, 1},
+        {"two SIGTERMs", SIGTERM, 2},
+        {"Ctrl-C twice", SIGINT, 2},
+        {"killed", SIGKILL, 1},
+        {"a SIGTERM, damaged pack", SIGTERM, 1, true},
+        {"Ctrl-C twice, damaged pack", SIGINT, 2, true},
     };
+    // The player's save, made by a run of the game, for the damaged pack's rows: they leave it
+    // as it was.
+    const pid_t first = StartGame(x, kProgram, {"--fixed-step", "--frames", "30"});
+    ASSERT_GT(first, 0);
+    int made = 0;
+    ASSERT_EQ(waitpid(first, &made, 0), first);
+    ASSERT_TRUE(WIFEXITED(made) && WEXITSTATUS(made) == 0) << made << "\n" << Err();
+    ASSERT_TRUE(SaveIsWhole(SavePath())) << Err();
+    const std::string saved = ReadFile(SavePath());
+    const std::string damagedPack = BundleWithDamagedPack();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         RemoveTree(m_data);
-        DamageTheSave();
-        const pid_t game = StartGame(x);
+        if (c.pack) {
+            ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
+            std::ofstream(SavePath(), std::ios::binary) << saved;
+        } else {
+            DamageTheSave();
+        }
+        const pid_t game = StartGame(x, c.pack ? damagedPack : kProgram);
         ASSERT_GT(game, 0);
-        ASSERT_FALSE(AwaitAlert(x, game, kSaveAsideTitle).empty());
+        ASSERT_FALSE(AwaitAlert(x, game, c.pack ? kErrorTitle : kSaveAsideTitle).empty());
         const std::vector<pid_t> started = DescendantsOf(game);
         EXPECT_FALSE(started.empty()) << "the alert is shown by a process of the game's";
         for (int n = 1; n <= c.times; n++) {
@@ -288,12 +361,18 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
             // The second stop came while the first was under way.
             EXPECT_EQ(c.times, 2) << err;
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << "\n" << err;
-            EXPECT_TRUE(access(SavePath().c_str(), F_OK) != 0 || SaveIsWhole(SavePath()));
+            EXPECT_TRUE(c.pack ? ReadFile(SavePath()) == saved
+                               : access(SavePath().c_str(), F_OK) != 0 || SaveIsWhole(SavePath()));
         } else {
-            // The stop closed the box (its text is on stderr), and the game saved and ended.
+            // The stop closed the box (its text is on stderr), and the game saved and ended; a
+            // damaged pack's error leaves the save as it was.
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
-            EXPECT_NE(err.find(std::string("ALERT: ") + kSaveAsideTitle + ": "), std::string::npos) << err;
-            EXPECT_TRUE(SaveIsWhole(SavePath())) << err;
+            EXPECT_NE(
+                err.find(c.pack ? std::string("skarvo: There appears to be a problem with your installation")
+                                : std::string("ALERT: ") + kSaveAsideTitle + ": "),
+                std::string::npos)
+                << err;
+            EXPECT_TRUE(c.pack ? ReadFile(SavePath()) == saved : SaveIsWhole(SavePath())) << err;
         }
 
         std::vector<pid_t> left;
@@ -320,7 +399,8 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
     }
 }
 
-// Under a window manager, with the box up: whatever is done to the game's window, the box stays
+// Under a window manager, with the box up: whatever is done to the game's window (made large or
+// small, minimised and restored, clicked, covered by another window and uncovered), the box stays
 // above it (it belongs to it) and the game's window shows the game at its size, neither left
 // black nor white. The box still takes the answer: once it is closed, the game plays on.
 TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
@@ -346,18 +426,23 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
         const char* what;
         std::vector<std::vector<std::string>> commands;  // xdotool's, on the game's window
         int width = 0, height = 0;                       // its size after them (0: as it was)
+        bool covered = false;                            // then another window put over it and taken away
     };
     const Change changes[] = {
         {"made large", {{"windowsize", window, "1200", "720"}}, 1200, 720},
         {"minimised and restored",
          {{"windowminimize", "--sync", window}, {"windowactivate", "--sync", window}}},
         {"clicked", {{"mousemove", "--window", window, "10", "10"}, {"click", "1"}}},
+        {"covered and uncovered", {}, 0, 0, true},
         {"made small", {{"windowsize", window, "300", "200"}}, 300, 200},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         for (const std::vector<std::string>& command : c.commands)
             ASSERT_TRUE(x.Xdotool(command).Ok());
+        if (c.covered) {
+            ASSERT_TRUE(CoverAndUncover(x, gameId)) << "the covering window was not shown";
+        }
         auto above = [&]() {
             const std::vector<unsigned long> order = x.Stacking();
             const auto g = std::find(order.begin(), order.end(), gameId);
@@ -378,6 +463,7 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
         EXPECT_TRUE(done) << "box above the game: " << above() << ", sized: " << sized() << ", "
                           << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
                           << x.Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out << Err();
+        EXPECT_EQ(x.TransientFor(box), gameId) << "the box no longer belongs to the game's window";
     }
     // The answer, then a stop: the game went on and ends as usual.
     ASSERT_TRUE(x.Xdotool({"key", "--window", box, "Return"}).Ok());
