@@ -19,7 +19,7 @@ enum SkinTexture {
 // band's record stays empty until LoadSkinBand.
 void LoadSkinTextures();
 // Loads the selected skin's band, once, if it has one (the stadium has none): for a window wider
-// than the game area. Call it outside a draw's batch: the load binds textures of its own.
+// than the game area. Call it outside a draw (the load binds textures of its own): from an update.
 void LoadSkinBand();
 // The kSkinTextureCount records, valid for the program's life; they change in place at each load.
 const SpriteAnimation* GetSkinTextures();

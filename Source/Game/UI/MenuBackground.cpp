@@ -150,6 +150,16 @@ void Back::Update(f32 dt) {
         }
     }
     m_stadium.Update(dt);
+    // The skin's band is loaded by the first update in a window wider than the game area, before
+    // the frame that draws it; a portrait window never loads it.
+    if (!IsStadiumSelected() && GetSkinTextures()[kSkinBand].texture == nullptr) {
+        Transform view = CameraView(gViewTransform);
+        Vector3 wa, wb, ga, gb;
+        GetWindowRect(view, wa, wb);
+        GetVisibleScreenRect(view, ga, gb);
+        if (ga.x > wa.x || gb.x < wb.x)
+            LoadSkinBand();
+    }
 }
 
 void Back::PostUpdate() {
@@ -224,12 +234,6 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     GetWindowRect(view, wa, wb);
     GetVisibleScreenRect(view, ga, gb);
     const bool wider = ga.x > wa.x || gb.x < wb.x;
-    if (wider && !Back::IsStadiumSelected() && GetSkinTextures()[kSkinBand].texture == nullptr) {
-        // The first frame that shows the band loads it, between two batches.
-        if (renderer)
-            renderer->Flush();
-        LoadSkinBand();
-    }
     SpriteAnimation pictures[3];
     GetBackdropPictures(pictures);
     const SpriteAnimation& back = pictures[kBackLayer];

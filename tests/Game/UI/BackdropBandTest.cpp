@@ -176,8 +176,8 @@ bool BandLoaded() {
     return loader->FindResource("skin_band") != nullptr;
 }
 
-// The band is loaded by the first frame that shows it: a window no wider than the area never
-// loads it, a wide one draws it in its first frame.
+// The band is loaded by the backdrop's first update in a window wider than the area: a window no
+// wider never loads it, a wide one draws it in its first frame.
 using BandLoadTest = PackTest;
 TEST_F(BandLoadTest, OnlyAWindowWiderThanTheAreaLoadsTheBand) {
     SelectSkin(0);
