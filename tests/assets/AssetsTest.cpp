@@ -329,8 +329,28 @@ TEST(AssetPack, EveryPathResolvesInEveryLocale) {
     }
 }
 
-TEST(AssetPack, EveryPictureHasPowerOfTwoSides) {
-    // The texture loader may scale other sizes up; every picture is made to fit exactly.
+// The pack paths of a locale's atlas pictures, loaded for the whole game: the three sprite atlases
+// and the font picture (fewer when a description does not read).
+std::vector<std::string> AtlasPictures(const char* locale) {
+    std::vector<std::string> pictures;
+    for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml", "fontpack.xml"}) {
+        std::string image;
+        std::vector<AtlasSprite> sprites;
+        if (ReadAtlas(Resolve(a, locale), image, sprites))
+            pictures.push_back(
+                Resolve((std::strcmp(a, "fontpack.xml") == 0 ? "fonts/" : "game/") + image, locale));
+    }
+    return pictures;
+}
+
+TEST(AssetPack, EveryPictureHasPowerOfTwoSidesButTheAtlases) {
+    // The texture loader may scale other sizes up; every picture is made to fit exactly. The
+    // sprite atlases and the font pictures are as large as what they hold needs and kept raw in
+    // the pack, which the loader uploads at their own size.
+    std::set<std::string> atlases;
+    for (const char* locale : kLocales)
+        for (const std::string& path : AtlasPictures(locale))
+            atlases.insert(path);
     int pictures = 0;
     for (const auto& file : std::filesystem::recursive_directory_iterator(BundleDir())) {
         if (file.path().extension() != ".png")
@@ -340,30 +360,31 @@ TEST(AssetPack, EveryPictureHasPowerOfTwoSides) {
         ASSERT_TRUE(ReadEntry(rel, png)) << rel << " is not in the pack";
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(png, w, h)) << rel;
-        EXPECT_TRUE(PowerOfTwo(w) && PowerOfTwo(h)) << rel << " is " << w << " x " << h;
+        if (atlases.count(rel) == 0) {
+            EXPECT_TRUE(PowerOfTwo(w) && PowerOfTwo(h)) << rel << " is " << w << " x " << h;
+        } else {
+            uint32_t rw = 0, rh = 0;
+            std::vector<uint8_t> rgba;
+            ASSERT_TRUE(RawPicture::Read(png, &rw, &rh, &rgba)) << rel << " is not kept raw";
+            EXPECT_EQ(rw, uint32_t(w)) << rel;
+            EXPECT_EQ(rh, uint32_t(h)) << rel;
+        }
         ++pictures;
     }
+    // three sprite atlases, the Latin and the Japanese font pictures
+    EXPECT_EQ(atlases.size(), 5u);
     EXPECT_GT(pictures, 20);
 }
 
 // llvmpipe keeps its own copy of every texture: the three atlases and the font picture are
 // loaded for the whole game, so their texture bytes count in every round. Opaque pictures are
-// kept at 16 bits, and the atlases leave no power of two mostly empty.
+// kept at 16 bits, and the atlases are only as large as their sprites need.
 TEST(AssetPack, PicturesLoadedForTheWholeGameStayWithinTheirBudget) {
-    constexpr size_t kBudget = 14u << 20;
+    constexpr size_t kBudget = 12u << 20;
     for (const char* locale : {"english", "german"}) {
         size_t bytes = 0;
-        std::vector<std::string> pictures;
-        for (const char* a : {"uipack.xml", "skinpack.xml", "stadiumpack.xml"}) {
-            std::string image;
-            std::vector<AtlasSprite> sprites;
-            ASSERT_TRUE(ReadAtlas(Resolve(a, locale), image, sprites)) << a;
-            pictures.push_back(Resolve("game/" + image, locale));
-        }
-        std::string fontImage;
-        std::vector<AtlasSprite> fonts;
-        ASSERT_TRUE(ReadAtlas(Resolve("fontpack.xml", locale), fontImage, fonts));
-        pictures.push_back(Resolve("fonts/" + fontImage, locale));
+        const std::vector<std::string> pictures = AtlasPictures(locale);
+        ASSERT_EQ(pictures.size(), 4u) << locale;
         for (const std::string& path : pictures) {
             std::vector<uint8_t> raw;
             ASSERT_TRUE(ReadEntry(path, raw)) << path;

@@ -116,7 +116,7 @@ struct Atlas {
     std::vector<Placed> placed;
     const Placed* Find(const std::string& name) const;
 };
-// Packs sprites (tallest first) into a power-of-two image, writes PNG and description.
+// Packs sprites (tallest first) into the smallest image that holds them, writes PNG and description.
 Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, const std::string& pngPath,
                  const std::string& xmlPath, const std::string& rootName);
 

@@ -387,6 +387,69 @@ void WritePng(const Image& img, const std::string& path) {
     }
 }
 
+namespace {
+
+// The atlas side that holds `used` pixels and a gap after them: a power of two where that is no
+// larger, else `used` and the gap rounded up to four.
+int AtlasSide(int used, int gap) {
+    int pot = 64;
+    while (pot < used)
+        pot *= 2;
+    const int tight = (used + gap + 3) / 4 * 4;
+    return std::min(pot, tight);
+}
+
+// Skyline packing at one width: each sprite (in the given order) goes where its top ends
+// highest, the leftmost such place on a tie; a sprite keeps `gap` pixels from the ones above
+// and beside it. Returns the rows used.
+int PackSkyline(const std::vector<Sprite>& sprites, const std::vector<size_t>& order, int width, int gap,
+                std::vector<Placed>& placed) {
+    placed.clear();
+    // The skyline: runs of columns [x, x + w) whose free space starts at row y.
+    struct Run {
+        int x, w, y;
+    };
+    std::vector<Run> sky = {{0, width, 0}};
+    int used = 0;
+    for (size_t i : order) {
+        const Sprite& s = sprites[i];
+        int bestY = -1, bestX = 0;
+        size_t bestRun = 0;
+        for (size_t r = 0; r < sky.size(); ++r) {
+            if (sky[r].x + s.image.w > width)
+                break;
+            // The lowest row this sprite can start at, over every run it would span.
+            int y = 0, covered = 0;
+            for (size_t k = r; k < sky.size() && covered < s.image.w; ++k) {
+                y = std::max(y, sky[k].y);
+                covered += sky[k].w;
+            }
+            if (bestY < 0 || y < bestY) {
+                bestY = y;
+                bestX = sky[r].x;
+                bestRun = r;
+            }
+        }
+        placed.push_back({s.name, bestX, bestY, s.image.w, s.image.h});
+        used = std::max(used, bestY + s.image.h);
+        // The sprite and its gap become one run; the runs it covers shrink or go.
+        const int right = std::min(width, bestX + s.image.w + gap);
+        std::vector<Run> next(sky.begin(), sky.begin() + static_cast<long>(bestRun));
+        next.push_back({bestX, right - bestX, bestY + s.image.h + gap});
+        for (size_t k = bestRun; k < sky.size(); ++k) {
+            const int end = sky[k].x + sky[k].w;
+            if (end <= right)
+                continue;
+            const int x = std::max(sky[k].x, right);
+            next.push_back({x, end - x, sky[k].y});
+        }
+        sky.swap(next);
+    }
+    return used;
+}
+
+}  // namespace
+
 Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, const std::string& pngPath,
                  const std::string& xmlPath, const std::string& rootName) {
     constexpr int gap = 2;
@@ -398,42 +461,27 @@ Atlas BuildAtlas(const std::string& imageName, std::vector<Sprite>& sprites, con
     int widest = 0;
     for (const Sprite& s : sprites)
         widest = std::max(widest, s.image.w);
-    // Smallest power-of-two area that holds the shelves, the squarer one on a tie.
-    auto pack = [&](int width, std::vector<Placed>& placed) {
-        // gaps between sprites only, so a full-size sprite still fits its power of two
-        placed.clear();
-        int x = 0, y = 0, shelf = 0;
-        for (size_t i : order) {
-            const Sprite& s = sprites[i];
-            if (x > 0 && x + s.image.w > width) {
-                x = 0;
-                y += shelf + gap;
-                shelf = 0;
-            }
-            placed.push_back({s.name, x, y, s.image.w, s.image.h});
-            x += s.image.w + gap;
-            shelf = std::max(shelf, s.image.h);
-        }
-        int used = y + shelf, height = 64;
-        while (height < used)
-            height *= 2;
-        return height;
-    };
+    // The smallest picture that holds the sprites, the squarer one on a tie. Its sides need not be
+    // powers of two: llvmpipe keeps every texel of an atlas for the whole game, and the rows a
+    // power of two would add hold nothing. A gap of clear pixels stays to the right of and below
+    // every sprite, so that filtering at its edge reads the same as inside the atlas.
     Atlas atlas;
     atlas.imageName = imageName;
     long bestArea = 0;
-    for (int width = 64; width <= 4096; width *= 2) {
-        if (width < widest)
-            continue;
+    for (int width = (std::max(widest, 64) + 3) / 4 * 4; width <= 2048; width += 4) {
         std::vector<Placed> placed;
-        int height = pack(width, placed);
+        const int usedRows = PackSkyline(sprites, order, width, gap, placed);
+        int usedColumns = 0;
+        for (const Placed& p : placed)
+            usedColumns = std::max(usedColumns, p.x + p.w);
+        const int w = AtlasSide(usedColumns, gap), height = AtlasSide(usedRows, gap);
         if (height > 4096)
             continue;
-        long a = long(width) * height;
-        bool squarer = std::abs(width - height) < std::abs(atlas.width - atlas.height);
+        long a = long(w) * height;
+        bool squarer = std::abs(w - height) < std::abs(atlas.width - atlas.height);
         if (bestArea == 0 || a < bestArea || (a == bestArea && squarer)) {
             bestArea = a;
-            atlas.width = width;
+            atlas.width = w;
             atlas.height = height;
             atlas.placed = placed;
         }

@@ -389,8 +389,15 @@ struct RegionOption {
     int width = 0, usedW = 0, usedH = 0;
 };
 
+// An image side that holds `used` pixels: the power of two where that is no larger, else `used`
+// and two clear pixels after it, rounded up to four. llvmpipe keeps every texel of the font
+// picture for the whole game, and the rows a power of two would add hold nothing.
+int ImageSide(int used) {
+    return std::min(PowerOfTwo(used), (used + 2 + 3) / 4 * 4);
+}
+
 // The places of the fonts' regions in one image: regions tallest first on shelves `imageW`
-// wide; returns the image's power-of-two height.
+// wide; returns the image's height.
 int PlaceRegions(const std::vector<RegionOption>& regions, int imageW, std::vector<std::pair<int, int>>& at) {
     std::vector<std::pair<int, int>> sizes;
     for (const RegionOption& r : regions)
@@ -400,7 +407,7 @@ int PlaceRegions(const std::vector<RegionOption>& regions, int imageW, std::vect
         Ordered(regions.size(), [&](size_t a, size_t b) { return regions[a].usedH > regions[b].usedH; }),
         imageW, 0);
     at = std::move(s.at);
-    return PowerOfTwo(s.usedH);
+    return ImageSide(s.usedH);
 }
 
 // Chooses each font's packing width and its region's place so that the one image they share
@@ -434,8 +441,12 @@ std::vector<int> LayOutFonts(std::vector<BuiltFont>& fonts, int& imageW, int& im
         int widest = 0;
         for (const RegionOption& o : chosen)
             widest = std::max(widest, o.usedW);
-        for (int w = PowerOfTwo(widest); w <= 4096; w *= 2) {
-            const int h = PlaceRegions(chosen, w, at);
+        for (int shelf = PowerOfTwo(widest); shelf <= 4096; shelf *= 2) {
+            const int h = PlaceRegions(chosen, shelf, at);
+            int usedW = 0;
+            for (size_t f = 0; f < chosen.size(); ++f)
+                usedW = std::max(usedW, at[f].first + chosen[f].usedW);
+            const int w = ImageSide(usedW);
             const long area = long(w) * h;
             if (h > 4096)
                 continue;
@@ -566,7 +577,7 @@ int main(int argc, char** argv) {
     std::vector<BuiltFont> fonts;
     for (const FontSpec& s : specs)
         fonts.push_back(RenderFont(lib, s, chars));
-    // The fonts' regions side by side and stacked in one image with power-of-two sides.
+    // The fonts' regions side by side and stacked in one image no larger than they need.
     int imgW = 0, imgH = 0;
     const std::vector<int> widths = LayOutFonts(fonts, imgW, imgH);
     for (size_t f = 0; f < fonts.size(); ++f)

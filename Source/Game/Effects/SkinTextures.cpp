@@ -14,8 +14,14 @@
 
 namespace {
 
-// The skin group currently loaded.
+// The skin group currently loaded, but for its band.
 ResourceScript skinScript;
+// The band of that skin, loaded only once a window wider than the game area shows it: a portrait
+// window never draws it, and it is as large as the backdrop.
+ResourceScript bandScript;
+// True while an ordinary skin (not the stadium) is selected: only it has a band to load.
+bool bandOfSelectedSkin = false;
+const wchar_t kBandName[] = L"skin_band";
 SpriteAnimation skinTextures[kSkinTextureCount] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(),
                                                    ZeroSpriteAnimation(), ZeroSpriteAnimation()};
 SpriteAnimation stadiumTextures[kSkinTextureCount] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(),
@@ -44,22 +50,40 @@ void LoadSkinTextures() {
     if (!skin || skin->res == kStadiumSkinRes) {
         for (i32 i = 0; i < kSkinTextureCount; ++i)
             skinTextures[i] = stadiumTextures[i];
+        bandOfSelectedSkin = false;
         return;
     }
 
     ResourceLoader* loader = ResourceLoader::Instance();
     loader->UnloadResources(skinScript);
+    loader->UnloadResources(bandScript);
     CString<wchar_t> path;
     path.Format(L"Resources/Skins/%ls", skin->res.GetBuffer());
     XmlDocument* resources = LoadXmlResources();
     XmlNode* node = resources ? resources->FindNode(path.GetBuffer()) : nullptr;
-    skinScript.Clear();
+    ResourceScript group;
     if (node)
-        skinScript.Parse(node);
+        group.Parse(node);
+    skinScript.Clear();
+    bandScript.Clear();
+    for (i32 i = group.GetFirst(); i != -1; i = group.GetNext(i)) {
+        const ResourceParams& entry = group.Get(i);
+        (CompareNoCaseWide(entry.GetName().GetBuffer(), kBandName) == 0 ? bandScript : skinScript).Add(entry);
+    }
+    bandOfSelectedSkin = true;
     loader->LoadResources(skinScript, 0, nullptr);
-    ReadSpriteRects(skinTextures, "skin_bg", "skin_hp", "skin_skater", "skin_band");
+    ReadSpriteRects(skinTextures, "skin_bg", "skin_hp", "skin_skater", nullptr);
 
     // The load bound textures of its own: assume nothing about the device's state.
+    if (Graphics* graphics = Graphics::Instance())
+        graphics->OnDeviceReset();
+}
+
+void LoadSkinBand() {
+    if (!bandOfSelectedSkin || bandScript.GetCount() == 0 || skinTextures[kSkinBand].texture != nullptr)
+        return;
+    ResourceLoader::Instance()->LoadResources(bandScript, 0, nullptr);
+    skinTextures[kSkinBand] = GetSpriteRect("skin_band");
     if (Graphics* graphics = Graphics::Instance())
         graphics->OnDeviceReset();
 }

@@ -6,7 +6,7 @@
 #include "Tessam/Graphics/Sprites/SpriteAnimation.h"
 
 // kSkinBand: what a window wider than the game area shows beside it (see MenuBackground::Frame);
-// the stadium has none (all zeros).
+// the stadium has none (all zeros), and an ordinary skin's is there once LoadSkinBand ran.
 enum SkinTexture {
     kSkinBackground = 0,
     kSkinFront = 1,
@@ -15,7 +15,11 @@ enum SkinTexture {
     kSkinTextureCount = 4
 };
 
-// Loads the selected skin's group (unloading the previous one) and refreshes the records.
+// Loads the selected skin's group (unloading the previous one) and refreshes the records; the
+// band's record stays empty until LoadSkinBand.
 void LoadSkinTextures();
+// Loads the selected skin's band, once, if it has one (the stadium has none): for a window wider
+// than the game area. Call it outside a draw (the load binds textures of its own): from an update.
+void LoadSkinBand();
 // The kSkinTextureCount records, valid for the program's life; they change in place at each load.
 const SpriteAnimation* GetSkinTextures();

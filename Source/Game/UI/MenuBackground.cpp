@@ -150,6 +150,16 @@ void Back::Update(f32 dt) {
         }
     }
     m_stadium.Update(dt);
+    // The skin's band is loaded by the first update in a window wider than the game area, before
+    // the frame that draws it; a portrait window never loads it.
+    if (!IsStadiumSelected() && GetSkinTextures()[kSkinBand].texture == nullptr) {
+        Transform view = CameraView(gViewTransform);
+        Vector3 wa, wb, ga, gb;
+        GetWindowRect(view, wa, wb);
+        GetVisibleScreenRect(view, ga, gb);
+        if (ga.x > wa.x || gb.x < wb.x)
+            LoadSkinBand();
+    }
 }
 
 void Back::PostUpdate() {
@@ -223,6 +233,7 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     Vector3 wa, wb, ga, gb;
     GetWindowRect(view, wa, wb);
     GetVisibleScreenRect(view, ga, gb);
+    const bool wider = ga.x > wa.x || gb.x < wb.x;
     SpriteAnimation pictures[3];
     GetBackdropPictures(pictures);
     const SpriteAnimation& back = pictures[kBackLayer];
@@ -235,7 +246,7 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
     const f32 backTop = -0.5f * static_cast<f32>(back.height);
     const f32 frontTop = gb.y - static_cast<f32>(front.height);
     const f32 frontLeft = -0.5f * static_cast<f32>(front.width);
-    if ((ga.x > wa.x || gb.x < wb.x) && band.texture != nullptr && band.width > 0) {
+    if (wider && band.texture != nullptr && band.width > 0) {
         // Wider than the area, with the skin's band: the scene drawn on beyond the art, one unit a
         // pixel from the area's edge (the right-hand side in the band's left half, the left-hand
         // side in its right half, each side's inner edge an edge of the picture), as tall as the

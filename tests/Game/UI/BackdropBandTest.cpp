@@ -5,6 +5,7 @@
 
 #include "Game/Effects/SkinTextures.h"
 #include "Game/UI/MenuBackground.h"
+#include "Tessam/Resources/ResourceLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,32 @@ TEST_P(BandSkyTest, IsTheBackdropsSkyDownToTheBandsLine) {
             EXPECT_GT(Distance(top, low), 60) << "the sky is one colour";
         }
     }
+}
+
+bool BandLoaded() {
+    ResourceLoader* loader = ResourceLoader::Instance();
+    ScopedLock lock(loader->GetLock());
+    return loader->FindResource("skin_band") != nullptr;
+}
+
+// The band is loaded by the backdrop's first update in a window wider than the area: a window no
+// wider never loads it, a wide one draws it in its first frame.
+using BandLoadTest = PackTest;
+TEST_F(BandLoadTest, OnlyAWindowWiderThanTheAreaLoadsTheBand) {
+    SelectSkin(0);
+    LoadSkinTextures();
+    Window portrait(640, 960);
+    EXPECT_FALSE(BandLoaded());
+    EXPECT_EQ(GetSkinTextures()[kSkinBand].texture, nullptr);
+    Window wide(1280, 720);
+    EXPECT_TRUE(BandLoaded());
+    ASSERT_NE(GetSkinTextures()[kSkinBand].texture, nullptr);
+    // Its first frame shows it: beside the area, no column repeats the backdrop's outermost one
+    // all the way down.
+    bool differs = false;
+    for (int y = 0; y < wide.Height() && !differs; y += 4)
+        differs = Distance(wide.At(wide.Outer(0, 40), y), wide.At(wide.Inner(0, 0), y)) > 30;
+    EXPECT_TRUE(differs) << "the band is not drawn in the first wide frame";
 }
 
 // A window taller than the area (9:19.5): the ground below the area is the front layer's bottom

@@ -56,6 +56,7 @@ TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
     ASSERT_GE(SkinCount(), 3);
     SelectSkin(1);
     LoadSkinTextures();
+    LoadSkinBand();
     SpriteAnimation first[kSkinTextureCount];
     for (i32 i = 0; i < kSkinTextureCount; ++i) {
         first[i] = GetSkinTextures()[i];
@@ -65,6 +66,7 @@ TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
     EXPECT_GT(first[kSkinSkater].frames, 1);
     SelectSkin(2);
     LoadSkinTextures();
+    LoadSkinBand();
     const char* names[kSkinTextureCount] = {"skin_bg", "skin_hp", "skin_skater", "skin_band"};
     for (i32 i = 0; i < kSkinTextureCount; ++i)
         EXPECT_EQ(GetSkinTextures()[i].texture, GetSpriteRect(names[i]).texture) << names[i];
@@ -76,6 +78,7 @@ TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {
 TEST_F(SkinTexturesTest, LoadingTheSameSkinTwiceEndsTheSame) {
     SelectSkin(1);
     LoadSkinTextures();
+    LoadSkinBand();
     SpriteAnimation before[kSkinTextureCount];
     u32 size[kSkinTextureCount][2];
     for (i32 i = 0; i < kSkinTextureCount; ++i) {
@@ -84,12 +87,41 @@ TEST_F(SkinTexturesTest, LoadingTheSameSkinTwiceEndsTheSame) {
         size[i][1] = before[i].texture->GetHeight();
     }
     LoadSkinTextures();
+    LoadSkinBand();
     for (i32 i = 0; i < kSkinTextureCount; ++i) {
         ExpectSameRegion(GetSkinTextures()[i], before[i], "reloaded");
         ASSERT_NE(GetSkinTextures()[i].texture, nullptr);
         EXPECT_EQ(GetSkinTextures()[i].texture->GetWidth(), size[i][0]);
         EXPECT_EQ(GetSkinTextures()[i].texture->GetHeight(), size[i][1]);
     }
+}
+
+// The band is as large as the backdrop and only a window wider than the game area shows it: it
+// is loaded when asked for, once, and goes with its skin's group.
+TEST_F(SkinTexturesTest, BandIsLoadedOnlyWhenAskedForAndGoesWithItsSkin) {
+    SelectSkin(1);
+    LoadSkinTextures();
+    EXPECT_EQ(GetSkinTextures()[kSkinBand].texture, nullptr);
+    EXPECT_FALSE(Loaded("skin_band"));
+    LoadSkinBand();
+    ITexture* band = GetSkinTextures()[kSkinBand].texture;
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band, GetSpriteRect("skin_band").texture);
+    ExpectSameRegion(GetSkinTextures()[kSkinBand], GetSpriteRect("skin_band"), "band");
+    LoadSkinBand();
+    EXPECT_EQ(GetSkinTextures()[kSkinBand].texture, band) << "loaded again";
+
+    SelectSkin(2);
+    LoadSkinTextures();
+    EXPECT_EQ(GetSkinTextures()[kSkinBand].texture, nullptr);
+    EXPECT_FALSE(Loaded("skin_band")) << "the previous skin's band stayed";
+
+    // The stadium has none, whichever ordinary skin's group is still loaded.
+    SelectSkin(SkinCount() - 1);
+    LoadSkinTextures();
+    LoadSkinBand();
+    EXPECT_EQ(GetSkinTextures()[kSkinBand].texture, nullptr);
+    EXPECT_FALSE(Loaded("skin_band"));
 }
 
 TEST_F(SkinTexturesTest, SkinIndexBeyondTheListIsKeptInside) {
