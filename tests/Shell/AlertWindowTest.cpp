@@ -23,8 +23,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -44,9 +46,20 @@ const char kAlertTitle[] = "Progress not saved";
 const char kSaveAsideTitle[] = "Saved progress not opened";
 const char kErrorTitle[] = "Skarvo";  // the box of an error that stops the game
 
+// A file's bytes, or what could be read of them: a process's files under /proc fail to read
+// (ESRCH) once it has ended between the open and the read, which is no fault here.
 std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
 }
 
 struct Process {
