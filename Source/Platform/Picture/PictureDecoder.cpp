@@ -1,6 +1,7 @@
 #include "Platform/Picture/PictureDecoder.h"
 
 #include <SOIL/SOIL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -102,10 +103,117 @@ PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide
     return header;
 }
 
-// The first frame header (baseline or extended sequential, the only ones the library decodes),
-// reached the way the library reaches it: through tables, restart intervals, application data
-// and comments, each skipped by its length, and bytes between segments passed over.
+// What a JPEG's segments have set up by the time its scan starts.
+struct JpegTables {
+    bool huffman[2][4] = {};  // DC, AC
+    bool quantisation[4] = {};
+    struct Component {
+        unsigned id, across, down, quantisation;
+    };
+    Component components[3] = {};
+    unsigned componentCount = 0;
+};
+
+// Huffman tables, any number to a segment. The library copies a table's symbols into room for 256
+// without counting them, and reads a DC symbol as a count of bits to take, up to 16.
+bool ReadJpegHuffman(const unsigned char* at, size_t length, JpegTables& tables) {
+    while (length > 0) {
+        if (length < 17 || (at[0] >> 4) > 1 || (at[0] & 15) > 3)
+            return false;
+        const unsigned kind = at[0] >> 4;
+        size_t symbols = 0;
+        uint32_t codes = 0;
+        for (unsigned bits = 1; bits <= 16; bits++) {
+            symbols += at[bits];
+            codes = (codes << 1) + at[bits];
+            if (codes > (1u << bits))  // more codes of this length than there are
+                return false;
+        }
+        if (symbols > 256 || 17 + symbols > length)
+            return false;
+        for (size_t i = 0; i < symbols; i++)
+            if (kind == 0 && at[17 + i] > 11)
+                return false;
+        tables.huffman[kind][at[0] & 15] = true;
+        at += 17 + symbols;
+        length -= 17 + symbols;
+    }
+    return true;
+}
+
+// Quantisation tables: eight-bit ones only, 65 bytes each.
+bool ReadJpegQuantisation(const unsigned char* at, size_t length, JpegTables& tables) {
+    for (; length > 0; at += 65, length -= 65) {
+        if (length < 65 || (at[0] >> 4) != 0 || (at[0] & 15) > 3)
+            return false;
+        tables.quantisation[at[0] & 15] = true;
+    }
+    return true;
+}
+
+// Grey or three components, eight bits, each sampled a whole number of times less than the most
+// sampled one: the library scales the others up by whole steps only, and runs past its rows on a
+// picture sampled otherwise.
+bool ReadJpegFrame(const unsigned char* at, size_t length, JpegTables& tables) {
+    const unsigned count = at[5];
+    if (at[0] != 8 || (count != 1 && count != 3) || length != 6 + 3 * size_t(count))
+        return false;
+    unsigned mostAcross = 1, mostDown = 1;
+    for (unsigned i = 0; i < count; i++) {
+        const unsigned char* c = at + 6 + 3 * i;
+        tables.components[i] = {c[0], unsigned(c[1] >> 4), unsigned(c[1] & 15), c[2]};
+        const JpegTables::Component& component = tables.components[i];
+        if (component.across < 1 || component.across > 4 || component.down < 1 || component.down > 4 ||
+            component.quantisation > 3)
+            return false;
+        for (unsigned j = 0; j < i; j++)
+            if (tables.components[j].id == component.id)
+                return false;
+        mostAcross = std::max(mostAcross, component.across);
+        mostDown = std::max(mostDown, component.down);
+    }
+    for (unsigned i = 0; i < count; i++)
+        if (mostAcross % tables.components[i].across || mostDown % tables.components[i].down)
+            return false;
+    tables.componentCount = count;
+    return true;
+}
+
+// One scan holding every component of the frame, each once, with tables the segments before it
+// set up: the library leaves a component no scan holds as whatever its memory held, and decodes
+// with a table nobody gave it as if it were one.
+bool ReadJpegScan(const unsigned char* at, size_t length, const JpegTables& tables) {
+    const unsigned count = at[0];
+    if (count != tables.componentCount || length != 4 + 2 * size_t(count))
+        return false;
+    bool held[3] = {};
+    for (unsigned i = 0; i < count; i++) {
+        const unsigned id = at[1 + 2 * i], dc = at[2 + 2 * i] >> 4, ac = at[2 + 2 * i] & 15;
+        unsigned found = 0;
+        while (found < count && tables.components[found].id != id)
+            found++;
+        if (found == count || held[found] || dc > 3 || ac > 3 || !tables.huffman[0][dc] ||
+            !tables.huffman[1][ac] || !tables.quantisation[tables.components[found].quantisation])
+            return false;
+        held[found] = true;
+    }
+    return true;
+}
+
+// The library walks a JPEG's segments the way this does: through tables, restart intervals,
+// application data and comments, and bytes between segments passed over, to the frame header
+// (baseline or extended sequential, the only ones it decodes) and on to the scan. It skips
+// application data and comments by their length less two, without looking at it: a length under
+// two, or one cut off at the end, steps back and reads the same marker again, for ever. Past the
+// scan's header only its own decoding tells where a marker may be read: every marker that could
+// be one must be followed by a whole length of at least two, and none may start another scan or
+// change its tables.
 PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSide) {
+    const auto skippedByLength = [](unsigned char marker) {
+        return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    };
+    JpegTables tables;
+    PictureHeader frame;
     size_t at = 0;
     bool first = true;
     for (;;) {
@@ -124,15 +232,39 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
         if (at + 2 > size)
             return Refused("damaged JPEG picture");
         const size_t length = BigEndian16(data + at);
+        if (length < 2 || length > size - at)
+            return Refused("damaged JPEG picture");
+        const unsigned char* body = data + at + 2;
+        bool whole = true;
         if (marker == 0xC0 || marker == 0xC1) {
-            if (at + 7 > size || length < 7)
+            if (frame.format || length < 8 || !ReadJpegFrame(body, length - 2, tables))
                 return Refused("damaged JPEG picture");
-            return Sized("JPEG", BigEndian16(data + at + 5), BigEndian16(data + at + 3), maxSide);
+            frame = Sized("JPEG", BigEndian16(body + 3), BigEndian16(body + 1), maxSide);
+            if (!frame.ok)
+                return frame;
+        } else if (marker == 0xC4) {
+            whole = ReadJpegHuffman(body, length - 2, tables);
+        } else if (marker == 0xDB) {
+            whole = ReadJpegQuantisation(body, length - 2, tables);
+        } else if (marker == 0xDD) {
+            whole = length == 4;
+        } else if (marker == 0xDA) {
+            if (!frame.format || length < 3 || !ReadJpegScan(body, length - 2, tables))
+                return Refused("damaged JPEG picture");
+            for (size_t next = at + length; next + 1 < size; next++) {
+                if (data[next] != 0xFF)
+                    continue;
+                if (data[next + 1] == 0xC4 || data[next + 1] == 0xDA)
+                    return Refused("JPEG picture the decoder cannot take");
+                if (skippedByLength(data[next + 1]) && (next + 4 > size || BigEndian16(data + next + 2) < 2))
+                    return Refused("damaged JPEG picture");
+            }
+            return frame;
+        } else if (!skippedByLength(marker)) {
+            return Refused(frame.format ? "damaged JPEG picture" : "JPEG picture the decoder cannot take");
         }
-        const bool skipped = marker == 0xC4 || marker == 0xDB || marker == 0xDD ||
-                             (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-        if (!skipped || length < 2)
-            return Refused("JPEG picture the decoder cannot take");
+        if (!whole)
+            return Refused("damaged JPEG picture");
         at += length;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,13 +86,71 @@ std::string Png(uint32_t w, uint32_t h, unsigned char r, unsigned char g, unsign
            chunk("IEND", "");
 }
 
+std::string Segment(unsigned char marker, const std::string& body) {
+    return std::string{char(0xFF), char(marker)} + Be16(uint32_t(body.size() + 2)) + body;
+}
+
+// A Huffman table of the given class and number whose only code (one bit) stands for `symbol`.
+std::string OneCodeTable(unsigned char kindAndNumber, unsigned char symbol = 0) {
+    return std::string{char(kindAndNumber), 1} + std::string(15, '\0') + std::string{char(symbol)};
+}
+
 // The start of a JPEG up to its frame header (fill bytes, application data and a comment before
-// it), with that frame marker.
-std::string JpegHeader(uint32_t w, uint32_t h, unsigned char frame = 0xC0) {
-    return std::string{char(0xFF), char(0xD8), char(0xFF), char(0xE0)} + Be16(6) + "JFIF" +
-           std::string{char(0xFF), char(0xFF), char(0xFE)} + Be16(5) + "hi!" +
-           std::string{char(0xFF), char(frame)} + Be16(11) + std::string{8} + Be16(h) + Be16(w) +
-           std::string{1, 1, 0x11, 0};
+// it), with that frame marker, of one grey component by default (its id, sampling and table).
+std::string JpegHeader(uint32_t w, uint32_t h, unsigned char frame = 0xC0,
+                       const std::string& components = std::string{1, 0x11, 0}) {
+    return Segment(0xD8, "").substr(0, 2) + Segment(0xE0, "JFIF") + "\xFF" + Segment(0xFE, "hi!") +
+           Segment(frame, std::string{8} + Be16(h) + Be16(w) + char(components.size() / 3) + components);
+}
+
+// The rest of a JPEG after its frame header.
+struct JpegRest {
+    std::string tables = Segment(0xDB, std::string{0} + std::string(64, 1)) +
+                         Segment(0xC4, OneCodeTable(0x00)) + Segment(0xC4, OneCodeTable(0x10));
+    std::string scan = std::string{1, 0x00};  // each component of the scan, and the tables it is coded with
+    std::string tail;                         // between the scan and the end
+};
+
+// A whole grey baseline JPEG: every 8x8 block has a zero difference of its mean and nothing else,
+// so every pixel decodes to 128.
+std::string Jpeg(uint32_t w, uint32_t h, const JpegRest& rest = {}, unsigned char frame = 0xC0,
+                 const std::string& components = std::string{1, 0x11, 0}) {
+    std::string t = JpegHeader(w, h, frame, components) + rest.tables +
+                    Segment(0xDA, char(rest.scan.size() / 2) + rest.scan + std::string{0, 63, 0});
+    // Two one-bit codes (a zero difference, then the end of the block) a block, the last byte
+    // filled with ones. A grey picture's units are its blocks; a colour one's cover as many blocks
+    // as its most sampled component's sampling, and hold each component's blocks.
+    uint32_t across = 1, down = 1, blocks = 1;
+    if (components.size() > 3) {
+        blocks = 0;
+        for (size_t i = 1; i < components.size(); i += 3) {
+            across = std::max(across, uint32_t(components[i] >> 4));
+            down = std::max(down, uint32_t(components[i] & 15));
+            blocks += uint32_t(components[i] >> 4) * uint32_t(components[i] & 15);
+        }
+    }
+    const uint32_t bits =
+        ((w + 8 * across - 1) / (8 * across)) * ((h + 8 * down - 1) / (8 * down)) * blocks * 2;
+    t += std::string(bits / 8, '\0');
+    if (bits % 8)
+        t += char(0xFF >> (bits % 8));
+    return t + rest.tail + std::string{char(0xFF), char(0xD9)};
+}
+
+JpegRest WithTables(const std::string& tables) {
+    JpegRest rest;
+    rest.tables = tables;
+    return rest;
+}
+JpegRest WithScan(const std::string& scan) {
+    JpegRest rest;
+    rest.scan = scan;
+    return rest;
+}
+JpegRest WithTail(const std::string& tail) {
+    JpegRest rest;
+    rest.tail = tail;
+    return rest;
 }
 
 plat::PictureHeader Screen(const std::string& bytes, uint32_t maxSide) {
@@ -157,11 +216,66 @@ TEST(PictureScreen, ReadsEachFormatsSidesAndRefusesThosePastTheLimit) {
          0, 0, "damaged PNG picture"},
         {"PNG whose first chunk is not its header", Png(2, 2, 1, 2, 3).replace(12, 4, "IHDr"), nullptr, 0, 0,
          "damaged PNG picture"},
-        {"JPEG", JpegHeader(64, 48), "JPEG", 64, 48, ""},
-        {"JPEG extended", JpegHeader(3, 64, 0xC1), "JPEG", 3, 64, ""},
+        {"JPEG", Jpeg(64, 48), "JPEG", 64, 48, ""},
+        {"JPEG extended", Jpeg(3, 64, {}, 0xC1), "JPEG", 3, 64, ""},
+        {"JPEG with a comment after its scan", Jpeg(8, 8, WithTail(Segment(0xFE, "hi"))), "JPEG", 8, 8, ""},
+        {"JPEG of three components, sampled two by two and once",
+         Jpeg(16, 16, WithScan({1, 0, 2, 0, 3, 0}), 0xC0, {1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0}), "JPEG", 16,
+         16, ""},
         {"JPEG too wide", JpegHeader(4096, 8), nullptr, 0, 0, "picture too large"},
         {"JPEG progressive", JpegHeader(8, 8, 0xC2), nullptr, 0, 0, "JPEG picture the decoder cannot take"},
         {"JPEG cut before its frame", JpegHeader(8, 8).substr(0, 20), nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG cut before its scan", JpegHeader(8, 8) + "\xFF\xD9", nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG whose frame's length is not its components'",
+         JpegHeader(8, 8).replace(20, 2, Be16(14)) + "xxx", nullptr, 0, 0, "damaged JPEG picture"},
+        // Each of these has the library read the same marker again for ever.
+        {"JPEG cut inside a length after its frame", JpegHeader(2, 2) + "\xFF\xE0", nullptr, 0, 0,
+         "damaged JPEG picture"},
+        {"JPEG with application data of length one", JpegHeader(8, 8).replace(4, 2, Be16(1)), nullptr, 0, 0,
+         "damaged JPEG picture"},
+        {"JPEG with a comment of length one after its scan", Jpeg(8, 8, WithTail("\xFF\xFE" + Be16(1))),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG cut inside a comment's length after its scan",
+         Jpeg(8, 8).substr(0, Jpeg(8, 8).size() - 2) + std::string("\xFF\xFE\x00", 3), nullptr, 0, 0,
+         "damaged JPEG picture"},
+        // And each of these has it read or write past its tables, or hand back memory it never wrote.
+        {"JPEG without its AC table",
+         Jpeg(8, 8, WithTables(Segment(0xDB, std::string(65, 1)) + Segment(0xC4, OneCodeTable(0x00)))),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG whose scan names tables never given", Jpeg(8, 8, WithScan({1, 0x23})), nullptr, 0, 0,
+         "damaged JPEG picture"},
+        {"JPEG without its quantisation table",
+         Jpeg(8, 8, WithTables(Segment(0xC4, OneCodeTable(0x00)) + Segment(0xC4, OneCodeTable(0x10)))),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG whose Huffman table has more than 256 symbols",
+         Jpeg(8, 8,
+              WithTables(Segment(0xDB, std::string(65, 1)) + Segment(0xC4, OneCodeTable(0x10)) +
+                         Segment(0xC4, std::string{0, 0, 0, 0, 0, 0, 0, 0, 0, char(200), 100} +
+                                           std::string(6, '\0') + std::string(300, '\0')))),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG whose Huffman table has more codes than bits for them",
+         Jpeg(8, 8,
+              WithTables(Segment(0xDB, std::string(65, 1)) + Segment(0xC4, OneCodeTable(0x10)) +
+                         Segment(0xC4, std::string{0, 3} + std::string(15, '\0') + std::string(3, '\0')))),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG whose DC table codes a difference of 12 bits",
+         Jpeg(8, 8,
+              WithTables(Segment(0xDB, std::string(65, 1)) + Segment(0xC4, OneCodeTable(0x00, 12)) +
+                         Segment(0xC4, OneCodeTable(0x10)))),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG of three components, sampled three and two times across",
+         Jpeg(24, 8, WithScan({1, 0, 2, 0, 3, 0}), 0xC0, {1, 0x31, 0, 2, 0x21, 0, 3, 0x11, 0}), nullptr, 0, 0,
+         "damaged JPEG picture"},
+        {"JPEG of two components", Jpeg(8, 8, WithScan({1, 0, 2, 0}), 0xC0, {1, 0x11, 0, 2, 0x11, 0}),
+         nullptr, 0, 0, "damaged JPEG picture"},
+        {"JPEG whose components share an id",
+         Jpeg(8, 8, WithScan({1, 0, 1, 0, 1, 0}), 0xC0, {1, 0x11, 0, 1, 0x11, 0, 1, 0x11, 0}), nullptr, 0, 0,
+         "damaged JPEG picture"},
+        {"JPEG whose scan leaves a component out",
+         Jpeg(8, 8, WithScan({1, 0}), 0xC0, {1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0}), nullptr, 0, 0,
+         "damaged JPEG picture"},
+        {"JPEG with a second scan", Jpeg(8, 8, WithTail(Segment(0xDA, {1, 1, 0x00, 0, 63, 0}))), nullptr, 0,
+         0, "JPEG picture the decoder cannot take"},
         {"DDS", "DDS " + Le32(124) + std::string(120, '\0'), nullptr, 0, 0,
          "not a picture the decoder takes"},
         {"HDR", "#?RADIANCE\n\n-Y 8 +X 8\n", nullptr, 0, 0, "not a picture the decoder takes"},
@@ -189,12 +303,20 @@ TEST(PictureScreen, DecodesWhatItLetsThroughAndNothingElse) {
         const char* what;
         std::string bytes;
         uint32_t width, height;
+        std::vector<unsigned char> pixel;
     };
+    const std::vector<unsigned char> colour = {10, 20, 30, 255};
     const Case cases[] = {
-        {"TGA", Tga(3, 2, 10, 20, 30), 3, 2},
-        {"BMP", Bmp(3, 2, 10, 20, 30), 3, 2},
-        {"BMP from the top", Bmp(2, -3, 10, 20, 30), 2, 3},
-        {"PNG", Png(3, 3, 10, 20, 30), 3, 3},
+        {"TGA", Tga(3, 2, 10, 20, 30), 3, 2, colour},
+        {"BMP", Bmp(3, 2, 10, 20, 30), 3, 2, colour},
+        {"BMP from the top", Bmp(2, -3, 10, 20, 30), 2, 3, colour},
+        {"PNG", Png(3, 3, 10, 20, 30), 3, 3, colour},
+        {"JPEG", Jpeg(3, 2), 3, 2, {128, 128, 128, 255}},
+        {"JPEG in colour, its brightness sampled two by two",
+         Jpeg(3, 3, WithScan({1, 0, 2, 0, 3, 0}), 0xC0, {1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0}),
+         3,
+         3,
+         {128, 128, 128, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,7 +328,7 @@ TEST(PictureScreen, DecodesWhatItLetsThroughAndNothingElse) {
         for (size_t at = 0; at < picture.rgba.size(); at += 4)
             ASSERT_EQ(std::vector<unsigned char>(picture.rgba.begin() + long(at),
                                                  picture.rgba.begin() + long(at) + 4),
-                      std::vector<unsigned char>({10, 20, 30, 255}))
+                      c.pixel)
                 << "pixel " << at / 4;
 
         // One side smaller and the same picture is refused by the screen, with its reason and

@@ -126,7 +126,7 @@ def make_tga():
 
 
 # ---- Profile pictures: one small picture of each format the picture decoder takes (PNG has its
-# own seed), and a JPEG's headers up to its frame.
+# own seed), and a whole grey JPEG and a colour one.
 def make_picture():
     put("fuzz_picture", "2x2.tga", tga(2, 2, [0, 0, 255, 255] * 4, 0x28))
     put("fuzz_picture", "2x2-rle.tga", tga(2, 2, [0x83, 0, 0, 255, 255], 0x28, kind=10))
@@ -135,8 +135,22 @@ def make_picture():
                                                         24, 0, len(rows), 0, 0, 0, 0) + rows)
     put("fuzz_picture", "2x2.psd", b"8BPS" + struct.pack(">H6xHIIHHIIIH", 1, 3, 2, 2, 8, 3, 0, 0, 0, 0)
         + bytes([10] * 4 + [20] * 4 + [30] * 4))
-    put("fuzz_picture", "frame.jpg", b"\xff\xd8\xff\xe0" + struct.pack(">H", 6) + b"JFIF\xff\xc0"
-        + struct.pack(">HBHHB", 11, 8, 2, 2, 1) + b"\x01\x11\x00\xff\xd9")
+    def jpeg(width, height, components, entropy):
+        """A baseline JPEG whose one Huffman code (one bit, DC and AC) stands for 0: every block of
+        `entropy` (two zero bits a block) has a zero difference of its mean and nothing else."""
+        one_code_for_zero = bytes([1] + [0] * 15 + [0])
+        frame = b"".join(struct.pack(">BBB", i + 1, sampling, 0) for i, sampling in enumerate(components))
+        scan = b"".join(struct.pack(">BB", i + 1, 0) for i in range(len(components)))
+        return (b"\xff\xd8\xff\xe0" + struct.pack(">H", 6) + b"JFIF"
+                + b"\xff\xdb" + struct.pack(">HB", 67, 0) + bytes([1] * 64)
+                + b"\xff\xc0" + struct.pack(">HBHHB", 8 + len(frame), 8, height, width, len(components)) + frame
+                + b"\xff\xc4" + struct.pack(">HB", 20, 0x00) + one_code_for_zero
+                + b"\xff\xc4" + struct.pack(">HB", 20, 0x10) + one_code_for_zero
+                + b"\xff\xda" + struct.pack(">HB", 6 + len(scan), len(components)) + scan + b"\x00\x3f\x00"
+                + entropy + b"\xff\xfe\x00\x04hi\xff\xd9")
+    put("fuzz_picture", "grey.jpg", jpeg(16, 8, [0x11], b"\x0f"))
+    # Two units of six blocks (four of brightness, one of each colour): 24 bits.
+    put("fuzz_picture", "colour.jpg", jpeg(32, 16, [0x22, 0x11, 0x11], b"\x00\x00\x00"))
 
 
 # ---- PVR version 3.
