@@ -135,6 +135,14 @@ void Back::DrawFrontLayer(Renderer* renderer) {
     DrawLayer(renderer, kFrontLayer);
 }
 
+// The window's corners (wa, wb) and the game area's (ga, gb) in the camera's view; true where the
+// window is wider than the area, so that the skin's band shows beside it.
+static bool WiderThanGameArea(const Transform& view, Vector3& wa, Vector3& wb, Vector3& ga, Vector3& gb) {
+    GetWindowRect(view, wa, wb);
+    GetVisibleScreenRect(view, ga, gb);
+    return ga.x > wa.x || gb.x < wb.x;
+}
+
 void Back::Update(f32 dt) {
     Vector3 a = m_corners[0], b = m_corners[1];
     if (m_vb && FollowGameArea(a, b)) {
@@ -152,14 +160,10 @@ void Back::Update(f32 dt) {
     m_stadium.Update(dt);
     // The skin's band is loaded by the first update in a window wider than the game area, before
     // the frame that draws it; a portrait window never loads it.
-    if (!IsStadiumSelected() && GetSkinTextures()[kSkinBand].texture == nullptr) {
-        Transform view = CameraView(gViewTransform);
-        Vector3 wa, wb, ga, gb;
-        GetWindowRect(view, wa, wb);
-        GetVisibleScreenRect(view, ga, gb);
-        if (ga.x > wa.x || gb.x < wb.x)
-            LoadSkinBand();
-    }
+    Vector3 wa, wb, ga, gb;
+    if (!IsStadiumSelected() && GetSkinTextures()[kSkinBand].texture == nullptr &&
+        WiderThanGameArea(CameraView(gViewTransform), wa, wb, ga, gb))
+        LoadSkinBand();
 }
 
 void Back::PostUpdate() {
@@ -231,9 +235,7 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
         return;
     Transform view = CameraView(gViewTransform);
     Vector3 wa, wb, ga, gb;
-    GetWindowRect(view, wa, wb);
-    GetVisibleScreenRect(view, ga, gb);
-    const bool wider = ga.x > wa.x || gb.x < wb.x;
+    const bool wider = WiderThanGameArea(view, wa, wb, ga, gb);
     SpriteAnimation pictures[3];
     GetBackdropPictures(pictures);
     const SpriteAnimation& back = pictures[kBackLayer];
