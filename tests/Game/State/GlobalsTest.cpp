@@ -138,6 +138,9 @@ public:
 class ResourceDescriptionTest : public DataFolderTest {};
 
 TEST_F(ResourceDescriptionTest, TheDescriptionLoadsOnceAndMissingSpritesAreZero) {
+    // The description is read once a process: forget the one an earlier run of this case read.
+    gResourcesXml.Parse(L"", 0);
+    ASSERT_EQ(gResourcesXml.GetRoot(), nullptr);
     ASSERT_EQ(mkdir((Dir() + "/media").c_str(), 0700), 0);
     std::ofstream(Dir() + "/media/resources.xml") << "<Resources><Startup><Resource type=\"raw\" "
                                                      "name=\"xml_settings\" path=\"settings.xml\"/></Startup>"
