@@ -202,12 +202,12 @@ bool ReadJpegScan(const unsigned char* at, size_t length, const JpegTables& tabl
 
 // The library walks a JPEG's segments the way this does: through tables, restart intervals,
 // application data and comments, and bytes between segments passed over, to the frame header
-// (baseline or extended sequential, the only ones it decodes) and on to the scan. It skips
-// application data and comments by their length less two, without looking at it: a length under
-// two, or one cut off at the end, steps back and reads the same marker again, for ever. Past the
-// scan's header only its own decoding tells where a marker may be read: every marker that could
-// be one must be followed by a whole length of at least two, and none may start another scan or
-// change its tables.
+// (baseline or extended sequential, the only ones it decodes), on to the scan, and past the scan's
+// data to the end. It skips application data and comments by their length less two, without
+// looking at it: a length under two, or one cut off at the end, steps back and reads the same
+// marker again, for ever. Within the scan's data a marker byte is escaped, but for the restarts;
+// the first marker that is not one is where the library goes on (or fails before), and from there
+// no segment may start another scan or change its tables. Nothing after the end is read.
 PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSide) {
     const auto skippedByLength = [](unsigned char marker) {
         return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
@@ -215,7 +215,7 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
     JpegTables tables;
     PictureHeader frame;
     size_t at = 0;
-    bool first = true;
+    bool first = true, scanned = false;
     for (;;) {
         while (at < size && data[at] != 0xFF)
             at++;
@@ -224,6 +224,10 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
         if (at >= size)
             return Refused("damaged JPEG picture");
         const unsigned char marker = data[at++];
+        if (scanned && (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)))
+            continue;  // an escaped byte or a restart in the scan's data
+        if (marker == 0xD9)
+            return scanned ? frame : Refused("damaged JPEG picture");
         if (first != (marker == 0xD8))
             return Refused("damaged JPEG picture");
         first = false;
@@ -236,7 +240,9 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
             return Refused("damaged JPEG picture");
         const unsigned char* body = data + at + 2;
         bool whole = true;
-        if (marker == 0xC0 || marker == 0xC1) {
+        if (scanned && (marker == 0xC4 || marker == 0xDA)) {
+            return Refused("JPEG picture the decoder cannot take");
+        } else if (marker == 0xC0 || marker == 0xC1) {
             if (frame.format || length < 8 || !ReadJpegFrame(body, length - 2, tables))
                 return Refused("damaged JPEG picture");
             frame = Sized("JPEG", BigEndian16(body + 3), BigEndian16(body + 1), maxSide);
@@ -249,17 +255,8 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
         } else if (marker == 0xDD) {
             whole = length == 4;
         } else if (marker == 0xDA) {
-            if (!frame.format || length < 3 || !ReadJpegScan(body, length - 2, tables))
-                return Refused("damaged JPEG picture");
-            for (size_t next = at + length; next + 1 < size; next++) {
-                if (data[next] != 0xFF)
-                    continue;
-                if (data[next + 1] == 0xC4 || data[next + 1] == 0xDA)
-                    return Refused("JPEG picture the decoder cannot take");
-                if (skippedByLength(data[next + 1]) && (next + 4 > size || BigEndian16(data + next + 2) < 2))
-                    return Refused("damaged JPEG picture");
-            }
-            return frame;
+            whole = frame.format && length >= 3 && ReadJpegScan(body, length - 2, tables);
+            scanned = true;
         } else if (!skippedByLength(marker)) {
             return Refused(frame.format ? "damaged JPEG picture" : "JPEG picture the decoder cannot take");
         }
