@@ -13,6 +13,7 @@
 
 #include "Game/State/ByteSpanStream.h"
 #include "Game/State/SaveState.h"
+#include "Platform/Process/ReadAll.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -53,11 +53,7 @@ std::string ReadFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            text.append(buffer, static_cast<size_t>(n));
+    plat::ReadAll(fd, 0, &text);
     close(fd);
     return text;
 }
