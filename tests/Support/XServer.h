@@ -126,10 +126,12 @@ public:
     // The environment for a game on this server: `own` first, then Environment() without its SDL_,
     // SKARVO_, HOME and LSAN_OPTIONS settings. In a sanitizer build, SDL's X11 video opens D-Bus,
     // and a buffer libdbus keeps until its own shutdown (which SDL never calls) is reported at
-    // exit: the leak checker is told to pass over libdbus, with a suppressions file in `scratch`.
+    // exit; and when the window is destroyed from outside, the GL driver sometimes drops an X error
+    // that libxcb handed it (36 bytes) without freeing it. The leak checker is told to pass over
+    // both libraries, with a suppressions file in `scratch`.
     std::vector<std::string> GameEnvironment(std::vector<std::string> own, const std::string& scratch) const {
         const std::string suppressions = scratch + "/leaks.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libxcb.so\n";
         own.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
         for (const std::string& e : Environment())
             if (e.rfind("SDL_", 0) != 0 && e.rfind("SKARVO_", 0) != 0 && e.rfind("HOME=", 0) != 0 &&
