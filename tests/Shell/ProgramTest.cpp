@@ -440,6 +440,34 @@ TEST_F(Program, LaunchesToTheMainMenuAndShowsItInAScreenshot) {
     EXPECT_EQ(stat.roundsPlayed, 0);
 }
 
+// A driver that takes only power-of-two textures (the extension hidden from Mesa) gets every
+// picture padded: the game starts and its menu looks as on a driver that takes any size, also
+// where a sprite's filter reaches across its atlas's edge into the repeat.
+TEST_F(Program, TheMenuLooksTheSameOnADriverThatTakesOnlyPowerOfTwoTextures) {
+    Picture menus[2];
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run ? "power-of-two textures only" : "any size");
+        if (run)
+            m_extraEnv = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two -GL_OES_texture_npot"};
+        const std::string shot = m_root + "/menu" + std::to_string(run) + ".png";
+        Outcome o =
+            Run({"--fixed-step", "--frames", "200", "--taps", Script("menu.taps"), "--screenshot", shot});
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        ASSERT_TRUE(ReadPicture(shot, &menus[run]));
+    }
+    ASSERT_EQ(menus[1].width, menus[0].width);
+    ASSERT_EQ(menus[1].height, menus[0].height);
+    EXPECT_GT(menus[0].Distinct(), 50u);  // the menu, not a cleared frame
+    size_t differ = 0, first = menus[0].rgb.size();
+    for (size_t i = 0; i < menus[0].rgb.size(); i++)
+        if (std::abs(int(menus[0].rgb[i]) - int(menus[1].rgb[i])) > 3) {
+            differ++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % menus[0].width << ", "
+                          << first / 3 / menus[0].width;
+}
+
 TEST_F(Program, AScriptedRoundReachesItsSummaryAndSharesItsReplay) {
     const std::string shot = m_root + "/summary.png";
     Outcome o = Run({"--fixed-step", "--seed", "11", "--frames", "1000", "--taps", Script("round.taps"),

@@ -244,8 +244,9 @@ void ResourceLoader::FailInstallation(const char* detail) {
     if (what.IsEmpty())
         ThrowFailure(kSourceFile, kLineInstall, "%s", kInstallMessage);
     const bool stop = what[what.GetLength() - 1] == '.';
-    ThrowFailure(kSourceFile, kLineInstall, "%s What is wrong: %s%s", kInstallMessage, what.c_str(),
-                 stop ? "" : ".");
+    const bool driver = what.Find(0, kDriverLacks) >= 0;
+    ThrowFailure(kSourceFile, kLineInstall, "%s What is wrong: %s%s",
+                 driver ? kDriverMessage : kInstallMessage, what.c_str(), stop ? "" : ".");
 }
 
 void ResourceLoader::ReapFinishedTasks() {

@@ -86,8 +86,11 @@ public:
     void LoadResources(const ResourceScript& script, i32 mode, ILoadCallback* callback);
     // Throws the Failure of a broken installation, the one an inline load throws; for callers
     // whose load reported failed entries. The message ends with detail (what is wrong: the entry
-    // and why, its first line when it has several) when there is one.
+    // and why, its first line when it has several) when there is one. A detail that holds
+    // kDriverLacks is the graphics driver's fault, not the installation's: the message says so.
     [[noreturn]] static void FailInstallation(const char* detail);
+    // Put by a maker into its error when the graphics driver cannot take what the entry needs.
+    static constexpr const char* kDriverLacks = "the graphics driver lacks";
     void ReapFinishedTasks();
     // Waits for every task and reaps them; throws Exception when one cannot be cleaned up.
     void FinalizeLoading();

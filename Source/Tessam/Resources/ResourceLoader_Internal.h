@@ -14,6 +14,8 @@ constexpr i32 kLineNotCleaned = 419;
 constexpr i32 kLineDestructor = 265;
 constexpr const char* kInstallMessage =
     "There appears to be a problem with your installation. Please try reinstalling the game.";
+constexpr const char* kDriverMessage =
+    "The graphics driver lacks what the game needs. Please try updating the graphics driver.";
 constexpr const char* kLoadingComplete = "Loading complete";
 }  // namespace ResourceLoaderText
 

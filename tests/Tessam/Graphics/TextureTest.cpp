@@ -7,6 +7,7 @@
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 #include "Tessam/Graphics/OpenGL/TextureMakerGL.h"
 #include "Tessam/Graphics/Surface.h"
+#include "Tessam/Resources/ResourceLoader.h"
 
 #include <array>
 
@@ -164,8 +165,26 @@ TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {
     std::vector<u8> cut(shortPvr.begin(), shortPvr.begin() + 30);
     EXPECT_NE(FailureText(t, cut).find("header is truncated"), std::string::npos);
 
+    // Too large for the device: the driver's shortcoming, which the player is told as such.
     std::vector<u8> wide = SolidBmp(TextureGL::GetMaxSize() + 1, 1, 1, 2, 3);
-    EXPECT_NE(FailureText(t, wide).find("larger than the device allows"), std::string::npos);
+    std::vector<u8> widePvr = PvrHeader(kRGBA8888, u32(TextureGL::GetMaxSize() + 1), 1, 1);
+    widePvr.resize(widePvr.size() + size_t(TextureGL::GetMaxSize() + 1) * 4);
+    for (const std::vector<u8>* tooWide : {&wide, &widePvr}) {
+        const std::string text = FailureText(t, *tooWide);
+        EXPECT_NE(text.find("the graphics driver lacks textures of " +
+                            std::to_string(TextureGL::GetMaxSize() + 1) + "x1 pixels"),
+                  std::string::npos)
+            << text;
+        try {
+            ResourceLoader::FailInstallation(text.c_str());
+        } catch (const Failure& f) {
+            EXPECT_EQ(std::string(f.GetMessage()),
+                      "The graphics driver lacks what the game needs. Please try updating the graphics "
+                      "driver. What "
+                      "is wrong: " +
+                          text + ".");
+        }
+    }
     EXPECT_EQ(t.GetGLName(), 0u);
     EXPECT_THROW(graphics->CreateTexture(TextureGL::GetMaxSize() + 1, 4), Failure);
 }

@@ -61,6 +61,8 @@ GraphicsGL::GraphicsGL()
         t = Transform::Identity();
     for (TextureGL*& t : currTextures)
         t = nullptr;
+    for (f32* scale : texScale)
+        scale[0] = scale[1] = 1.0f;
     memset(mView, 0, sizeof mView);
     memset(mProj, 0, sizeof mProj);
     Graphics::SetInstance(this);
@@ -276,6 +278,7 @@ void GraphicsGL::SetTexture(i32 stage, ITexture* texture) {
         return;
     ActivateUnit(stage);
     gGL.BindTexture(GL_TEXTURE_2D, tex->GetGLName());
+    FitTextureCoordinates(stage, tex);
     tex->MarkBoundByDevice();
     if (pCurrShader) {
         // Filters and wraps belong to the texture object: apply them to each new one.
@@ -285,6 +288,24 @@ void GraphicsGL::SetTexture(i32 stage, ITexture* texture) {
                 ApplyStageState(i, s[i]);
     }
     currTextures[stage] = tex;
+}
+
+void GraphicsGL::ScaleTextureCoordinates(i32 unit, f32 sx, f32 sy) {
+    if (texScale[unit][0] == sx && texScale[unit][1] == sy)
+        return;
+    const f32 m[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gGL.MatrixMode(GL_TEXTURE);
+    gGL.LoadMatrixf(m);
+    gGL.MatrixMode(GL_MODELVIEW);
+    texScale[unit][0] = sx;
+    texScale[unit][1] = sy;
+}
+
+void GraphicsGL::FitTextureCoordinates(i32 unit, const TextureGL* texture) {
+    const i32 sw = texture->GetStoredWidth(), sh = texture->GetStoredHeight();
+    ScaleTextureCoordinates(unit,
+                            sw > 0 ? static_cast<f32>(texture->GetWidth()) / static_cast<f32>(sw) : 1.0f,
+                            sh > 0 ? static_cast<f32>(texture->GetHeight()) / static_cast<f32>(sh) : 1.0f);
 }
 
 void GraphicsGL::SetVertexBuffer(VertexBuffer* vb) {
@@ -392,6 +413,7 @@ void GraphicsGL::OnDeviceReset() {
         gGL.ActiveTexture(GL_TEXTURE0 + unit);
         gGL.BindTexture(GL_TEXTURE_2D, 0);
         currTextures[unit] = nullptr;
+        ScaleTextureCoordinates(unit, 1.0f, 1.0f);
     }
     gGL.ActiveTexture(GL_TEXTURE0);
     activeUnit = 0;
@@ -456,6 +478,7 @@ ITexture* GraphicsGL::CreateTexture(i32 width, i32 height) {
     // Create bound it on the active unit, behind the cache's back.
     if (activeUnit >= 0) {
         currTextures[activeUnit] = tex;
+        FitTextureCoordinates(activeUnit, tex);
         tex->MarkBoundByDevice();
     } else {
         for (TextureGL*& t : currTextures)

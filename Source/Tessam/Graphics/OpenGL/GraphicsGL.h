@@ -68,6 +68,10 @@ private:
     void ActivateUnit(i32 unit);
     void LoadMatrices();
     void DeleteTextureFrameBuffer();
+    // The active unit's texture matrix scales coordinates by (sx, sy): a texture padded in its
+    // storage is drawn with the coordinates of its picture.
+    void ScaleTextureCoordinates(i32 unit, f32 sx, f32 sy);
+    void FitTextureCoordinates(i32 unit, const TextureGL* texture);
 
     Array<VertexBuffer*> vbList;
     Array<IndexBuffer*> ibList;
@@ -77,6 +81,7 @@ private:
     VertexBufferGL* pCurrVB;
     IndexBufferGL* pCurrIB;
     TextureGL* currTextures[8];
+    f32 texScale[8][2];  // each unit's texture matrix: a scale, (1, 1) for none
     i32 currDepthTest;
     u32 textureFrameBuffer;
     f32 mView[16];

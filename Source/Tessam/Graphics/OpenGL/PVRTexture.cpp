@@ -4,9 +4,13 @@
 #include "Tessam/Graphics/OpenGL/PVRTexture.h"
 
 #include "Tessam/ByteOrder.h"
+#include "Tessam/Graphics/OpenGL/TextureGL.h"
+#include "Tessam/Resources/ResourceLoader.h"
 #include "Platform/GL/GLTable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -113,15 +117,30 @@ PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString
 }
 
 PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* width, u32* height,
-                                    CString<char>* error) {
+                                    CString<char>* error, u32* storedWidth, u32* storedHeight) {
     PVRHeaderInfo info;
     PVRResult r = PVRTextureParse(data, size, &info, error);
     if (r != PVR_LOADED)
         return r;
+    // On a device that takes only power-of-two sides each level is padded to them.
+    const u32 sw = static_cast<u32>(TextureSide(static_cast<i32>(info.width)));
+    const u32 sh = static_cast<u32>(TextureSide(static_cast<i32>(info.height)));
+    const bool pad = sw != info.width || sh != info.height;
     GLint maxSize = 0;
     gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (static_cast<i64>(info.width) > maxSize || static_cast<i64>(info.height) > maxSize)
-        return Refuse(error, "PVR: texture is larger than the device allows");
+    if (static_cast<i64>(sw) > maxSize || static_cast<i64>(sh) > maxSize) {
+        if (error)
+            error->Format("PVR: %s textures of %ux%u pixels (it takes %d a side at most%s)",
+                          ResourceLoader::kDriverLacks, info.width, info.height, maxSize,
+                          pad ? ", in powers of two" : "");
+        return PVR_REFUSED;
+    }
+    if (pad && info.etc1) {
+        if (error)
+            error->Format("PVR: %s ETC1 textures of %ux%u pixels (it takes only powers of two)",
+                          ResourceLoader::kDriverLacks, info.width, info.height);
+        return PVR_REFUSED;
+    }
 
     GLTable_ClearErrors();
     GLint previous = 0;
@@ -135,16 +154,20 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
     const u8* p = data + info.dataOffset;
     const PixelsKind& kind = KindOf(info.pixels);
     for (u32 level = 0; level < info.mipCount; ++level) {
-        u32 w = info.width >> level, h = info.height >> level;
-        w = w ? w : 1;
-        h = h ? h : 1;
+        const u32 w = std::max(info.width >> level, 1u), h = std::max(info.height >> level, 1u);
         u64 bytes = LevelBytes(kind, w, h);
-        if (info.etc1)
+        if (info.etc1) {
             gGL.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_ETC1_RGB8_OES, GLsizei(w),
                                      GLsizei(h), 0, static_cast<GLsizei>(bytes), p);
-        else
+        } else if (pad) {
+            const u32 lw = std::max(sw >> level, 1u), lh = std::max(sh >> level, 1u);
+            std::vector<u8> padded = PadPicture(p, w, h, kind.bytes, lw, lh);
+            gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
+                           GLsizei(lw), GLsizei(lh), 0, kind.format, kind.type, padded.data());
+        } else {
             gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
                            GLsizei(w), GLsizei(h), 0, kind.format, kind.type, p);
+        }
         p += bytes;
     }
     gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
@@ -155,10 +178,17 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
     if (err != GL_NO_ERROR) {
         gGL.DeleteTextures(1, &tex);
         GLTable_ClearErrors();
-        return Refuse(error, "PVR: the device refused the texture data");
+        if (error)
+            error->Format("PVR: %s what a texture of %ux%u pixels needs (GL error 0x%04x)",
+                          ResourceLoader::kDriverLacks, info.width, info.height, static_cast<unsigned>(err));
+        return PVR_REFUSED;
     }
     *name = tex;
     *width = info.width;
     *height = info.height;
+    if (storedWidth)
+        *storedWidth = sw;
+    if (storedHeight)
+        *storedHeight = sh;
     return PVR_LOADED;
 }

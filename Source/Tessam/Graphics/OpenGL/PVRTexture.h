@@ -32,6 +32,10 @@ u64 PVRFormatWord(PVRPixels pixels);
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error);
 
 // Creates a GL texture on the calling thread's context (bound on its active
-// unit, the previous binding restored). On PVR_LOADED *name, *width, *height are set.
+// unit, the previous binding restored). On PVR_LOADED *name, *width, *height are set, and the
+// storage's sides (the picture's padded to powers of two on a device that takes only those,
+// see TextureSide) in *storedWidth, *storedHeight when given. A texture the device cannot take
+// is refused with an error that names the graphics driver.
 PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* width, u32* height,
-                                    CString<char>* error);
+                                    CString<char>* error, u32* storedWidth = nullptr,
+                                    u32* storedHeight = nullptr);

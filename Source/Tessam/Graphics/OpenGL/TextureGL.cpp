@@ -11,8 +11,10 @@
 #include "Tessam/Graphics/OpenGL/SoilLock.h"
 #include "Tessam/Platform.h"
 #include "Tessam/Graphics/Surface.h"
+#include "Tessam/Resources/ResourceLoader.h"
 
 #include <SOIL/SOIL.h>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,7 +38,46 @@ u32 SoilCreate(const u8* pixels, i32 w, i32 h, i32 channels, u32 flags) {
     return name;
 }
 
+// The picture's pixel that padded column (row) i shows; see PadPicture.
+u32 SourceIndex(u32 i, u32 size, u32 stored) {
+    if (i < size)
+        return i;
+    const u32 band = stored - size, k = i - size;
+    if (k < (band + 1) / 2)
+        return k % size;
+    return (size - (stored - i) % size) % size;
+}
+
 }  // namespace
+
+i32 TextureSide(i32 v) {
+    if (v < 1 || v > (1 << 30) || TextureGL::TakesAnySize())
+        return v;
+    return static_cast<i32>(std::bit_ceil(static_cast<u32>(v)));
+}
+
+std::vector<u8> PadPicture(const u8* pixels, u32 w, u32 h, u32 bytes, u32 storedW, u32 storedH) {
+    std::vector<u8> out(static_cast<size_t>(storedW) * storedH * bytes);
+    if (w < 1 || h < 1 || storedW < w || storedH < h)
+        return out;
+    const size_t rowIn = static_cast<size_t>(w) * bytes, rowOut = static_cast<size_t>(storedW) * bytes;
+    for (u32 y = 0; y < h; ++y) {
+        u8* row = out.data() + y * rowOut;
+        memcpy(row, pixels + y * rowIn, rowIn);
+        for (u32 x = w; x < storedW; ++x)
+            memcpy(row + static_cast<size_t>(x) * bytes,
+                   row + static_cast<size_t>(SourceIndex(x, w, storedW)) * bytes, bytes);
+    }
+    for (u32 y = h; y < storedH; ++y)
+        memcpy(out.data() + y * rowOut, out.data() + SourceIndex(y, h, storedH) * rowOut, rowOut);
+    return out;
+}
+
+bool TextureGL::TakesAnySize() {
+    static const bool any = GLTable_HasExtension("GL_OES_texture_npot") ||
+                            GLTable_HasExtension("GL_ARB_texture_non_power_of_two");
+    return any;
+}
 
 CriticalSection& SoilLock() {
     static CriticalSection lock;
@@ -44,7 +85,7 @@ CriticalSection& SoilLock() {
 }
 
 TextureGL::TextureGL(const char* name)
-    : ITexture(name), width(0), height(0), glName(0), boundByDevice(false) {}
+    : ITexture(name), width(0), height(0), storedWidth(0), storedHeight(0), glName(0), boundByDevice(false) {}
 
 PIXELFORMAT TextureGL::GetFormat() const {
     return PIXELFORMAT(2, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
@@ -72,19 +113,23 @@ void TextureGL::CheckSize(i32 w, i32 h, i32 line, const char* what) const {
     i32 max = GetMaxSize();
     if (w < 1 || h < 1)
         ThrowFailure(kFile, line, "%s - size %dx%d is not valid", what, w, h);
-    if (w > max || h > max)
-        ThrowFailure(kFile, line, "%s - %dx%d is larger than the device allows (%d)", what, w, h, max);
+    if (TextureSide(w) > max || TextureSide(h) > max)
+        ThrowFailure(kFile, line, "%s - %s textures of %dx%d pixels (it takes %d a side at most%s)", what,
+                     ResourceLoader::kDriverLacks, w, h, max, TakesAnySize() ? "" : ", in powers of two");
 }
 
 bool TextureGL::Create(i32 w, i32 h) {
     CheckSize(w, h, 34, "TextureGL.Create");
     width = w;
     height = h;
+    storedWidth = TextureSide(w);
+    storedHeight = TextureSide(h);
     gGL.GenTextures(1, &glName);
     if (!glName)
         ThrowFailure(kFile, 34, "TextureGL.Create - failed");
     gGL.BindTexture(GL_TEXTURE_2D, glName);
-    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, storedWidth, storedHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   nullptr);
     gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     return true;
@@ -127,8 +172,9 @@ bool TextureGL::CreateFromSurface(ISurface* surface) {
         }
     }
     surface->Unlock();
-    width = w;
-    height = h;
+    // SOIL scales the picture up to power-of-two sides: the storage holds it at that scale.
+    width = storedWidth = w;
+    height = storedHeight = h;
     {
         BindingKeeper keep;
         glName = SoilCreate(rgba, w, h, 4, SOIL_FLAG_POWER_OF_TWO);
@@ -143,8 +189,8 @@ bool TextureGL::CreateFromTexture(const u8* pixels, i32 w, i32 h, i32 channels) 
     if (!pixels || channels < 1 || channels > 4)
         ThrowFailure(kFile, 62, "TextureGL.CreateFromTexture - pixels or channels invalid");
     CheckSize(w, h, 62, "TextureGL.CreateFromTexture");
-    width = w;
-    height = h;
+    width = storedWidth = w;
+    height = storedHeight = h;
     {
         BindingKeeper keep;
         glName = SoilCreate(pixels, w, h, channels, SOIL_FLAG_POWER_OF_TWO);
@@ -170,12 +216,14 @@ bool TextureGL::CreateFromFileInMemory(const u8* data, i32 size) {
         ThrowFailure(kFile, 71, "TextureGL.CreateFromFileInMemory - data or size invalid");
 
     CString<char> error;
-    u32 name = 0, w = 0, h = 0;
-    PVRResult pvr = PVRTextureLoadFromPointer(data, size, &name, &w, &h, &error);
+    u32 name = 0, w = 0, h = 0, sw = 0, sh = 0;
+    PVRResult pvr = PVRTextureLoadFromPointer(data, size, &name, &w, &h, &error, &sw, &sh);
     if (pvr == PVR_LOADED) {
         glName = name;
         width = static_cast<i32>(w);
         height = static_cast<i32>(h);
+        storedWidth = static_cast<i32>(sw);
+        storedHeight = static_cast<i32>(sh);
         return true;
     }
     if (pvr == PVR_REFUSED)
@@ -190,18 +238,25 @@ bool TextureGL::CreateFromFileInMemory(const u8* data, i32 size) {
     }
     if (!pixels)
         ThrowFailure(kFile, 82, "TextureGL.CreateFromFileInMemory - SOIL_load_image_from_memory failed");
-    i32 max = GetMaxSize();
-    if (iw < 1 || ih < 1 || iw > max || ih > max) {
+    try {
+        CheckSize(iw, ih, 84, "TextureGL.CreateFromFileInMemory");
+    } catch (...) {
         SOIL_free_image_data(pixels);
-        ThrowFailure(kFile, 84,
-                     "TextureGL.CreateFromFileInMemory - %dx%d is larger than the device allows (%d)", iw, ih,
-                     max);
+        throw;
     }
     width = iw;
     height = ih;
+    storedWidth = TextureSide(iw);
+    storedHeight = TextureSide(ih);
     {
         BindingKeeper keep;
-        glName = SoilCreate(pixels, iw, ih, 4, 0);
+        if (storedWidth == iw && storedHeight == ih) {
+            glName = SoilCreate(pixels, iw, ih, 4, 0);
+        } else {
+            std::vector<u8> padded =
+                PadPicture(pixels, u32(iw), u32(ih), 4, u32(storedWidth), u32(storedHeight));
+            glName = SoilCreate(padded.data(), storedWidth, storedHeight, 4, 0);
+        }
     }
     SOIL_free_image_data(pixels);
     if (!glName)

@@ -1,10 +1,15 @@
 // TextureGL: a named resource holding one GL texture, made from an image file
 // in memory (PVR v3 container, or anything SOIL decodes), a CPU surface, raw
 // pixels, or empty for render targets. The size kept is the source's, also
-// when the GL storage was enlarged to a power of two.
+// when the GL storage was enlarged to a power of two: scaled up (the SOIL
+// makers), or, on a device that takes only power-of-two sides, padded, the
+// picture in the storage's top-left corner (the stored size says how far the
+// storage reaches; the device scales texture coordinates to it when it binds).
 #pragma once
 
 #include "Tessam/Graphics/ITexture.h"
+
+#include <vector>
 
 class ISurface;
 struct PIXELFORMAT;
@@ -27,6 +32,10 @@ public:
     void CopyPixels(u32, i32, void*) override {}
 
     u32 GetGLName() const { return glName; }
+    // The GL storage's size in the picture's own pixels: larger than GetWidth, GetHeight when the
+    // picture lies padded in it, the same otherwise.
+    i32 GetStoredWidth() const { return storedWidth; }
+    i32 GetStoredHeight() const { return storedHeight; }
     // Format id 2: bytes blue, green, red, alpha.
     PIXELFORMAT GetFormat() const;
     // Set by the device when it binds this texture, so deletion tells it.
@@ -34,6 +43,9 @@ public:
 
     // GL_MAX_TEXTURE_SIZE of the calling thread's context.
     static i32 GetMaxSize();
+    // Whether the device takes sides that are not powers of two (GL_OES_texture_npot); read
+    // from the first context that asks, once.
+    static bool TakesAnySize();
 
 private:
     TextureGL(const TextureGL&) = delete;
@@ -43,6 +55,18 @@ private:
 
     i32 width;
     i32 height;
+    i32 storedWidth;
+    i32 storedHeight;
     u32 glName;
     bool boundByDevice;
 };
+
+// The storage side a picture side of v pixels needs: v itself on a device that takes any size,
+// else the smallest power of two not below it.
+i32 TextureSide(i32 v);
+
+// A w x h picture of `bytes`-byte pixels (rows packed) laid into the top-left corner of a
+// storedW x storedH one. The columns past its right edge hold, in their first half, its columns
+// from the first on, and in their second half the columns that lead into its first; the rows
+// below likewise: a texture that repeats samples across either edge what it sampled unpadded.
+std::vector<u8> PadPicture(const u8* pixels, u32 w, u32 h, u32 bytes, u32 storedW, u32 storedH);
