@@ -18,8 +18,9 @@
 #include <type_traits>
 #include <utility>
 
+// On in debug builds and wherever TESSAM_KEEP_ASSERTS is defined (the fuzz and sanitizer builds).
 #ifndef TESSAM_ASSERT
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(TESSAM_KEEP_ASSERTS)
 #define TESSAM_ASSERT(cond) ((void)0)
 #else
 #define TESSAM_ASSERT(cond) ((cond) ? (void)0 : ::TessamAssertFailed(#cond, __FILE__, __LINE__))

@@ -23,9 +23,11 @@
 
 namespace {
 
+#ifndef PICTURE_DECODER_SANITIZED
 // Room for the largest input, the largest picture decoded and the library's copies of it, far
 // below what a hostile header would make the library ask for.
 constexpr rlim_t kAddressSpaceLimit = rlim_t(768) << 20;
+#endif
 
 bool Put(const void* bytes, size_t size) {
     const char* at = static_cast<const char*>(bytes);

@@ -10,14 +10,17 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The table keeps the texts of earlier inputs, and a text is no longer than the input it
-    // came in: expanded, it stays within the expansion bound or its own length.
-    static size_t longestInput = 0;
-    longestInput = std::max(longestInput, size);
+    // A table and settings of this input's own (built here, they are the instances while they
+    // live): nothing of an earlier input is left to expand, so a failure reproduces alone. A
+    // text is no longer than the input it came in: expanded, it stays within the expansion
+    // bound or the input's length.
+    GameStrings strings;
+    GameData settings;
     ByteSpanStream stream(data, static_cast<i32>(size));
     XmlDocument document;
     document.Load(&stream);
     GameData* game = GameData::Instance();
+    FuzzCheck(game == &settings && GameStrings::Instance() == &strings);
     bool loaded = game->LoadFrom(document);
     if (loaded) {
         FuzzCheck(game->GetSkinCount() > 0);
@@ -27,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (XmlNode* root = document.GetRoot()) {
         Array<XmlNode*> texts;
         root->FindChildren(L"Strings/String", texts);
-        const size_t bound = std::max(static_cast<size_t>(GameStrings::kMaxExpandedLength), longestInput);
+        const size_t bound = std::max(static_cast<size_t>(GameStrings::kMaxExpandedLength), size);
         for (i32 k = 0; k < texts.GetCount(); ++k)
             if (const wchar_t* name = texts[k]->GetAttribute(L"name"))
                 FuzzCheck(static_cast<size_t>(GameStrings::Instance()->Get(name).GetLength()) <= bound);
