@@ -186,7 +186,7 @@ int ShellApp::Main(int argc, char** argv) {
         case ShellParse::Run:
             break;
     }
-    if (const std::string why = plat::DataFolder_NotAFolder(); !why.empty()) {
+    if (const std::string why = plat::DataFolder_WhyNotAFolder(); !why.empty()) {
         fprintf(stderr, "skarvo: the data folder %s\n", why.c_str());
         return kExitUsage;
     }

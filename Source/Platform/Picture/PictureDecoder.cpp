@@ -1,5 +1,7 @@
 #include "Platform/Picture/PictureDecoder.h"
 
+#include "Tessam/ByteOrder.h"
+
 #include <SOIL/SOIL.h>
 #include <algorithm>
 #include <cstdlib>
@@ -9,19 +11,6 @@
 namespace plat {
 
 namespace {
-
-uint32_t BigEndian16(const unsigned char* p) {
-    return (uint32_t(p[0]) << 8) | uint32_t(p[1]);
-}
-uint32_t BigEndian32(const unsigned char* p) {
-    return (BigEndian16(p) << 16) | BigEndian16(p + 2);
-}
-uint32_t LittleEndian16(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-}
-uint32_t LittleEndian32(const unsigned char* p) {
-    return LittleEndian16(p) | (LittleEndian16(p + 2) << 16);
-}
 
 PictureHeader Refused(const char* why) {
     PictureHeader header;
@@ -57,7 +46,7 @@ PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide
     uint64_t expected = 0, inflated = 0;
     // The library wants the header as the first chunk and only there.
     while (ok && at + 12 <= size) {
-        const uint32_t length = BigEndian32(data + at);
+        const uint32_t length = ReadBE32(data + at);
         const unsigned char* type = data + at + 4;
         if (length > size - at - 12 || length > 0x7FFFFFFF) {
             ok = false;
@@ -72,7 +61,7 @@ PictureHeader ScreenPng(const unsigned char* data, size_t size, uint32_t maxSide
                 ok = false;
                 break;
             }
-            header = Sized("PNG", BigEndian32(body), BigEndian32(body + 4), maxSide);
+            header = Sized("PNG", ReadBE32(body), ReadBE32(body + 4), maxSide);
             if (!header.ok)
                 break;
             expected = uint64_t(header.width) * header.height * 8 +
@@ -235,7 +224,7 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
             continue;
         if (at + 2 > size)
             return Refused("damaged JPEG picture");
-        const size_t length = BigEndian16(data + at);
+        const size_t length = ReadBE16(data + at);
         if (length < 2 || length > size - at)
             return Refused("damaged JPEG picture");
         const unsigned char* body = data + at + 2;
@@ -245,7 +234,7 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
         } else if (marker == 0xC0 || marker == 0xC1) {
             if (frame.format || length < 8 || !ReadJpegFrame(body, length - 2, tables))
                 return Refused("damaged JPEG picture");
-            frame = Sized("JPEG", BigEndian16(body + 3), BigEndian16(body + 1), maxSide);
+            frame = Sized("JPEG", ReadBE16(body + 3), ReadBE16(body + 1), maxSide);
             if (!frame.ok)
                 return frame;
         } else if (marker == 0xC4) {
@@ -273,29 +262,29 @@ PictureHeader ScreenJpeg(const unsigned char* data, size_t size, uint32_t maxSid
 PictureHeader ScreenBmp(const unsigned char* data, size_t size, uint32_t maxSide) {
     if (size < 34)
         return Refused("damaged BMP picture");
-    const uint32_t headerSize = LittleEndian32(data + 14);
+    const uint32_t headerSize = ReadLE32(data + 14);
     if (headerSize != 12 && headerSize != 40 && headerSize != 56 && headerSize != 108)
         return Refused("BMP picture the decoder cannot take");
-    const uint32_t pixelsAt = LittleEndian32(data + 10);
+    const uint32_t pixelsAt = ReadLE32(data + 10);
     if (pixelsAt < 14 + headerSize || pixelsAt > size)
         return Refused("damaged BMP picture");
     const bool old = headerSize == 12;
-    const uint32_t depth = LittleEndian16(data + (old ? 24 : 28));
+    const uint32_t depth = ReadLE16(data + (old ? 24 : 28));
     if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         return Refused("BMP picture the decoder cannot take");
     if (old && (depth == 16 || depth == 32))
         return Refused("BMP picture the decoder cannot take");  // no colour masks in that header
     if (old)
-        return Sized("BMP", LittleEndian16(data + 18), LittleEndian16(data + 20), maxSide);
-    const uint32_t compression = LittleEndian32(data + 30);
+        return Sized("BMP", ReadLE16(data + 18), ReadLE16(data + 20), maxSide);
+    const uint32_t compression = ReadLE32(data + 30);
     if (compression != 0 && compression != 3)
         return Refused("BMP picture the decoder cannot take");
     const bool masks = compression == 3 || (headerSize == 108 && depth >= 16 && depth != 24);
-    if (masks && (size < 66 || LittleEndian32(data + 54) == 0 || LittleEndian32(data + 58) == 0 ||
-                  LittleEndian32(data + 62) == 0))
+    if (masks &&
+        (size < 66 || ReadLE32(data + 54) == 0 || ReadLE32(data + 58) == 0 || ReadLE32(data + 62) == 0))
         return Refused("damaged BMP picture");
-    const int64_t height = int32_t(LittleEndian32(data + 22));
-    return Sized("BMP", LittleEndian32(data + 18), uint64_t(height < 0 ? -height : height), maxSide);
+    const int64_t height = int32_t(ReadLE32(data + 22));
+    return Sized("BMP", ReadLE32(data + 18), uint64_t(height < 0 ? -height : height), maxSide);
 }
 
 // The library reads a PSD's channel planes (and their run lengths) without looking where the data
@@ -320,10 +309,10 @@ PictureHeader ScreenTga(const unsigned char* data, size_t size, uint32_t maxSide
     // four-byte slot, without any bound, whatever its image type says.
     if (data[1] != 0 || data[2] == 1 || data[2] == 9)
         return Refused("TGA picture the decoder cannot take");
-    PictureHeader header = Sized("TGA", LittleEndian16(data + 12), LittleEndian16(data + 14), maxSide);
+    PictureHeader header = Sized("TGA", ReadLE16(data + 12), ReadLE16(data + 14), maxSide);
     // The library copies the colour map, and the pixels of an uncompressed picture, without
     // looking where the data ends: all of them must be there.
-    uint64_t needed = 18 + uint64_t(data[0]) + uint64_t(LittleEndian16(data + 5)) * ((data[7] + 7u) / 8);
+    uint64_t needed = 18 + uint64_t(data[0]) + uint64_t(ReadLE16(data + 5)) * ((data[7] + 7u) / 8);
     if (data[2] <= 3)
         needed += uint64_t(header.width) * header.height * (data[16] / 8u);
     if (header.ok && needed > size)

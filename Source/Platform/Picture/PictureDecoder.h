@@ -18,7 +18,7 @@ namespace plat {
 // What the screen read from a picture's header.
 struct PictureHeader {
     bool ok = false;               // decodable within the limits
-    const char* format = nullptr;  // "PNG", "BMP", "TGA", "JPEG", "PSD"; null when not told
+    const char* format = nullptr;  // "PNG", "BMP", "TGA", "JPEG"; null when not told (a PSD is refused)
     uint32_t width = 0, height = 0;
     std::string why;  // why not, when refused
 };

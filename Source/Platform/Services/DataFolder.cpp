@@ -130,7 +130,7 @@ bool MakeDirs0700(const std::string& path, std::string* error) {
     return true;
 }
 
-std::string DataFolder_NotAFolder() {
+std::string DataFolder_WhyNotAFolder() {
     const std::string path = DataFolder_Path();
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string part = path.substr(0, end);

@@ -21,7 +21,7 @@ std::string DataFolder_Path();
 
 // Why the resolved folder can never be a data folder: it, or a folder on its way, is a file (a
 // mistake in --data-dir or SKARVO_DATA_DIR). Empty when it can be, made or not yet.
-std::string DataFolder_NotAFolder();
+std::string DataFolder_WhyNotAFolder();
 
 // Creates the folder (and missing parents) with mode 0700. False with a message on failure.
 bool DataFolder_Ensure(std::string* error = nullptr);
