@@ -10,6 +10,7 @@
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <array>
+#include <cmath>
 
 #include <cstring>
 #include <string>
@@ -149,6 +150,44 @@ TEST_F(TextureTest, PvrContainersLoadSixteenBitPixels) {
     }
 }
 
+// A picture five texels wide drawn from half a texel before its left edge to half a texel past
+// its right one, repeating and filtered: each edge blends into the other one as on a device that
+// takes any size, also where the picture lies padded to eight texels (the suite's run on a
+// driver that takes only powers of two).
+TEST_F(TextureTest, APictureRepeatsAcrossItsEdgesWhateverItsStorage) {
+    const Rgb columns[5] = {{240, 0, 0}, {0, 240, 0}, {0, 0, 240}, {240, 240, 0}, {0, 240, 240}};
+    std::vector<u8> pvr = PvrHeader(kRGBA8888, 5, 1, 1);
+    for (const Rgb& c : columns)
+        pvr.insert(pvr.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
+    TextureGL* t = new TextureGL("five.pvr");
+    textures.push_back(t);
+    ASSERT_TRUE(t->CreateFromFileInMemory(pvr.data(), i32(pvr.size())));
+    EXPECT_EQ(t->GetWidth(), 5u);
+    const f32 u0 = -0.1f, u1 = 1.1f;
+    ClearScreen(0, 0, 0);
+    VertexBufferMap map = vb->Allocate(4);
+    ASSERT_FALSE(map.IsEmpty());
+    WriteQuad(map.Lock(0), 0, 0, W, H, 0, Rgba(255, 255, 255, 255), u0, 0, u1, 1);
+    renderer->SetVertexBuffer(vb);
+    renderer->SetTexture(0, t);
+    renderer->SetShader(3);  // opaque, linear, repeating
+    renderer->SetDepthTest(DEPTH_OFF);
+    renderer->DrawStrip(map.start, 2);
+    renderer->Flush();
+    for (int x = 0; x < W; x++) {
+        // Texel centres at k + 0.5: the two the filter blends, and the weight of the second.
+        const f32 at = (u0 + (u1 - u0) * (f32(x) + 0.5f) / f32(W)) * 5.0f - 0.5f;
+        const int left = int(std::floor(at));
+        const f32 w = at - f32(left);
+        const Rgb& a = columns[(left + 5) % 5];
+        const Rgb& b = columns[(left + 6) % 5];
+        SCOPED_TRACE("x " + std::to_string(x));
+        ExpectNear(Pixel(x, 32),
+                   {int(std::lround(a.r + (b.r - a.r) * w)), int(std::lround(a.g + (b.g - a.g) * w)),
+                    int(std::lround(a.b + (b.b - a.b) * w))});
+    }
+}
+
 TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {
     TextureGL t("bad");
     EXPECT_EQ(FailureText(t, {}), "TextureGL.CreateFromFileInMemory - data or size invalid");
@@ -178,11 +217,9 @@ TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {
         try {
             ResourceLoader::FailInstallation(text.c_str());
         } catch (const Failure& f) {
-            EXPECT_EQ(std::string(f.GetMessage()),
-                      "The graphics driver lacks what the game needs. Please try updating the graphics "
-                      "driver. What "
-                      "is wrong: " +
-                          text + ".");
+            const std::string driver =
+                "The graphics driver lacks what the game needs. Please try updating the graphics driver.";
+            EXPECT_EQ(std::string(f.GetMessage()), driver + " What is wrong: " + text + ".");
         }
     }
     EXPECT_EQ(t.GetGLName(), 0u);
