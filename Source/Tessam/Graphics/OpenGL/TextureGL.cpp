@@ -14,6 +14,7 @@
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <SOIL/SOIL.h>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +75,16 @@ std::vector<u8> PadPicture(const u8* pixels, u32 w, u32 h, u32 bytes, u32 stored
 }
 
 bool TextureGL::TakesAnySize() {
-    static const bool any = GLTable_HasExtension("GL_OES_texture_npot") ||
-                            GLTable_HasExtension("GL_ARB_texture_non_power_of_two");
-    return any;
+    // Kept from the first context that answers (every context of the process has the same driver);
+    // asked again while none has: without an answer a side is taken as a power of two only.
+    static std::atomic<int> known{-1};
+    int any = known.load(std::memory_order_acquire);
+    if (any < 0 && gGL.GetString && gGL.GetString(GL_EXTENSIONS)) {
+        any = GLTable_HasExtension("GL_OES_texture_npot") ||
+              GLTable_HasExtension("GL_ARB_texture_non_power_of_two");
+        known.store(any, std::memory_order_release);
+    }
+    return any == 1;
 }
 
 CriticalSection& SoilLock() {

@@ -44,7 +44,7 @@ public:
     // GL_MAX_TEXTURE_SIZE of the calling thread's context.
     static i32 GetMaxSize();
     // Whether the device takes sides that are not powers of two (GL_OES_texture_npot); read
-    // from the first context that asks, once.
+    // once, from the first current context that asks.
     static bool TakesAnySize();
 
 private:
