@@ -68,5 +68,6 @@ i32 TextureSide(i32 v);
 // A w x h picture of `bytes`-byte pixels (rows packed) laid into the top-left corner of a
 // storedW x storedH one. The columns past its right edge hold, in their first half, its columns
 // from the first on, and in their second half the columns that lead into its first; the rows
-// below likewise: a texture that repeats samples across either edge what it sampled unpadded.
+// below likewise: a texture that repeats samples across either edge what it sampled unpadded
+// (a band of a single column, a side one short of a power of two, serves the right edge only).
 std::vector<u8> PadPicture(const u8* pixels, u32 w, u32 h, u32 bytes, u32 storedW, u32 storedH);
