@@ -294,16 +294,12 @@ bool IndexBufferGL::Create(i32 n, i32 size, i32 use, u32) {
     gGL.GenBuffers(1, &bufferObject);
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferObject);
     gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, glUsage);
-    if (use != USAGE_STREAM && bytes > 0)
+    if (bytes > 0)
         shadow = static_cast<u8*>(calloc(1, static_cast<size_t>(bytes)));
     return bufferObject != 0;
 }
 
 void IndexBufferGL::Release() {
-    if (locked && !shadow && bufferObject) {
-        gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferObject);
-        gGL.UnmapBufferOES(GL_ELEMENT_ARRAY_BUFFER);
-    }
     if (bufferObject) {
         gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         gGL.DeleteBuffers(1, &bufferObject);
@@ -327,23 +323,14 @@ void IndexBufferGL::Bind() {
 void* IndexBufferGL::Lock(u32) {
     if (locked)
         return nullptr;
-    void* p = shadow;
-    if (!p && bufferObject) {
-        gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferObject);
-        // Orphan the storage so the previous frame's draws are not waited for.
-        gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * indexSize, nullptr, glUsage);
-        p = gGL.MapBufferOES(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-    }
+    // A stream buffer whose storage is gone (a lost device) takes no indices until restored.
+    void* p = usage != USAGE_STREAM || bufferObject ? shadow : nullptr;
     lockedData = p;
     locked = p != nullptr;
     return p;
 }
 
 void IndexBufferGL::Unlock() {
-    if (locked && !shadow && bufferObject) {
-        gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferObject);
-        gGL.UnmapBufferOES(GL_ELEMENT_ARRAY_BUFFER);
-    }
     locked = false;
     lockedData = nullptr;
 }
@@ -353,7 +340,13 @@ void IndexBufferGL::Flush() {
     if (shadow && dirtyStart < dirtyEnd && bufferObject) {
         i32 s = dirtyStart < 0 ? 0 : dirtyStart;
         i32 e = dirtyEnd > total ? total : dirtyEnd;
-        if (s < e) {
+        if (usage == USAGE_STREAM && e > 0) {
+            // A stream buffer is written afresh from its start at every lock: what was written goes
+            // into new storage of just that size, so the draws of the last upload are not waited
+            // for, and the driver never clears (or copies) the whole buffer.
+            gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferObject);
+            gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, e, shadow, glUsage);
+        } else if (s < e) {
             gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferObject);
             gGL.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, s, e - s, shadow + s);
         }

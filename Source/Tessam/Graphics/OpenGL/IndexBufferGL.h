@@ -1,5 +1,5 @@
-// An index buffer in one GL element buffer; a CPU shadow copy except for
-// stream buffers, which are orphaned and mapped when locked.
+// An index buffer in one GL element buffer, written through a CPU shadow copy. A stream
+// buffer's copy is uploaded up to what was written, into fresh storage each time.
 #pragma once
 
 #include "Tessam/Graphics/VertexBuffer.h"
