@@ -15,7 +15,7 @@ out="$build/bench/last-run.txt"
 : > "$out"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 all="xml/bench_xml models/bench_model_load pack/bench_pack core/bench_core_hashmap
-     core/bench_core_containers text/bench_text sound/bench_sound graphics/bench_graphics_quads
+     core/bench_core_containers text/bench_text text/bench_fallback_glyphs sound/bench_sound graphics/bench_graphics_quads
      game_sim/bench_game_sim game_stadium/bench_game_stadium game_share/bench_game_share
      game_loading/bench_game_loading"
 benches=${BENCHES:-$all}
@@ -26,7 +26,7 @@ for b in $benches; do
     fi
     echo "== $b" >> "$out"
     case $b in
-        core/bench_core_containers|text/bench_text|sound/bench_sound)
+        core/bench_core_containers|text/bench_text|text/bench_fallback_glyphs|sound/bench_sound)
             # Google Benchmark programs: a short run each.
             "$build/bench/$b" --benchmark_min_time=0.2 >> "$out" 2>&1 ;;
         *)

@@ -38,8 +38,10 @@ bool InSet(const u16 (&set)[N], u32 c) {
     return c <= 0xFFFF && std::binary_search(set, set + N, static_cast<u16>(c));
 }
 
+// Syllables, the jamo (with Extended-A) and the compatibility and halfwidth jamo.
 bool IsHangul(u32 c) {
-    return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+    return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+           (c >= 0xA960 && c <= 0xA97F) || (c >= 0xFFA0 && c <= 0xFFDC);
 }
 
 // Both tables: ascending, inclusive ranges.
@@ -65,7 +67,7 @@ constexpr u32 kCombining[][2] = {
     {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F},   {0x0670, 0x0670},
     {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED},   {0x0E31, 0x0E31},
     {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1160, 0x11FF}, {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},
-    {0x200B, 0x200F}, {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0x302A, 0x302F},   {0x3099, 0x309A},
+    {0x200C, 0x200F}, {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0x302A, 0x302F},   {0x3099, 0x309A},
     {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF},
 };
 
@@ -98,7 +100,7 @@ bool InRanges(const u32 (&ranges)[N][2], u32 c) {
 // Characters a line may break before and after: the wide ones but hangul, and the halfwidth
 // katakana.
 bool IsIdeographic(u32 c) {
-    return (IsWideChar(c) && !IsHangul(c)) || (c >= 0xFF61 && c <= 0xFFDC);
+    return (IsWideChar(c) && !IsHangul(c)) || (c >= 0xFF61 && c <= 0xFF9F);
 }
 
 }  // namespace
@@ -124,12 +126,17 @@ bool IsCombiningChar(u32 c) {
 }
 
 i32 CharColumns(u32 c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || IsCombiningChar(c))
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || IsCombiningChar(c) || c == kZeroWidthSpace)
         return 0;
     return IsWideChar(c) ? 2 : 1;
 }
 
 bool IsLineBreakAllowed(u32 b, u32 c) {
+    // The zero-width space is where a line may break: after it, not before.
+    if (c == kZeroWidthSpace)
+        return false;
+    if (b == kZeroWidthSpace)
+        return true;
     // A mark stays with its character; the joiner holds the two around it together.
     if (IsNoStartChar(c) || IsNoEndChar(b) || IsCombiningChar(c) || b == 0x200D)
         return false;

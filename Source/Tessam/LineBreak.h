@@ -2,11 +2,14 @@
 // the text boxes (which measure with the font) and the wrapping of plain text into columns.
 // Japanese rules: no line starts with closing punctuation or small kana, none ends with an
 // opening bracket; CJK text breaks between any two characters, Korean and Latin text at
-// whitespace (Latin also after a hyphen); nothing breaks before a combining mark.
+// whitespace (Latin also after a hyphen); nothing breaks before a combining mark. A zero-width
+// space is a place to break that takes no room.
 // Depends on: nothing.
 #pragma once
 
 #include "Tessam/Types.h"
+
+constexpr u32 kZeroWidthSpace = 0x200B;
 
 // 9 to 13, 32 and U+3000.
 bool IsTextWhitespace(u32 c);
@@ -20,5 +23,5 @@ bool IsWideChar(u32 c);
 // joiners, the conjoining vowels and finals of hangul): it takes no room of its own.
 bool IsCombiningChar(u32 c);
 // The columns the character takes in a fixed-width text: 2 for wide, 0 for a combining mark or
-// a control character, 1 for the rest.
+// a control character or the zero-width space, 1 for the rest.
 i32 CharColumns(u32 c);

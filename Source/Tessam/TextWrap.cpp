@@ -60,8 +60,10 @@ i32 NextUnit(const u8* s, i32 n, u32* c) {
     return k;
 }
 
-// The units of text [begin, end), with where the engine's rules let a line break. In a path
-// (a '/' since the last space) a line breaks only after a '/', never after a hyphen.
+// The units of text [begin, end), with where the engine's rules let a line break. A path (from
+// a '/' to the next space) is one word, whatever its folders are written in: a line breaks
+// inside it only where it must, after a '/' (LastSlashWithin), never after a hyphen or between
+// two Japanese characters.
 std::vector<Unit> Units(const char* text, i32 begin, i32 end) {
     std::vector<Unit> units;
     const u8* bytes = reinterpret_cast<const u8*>(text);
@@ -81,8 +83,7 @@ std::vector<Unit> Units(const char* text, i32 begin, i32 end) {
         } else {
             unit.width = unit.space ? 1 : CharColumns(c);
         }
-        unit.breakBefore = !units.empty() && !units.back().space && IsLineBreakAllowed(previous, c) &&
-                           !(path && previous == '-');
+        unit.breakBefore = !units.empty() && !units.back().space && !path && IsLineBreakAllowed(previous, c);
         path = !unit.space && (path || unit.slash);
         previous = c;
         units.push_back(unit);

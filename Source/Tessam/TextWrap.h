@@ -10,7 +10,8 @@
 
 // The text with its lines wrapped to at most columns columns. Lines break at spaces (the run of
 // spaces at a break becomes the line break) and wherever else the engine's rules allow: between
-// Japanese or Chinese characters and after a hyphen (not in a path), but never to start a line
+// Japanese or Chinese characters, after a zero-width space and after a hyphen (not in a path:
+// from a '/' to the next space, whatever script its folders are in), but never to start a line
 // with "。" or small kana, to end one with "「", inside a Korean word or before a combining
 // mark. A word longer than a line is broken where it must, after its last '/' that fits when it
 // has one (a path), else at the width. Line breaks already in the text are kept, and a

@@ -12,6 +12,7 @@
 #include "Services/FacebookLib.h"
 #include "Services/QelCloud.h"
 #include "Tessam/Graphics/ITexture.h"
+#include "Tessam/Graphics/Text/FallbackGlyphs.h"
 #include "Tessam/Graphics/Text/TextFormat.h"
 #include "Tessam/ValueFunctions.h"
 
@@ -588,6 +589,8 @@ void FriendList::Layout() {
 void FriendList::Update() {
     // Record changes and the picture requests that name them move together.
     ScopedLock hold(m_loader.GetLock());
+    // The names laid out below draw the characters the fonts lack from faces opened once.
+    FallbackGlyphs::Batch names;
     UpdateConnection();
     if (m_records.IsEmpty()) {
         FillPlayer(Text(L"FriendListPlayer"), FriendRecord::kNoId);

@@ -1,6 +1,7 @@
 // Tests of wrapping UTF-8 text into lines of a number of columns: English at spaces, Japanese
 // between characters but not against its rules, Korean at spaces, columns of wide, combining and
-// emoji characters, paths after a '/', line breaks kept, bytes that are not UTF-8.
+// emoji characters, paths after a '/' whatever their folders are written in, the zero-width space,
+// line breaks kept, bytes that are not UTF-8.
 #include "Tessam/TextWrap.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,22 @@ TEST(TextWrap, LinesBreakWhereTheyShould) {
          "It was kept as /home/someone/.local/share/skarvo/\n"
          "skarvo.save.other-key-1767225600, and the game starts as on\n"
          "a first launch."},
+        {"a path of Japanese folders goes on the next line whole", 60,
+         "Your progress could not be saved in /home/yamada/データ/スカーボ/保存: Permission denied. The game "
+         "goes on, but what you do now will be lost when it ends.",
+         "Your progress could not be saved in\n"
+         "/home/yamada/データ/スカーボ/保存: Permission denied. The\n"
+         "game goes on, but what you do now will be lost when it ends."},
+        {"a path of Chinese folders with a hyphen stays whole", 60,
+         "The replay could not be written: cannot create /home/山田花子/ゲーム-データ/shared: No space left "
+         "on "
+         "device.",
+         "The replay could not be written: cannot create\n"
+         "/home/山田花子/ゲーム-データ/shared: No space left on\n"
+         "device."},
+        {"a long path of Japanese folders breaks after a '/' only", 20,
+         "保存先 /home/山田花子/ゲームのデータ/スカーボ/保存",
+         "保存先 /home/\n山田花子/\nゲームのデータ/\nスカーボ/保存"},
         {"a path of short folders on lines of its own", 10, "a/b/c/d/e/f/g/h/i/j/k/l",
          "a/b/c/d/e/\nf/g/h/i/j/\nk/l"},
         {"a word with no '/' is broken at the width", 10, "abcdefghijklmnopqrstuvwxyz",
@@ -67,6 +84,9 @@ TEST(TextWrap, LinesBreakWhereTheyShould) {
         {"a voicing mark is not cut from its kana", 3, "かか\u3099", "か\nか\u3099"},
         {"an emoji is two columns", 5, "abc 😀😀😀", "abc\n😀😀\n😀"},
         {"a hyphen outside a path is a place to break", 10, "a well-known one", "a well-\nknown one"},
+        {"a zero-width space is a place to break that takes no column", 6, "abcd\u200Befgh",
+         "abcd\u200B\nefgh"},
+        {"halfwidth hangul and Jamo Extended-A keep a word whole", 4, "ab ﾾﾡﾤ a ꥠꥡ", "ab\nﾾﾡﾤ\na\nꥠꥡ"},
         {"a wide character wider than the line takes one of its own", 1, "日本", "日\n本"},
         {"a cut sequence stays in one piece, one column wide", 3,
          "ab\xE3\x81"

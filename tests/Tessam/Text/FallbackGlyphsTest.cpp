@@ -1,6 +1,8 @@
 // Characters a bitmap font does not hold, drawn at run time from the installed faces: every
-// script a name may be written in gets its own glyph, a character no face has gets the
-// replacement glyph, and whitespace, controls and the font's own glyphs are left as they were.
+// script a name may be written in gets its own glyph, a character no face has or whose glyph
+// fails gets the replacement glyph, a combining mark stays over its letter, whitespace, controls
+// and the font's own glyphs are left as they were, and the faces are found through fontconfig
+// wherever they lie.
 #include "TextTestSupport.h"
 
 #include "Platform/Text/GlyphRasterizer.h"
@@ -10,7 +12,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
 namespace {
+
+namespace fs = std::filesystem;
+
+// The faces come from a fontconfig configuration of the tests' own, not the user's: a folder
+// of fonts and a cache folder.
+void UseFontConfig(const fs::path& config, const std::string& fontDir, const std::string& cacheDir) {
+    std::ofstream(config)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "  <dir>" << fontDir << "</dir>\n  <cachedir>" << cacheDir << "</cachedir>\n"
+        << "</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    plat::GlyphRasterizer_ForgetFonts();
+}
+
+fs::path TestFolder() {
+    static const fs::path folder = [] {
+        fs::path p = fs::temp_directory_path() / ("fallback_glyphs_test." + std::to_string(getpid()));
+        fs::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+// The system's fonts (where the packages the game needs put them), read with the system's cache.
+void UseSystemFonts() {
+    UseFontConfig(TestFolder() / "system.conf", "/usr/share/fonts", "/var/cache/fontconfig");
+}
+
+class SystemFonts : public ::testing::Environment {
+public:
+    void SetUp() override { UseSystemFonts(); }
+    void TearDown() override {
+        plat::GlyphRasterizer_ForgetFonts();
+        std::error_code ignored;
+        fs::remove_all(TestFolder(), ignored);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const gSystemFonts =
+    ::testing::AddGlobalTestEnvironment(new SystemFonts);
 
 struct Ink {
     int fill = 0;     // white pixels
@@ -66,9 +115,11 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
     const struct {
         const char* script;
         u32 c;
+        bool mark = false;  // drawn over the letter before it: no advance
     } cases[] = {
         {"Latin with an accent", 0xE9},
         {"Latin, uppercase with an accent", 0xC5},
+        {"a combining accent (a name in decomposed form)", 0x301, true},
         {"Greek", 0x3A9},
         {"Cyrillic", 0x416},
         {"hiragana", 0x3042},
@@ -84,21 +135,26 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
         ASSERT_FALSE(IsMissingGlyph(g));
         EXPECT_NE(g, replacement) << "a face has it: it must not stand as the replacement";
         EXPECT_EQ(g->code, static_cast<i32>(c.c));
-        EXPECT_GT(g->GetAdvance(), 5.0f);
+        if (c.mark) {
+            EXPECT_EQ(g->GetAdvance(), 0.0f);
+            EXPECT_LT(g->box[2] + g->box[0] / 2, 0.0f) << "the mark is not over the letter before it";
+        } else {
+            EXPECT_GT(g->GetAdvance(), 5.0f);
+        }
         const Ink ink = InkOf(g);
-        EXPECT_GT(ink.fill, 20) << "the glyph is not drawn white";
+        EXPECT_GT(ink.fill, c.mark ? 10 : 20) << "the glyph is not drawn white";
         EXPECT_GT(ink.outline, 10) << "the glyph has no outline";
         EXPECT_EQ(font->GetGlyph(c.c), g) << "a glyph is made once";
     }
     // Private use of the last plane and an unassigned code: no face has them.
     for (u32 c : {0x10FFFDu, 0xE0080u})
         EXPECT_EQ(font->GetGlyph(c), replacement) << std::hex << c;
-    EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 11);
+    EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 12);
 }
 
 TEST_F(Fallback, TheFontsOwnGlyphsWhitespaceAndControlsStayAsTheyWere) {
     EXPECT_EQ(font->GetGlyph('A')->texture, &texture);
-    for (u32 c : {0x3000u, 0x2028u, 0x0Au, 0x01u, 0x85u, 0xD800u, 0x110000u})
+    for (u32 c : {0x3000u, 0x2028u, 0x200Bu, 0xFEFFu, 0x0Au, 0x01u, 0x85u, 0xD800u, 0x110000u})
         EXPECT_TRUE(IsMissingGlyph(font->GetGlyph(c))) << std::hex << c;
     EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 0);
     // Without the fallback a character the font lacks has no glyph, as before.
@@ -155,6 +211,88 @@ TEST(GlyphRasterizer, FacesReopenAfterClosingAndDrawTheSameGlyphs) {
     }
     plat::GlyphRasterizer_CloseFaces();
     EXPECT_FALSE(plat::GlyphRasterizer_Has(0x10FFFD)) << "no face has a private-use character";
+}
+
+// The faces are found through fontconfig: where the game's three are installed they draw their
+// scripts; laid out elsewhere and with one of them missing, another that covers the character
+// draws it; with no face at all nothing is drawn (and the fallback shows a box).
+TEST(GlyphRasterizer, FacesAreFoundThroughFontconfig) {
+    const fs::path other = TestFolder() / "other layout";
+    fs::create_directories(other / "a" / "b");
+    fs::create_directories(other / "c");
+    fs::create_directories(TestFolder() / "empty");
+    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                       other / "a" / "b" / "sans.ttf");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", other / "c" / "hei.ttc");
+    const struct {
+        const char* fonts;
+        std::string fontDir;
+        u32 code;
+        const char* family;
+    } cases[] = {
+        {"the system's", "/usr/share/fonts", 0xE9, "DejaVu Sans"},
+        {"the system's", "/usr/share/fonts", 0x82B1, "IPAPGothic"},
+        {"the system's", "/usr/share/fonts", 0x3042, "IPAPGothic"},
+        {"the system's", "/usr/share/fonts", 0xD55C, "WenQuanYi Micro Hei"},
+        {"the system's", "/usr/share/fonts", 0x10FFFD, ""},
+        {"elsewhere, without IPA", other.string(), 0xE9, "DejaVu Sans"},
+        {"elsewhere, without IPA", other.string(), 0x82B1, "WenQuanYi Micro Hei"},
+        {"elsewhere, without IPA", other.string(), 0x3042, "WenQuanYi Micro Hei"},
+        {"none", (TestFolder() / "empty").string(), 0x82B1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fonts) + " " + std::to_string(c.code));
+        UseFontConfig(TestFolder() / "case.conf", c.fontDir, (TestFolder() / "cache").string());
+        EXPECT_EQ(plat::GlyphRasterizer_FamilyOf(c.code), c.family);
+        plat::RasterGlyph glyph;
+        EXPECT_EQ(plat::GlyphRasterizer_Render(c.code, 30, &glyph), *c.family != 0);
+        FallbackGlyphs fallback(30, 2);
+        const Glyph* g = fallback.Get(c.code);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->code, static_cast<i32>(*c.family ? c.code : FallbackGlyphs::kReplacement));
+        EXPECT_GT(g->GetAdvance(), 5.0f);
+    }
+    UseSystemFonts();
+}
+
+// A glyph a face has but fails to draw is shown as the replacement character, as are the
+// unknown characters after it; where even that fails, all of them are one hollow box.
+bool HasEvery(u32) {
+    return true;
+}
+bool FailsKanji(u32 code, i32 pixelHeight, plat::RasterGlyph* out) {
+    return !(code >= 0x4E00 && code <= 0x9FFF) && plat::GlyphRasterizer_Render(code, pixelHeight, out);
+}
+bool FailsAll(u32, i32, plat::RasterGlyph*) {
+    return false;
+}
+
+TEST(FallbackGlyphsFailing, AGlyphThatFailsIsShownAsTheReplacementAndSoAreTheUnknownOnesAfterIt) {
+    FallbackGlyphs drawn(38, 3);
+    const Glyph* faceReplacement = drawn.Get(FallbackGlyphs::kReplacement);
+    const FallbackGlyphs::Source failsKanji{HasEvery, FailsKanji}, failsAll{HasEvery, FailsAll};
+    const struct {
+        const char* what;
+        const FallbackGlyphs::Source* source;
+        bool box;
+    } cases[] = {{"kanji fail", &failsKanji, false}, {"everything fails", &failsAll, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FallbackGlyphs glyphs(38, 3, c.source);
+        const Glyph* failed = glyphs.Get(0x82B1);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->code, static_cast<i32>(FallbackGlyphs::kReplacement));
+        EXPECT_EQ(glyphs.Get(0x10FFFD), failed) << "an unknown character after the failure";
+        EXPECT_EQ(glyphs.Get(0x4E00), failed) << "another failing character";
+        EXPECT_EQ(glyphs.Get(FallbackGlyphs::kReplacement), failed);
+        const bool sameAsTheFaces =
+            failed->box[0] == faceReplacement->box[0] && failed->box[1] == faceReplacement->box[1];
+        EXPECT_EQ(sameAsTheFaces, !c.box) << "the replacement is " << (c.box ? "not " : "") << "a box";
+        EXPECT_GT(InkOf(failed).fill, 20);
+        if (!c.box) {
+            EXPECT_EQ(glyphs.Get(0x3042)->code, 0x3042) << "a character that draws is drawn";
+        }
+    }
 }
 
 // A long text of characters the font lacks makes at most kMaxGlyphs glyphs; the rest are

@@ -66,6 +66,8 @@ TEST_F(TextFormatTest, LayoutCases) {
         {"ideographic space breaks", L"日本\u3000語です", 30, W, {L"日本", L"語です"}},
         {"glyphless character at a line start is dropped", L"\u00e9ab", 100, W, {L"ab"}},
         {"glyphless character inside a line takes no room", L"a\u00e9b", 20, W, {L"a\u00e9b"}},
+        {"a zero-width space is a place to break", L"abc\u200Bdef", 40, W, {L"abc\u200B", L"def"}},
+        {"halfwidth hangul stays whole", L"a \uFFBE\uFFA1\uFFA4", 30, W, {L"a", L"\uFFBE\uFFA1\uFFA4"}},
     };
     for (const Case& c : cases) {
         TextFormat f;
@@ -133,7 +135,9 @@ TEST_F(TextFormatTest, BreakRules) {
         {0x65E5, 'a', true},      {0x65E5, 0x3001, false},  {0x300C, 0x65E5, false}, {'"', 0x65E5, false},
         {0x65E5, '"', false},     {0xD55C, 0xAD6D, false},  {0xD55C, ' ', true},     {'a', 0x3000, true},
         {0x65E5, 0x30FC, false},  {'(', ' ', false},        {0x304B, 0x3099, false}, {'e', 0x0301, false},
-        {0x200D, 0x1F600, false}, {0x1F600, 0x1F600, true}, {0xFF76, 0xFF76, true},
+        {0x200D, 0x1F600, false}, {0x1F600, 0x1F600, true}, {0xFF76, 0xFF76, true},  {0x200B, 'a', true},
+        {'a', 0x200B, false},     {0x200B, 0x65E5, true},   {0xFFBE, 0xFFA1, false}, {0xFFA1, 0xFFDC, false},
+        {0xA960, 0xA97C, false},  {0xAC00, 0xA960, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsLineBreakAllowed(c.before, c.after), c.allowed) << std::hex << c.before << " " << c.after;
@@ -149,9 +153,10 @@ TEST_F(TextFormatTest, BreakRules) {
         u32 c;
         i32 columns;
     } widths[] = {
-        {'a', 1},    {0xE9, 1},   {0x3B1, 1},  {0x416, 1},   {0xFF76, 1},  {0x65E5, 2}, {0x3042, 2},
-        {0xD55C, 2}, {0x1100, 2}, {0xFF21, 2}, {0x1F600, 2}, {0x20B9F, 2}, {0x0301, 0}, {0x3099, 0},
-        {0x1160, 0}, {0xFE0F, 0}, {0x200D, 0}, {'\n', 0},    {0x7F, 0},
+        {'a', 1},    {0xE9, 1},   {0x3B1, 1},  {0x416, 1},  {0xFF76, 1},  {0x65E5, 2},
+        {0x3042, 2}, {0xD55C, 2}, {0x1100, 2}, {0xFF21, 2}, {0x1F600, 2}, {0x20B9F, 2},
+        {0x0301, 0}, {0x3099, 0}, {0x1160, 0}, {0xFE0F, 0}, {0x200D, 0},  {'\n', 0},
+        {0x7F, 0},   {0x200B, 0}, {0xFFA1, 1}, {0xA960, 2},
     };
     for (const auto& w : widths)
         EXPECT_EQ(CharColumns(w.c), w.columns) << std::hex << w.c;

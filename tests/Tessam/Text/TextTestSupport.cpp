@@ -53,6 +53,6 @@ std::u32string DefaultTestCharacters() {
         s += c;
     s += U"\t\u3000\u2026";
     s += U"日本語のテキストですこんにちは世界、。「」ぁゃッー（）！？";
-    s += U"한국어입니다";
+    s += U"한국어입니다\uFFBE\uFFA1\uFFA4";
     return s;
 }

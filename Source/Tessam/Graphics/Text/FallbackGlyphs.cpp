@@ -9,22 +9,53 @@
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
 
+std::atomic<i32> gBatches{0};
+
+// The faces are closed once no batch holds them open.
+void AfterNewGlyph() {
+    if (gBatches.load() == 0)
+        plat::GlyphRasterizer_CloseFaces();
+}
+
 // The outline's colour: the bitmap fonts' own.
 constexpr u8 kOutlineR = 0x1B, kOutlineG = 0x15, kOutlineB = 0x30;
 
+// Whitespace, controls, the line and paragraph separators and the invisible format characters
+// (the zero-width space, joiners and direction marks, word joiner, byte order mark).
 bool TakesNoGlyph(u32 c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || IsTextWhitespace(c) || c == 0x2028 || c == 0x2029 ||
-           c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c > 0x10FFFF ||
+           (c >= 0xD800 && c <= 0xDFFF);
+}
+
+bool RasterizerHas(u32 code) {
+    return plat::GlyphRasterizer_Has(code);
+}
+
+bool RasterizerRender(u32 code, i32 pixelHeight, plat::RasterGlyph* out) {
+    return plat::GlyphRasterizer_Render(code, pixelHeight, out);
 }
 
 }  // namespace
 
-FallbackGlyphs::FallbackGlyphs(i32 pixelHeight, i32 outline)
-    : m_pixelHeight(std::clamp(pixelHeight, 4, 256)), m_outline(std::clamp(outline, 0, 8)) {}
+FallbackGlyphs::Batch::Batch() {
+    gBatches.fetch_add(1);
+}
+
+FallbackGlyphs::Batch::~Batch() {
+    if (gBatches.fetch_sub(1) == 1)
+        plat::GlyphRasterizer_CloseFaces();
+}
+
+FallbackGlyphs::FallbackGlyphs(i32 pixelHeight, i32 outline, const Source* source)
+    : m_pixelHeight(std::clamp(pixelHeight, 4, 256)),
+      m_outline(std::clamp(outline, 0, 8)),
+      m_source(source ? *source : Source{RasterizerHas, RasterizerRender}) {}
 
 FallbackGlyphs::~FallbackGlyphs() {
     for (Page& page : m_pages)
@@ -55,40 +86,39 @@ const Glyph* FallbackGlyphs::Get(u32 code) {
     auto found = m_glyphs.find(code);
     if (found != m_glyphs.end())
         return found->second;
-    // No face has it, or the cache is full: the replacement glyph stands in for it.
-    // (Room is kept for the replacement glyph itself.)
-    const bool haveReplacement = m_glyphs.count(kReplacement) != 0;
-    const bool full = static_cast<i32>(m_owned.size()) >= kMaxGlyphs - (haveReplacement ? 0 : 1);
-    if (code != kReplacement && (full || !plat::GlyphRasterizer_Has(code))) {
-        auto replacement = m_glyphs.find(kReplacement);
-        Glyph* g = replacement != m_glyphs.end() ? replacement->second : Make(kReplacement);
-        if (!full) {
-            m_glyphs[code] = g;
-            plat::GlyphRasterizer_CloseFaces();
-        }
-        return g;
-    }
-    Glyph* g = Make(code);
-    m_glyphs[code] = g;
-    // The faces are opened again for the next new character; between names they would only
-    // hold memory.
-    plat::GlyphRasterizer_CloseFaces();
+    // Past the cache's bound, no face having it, or its glyph failing, the replacement glyph
+    // stands in for it. (Room is kept for the replacement glyph itself.)
+    const bool full = static_cast<i32>(m_owned.size()) >= kMaxGlyphs - (m_glyphs.count(kReplacement) ? 0 : 1);
+    Glyph* g = !full && code != kReplacement && m_source.has(code) ? Make(code) : nullptr;
+    if (!g)
+        g = Replacement();
+    if (!full)
+        m_glyphs[code] = g;
+    AfterNewGlyph();
     return g;
 }
 
 Glyph* FallbackGlyphs::Make(u32 code) {
     plat::RasterGlyph raster;
-    if (!plat::GlyphRasterizer_Render(code, m_pixelHeight, &raster))
-        return MakeBox(code);
-    Glyph* g = FromCoverage(code, raster.coverage.data(), raster.width, raster.height, raster.left,
-                            raster.top, raster.advance);
-    if (code == kReplacement)
-        m_glyphs[code] = g;
+    if (!m_source.render(code, m_pixelHeight, &raster))
+        return nullptr;
+    return FromCoverage(code, raster.coverage.data(), raster.width, raster.height, raster.left, raster.top,
+                        raster.advance);
+}
+
+Glyph* FallbackGlyphs::Replacement() {
+    auto found = m_glyphs.find(kReplacement);
+    if (found != m_glyphs.end())
+        return found->second;
+    Glyph* g = Make(kReplacement);
+    if (!g)
+        g = MakeBox(kReplacement);
+    m_glyphs[kReplacement] = g;
     return g;
 }
 
-// A hollow box the size of a capital letter: what stands for a character when no face, not
-// even for the replacement character, could be read.
+// A hollow box the size of a capital letter: what stands for a character when not even the
+// replacement character could be drawn.
 Glyph* FallbackGlyphs::MakeBox(u32 code) {
     const i32 w = std::max(3, m_pixelHeight / 2), h = std::max(4, m_pixelHeight * 3 / 4);
     const i32 line = std::max(1, m_pixelHeight / 12);
@@ -97,9 +127,7 @@ Glyph* FallbackGlyphs::MakeBox(u32 code) {
         for (i32 x = 0; x < w; ++x)
             if (x < line || y < line || x >= w - line || y >= h - line)
                 coverage[static_cast<size_t>(y * w + x)] = 255;
-    Glyph* g = FromCoverage(code, coverage.data(), w, h, line, h, w + 2 * line);
-    m_glyphs[kReplacement] = g;
-    return g;
+    return FromCoverage(code, coverage.data(), w, h, line, h, w + 2 * line);
 }
 
 Glyph* FallbackGlyphs::FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top,
@@ -109,7 +137,8 @@ Glyph* FallbackGlyphs::FromCoverage(u32 code, const u8* coverage, i32 width, i32
     g->code = static_cast<i32>(code);
     g->flag = 1;
     g->extra = -1;
-    g->metrics[2] = static_cast<f32>(advance + m_outline);
+    // The outline widens a glyph that advances; a mark (no advance) stays over its letter.
+    g->metrics[2] = static_cast<f32>(advance > 0 ? advance + m_outline : 0);
     m_owned.push_back(g);
     if (width < 1 || height < 1)
         return g;  // a mark with no image still advances

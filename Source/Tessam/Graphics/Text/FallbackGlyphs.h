@@ -1,8 +1,11 @@
 // FallbackGlyphs: the glyphs of a bitmap font for the characters it does not hold, drawn on
-// first use from the faces installed with the game (the platform's glyph rasterizer) in the
-// font's style: white with a dark outline, at the font's size. A name is then shown in the
-// script it is written in; a character that no face has is shown as the replacement
-// character (U+FFFD, or a hollow box where even that is missing), never dropped.
+// first use from the installed faces (the platform's glyph rasterizer) in the font's style:
+// white with a dark outline, at the font's size. A name is then shown in the script it is
+// written in; a character that no face has, or whose glyph could not be drawn, is shown as the
+// replacement character (U+FFFD, or a hollow box where even that cannot be drawn), never
+// dropped. A combining mark keeps its zero advance: it is drawn over the letter before it.
+// The faces are opened for a new character and closed after it, unless a Batch is alive: a
+// page lays out its names inside one, so the faces are opened once for all of them.
 // The glyphs are packed side by side into shared page textures (a page is one texture for
 // dozens of glyphs, so a line of them draws as one batch), made once and kept until the font
 // goes, so the glyph pointers text boxes hold stay valid. At most kMaxGlyphs are made;
@@ -20,15 +23,36 @@
 class ITexture;
 class Surface;
 
+namespace plat {
+struct RasterGlyph;
+}
+
 class FallbackGlyphs {
 public:
+    // Where the glyphs' images come from: the platform's rasterizer unless a test gives its own.
+    struct Source {
+        bool (*has)(u32 code);
+        bool (*render)(u32 code, i32 pixelHeight, plat::RasterGlyph* out);
+    };
+
+    // While one lives (on any thread), the faces stay open between new characters; the last
+    // one to end closes them. An open face holds its character maps, so a batch spans the
+    // layout of a page's names, not the page's life.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
     static constexpr i32 kMaxGlyphs = 512;
     static constexpr u32 kReplacement = 0xFFFD;
     // A page's sides; a glyph larger than that gets a page of its own size.
     static constexpr i32 kPageSize = 256;
 
     // Glyphs pixelHeight pixels to the em with an outline of outline pixels.
-    FallbackGlyphs(i32 pixelHeight, i32 outline);
+    FallbackGlyphs(i32 pixelHeight, i32 outline, const Source* source = nullptr);
     ~FallbackGlyphs();
 
     // The glyph of a visible character; null for whitespace, control and line characters
@@ -54,12 +78,16 @@ private:
     };
     // Room for a w x h image: the page and its top-left corner; null when no page could be made.
     Page* Place(i32 w, i32 h, i32* x, i32* y);
+    // The character's glyph; null when it could not be drawn.
     Glyph* Make(u32 code);
+    // The replacement glyph, made on first use.
+    Glyph* Replacement();
     Glyph* MakeBox(u32 code);
     Glyph* FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top, i32 advance);
 
     i32 m_pixelHeight;
     i32 m_outline;
+    Source m_source;
     mutable std::mutex m_lock;
     std::unordered_map<u32, Glyph*> m_glyphs;
     std::vector<Glyph*> m_owned;

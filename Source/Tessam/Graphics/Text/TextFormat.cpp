@@ -193,12 +193,16 @@ void TextFormat::Layout() {
         const u32 c = static_cast<u32>(text[i]);
         const Glyph* g = GetGlyph(c);
         // Fonts have no glyph for the separators: with the wrap flag they still end the line.
+        // A character without a glyph (the zero-width space among them) takes no room, but a line
+        // may still break after it.
         if (IsMissingGlyph(g) && !IsTextWhitespace(c) && !(wrap && (c == 0x2028 || c == 0x2029))) {
             if (i == s) {
                 s = i + 1;
                 len = 0;
-            } else
+            } else {
                 ++len;
+                p = i;
+            }
             ++i;
             continue;
         }
