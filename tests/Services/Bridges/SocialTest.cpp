@@ -350,7 +350,7 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
         {"missing", "", "cannot start " + DataPath("missing") + " (No such file or directory)"},
         {"crashes", "cat > /dev/null; kill -SEGV $$", "the decoder failed on it"},
         {"hangs", "echo $$ > '" + pidPath + "'; exec sleep 600", "the decoder took longer than 2 s"},
-        {"spends its processor time", "cat > /dev/null; kill -XCPU $$",
+        {"spends its processor time", "ulimit -c 0; cat > /dev/null; kill -XCPU $$",
          "the decoder used more than 10 s of processor time"},
         {"half an answer", "cat > /dev/null; printf '\\002\\0\\0\\0\\002\\0\\0\\0abcd'",
          "the decoder's answer is not whole"},
