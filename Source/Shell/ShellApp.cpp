@@ -115,6 +115,8 @@ bool ShowMessageBox(const char* title, const char* message) {
         ShowMessageBox("Skarvo", message);
     fflush(stdout);
     fflush(stderr);
+    // The pack's proof ends at its next entry and is joined: it may be what found the damage.
+    PackCheck::Stop();
     // Loader, sound and network threads may still run: leave without tearing
     // down what they use. The save file on disk is always whole. A stop asked for by now (one
     // that closed the box, or came before it) ends the game as every stop does, with code 0; a

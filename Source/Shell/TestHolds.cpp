@@ -2,6 +2,7 @@
 #include "Shell/TestHolds.h"
 
 #include "Platform/Services/AlertService.h"
+#include "Shell/StopRequests.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
 #include <algorithm>
@@ -43,14 +44,15 @@ void HoldLoading(void* context) {
         TestHolds_SayEnded(gLoadingBound, "the loading goes on");
 }
 
-// A message box nobody answers: the alert is told, then the main thread waits out the bound and
-// the alert is answered as a headless one.
+// A message box nobody answers: the alert is told, then the main thread waits until a stop
+// request comes (which closes a box on screen) or the bound passes, and the alert is answered as a
+// headless one.
 class HeldAlerts : public plat::IAlertResponder {
 public:
     int Choose(const plat::AlertRequest& alert) override {
         fprintf(stderr, "skarvo: alert held: %s: %s\n", alert.title.c_str(), alert.message.c_str());
-        WaitAtMost(gAlertsBound, [] { return false; });
-        TestHolds_SayEnded(gAlertsBound, "the alert is answered as a headless one");
+        if (!WaitAtMost(gAlertsBound, [] { return StopRequests_Pending(); }))
+            TestHolds_SayEnded(gAlertsBound, "the alert is answered as a headless one");
         return plat::AlertService_LogResponder().Choose(alert);
     }
 };

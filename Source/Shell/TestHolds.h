@@ -6,8 +6,9 @@
 //
 // SKARVO_HOLD_LOADING=<n>s holds the loading thread before its first resource until the loading
 // is cancelled (a slow load, made certain). SKARVO_HOLD_ALERTS=<n>s makes the alerts of a headless
-// run wait for a press that does not come (a message box nobody answers); at the bound the alert
-// is answered as a headless alert always is (its text on stderr, its cancel button).
+// run wait for a press that does not come (a message box nobody answers); a stop request ends the
+// wait as it closes a box on screen, and at the stop or the bound the alert is answered as a
+// headless alert always is (its text on stderr, its cancel button).
 // SKARVO_HOLD_FOR_STOP=<n>s holds the start-up before the save is read until a stop request comes
 // (StopRequests). SKARVO_HOLD_FOR_RESIZE=<n>s@<frame>[,<frame>...] (frames counted as a touch
 // script counts them, nothing else in the value) holds the frame loop at the start of each frame

@@ -188,6 +188,7 @@ bool FilePackStream::ReadDirectory(const char* packName, u32 entryCount, u32 fil
         return Fail("%s: directory claims %u entries in %u bytes", packName, entryCount, length);
 
     u32 at = 0;
+    u32 dataEnd = HeaderSize + length;  // where the last entry's data ends
     for (u32 n = 0; n < entryCount; ++n) {
         if (length - at < EntryFixedSize)
             return Fail("%s: entry %u: directory is truncated", packName, n);
@@ -207,6 +208,10 @@ bool FilePackStream::ReadDirectory(const char* packName, u32 entryCount, u32 fil
         entry.refCount = 0;
         if (entry.storedSize == 0 || (u64)entry.offset + entry.storedSize > fileSize)
             return Fail("%s: data lies outside the file", name);
+        if (entry.offset < HeaderSize + length)
+            return Fail("%s: %s: data lies in the header or the directory (damaged pack)", packName, name);
+        if (entry.offset + entry.storedSize > dataEnd)
+            dataEnd = entry.offset + entry.storedSize;
         if ((u64)entry.size > (u64)entry.storedSize * kMaxInflateRatio + 1024 ||
             SizeProblem(entry.size) != nullptr)
             return Fail("%s: size %u cannot come from %u stored bytes", name, entry.size, entry.storedSize);
@@ -217,6 +222,9 @@ bool FilePackStream::ReadDirectory(const char* packName, u32 entryCount, u32 fil
     // The count in the header is proved by the directory's length: nothing may be left over.
     if (at != length)
         return Fail("%s: directory holds %u bytes past its %u entries", packName, length - at, entryCount);
+    // What follows the last entry is no entry's: a pack ends with its last entry.
+    if (dataEnd != fileSize)
+        return Fail("%s: %u bytes past the last entry's data (damaged pack)", packName, fileSize - dataEnd);
     return true;
 }
 

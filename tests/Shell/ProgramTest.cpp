@@ -177,7 +177,8 @@ protected:
 
     // Starts the program with the test's data folder, headless, offline.
     pid_t Spawn(const std::vector<std::string>& args, const std::string& program = kProgram) {
-        std::vector<std::string> all = {program, "--data-dir", m_data};
+        std::vector<std::string> all = m_runUnder;
+        all.insert(all.end(), {program, "--data-dir", m_data});
         if (m_headless)
             all.push_back("--headless");
         all.insert(all.end(), m_window.begin(), m_window.end());
@@ -250,7 +251,8 @@ protected:
     // fractions of the screen, so they land on the same buttons and a run plays the same (the
     // share's GIF is drawn at its own 256 x 256 either way). A test of the default window clears it.
     std::vector<std::string> m_window = {"--window", "320x480"};
-    bool m_headless = true;  // false: a window on the display m_extraEnv names
+    bool m_headless = true;               // false: a window on the display m_extraEnv names
+    std::vector<std::string> m_runUnder;  // a command the next runs are started through
 };
 
 // A PNG as our writer makes it (8-bit RGB, filter 0 rows): width, height, pixels.
@@ -501,21 +503,24 @@ TEST_F(Program, AScriptedRoundReachesItsSummaryAndSharesItsReplay) {
     EXPECT_GT(summary.Distinct(), 50u);
 }
 
-// Killed the moment its share begins to be written: whatever is under a share's final name is whole
-// (a GIF of every frame, with its text), after the kill and after the next launch, which also
-// removes the temporary files the kill left.
+// Killed in the middle of its share, every time: the file-size limit ends the game by its signal
+// as the GIF passes 64 KiB, after the text is written whole. Whatever is under a share's final name
+// is whole (a GIF of every frame, with its text), after the kill and after the next launch, which
+// also removes the temporary files the kill left.
 TEST_F(Program, AKillAsTheReplayIsWrittenLeavesNoBrokenGif) {
-    // The share is at frame 850; the frames after it leave the kill time to land.
-    pid_t pid = Spawn({"--fixed-step", "--seed", "11", "--frames", "5000", "--taps", Script("round.taps")});
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitFor([&]() {
-        return ReadText(m_root + "/err.txt").find("SHARE: writing " + m_data + "/shared/skarvo-") !=
-                   std::string::npos ||
-               HasEnded(pid);
-    }));
-    ::kill(pid, SIGKILL);
-    Outcome killed = Wait(pid);
-    EXPECT_EQ(killed.signal, SIGKILL) << "it ended before its share: " << killed.err;
+    constexpr size_t kLimit = 64 << 10;  // past every file the game writes before, short of the GIF
+    m_runUnder = {"/usr/bin/prlimit", "--fsize=" + std::to_string(kLimit), "--core=0", "--"};
+    Outcome killed =
+        Run({"--fixed-step", "--seed", "11", "--frames", "1000", "--taps", Script("round.taps")});
+    m_runUnder.clear();
+    EXPECT_EQ(killed.signal, SIGXFSZ) << killed.err;
+    EXPECT_NE(killed.err.find("SHARE: writing " + m_data + "/shared/skarvo-"), std::string::npos)
+        << killed.err;
+    size_t cut = 0;  // the GIF's bytes when the kill landed
+    for (const std::string& name : List(m_data + "/shared"))
+        if (name.find(".gif") != std::string::npos)
+            cut = ReadBytes(m_data + "/shared/" + name).size();
+    EXPECT_EQ(cut, kLimit) << "the kill did not land in the GIF";
     auto expectWhole = [&](const char* when) {
         for (const std::string& name : List(m_data + "/shared")) {
             const std::string path = m_data + "/shared/" + name;
@@ -782,23 +787,42 @@ TEST_F(Program, TheTestHoldsActOnlyOnTheirExactFormAndEndByThemselves) {
     }
 }
 
-// The first stop waits behind an alert that nobody answers (a message box on a desktop); the
-// second ends the game at once, by the signal, as a shell expects (exit status 130 or 143). The
-// sign the first was taken: it is no longer pending for the process.
+// Whether the process holds the file at path open.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(fds.c_str());
+    bool held = false;
+    while (struct dirent* e = d ? readdir(d) : nullptr) {
+        char target[4096];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        held |= n > 0 && std::string(target, size_t(n)) == path;
+    }
+    if (d)
+        closedir(d);
+    return held;
+}
+
+// The first stop waits behind a save that hangs (a disk that does not answer: the save's temporary
+// file is a full pipe nobody reads); the second ends the game at once, by the signal, as a shell
+// expects (exit status 130 or 143). The sign the first was taken: it is no longer pending for the
+// process.
 TEST_F(Program, ASecondStopWhileTheFirstIsHeldEndsTheGameAtOnce) {
     ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
     const std::vector<u8> saved = ReadBytes(SavePath());
     ASSERT_EQ(saved.size(), SaveState::kFileSize);
-    ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);  // the save cannot be made
-    m_extraEnv = {std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
+    const std::string temp = SavePath() + ".tmp";
+    ASSERT_EQ(mkfifo(temp.c_str(), 0600), 0);
+    const int pipe = open(temp.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // the reader that never reads
+    ASSERT_GE(pipe, 0);
+    const std::vector<char> fill(4096, 'x');
+    while (write(pipe, fill.data(), fill.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         pid_t pid = Spawn({});
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitFor([&]() {
-            return ReadText(m_root + "/err.txt").find("skarvo: alert held: Progress not saved") !=
-                   std::string::npos;
-        }));
+        EXPECT_TRUE(WaitFor([&]() { return HoldsOpen(pid, temp) || HasEnded(pid); }));
         ::kill(pid, signal);
         EXPECT_TRUE(WaitFor([&]() { return !InSignalMask(pid, "ShdPnd", signal); }));
         ::kill(pid, signal);
@@ -808,45 +832,51 @@ TEST_F(Program, ASecondStopWhileTheFirstIsHeldEndsTheGameAtOnce) {
         EXPECT_NE(o.err.find("skarvo: stopped again: ended at once"), std::string::npos) << o.err;
         EXPECT_TRUE(ReadBytes(SavePath()) == saved);
     }
+    close(pipe);
 }
 
-// A stop while the resources load (held until the loading is cancelled, as a slow load would be)
-// ends the game without waiting for the rest; the game saves as at any stop, and an alert it
-// shows then waits for nobody: its text goes to stderr.
-TEST_F(Program, AStopDuringTheLoadingEndsTheGameAndSaves) {
+// A stop while the resources load (held until the loading is cancelled, as a slow load would be),
+// or while an alert waits for a press nobody gives (a message box on a desktop, which the stop
+// closes), ends the game without waiting for the rest; the game saves as at any stop, and an alert
+// it shows then waits for nobody: its text goes to stderr.
+TEST_F(Program, AStopDuringTheLoadingOrAnAlertEndsTheGameAndSaves) {
     struct Case {
         const char* name;
         bool fixedStep;  // the frame loop itself waits for the loading to end
         bool writable;
+        const char* sign;  // what the stop comes after
     };
     const Case cases[] = {
-        {"real time", false, true},
-        {"fixed step", true, true},
-        {"save cannot be written", true, false},
+        {"real time", false, true, "skarvo: loading held"},
+        {"fixed step", true, true, "skarvo: loading held"},
+        {"save cannot be written", true, false, "skarvo: loading held"},
+        {"an alert held", true, false, "skarvo: alert held: Progress not saved"},
     };
     ASSERT_EQ(Run({"--fixed-step", "--frames", "30"}).exitCode, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.writable) {
-            ASSERT_EQ(mkdir((SavePath() + ".tmp").c_str(), 0700), 0);
+            ASSERT_TRUE(mkdir((SavePath() + ".tmp").c_str(), 0700) == 0 || errno == EEXIST);
         }
+        const bool alert = strstr(c.sign, "alert") != nullptr;
         UserData before, user;
         StatData stat;
         ASSERT_TRUE(LoadSave(&before, &stat));
         const std::vector<u8> saved = ReadBytes(SavePath());
-        m_extraEnv = {std::string("SKARVO_HOLD_LOADING=") + kLongHold,
-                      std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
+        m_extraEnv = {std::string("SKARVO_HOLD_ALERTS=") + kLongHold};
+        if (!alert)
+            m_extraEnv.push_back(std::string("SKARVO_HOLD_LOADING=") + kLongHold);
         pid_t pid =
             Spawn(c.fixedStep ? std::vector<std::string>{"--fixed-step"} : std::vector<std::string>{});
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitFor([&]() {
-            return ReadText(m_root + "/err.txt").find("skarvo: loading held") != std::string::npos;
-        }));
+        EXPECT_TRUE(
+            WaitFor([&]() { return ReadText(m_root + "/err.txt").find(c.sign) != std::string::npos; }));
         ::kill(pid, SIGTERM);
         Outcome o = Wait(pid);
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(o.signal, 0);
-        EXPECT_EQ(o.err.find("alert held"), std::string::npos) << o.err;
+        EXPECT_EQ(Count(o.err, "alert held"), alert ? 1u : 0u) << o.err;
+        EXPECT_EQ(o.err.find("test hold ended by itself"), std::string::npos) << o.err;
         ASSERT_TRUE(LoadSave(&user, &stat));
         EXPECT_EQ(user.installTime, before.installTime);
         if (c.writable) {
@@ -1043,7 +1073,16 @@ TEST_F(Program, TheSameSeedAndTapsGiveTheSameRun) {
 // A pack that is damaged, cut short or missing: the installation error, exit 1, the save left
 // whole and the error in the analytics log. Each case is a test of its own: every one launches the
 // game twice, which takes a while on a crowded machine.
-enum class PackFault { DamagedAt200000, FontDescriptions, Sound, JapaneseFont, CutShort, Missing, Signature };
+enum class PackFault {
+    DamagedAt200000,
+    FontDescriptions,
+    Sound,
+    JapaneseFont,
+    CutShort,
+    Missing,
+    Signature,
+    Appended
+};
 
 class DamagedPack : public Program, public ::testing::WithParamInterface<PackFault> {};
 
@@ -1101,6 +1140,15 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
             names = bundle + "/media/media_ios.pack";
             wrong = ": cannot open (No such file or directory).";
             break;
+        case PackFault::Appended: {
+            bytes = pack;
+            std::mt19937 random(49);
+            for (int n = 0; n < 4096; n++)
+                bytes.push_back(u8(random()));
+            names = bundle + "/media/media_ios.pack";
+            wrong = ": 4096 bytes past the last entry's data (damaged pack).";
+            break;
+        }
         case PackFault::Signature:
             bytes = pack;
             bytes[5] ^= 0x01;
@@ -1138,15 +1186,15 @@ TEST_P(DamagedPack, IsReportedAndTheSaveStaysWhole) {
 }
 
 std::string PackFaultName(const ::testing::TestParamInfo<PackFault>& info) {
-    static const char* const kNames[] = {"DamagedAt200000", "FontDescriptions", "Sound",    "JapaneseFont",
-                                         "CutShort",        "Missing",          "Signature"};
+    static const char* const kNames[] = {"DamagedAt200000", "FontDescriptions", "Sound",     "JapaneseFont",
+                                         "CutShort",        "Missing",          "Signature", "Appended"};
     return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, DamagedPack,
                          ::testing::Values(PackFault::DamagedAt200000, PackFault::FontDescriptions,
                                            PackFault::Sound, PackFault::JapaneseFont, PackFault::CutShort,
-                                           PackFault::Missing, PackFault::Signature),
+                                           PackFault::Missing, PackFault::Signature, PackFault::Appended),
                          PackFaultName);
 
 TEST_F(Program, NoOpenGLIsReportedAndTheSaveStaysWhole) {

@@ -17,6 +17,7 @@
 #include "SpawnToFiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -273,7 +274,9 @@ public:
         if (pid < 0)
             return std::string("openbox did not start: ") + strerror(rc);
         m_manager = pid;
-        // Its sign: the root window names the window manager's own window.
+        // Its sign: the root window names the window manager's own window. A manager that gives
+        // no sign in minutes never will.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kManagerBoundSeconds);
         for (;;) {
             if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id #") !=
                 std::string::npos)
@@ -282,6 +285,13 @@ public:
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 m_manager = -1;
                 return "openbox ended as it started";
+            }
+            if (std::chrono::steady_clock::now() >= end) {
+                kill(pid, SIGKILL);
+                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                m_manager = -1;
+                return "openbox did not manage the screen in " + std::to_string(kManagerBoundSeconds) + " s";
             }
             usleep(20000);
         }
@@ -378,7 +388,8 @@ private:
     }
 
     pid_t m_pid = -1;
-    int m_ready = -1;      // the server's standard output
+    int m_ready = -1;  // the server's standard output
+    static constexpr int kManagerBoundSeconds = 300;
     pid_t m_manager = -1;  // the window manager, when one was started
     std::string m_display, m_error, m_log;
 };

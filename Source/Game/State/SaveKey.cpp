@@ -12,6 +12,8 @@ static_assert(sizeof(kDefaultKey) == SaveKey::kDefaultLength + 1, "the key is 94
 // Null for a usable override, else why it is not.
 const char* Refusal(const char* text) {
     size_t n = std::strlen(text);
+    if (n == 0)
+        return "it is empty";
     if (n > static_cast<size_t>(SaveKey::kMaxLength))
         return "it is longer than 256 characters";
     for (size_t k = 0; k < n; ++k) {
@@ -30,12 +32,12 @@ i32 Build(u8* out, i32 capacity, bool* overrideRefused) {
     if (overrideRefused)
         *overrideRefused = false;
     const char* text = std::getenv(kEnvironmentName);
-    if (text != nullptr && text[0] != 0 && Refusal(text) != nullptr) {
+    if (text != nullptr && Refusal(text) != nullptr) {
         if (overrideRefused)
             *overrideRefused = true;
         text = nullptr;
     }
-    if (text == nullptr || text[0] == 0)
+    if (text == nullptr)
         text = kDefaultKey;
     i32 n = static_cast<i32>(std::strlen(text));
     if (out == nullptr || capacity < n)
@@ -46,11 +48,11 @@ i32 Build(u8* out, i32 capacity, bool* overrideRefused) {
 
 bool OverrideInUse() {
     const char* text = std::getenv(kEnvironmentName);
-    return text != nullptr && text[0] != 0 && Refusal(text) == nullptr;
+    return text != nullptr && Refusal(text) == nullptr;
 }
 
 const char* OverrideRefusal() {
     const char* text = std::getenv(kEnvironmentName);
-    return text != nullptr && text[0] != 0 ? Refusal(text) : nullptr;
+    return text != nullptr ? Refusal(text) : nullptr;
 }
 }  // namespace SaveKey

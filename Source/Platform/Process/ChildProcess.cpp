@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -275,14 +276,19 @@ void Child_EndGroup(const std::atomic<int>& running) {
 }
 
 std::string Child_ProgramPath(const char* name) {
-    if (const char* dir = getenv("SKARVO_PROGRAM_DIR"); dir && dir[0])
-        return std::string(dir) + "/" + name;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    return Child_ProgramBeside(n > 0 ? std::string(self, size_t(n)) : std::string(), name);
+    const char* folder = getenv("SKARVO_PROGRAM_DIR");
+    static std::atomic<bool> told{false};
+    if (folder && folder[0] && folder[0] != '/' && !told.exchange(true))
+        fprintf(stderr, "skarvo: SKARVO_PROGRAM_DIR is not an absolute path, so it is not used: %s\n",
+                folder);
+    return Child_ProgramFor(folder, n > 0 ? std::string(self, size_t(n)) : std::string(), name);
 }
 
-std::string Child_ProgramBeside(const std::string& executable, const char* name) {
+std::string Child_ProgramFor(const char* folder, const std::string& executable, const char* name) {
+    if (folder && folder[0] == '/')
+        return std::string(folder) + "/" + name;
     if (executable.empty() || executable[0] != '/')
         return std::string();
     return executable.substr(0, executable.rfind('/')) + "/" + name;

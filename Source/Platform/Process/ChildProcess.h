@@ -73,13 +73,15 @@ ChildOutput Child_RunAndRead(const std::vector<std::string>& args);
 void Child_EndGroup(const std::atomic<int>& running);
 
 // Where one of the game's own programs is: beside the game's executable, or in the folder that
-// SKARVO_PROGRAM_DIR names (set for the test programs, which are not beside the game). Empty
-// when the game's executable cannot be told: a program is never looked for in the current
-// folder, where anyone could have put one of that name.
+// SKARVO_PROGRAM_DIR names (set for the test programs, which are not beside the game) when it
+// is an absolute path (another is refused with a line on stderr). Empty when the game's
+// executable cannot be told: a program is never looked for in the current folder, where anyone
+// could have put one of that name.
 std::string Child_ProgramPath(const char* name);
 
-// The program of that name in the folder of the executable at that path (an absolute one);
-// empty for an executable path that is empty or not absolute.
-std::string Child_ProgramBeside(const std::string& executable, const char* name);
+// The program of that name in the folder given (an absolute path; null or any other is not
+// used), else in the folder of the executable at that path (an absolute one); empty when neither
+// is absolute.
+std::string Child_ProgramFor(const char* folder, const std::string& executable, const char* name);
 
 }  // namespace plat

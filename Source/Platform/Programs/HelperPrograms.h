@@ -10,11 +10,14 @@ namespace plat {
 // Decodes one picture. Standard input: the picture's bytes (at most kPictureMaxInput). Standard
 // output: two 32-bit numbers in this machine's order, its width and height (each at most
 // kPictureMaxSide), then its pixels as 8-bit RGBA rows; or two zeros and why it could not be
-// decoded. It ends itself after kPictureTimeLimitSeconds, and the game does not wait longer.
+// decoded. It ends itself once it has used kPictureCpuLimitSeconds of processor time (a machine
+// busy with other work slows it down without making it spend more), or after
+// kPictureTimeLimitSeconds by the clock, far more, and the game does not wait longer.
 inline constexpr char kPictureDecoderProgram[] = "skarvo-picture-decoder";
 inline constexpr uint32_t kPictureMaxSide = 4096;
 inline constexpr size_t kPictureMaxInput = size_t(64) << 20;
-inline constexpr int kPictureTimeLimitSeconds = 10;
+inline constexpr int kPictureCpuLimitSeconds = 10;
+inline constexpr int kPictureTimeLimitSeconds = 120;
 
 // Shows an error in a message box: `skarvo-alert <the game's process id> [<the game's X window>]`,
 // the title, a NUL and the message on standard input. Given the game's window, the box belongs to

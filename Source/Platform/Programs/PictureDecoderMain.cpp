@@ -51,7 +51,10 @@ int Refuse(const char* why) {
 }  // namespace
 
 int main() {
-    // Ends itself if the decoder hangs, whether or not the game still waits for it.
+    // Ends itself if the decoder spins or hangs, whether or not the game still waits for it: by
+    // the processor time it used (SIGXCPU, then SIGKILL a second later), or by the clock.
+    const rlimit cpu = {rlim_t(plat::kPictureCpuLimitSeconds), rlim_t(plat::kPictureCpuLimitSeconds + 1)};
+    setrlimit(RLIMIT_CPU, &cpu);
     alarm(plat::kPictureTimeLimitSeconds);
 #ifndef PICTURE_DECODER_SANITIZED
     // A picture the screen lets through still cannot take the machine. (Not under AddressSanitizer

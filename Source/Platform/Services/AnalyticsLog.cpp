@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -55,13 +57,20 @@ std::string NowMs() {
 
 void JsonLinesAnalytics::Append(const std::string& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string l = line + "\n";
     int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && size_t(st.st_size) + l.size() > m_limit) {
+        close(fd);
+        if (rename(m_path.c_str(), (m_path + ".1").c_str()) != 0)
+            SysLog("ANALYTICS: cannot move %s aside: %s", m_path.c_str(), strerror(errno));
+        fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
         SysLog("ANALYTICS: cannot open %s", m_path.c_str());
         return;
     }
     // One write per line so lines of two processes never interleave.
-    std::string l = line + "\n";
     size_t done = 0;
     while (done < l.size()) {
         ssize_t w = write(fd, l.data() + done, l.size() - done);

@@ -3,6 +3,7 @@
 // never written anywhere.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -21,9 +22,14 @@ public:
 };
 
 // One JSON object per line: {"type":"event","t":<ms since 1970>,"name":...,"timed":false,"params":{...}}
+// The log is capped as desktop programs cap theirs: a line that would take the file past the limit
+// first moves it to <path>.1 (replacing the one there), and the line begins a new file. The newest
+// lines are kept, at most twice the limit in all.
 class JsonLinesAnalytics : public IAnalyticsSink {
 public:
-    explicit JsonLinesAnalytics(std::string path) : m_path(std::move(path)) {}
+    static constexpr size_t kDefaultLimit = size_t(512) << 10;
+    explicit JsonLinesAnalytics(std::string path, size_t limit = kDefaultLimit)
+        : m_path(std::move(path)), m_limit(limit) {}
     void StartSession() override;
     void LogEvent(const std::string& name, const AnalyticsParams& params, bool timed) override;
     void LogError(const std::string& name, const std::string& message) override;
@@ -33,6 +39,7 @@ private:
     void Append(const std::string& line);
     std::mutex m_mutex;
     std::string m_path;
+    size_t m_limit;
 };
 
 class RecordingAnalytics : public IAnalyticsSink {

@@ -186,6 +186,18 @@ DataFolderLock DataFolder_Lock(std::string* error) {
     return DataFolderLock::Taken;
 }
 
+namespace {
+// 1 when the file was removed; either way the log says what happened to it.
+int RemoveLeftOver(const std::string& path, const char* what) {
+    if (unlink(path.c_str()) != 0) {
+        SysLog("DATA: cannot remove %s: %s", path.c_str(), strerror(errno));
+        return 0;
+    }
+    SysLog("DATA: removed %s, %s", path.c_str(), what);
+    return 1;
+}
+}  // namespace
+
 int DataFolder_RemovePartials() {
     const std::string folder = DataFolder_Path() + "/" + kSharedFolder;
     DIR* dir = opendir(folder.c_str());
@@ -201,11 +213,14 @@ int DataFolder_RemovePartials() {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (unlink(path.c_str()) == 0) {
-            SysLog("DATA: removed %s, left by a write that did not finish", path.c_str());
-            removed++;
-        } else {
-            SysLog("DATA: cannot remove %s: %s", path.c_str(), strerror(errno));
+        removed += RemoveLeftOver(path, "left by a write that did not finish");
+        // The text of a share is renamed before its GIF: a GIF still temporary may have left its
+        // text alone under its final name.
+        const std::string gif = std::string(".gif") + kPartialSuffix;
+        if (length > gif.size() && path.compare(path.size() - gif.size(), gif.size(), gif) == 0) {
+            const std::string text = path.substr(0, path.size() - gif.size()) + ".txt";
+            if (lstat(text.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                removed += RemoveLeftOver(text, "the text of a share whose GIF was never written");
         }
     }
     closedir(dir);

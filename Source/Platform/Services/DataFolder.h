@@ -42,9 +42,10 @@ constexpr const char* kSharedFolder = "shared";
 // complete; a game killed meanwhile leaves that temporary file behind.
 constexpr const char* kPartialSuffix = ".partial";
 
-// Removes the temporary files that writes which never finished left in <data>/shared, each
-// named in the log; returns how many were removed. Only safe while no other game uses the folder:
-// DataFolder_Lock runs it once the lock is taken.
+// Removes the temporary files that writes which never finished left in <data>/shared, and the
+// text of a share whose GIF is among them, each named in the log; returns how many were
+// removed. Only safe while no other game uses the folder: DataFolder_Lock runs it once the lock
+// is taken.
 int DataFolder_RemovePartials();
 
 // Creates one folder path with mode 0700, parents included. True when it exists afterwards.

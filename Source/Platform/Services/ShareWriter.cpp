@@ -65,11 +65,7 @@ bool WriteTemporary(const Piece& piece, std::string* error) {
 // Gives the temporary file its final name, never taking the place of a file already there.
 bool Publish(const Piece& piece, std::string* error) {
     const std::string temp = piece.Temporary();
-    int result = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, piece.path.c_str(), RENAME_NOREPLACE);
-    // A file system without the flag: the name was checked free when it was chosen.
-    if (result != 0 && errno == EINVAL)
-        result = rename(temp.c_str(), piece.path.c_str());
-    if (result != 0) {
+    if (RenameNoReplace(temp.c_str(), piece.path.c_str()) != 0) {
         *error = "cannot write " + piece.path + ": " + strerror(errno);
         unlink(temp.c_str());
         return false;
@@ -77,10 +73,12 @@ bool Publish(const Piece& piece, std::string* error) {
     return true;
 }
 
+int (*gFlushFolder)(int fd) = &fsync;
+
 // Flushes the folder's entries (the renames) to the disk.
 bool SyncFolder(const std::string& folder, std::string* error) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && fsync(fd) == 0;
+    bool ok = fd >= 0 && gFlushFolder(fd) == 0;
     if (!ok)
         *error = "cannot flush " + folder + ": " + strerror(errno);
     if (fd >= 0)
@@ -158,14 +156,31 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
             return Failed(r);
         }
     }
-    if (count > 0 && !SyncFolder(folder, &r.error)) {
-        for (int k = 0; k < count; k++)
-            unlink(pieces[k].path.c_str());
-        return Failed(r);
-    }
     r.ok = true;
     SysLog("SHARE: written to %s", base.c_str());
+    // The files are there, whole: they are kept, though the disk may not have their names yet.
+    std::string unflushed;
+    if (count > 0 && !SyncFolder(folder, &unflushed))
+        SysLog("SHARE: %s; the share may not survive a power loss", unflushed.c_str());
     return r;
+}
+
+int RenameNoReplace(const char* from, const char* to, bool byLink) {
+    if (!byLink) {
+        const int result = renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+        if (result == 0 || errno != EINVAL)
+            return result;
+    }
+    // A file system without the flag: a second name is made, which fails on a name in use, and
+    // the first is removed.
+    if (link(from, to) != 0)
+        return -1;
+    unlink(from);
+    return 0;
+}
+
+void Share_SetFolderFlush(int (*flush)(int fd)) {
+    gFlushFolder = flush ? flush : &fsync;
 }
 
 }  // namespace plat

@@ -3,8 +3,10 @@
 //
 // A file only ever appears under its final name whole: each is written as <final>.partial,
 // flushed to the disk, then renamed (the text before the GIF, so a GIF always has its text),
-// and the folder is flushed after. A game killed meanwhile leaves .partial files only; the
-// next game on the data folder removes them when it takes the folder's lock.
+// and the folder is flushed after. A game killed meanwhile leaves .partial files only, or a text
+// whose GIF is still .partial; the next game on the data folder removes them when it takes the
+// folder's lock. A folder that cannot be flushed leaves the share written (the log says it may
+// not survive a power loss).
 #pragma once
 
 #include <cstddef>
@@ -20,5 +22,13 @@ struct ShareResult {
 };
 
 ShareResult Share_Write(const std::string& text, const std::string& text2, const void* data, size_t size);
+
+// Renames from to to, never taking the place of a file already there (-1 and EEXIST then). Where
+// the file system cannot rename so, the file is given its new name as a second link and the first
+// is removed; byLink takes that way on any file system (for tests).
+int RenameNoReplace(const char* from, const char* to, bool byLink = false);
+
+// For tests: what flushes the shared folder once the files are renamed (null: fsync).
+void Share_SetFolderFlush(int (*flush)(int fd));
 
 }  // namespace plat

@@ -9,11 +9,13 @@
 #include "Platform/Services/ServiceLog.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace plat {
 
@@ -336,6 +338,7 @@ namespace {
 
 std::mutex gDecoderMutex;
 std::string gDecoderProgram;  // empty: the one beside the game
+int gDecoderTimeLimit = kPictureTimeLimitSeconds;
 
 // The picture decoder is old and not hardened against hostile data (overflows, assertions).
 // Pictures come from outside, so they are screened and decoded by a program of its own, which
@@ -348,6 +351,7 @@ bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* he
         std::lock_guard<std::mutex> lock(gDecoderMutex);
         run.setup.args = {gDecoderProgram.empty() ? Child_ProgramPath(kPictureDecoderProgram)
                                                   : gDecoderProgram};
+        run.timeLimitMs = gDecoderTimeLimit * 1000;
     }
     if (run.setup.args[0].empty()) {
         *error = "cannot decode the picture: the game's own folder is not known, so neither is its decoder";
@@ -356,7 +360,6 @@ bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* he
     run.setup.quietErrors = true;  // whatever the decoder says as it fails is not the game's to print
     run.input.assign(reinterpret_cast<const char*>(data), size);
     run.outputLimit = 8 + size_t(kPictureMaxSide) * kPictureMaxSide * 4;
-    run.timeLimitMs = kPictureTimeLimitSeconds * 1000;
     const ChildOutput child = Child_Run(run);
     const std::string& out = child.out;
     if (!child.started) {
@@ -366,7 +369,12 @@ bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* he
     }
     if (child.timedOut) {
         *error = "cannot decode the picture: the decoder took longer than " +
-                 std::to_string(kPictureTimeLimitSeconds) + " s";
+                 std::to_string(run.timeLimitMs / 1000) + " s";
+        return false;
+    }
+    if (WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGXCPU) {
+        *error = "cannot decode the picture: the decoder used more than " +
+                 std::to_string(kPictureCpuLimitSeconds) + " s of processor time";
         return false;
     }
     if (!child.Succeeded() || out.size() < 8) {
@@ -392,9 +400,10 @@ bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* he
 
 }  // namespace
 
-void DecodePicture_SetProgram(const std::string& path) {
+void DecodePicture_SetProgram(const std::string& path, int timeLimitSeconds) {
     std::lock_guard<std::mutex> lock(gDecoderMutex);
     gDecoderProgram = path;
+    gDecoderTimeLimit = timeLimitSeconds;
 }
 
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,

@@ -12,6 +12,7 @@
 // Answers arrive on the provider's worker thread.
 #pragma once
 
+#include "Platform/Programs/HelperPrograms.h"
 #include "Platform/Services/WorkQueue.h"
 
 #include <functional>
@@ -121,10 +122,12 @@ void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the lo
 // Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
 // channel, alpha premultiplied. The decoder is a program of its own (it is not hardened against
 // hostile data), started for each picture with nothing of the game's but its pipes, and ended
-// if it takes over 10 s; a PNG is also checked with zlib and bounded to 4096 x 4096 first.
+// once it has used 10 s of processor time or 120 s have passed; a PNG is also checked with zlib
+// and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
-// Tests: the decoder program to start instead of the game's own (empty: the game's own).
-void DecodePicture_SetProgram(const std::string& path);
+// Tests: the decoder program to start instead of the game's own (empty: the game's own), and how
+// long the game waits for it.
+void DecodePicture_SetProgram(const std::string& path, int timeLimitSeconds = kPictureTimeLimitSeconds);
 
 }  // namespace plat

@@ -305,6 +305,7 @@ TEST_F(SaveFileTest, ARefusedKeyOverrideIsSaidWithItsReason) {
         {"tab\there", "it holds a control character such as a tab or a line break"},
         {"\xc3\xa9t\xc3\xa9", "it holds a character outside printable ASCII"},
         {std::string(257, 'k'), "it is longer than 256 characters"},
+        {"", "it is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

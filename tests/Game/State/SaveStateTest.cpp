@@ -245,7 +245,7 @@ TEST(SaveKeyTest, OverrideIsUsedOnlyWhenItIsPrintableAndNotTooLong) {
     };
     const Case cases[] = {
         {"another key of ours", true}, {std::string(256, 'k'), true}, {std::string(257, 'k'), false},
-        {"tab\there", false},          {"\xc3\xa9t\xc3\xa9", false},
+        {"tab\there", false},          {"\xc3\xa9t\xc3\xa9", false},  {"", false},
     };
     for (const Case& c : cases) {
         setenv(SaveKey::kEnvironmentName, c.value.c_str(), 1);

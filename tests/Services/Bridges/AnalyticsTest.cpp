@@ -4,6 +4,7 @@
 
 #include "Game/State/Analytics.h"
 #include "Platform/Services/AnalyticsLog.h"
+#include "Platform/Services/DataFolder.h"
 #include "Services/FlurryLib.h"
 #include "Services/ServiceKeys.h"
 
@@ -222,6 +223,38 @@ TEST_F(AnalyticsEvents, JsonLinesFileHoldsEventsErrorsAndNeverTheKey) {
     EXPECT_NE(lines[2].find("\"message\":\"index 3 \\\"beyond\\\"\\nbounds\""), std::string::npos)
         << lines[2];
     EXPECT_EQ(text.find(GetServiceKey(kServiceKeyAnalytics)), std::string::npos);
+}
+
+// The log keeps its newest lines within its cap: the file and the one moved aside are each at
+// most the limit, hold whole lines, and follow on from each other up to the last event.
+TEST_F(AnalyticsEvents, JsonLinesFileIsCappedAndKeepsTheNewestLines) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string path = DataPath("capped.jsonl");
+    plat::JsonLinesAnalytics log(path, 1000);
+    for (int n = 0; n < 200; n++)
+        log.LogEvent("E" + std::to_string(n), {{"Round", std::to_string(n)}}, false);
+    auto events = [&](const std::string& file) {
+        const std::string text = ReadFile(file);
+        EXPECT_LE(text.size(), 1000u) << file;
+        std::vector<int> numbers;
+        size_t start = 0, nl;
+        while ((nl = text.find('\n', start)) != std::string::npos) {
+            const std::string line = text.substr(start, nl - start);
+            EXPECT_EQ(line.substr(line.size() - 2), "}}") << line;
+            const size_t at = line.find("\"name\":\"E");
+            EXPECT_NE(at, std::string::npos) << line;
+            numbers.push_back(atoi(line.c_str() + at + 9));
+            start = nl + 1;
+        }
+        EXPECT_EQ(start, text.size()) << file << " ends in a part of a line";
+        return numbers;
+    };
+    const std::vector<int> older = events(path + ".1"), newest = events(path);
+    ASSERT_FALSE(older.empty());
+    ASSERT_FALSE(newest.empty());
+    EXPECT_EQ(older.back() + 1, newest.front());
+    EXPECT_EQ(newest.back(), 199);
+    EXPECT_GT(older.front(), 0) << "the oldest lines were dropped";
 }
 
 TEST(JsonQuote, EscapesControlsAndReplacesBrokenUtf8) {

@@ -380,11 +380,14 @@ TEST_F(Share, TheLaunchRemovesOnlyTemporaryFilesOfTheSharedFolder) {
     const std::string shared = DataDir() + "/shared";
     ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((shared + "/folder.partial").c_str(), 0700), 0);  // not a file: kept
-    for (const char* name : {"a.gif.partial", "a.txt.partial", "b.gif", ".partial", "c.partialx"})
+    // f.txt is the text of a share killed between its two renames; g.txt, of a share without a GIF.
+    for (const char* name : {"a.gif.partial", "a.txt.partial", "b.gif", "b.txt", ".partial", "c.partialx",
+                             "f.gif.partial", "f.txt", "g.txt"})
         WriteFile(std::string("shared/") + name, "x");
     WriteFile("top.partial", "x");  // outside the shared folder
-    EXPECT_EQ(plat::DataFolder_RemovePartials(), 2);
-    EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"b.gif", "c.partialx", "folder.partial"}));
+    EXPECT_EQ(plat::DataFolder_RemovePartials(), 4);
+    const std::vector<std::string> kept = {"b.gif", "b.txt", "c.partialx", "folder.partial", "g.txt"};
+    EXPECT_EQ(FilesIn(shared), kept);
     struct stat st;
     EXPECT_EQ(stat((shared + "/.partial").c_str(), &st), 0);
     EXPECT_EQ(stat(DataPath("top.partial").c_str(), &st), 0);
@@ -393,19 +396,67 @@ TEST_F(Share, TheLaunchRemovesOnlyTemporaryFilesOfTheSharedFolder) {
         if (l.find("DATA: removed ") == 0)
             told.push_back(l);
     std::sort(told.begin(), told.end());
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "DATA: removed " + shared + "/a.gif.partial, left by a write that did not finish",
-                        "DATA: removed " + shared + "/a.txt.partial, left by a write that did not finish"}));
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "DATA: removed " + shared + "/a.gif.partial, left by a write that did not finish",
+                  "DATA: removed " + shared + "/a.txt.partial, left by a write that did not finish",
+                  "DATA: removed " + shared + "/f.gif.partial, left by a write that did not finish",
+                  "DATA: removed " + shared + "/f.txt, the text of a share whose GIF was never written"}));
 
     // While this process holds the folder's lock, a second take is refused and removes nothing.
     WriteFile("shared/d.gif.partial", "x");
     std::string error;
     ASSERT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Taken) << error;
-    EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"b.gif", "c.partialx", "folder.partial"}));
+    EXPECT_EQ(FilesIn(shared), kept);
     WriteFile("shared/e.gif.partial", "x");
     EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Busy);
-    EXPECT_EQ(FilesIn(shared),
-              (std::vector<std::string>{"b.gif", "c.partialx", "e.gif.partial", "folder.partial"}));
+    EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"b.gif", "b.txt", "c.partialx", "e.gif.partial",
+                                                         "folder.partial", "g.txt"}));
+}
+
+// A share's file never takes the place of one already under its name, on a file system that
+// renames without replacing and on one that cannot (where a second link is made instead).
+TEST_F(Share, AFileIsNeverRenamedOverAnother) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string from = DataPath("new.partial"), to = DataPath("share.gif");
+    for (bool byLink : {false, true}) {
+        for (bool taken : {false, true}) {
+            SCOPED_TRACE(std::string(byLink ? "by a link" : "by a rename") + (taken ? ", name taken" : ""));
+            unlink(to.c_str());
+            WriteFile("new.partial", "new");
+            if (taken)
+                WriteFile("share.gif", "earlier");
+            const int result = plat::RenameNoReplace(from.c_str(), to.c_str(), byLink);
+            const int why = errno;
+            EXPECT_EQ(result, taken ? -1 : 0);
+            if (taken) {
+                EXPECT_EQ(why, EEXIST);
+            }
+            EXPECT_EQ(ReadFile(to), taken ? "earlier" : "new");
+            EXPECT_EQ(access(from.c_str(), F_OK) == 0, taken);
+            unlink(from.c_str());
+        }
+    }
+}
+
+// The files are renamed but the folder cannot be flushed: the share is there and kept, and the log
+// says it may not survive a power loss.
+TEST_F(Share, AFolderThatCannotBeFlushedKeepsTheShare) {
+    plat::Share_SetFolderFlush([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const char gif[] = "GIF89a\x01\x00\x01\x00";
+    const plat::ShareResult r = plat::Share_Write("text", "", gif, sizeof gif - 1);
+    plat::Share_SetFolderFlush(nullptr);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadFile(r.gifPath), std::string(gif, sizeof gif - 1));
+    EXPECT_EQ(ReadFile(r.textPath), "text\n");
+    int told = 0;
+    for (const std::string& l : LogLines())
+        told += l == "SHARE: cannot flush " + DataDir() + "/shared: " + strerror(EIO) +
+                         "; the share may not survive a power loss";
+    EXPECT_EQ(told, 1);
 }
 
 TEST(DataFolder, ResolutionOrderAndCommandLine) {

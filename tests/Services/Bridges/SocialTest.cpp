@@ -330,8 +330,9 @@ TEST_F(Social, PictureFetchDownToPremultipliedPixels) {
     EXPECT_EQ(out, nullptr);
 }
 
-// A decoder that cannot be started, fails, hangs or answers in part: the picture stays the
-// placeholder, and the log has one line saying why. A hung decoder is ended, not left behind.
+// A decoder that cannot be started, fails, hangs (the game's wait is cut to 2 s here), is ended by
+// its processor-time limit or answers in part: the picture stays the placeholder, and the log has
+// one line saying why. A hung decoder is ended, not left behind.
 TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
     WriteFile("social.json", kSocial);
     Login();
@@ -348,7 +349,9 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
     const Case cases[] = {
         {"missing", "", "cannot start " + DataPath("missing") + " (No such file or directory)"},
         {"crashes", "cat > /dev/null; kill -SEGV $$", "the decoder failed on it"},
-        {"hangs", "echo $$ > '" + pidPath + "'; exec sleep 600", "the decoder took longer than 10 s"},
+        {"hangs", "echo $$ > '" + pidPath + "'; exec sleep 600", "the decoder took longer than 2 s"},
+        {"spends its processor time", "ulimit -c 0; cat > /dev/null; kill -XCPU $$",
+         "the decoder used more than 10 s of processor time"},
         {"half an answer", "cat > /dev/null; printf '\\002\\0\\0\\0\\002\\0\\0\\0abcd'",
          "the decoder's answer is not whole"},
     };
@@ -360,7 +363,7 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
             WriteFile("decoder.sh", "#!/bin/sh\n" + c.script + "\n");
             ASSERT_EQ(chmod(program.c_str(), 0700), 0);
         }
-        plat::DecodePicture_SetProgram(program);
+        plat::DecodePicture_SetProgram(program, 2);
         ITexture* before = reinterpret_cast<ITexture*>(&maker);
         ITexture* out = before;
         FacebookLib::Instance()->FetchPicture(1001, &out);

@@ -256,22 +256,30 @@ TEST(ChildProcess, TheProgramsEnvironmentAndWhereItsOutputGoesCanBeChosen) {
     RemoveTree(dir);
 }
 
-// The game's own programs are looked for beside the game only: when the game's own path is not
-// known, there is no program to start, never one of that name in the current folder.
+// The game's own programs are looked for beside the game, or in the absolute folder the setting
+// names: when neither is known, there is no program to start, never one of that name in the
+// current folder.
 TEST(ChildProcess, TheGamesOwnProgramsAreLookedForBesideTheGameOnly) {
     struct Case {
+        const char* folder;  // SKARVO_PROGRAM_DIR; null: not set
         std::string executable;
         std::string program;
     };
     const Case cases[] = {
-        {"/usr/games/skarvo/skarvo", "/usr/games/skarvo/helper"},
-        {"/skarvo", "/helper"},
-        {"", ""},
-        {"skarvo", ""},
-        {"./skarvo", ""},
+        {nullptr, "/usr/games/skarvo/skarvo", "/usr/games/skarvo/helper"},
+        {nullptr, "/skarvo", "/helper"},
+        {nullptr, "", ""},
+        {nullptr, "skarvo", ""},
+        {nullptr, "./skarvo", ""},
+        {"/opt/build", "/usr/games/skarvo/skarvo", "/opt/build/helper"},
+        {"/opt/build", "", "/opt/build/helper"},
+        {"", "/usr/games/skarvo/skarvo", "/usr/games/skarvo/helper"},
+        {"build", "/usr/games/skarvo/skarvo", "/usr/games/skarvo/helper"},  // relative: not used
+        {"./build", "", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plat::Child_ProgramBeside(c.executable, "helper"), c.program) << c.executable;
+        EXPECT_EQ(plat::Child_ProgramFor(c.folder, c.executable, "helper"), c.program)
+            << (c.folder ? c.folder : "(unset)") << ", " << c.executable;
 
     // Without a program, nothing is started and the caller is told so.
     plat::ChildRun run;

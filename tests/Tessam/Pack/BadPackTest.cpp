@@ -122,6 +122,26 @@ TEST_F(BadPackTest, DamagedPacksDoNotOpen) {
              return p.Finish(key);
          }},
         {"data area cut off", [&] { return std::vector<u8>(good.begin(), good.end() - 3); }},
+        {"bytes past the last entry",
+         [&] {
+             std::vector<u8> b = good, tail = Pattern(4096, 11);
+             b.insert(b.end(), tail.begin(), tail.end());
+             return b;
+         }},
+        {"offset in the directory",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[1].offset = FilePackStream::HeaderSize + 4;
+             p.entries[1].absolute = true;
+             return p.Finish(key);
+         }},
+        {"offset in the header",
+         [&] {
+             CraftedPack p = Good();
+             p.entries[0].offset = 0;
+             p.entries[0].absolute = true;
+             return p.Finish(key);
+         }},
     };
     for (const Case& c : cases) {
         std::string path = At("bad.pack");
@@ -251,8 +271,10 @@ TEST_F(BadPackTest, BadEntriesGiveNullStreams) {
          }},
         {"stream cut short",
          [&](CraftedPack& p) {
-             // Same bytes, fewer of them: deciphered with the other drop count they are noise.
+             // Same bytes, fewer of them (the last entry, so the pack ends with it): deciphered
+             // with the other drop count they are noise.
              p.entries[1].storedSize -= 4;
+             p.data.resize(p.data.size() - 4);
          }},
     };
     for (const Case& c : cases) {
