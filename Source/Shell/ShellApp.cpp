@@ -8,6 +8,7 @@
 #include "Platform/Services/AlertService.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ObjectStore.h"
+#include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/WallClock.h"
 #include "Platform/Window/PlatformWindow.h"
 #include "Services/FlurryLib.h"
@@ -110,7 +111,7 @@ bool ShowMessageBox(const char* title, const char* message) {
 
 [[noreturn]] void Fatal(const char* name, const char* message) {
     ReportToAnalytics(name, message);
-    fprintf(stderr, "skarvo: %s\n", message);
+    fprintf(stderr, "skarvo: %s\n", plat::OneLine(message).c_str());
     if (!StopRequests_Pending())  // a process asked to stop keeps nobody waiting for a press
         ShowMessageBox("Skarvo", message);
     fflush(stdout);
@@ -188,14 +189,20 @@ int ShellApp::Main(int argc, char** argv) {
         case ShellParse::Run:
             break;
     }
-    if (const std::string why = plat::DataFolder_WhyNotAFolder(); !why.empty()) {
-        fprintf(stderr, "skarvo: the data folder %s\n", why.c_str());
+    auto badDataFolder = [](const std::string& why) {
+        if (!why.empty())
+            fprintf(stderr, "skarvo: the data folder %s\n", why.c_str());
+        return !why.empty();
+    };
+    if (badDataFolder(plat::DataFolder_WhyNotAFolder()))
         return kExitUsage;
-    }
     if (!m_options.tapsPath.IsEmpty() && !m_script.Load(m_options.tapsPath.GetBuffer(), &error)) {
         fprintf(stderr, "skarvo: touch script: %s\n", error.GetBuffer());
         return kExitUsage;
     }
+    // Made once nothing else on the command line is wrong: one that cannot be made is a mistake too.
+    if (!m_options.bareContext && badDataFolder(plat::DataFolder_Make()))
+        return kExitUsage;
     std::string why;
     // A bare context touches no data: it runs beside a game that holds the folder (the figures of
     // --stats start one while the game runs).

@@ -348,6 +348,10 @@ double StatAfter(const std::string& out, const std::string& label) {
 TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
     const std::string file = m_root + "/a-file";  // where a folder is asked for
     std::ofstream(file) << "not a folder\n";
+    // A folder where nobody may make one, root included; the system's reason, as the game gets it.
+    const std::string unmakeable = "/proc/skarvo-data";
+    ASSERT_NE(mkdir(unmakeable.c_str(), 0700), 0);
+    const std::string cannotMake = strerror(errno);
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -369,6 +373,9 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
         {{"--data-dir", file}, "skarvo: the data folder " + file + " is a file, not a folder"},
         {{"--data-dir=" + file + "/data"},
          "the data folder " + file + "/data cannot be made: " + file + " is a file"},
+        {{"--data-dir", unmakeable},
+         "skarvo: the data folder " + unmakeable + " cannot be made: cannot create " + unmakeable + ": " +
+             cannotMake},
         {{"--screenshot", "/nonexistent/x.png"},
          "--screenshot: no folder /nonexistent to write the picture into"},
         {{"--screenshot", file + "/x.png"}, "--screenshot: no folder " + file + " to write the picture into"},

@@ -5,6 +5,9 @@
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr f32 kMaskHeight = 129.0f;  // the masks reach this far above and below the window
 constexpr f32 kMaskLeft = 8.0f;      // the masks start this far left of the window
@@ -13,22 +16,46 @@ constexpr i32 kShaderTextured = 1;
 constexpr i32 kShaderPlainColour = 10;
 constexpr u32 kMaskColour = 0xFFFF0000;
 
-void SetupMask(Sprite& mask, VertexBuffer* vb, f32 x, f32 y, f32 width) {
+void SetupMask(Sprite& mask, VertexBuffer* vb) {
     mask.SetVertexBuffer(vb);
     mask.SetAnimation(SpriteAnimation());
     mask.SetShader(kShaderPlainColour);
     mask.SetColor(kMaskColour);
     mask.SetAlpha(0.0f);
     mask.SetAnchor(0, 0);
-    mask.SetSize(width * StatsFrame::kMaskScale, kMaskHeight * StatsFrame::kMaskScale);
-    mask.SetPosition(Vector3(x * StatsFrame::kMaskScale, y * StatsFrame::kMaskScale, StatsFrame::kMaskDepth));
+}
+
+// The mask over the area between the world corners a and b (at the list's depth), placed in the
+// view's space: each corner moved along its ray from the eye to kMaskDepth nearer. False when the
+// area is not in front of the eye.
+bool FitMask(Sprite& mask, const Transform& view, Vector3 a, Vector3 b) {
+    Transform::TransformCoord(view, a);
+    Transform::TransformCoord(view, b);
+    if (a.z + StatsFrame::kMaskDepth <= 0 || b.z + StatsFrame::kMaskDepth <= 0)
+        return false;
+    a = a * ((a.z + StatsFrame::kMaskDepth) / a.z);
+    b = b * ((b.z + StatsFrame::kMaskDepth) / b.z);
+    const Vector3 at(std::min(a.x, b.x), std::min(a.y, b.y), a.z);
+    const f32 w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
+    // Only when it changed: the vertices are written again only then.
+    const f32* size = mask.GetSize();
+    if (size[0] != w || size[1] != h)
+        mask.SetSize(w, h);
+    const Vector3 was = mask.GetPosition();
+    if (was.x != at.x || was.y != at.y || was.z != at.z)
+        mask.SetPosition(at);
+    return true;
 }
 }  // namespace
 
 void StatsFrame::Init(VertexBuffer* vb, const Vector3& origin, f32 width, f32 height, f32 maskWidthExtra) {
-    f32 left = origin.x - kMaskLeft;
-    SetupMask(m_topMask, vb, left, origin.y - kMaskHeight, width + maskWidthExtra);
-    SetupMask(m_bottomMask, vb, left, origin.y + height, width + maskWidthExtra);
+    const f32 left = origin.x - kMaskLeft, right = left + width + maskWidthExtra;
+    SetupMask(m_topMask, vb);
+    SetupMask(m_bottomMask, vb);
+    m_topArea[0] = Vector3(left, origin.y - kMaskHeight, origin.z);
+    m_topArea[1] = Vector3(right, origin.y, origin.z);
+    m_bottomArea[0] = Vector3(left, origin.y + height, origin.z);
+    m_bottomArea[1] = Vector3(right, origin.y + height + kMaskHeight, origin.z);
 
     // The picture holds two frames one above the other: 0 the shadow edge, 1 the background.
     SpriteAnimation pic = GetSpriteRect("friend_list_frame_shadow");
@@ -65,10 +92,19 @@ void StatsFrame::DrawBack(Renderer* renderer, f32 alpha) {
 }
 
 void StatsFrame::DrawMasks(Renderer* renderer) {
-    if (renderer)
+    const Transform view = renderer ? renderer->GetTransform(TRANSFORM_VIEW) : gViewTransform;
+    const bool top = FitMask(m_topMask, view, m_topArea[0], m_topArea[1]);
+    const bool bottom = FitMask(m_bottomMask, view, m_bottomArea[0], m_bottomArea[1]);
+    if (renderer) {
         renderer->SetDepthTest(DEPTH_TEST_WRITE);
-    m_topMask.Draw(renderer);
-    m_bottomMask.Draw(renderer);
+        renderer->SetTransform(TRANSFORM_VIEW, Transform::Identity());  // the masks are in view space
+    }
+    if (top)
+        m_topMask.Draw(renderer);
+    if (bottom)
+        m_bottomMask.Draw(renderer);
+    if (renderer)
+        renderer->SetTransform(TRANSFORM_VIEW, view);
 }
 
 void StatsFrame::EndClip(Renderer* renderer) {

@@ -145,6 +145,12 @@ std::string DataFolder_WhyNotAFolder() {
     }
 }
 
+std::string DataFolder_Make() {
+    const std::string path = DataFolder_Path();
+    std::string why;
+    return MakeDirs0700(path, &why) ? std::string() : path + " cannot be made: " + why;
+}
+
 bool DataFolder_Ensure(std::string* error) {
     std::string msg;
     bool ok = MakeDirs0700(DataFolder_Path(), &msg);

@@ -22,6 +22,10 @@ std::string DataFolder_Path();
 // Why the resolved folder can never be a data folder: it, or a folder on its way, is a file (a
 // mistake in --data-dir or SKARVO_DATA_DIR). Empty when it can be, made or not yet.
 std::string DataFolder_WhyNotAFolder();
+// Makes the data folder and the folders on its way (a parent that is not writable stops it).
+// Empty when the folder is there; else why not, following "the data folder ": "DIR cannot be
+// made: cannot create PART: reason".
+std::string DataFolder_Make();
 
 // Creates the folder (and missing parents) with mode 0700. False with a message on failure.
 bool DataFolder_Ensure(std::string* error = nullptr);
@@ -32,7 +36,8 @@ std::string DataFolder_File(const std::string& name);
 enum class DataFolderLock { Taken, Busy, Unavailable };
 // One game per data folder: an exclusive lock on <data>/skarvo.lock, held until the process
 // ends. Busy when another process holds it; Unavailable when the folder or the lock file cannot
-// be made (a read-only folder: the game runs on and tells of the saves it cannot write). *error
+// be made (a read-only folder: the game runs on and tells of the saves it cannot write; a folder
+// that cannot be made at all the game has refused before, with DataFolder_Make). *error
 // says what happened when not Taken. Once taken, what unfinished writes left is removed.
 DataFolderLock DataFolder_Lock(std::string* error);
 

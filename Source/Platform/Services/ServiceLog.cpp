@@ -19,6 +19,27 @@ std::function<void(const std::string&)>& Capture() {
 bool gQuiet = false;
 }  // namespace
 
+std::string OneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return text;
+    std::string line;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = text.find_first_not_of(" \t\r\n", i);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end == i) {
+            line += text[i++];
+            continue;
+        }
+        if (text.find_first_of("\r\n", i) >= end)
+            line.append(text, i, end - i);  // blanks within a line stay as they are
+        else if (i > 0 && end < text.size())
+            line += ' ';
+        i = end;
+    }
+    return line;
+}
+
 void SysLog(const char* format, ...) {
     char stackBuf[512];
     va_list args;
@@ -37,6 +58,7 @@ void SysLog(const char* format, ...) {
         va_end(args);
         line.resize((size_t)n);
     }
+    line = OneLine(line);
     std::lock_guard<std::mutex> lock(LogMutex());
     if (Capture())
         Capture()(line);

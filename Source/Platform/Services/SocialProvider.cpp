@@ -418,15 +418,23 @@ bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std
     if (!DecodeInProgram(data, size, &sw, &sh, &decoded, error))
         return false;
     const unsigned char* pixels = decoded.data();
+    // The part of the picture that has the target's shape, centred: a picture of another shape
+    // loses its sides (or its top and bottom) rather than being squeezed.
+    float cw = (float)sw, ch = (float)sh;
+    if ((double)sw * h > (double)sh * w)
+        cw = (float)sh * (float)w / (float)h;
+    else
+        ch = (float)sw * (float)h / (float)w;
+    const float left = ((float)sw - cw) / 2, top = ((float)sh - ch) / 2;
     rgba->assign((size_t)w * h * 4, 0);
     // Bilinear scale to the target, then premultiply.
     for (int y = 0; y < h; y++) {
-        float fy = ((float)y + 0.5f) * (float)sh / (float)h - 0.5f;
+        float fy = top + ((float)y + 0.5f) * ch / (float)h - 0.5f;
         int y0 = fy < 0 ? 0 : (int)fy;
         int y1 = y0 + 1 < sh ? y0 + 1 : sh - 1;
         float ty = fy < 0 ? 0.f : fy - (float)y0;
         for (int x = 0; x < w; x++) {
-            float fx = ((float)x + 0.5f) * (float)sw / (float)w - 0.5f;
+            float fx = left + ((float)x + 0.5f) * cw / (float)w - 0.5f;
             int x0 = fx < 0 ? 0 : (int)fx;
             int x1 = x0 + 1 < sw ? x0 + 1 : sw - 1;
             float tx = fx < 0 ? 0.f : fx - (float)x0;

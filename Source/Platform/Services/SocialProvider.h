@@ -119,11 +119,12 @@ bool ParseUserId(const std::string& text, unsigned long long* out);
 ISocialProvider* SocialProvider_Shared();
 void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the local provider
 
-// Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales it to w x h RGBA, 8 bits per
-// channel, alpha premultiplied. The decoder is a program of its own (it is not hardened against
-// hostile data), started for each picture with nothing of the game's but its pipes, and ended
-// once it has used 10 s of processor time or 120 s have passed; a PNG is also checked with zlib
-// and bounded to 4096 x 4096 first.
+// Decodes a picture (PNG, JPEG, BMP, TGA, ...) and scales its centre part of the target's shape
+// (a square's for a square target: a wide picture loses its sides, a tall one its top and
+// bottom, none is squeezed) to w x h RGBA, 8 bits per channel, alpha premultiplied. The decoder is a program
+// of its own (it is not hardened against hostile data), started for each picture with nothing of the game's
+// but its pipes, and ended once it has used 10 s of processor time or 120 s have passed; a PNG is also
+// checked with zlib and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
 // Tests: the decoder program to start instead of the game's own (empty: the game's own), and how

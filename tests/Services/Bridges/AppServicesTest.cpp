@@ -115,12 +115,19 @@ TEST_F(Alerts, WithNoWaitingAlertsAreLoggedAndAnsweredAtOnce) {
     EXPECT_EQ(answers, (std::vector<std::pair<i32, i32>>{{4, 1}}));  // the cancel button
     gAppLayerImpl.MessageBox(7, L"Progress not saved", L"Read-only", L"OK");
     gAppLayerImpl.Update();
+    // A box of several lines is one line on stderr too.
+    gAppLayerImpl.MessageBox(8, L"No social account",
+                             L"It holds, for example: \n{\"user\": {}},\r\n\n \"friends\": []}\n", L"OK");
+    gAppLayerImpl.Update();
     plat::AlertService_SetNoWaiting(false);
     EXPECT_EQ(plat::AlertService_Pending(), 0u);
     EXPECT_EQ(responder.Shown().size(), 1u);  // only before the stop
     std::vector<std::string> log = LogLines();
     EXPECT_NE(std::find(log.begin(), log.end(), "ALERT: Q: Keep going?"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "ALERT: Progress not saved: Read-only"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "ALERT: No social account: It holds, for example: {\"user\": {}}, \"friends\": []}"),
+              log.end());
 
     // Waiting again: the next alert waits for its press.
     gAppLayerImpl.QuestionBox(5, L"Q", L"Again?", Buttons({L"Yes", L"No"}));
@@ -527,7 +534,7 @@ TEST(DataFolder, OneGameAtATimePerFolder) {
     // Another folder is another game's.
     plat::DataFolder_SetOverride(base + "/other");
     EXPECT_EQ(plat::DataFolder_Lock(&error), plat::DataFolderLock::Taken) << error;
-    // No folder can be made: the game is not stopped for it.
+    // No folder can be made: no lock either (the game refuses such a folder before it locks).
     FILE* f = fopen((base + "/file").c_str(), "w");
     ASSERT_NE(f, nullptr);
     fclose(f);

@@ -2,23 +2,31 @@
 // windows, drawn as the menu scene draws them (with the window's frame on show): the dims of the
 // thank-you pop-up, of the reward video's question over the menu and over the skin chooser, and
 // of the skin chooser itself darken the window's margins beside the game area as much as the area;
-// the slide into the skin chooser shows the screens passing through those margins. The windows
+// the slide into the skin chooser shows the screens passing through those margins; the friends
+// list, with the high-score screen panned in, shows nothing of its rows outside its panel, scrolled
+// or not. The windows
 // are small ones of the shapes of 1280 x 720 (and 1920 x 1080), 600 x 1200 and 640 x 1387: the
 // layout depends on the window's shape, not on its pixels. The skin chooser's back button and
 // video panel stand in the window's bottom corners, the reward video's emblem and bar at the
 // window's top and bottom.
 #include "MenuTestSupport.h"
 
+#include "Game/Menus/FriendList.h"
+#include "Game/Menus/HighScores.h"
 #include "Game/Menus/RewardVideo.h"
 #include "Game/Menus/SkinMenu.h"
 #include "Game/State/Globals.h"
 #include "Game/UI/MenuBackground.h"
 #include "Platform/GL/GLTable.h"
+#include "Platform/Services/DataFolder.h"
+#include "Platform/Services/SocialProvider.h"
+#include "Services/FacebookLib.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <optional>
@@ -268,6 +276,82 @@ TEST_F(WindowLayers, TheRewardVideosEmblemAndBarKeepToTheWindowsTopAndBottom) {
         const Sprite& bar = video.GetBarFill();
         EXPECT_NEAR(bar.GetPosition().y, b.y - 120.0f, 0.5f) << "the bar's top";
         EXPECT_GT(bar.GetSize()[0], 0.0f) << "the bar has not begun to fill";
+    }
+}
+
+// The friends list's rows are clipped to its panel however wide the window and wherever the
+// high-score screen's pan puts the camera: in a band above and below the panel, the window is the
+// same with the page drawn as without it, with the list at rest (a row waits just below the panel)
+// and scrolled 150 units up (the top row straddles the panel's top edge). Inside the panel, along
+// its top edge, the straddling row shows.
+TEST_F(WindowLayers, TheFriendsListShowsNothingOutsideItsPanelAtEveryShape) {
+    auto* social = dynamic_cast<plat::LocalSocialProvider*>(plat::SocialProvider_Shared());
+    ASSERT_NE(social, nullptr);
+    std::string friends;
+    for (int i = 1; i <= 6; i++)
+        friends += std::string(i > 1 ? ", " : "") + "{\"id\": \"10" + std::to_string(i) +
+                   "\", \"first_name\": \"Friend\", \"last_name\": \"" + std::to_string(i) + "\"}";
+    std::ofstream(plat::DataFolder_Path() + "/social.json")
+        << R"({"login": "success", "user": {"id": "100", "first_name": "Ana", "last_name": "Lund"}, "friends": [)"
+        << friends << "]}";
+    const Shape shapes[] = {{256, 384, "the game's own 2:3"}, kShapes[0], kShapes[1], kShapes[2]};
+    for (const Shape& shape : shapes) {
+        EnterAt(shape);
+        FacebookLib::Instance()->Login(false, &gFacebookMonitor);
+        bgwait::Idle(social);
+        HighScores& screen = menu.GetHighScores();
+        screen.Open(&menu);
+        Run(2.0f);  // panned in, the friends arrived and faded in
+        FriendList& page = screen.GetFriendList();
+        ASSERT_EQ(page.GetOrderCount(), 7) << shape.name;
+        const Sprite& panel = page.GetFrame().GetFrame();
+        const Vector3 topLeft = panel.GetPosition();
+        const f32 right = topLeft.x + panel.GetSize()[0], bottom = topLeft.y + panel.GetSize()[1];
+        int x0, y0, x1, y1;  // the panel in pixels
+        ScreenPoint(topLeft, x0, y0);
+        ScreenPoint(Vector3(right, bottom, 0), x1, y1);
+        const f32 pixels =
+            GameAreaPixelsPerUnit(static_cast<f32>(shape.width), static_cast<f32>(shape.height));
+        // Clear of the shadow edges' 4.5 units beyond the panel, short of the tabs above it.
+        const int near = static_cast<int>(std::ceil(10 * pixels)), reach = static_cast<int>(60 * pixels);
+        auto leaks = [&](const char* how) {
+            const Picture drawn = DrawWindow();
+            page.SetFlags(kUITick | kUIUpdate | kUIInput);  // not drawn
+            const Picture bare = DrawWindow();
+            page.SetFlags(kUIAll);
+            int differ = 0;
+            for (int y = std::max(0, y0 - reach); y < std::min(shape.height, y1 + reach); y++)
+                for (int x = std::max(0, x0 - reach); x < std::min(shape.width, x1 + reach); x++) {
+                    const size_t i = static_cast<size_t>(y * shape.width + x);
+                    const bool outside = y < y0 - near || y >= y1 + near || x < x0 - near || x >= x1 + near;
+                    if (outside && ColourDistance(drawn[i], bare[i]) > 40)
+                        ++differ;
+                }
+            EXPECT_EQ(differ, 0) << "pixels of the list outside its panel, " << how << ", in a " << shape.name
+                                 << " window";
+            return drawn;
+        };
+        const Picture rest = leaks("at rest");
+        // A finger drags the list up by 150 units and stays down.
+        int fx, fy, tx, ty;
+        ScreenPoint(Vector3((topLeft.x + right) / 2, topLeft.y + 250, 0), fx, fy);
+        ScreenPoint(Vector3((topLeft.x + right) / 2, topLeft.y + 100, 0), tx, ty);
+        menu.DispatchTouch(UITouchSample{fx, fy, 4, false}, UITouchSample{fx, fy, 0, false});
+        menu.DispatchTouch(UITouchSample{tx, ty, 3, false}, UITouchSample{fx, fy, 4, false});
+        Frame();
+        ASSERT_LT(page.GetScroll().GetShown(), -130.0f) << shape.name;
+        const Picture scrolled = leaks("scrolled");
+        // Left of the scroll bar, in the top 16 units of the panel: the frame at rest, the row now.
+        int shown = 0, band = 0;
+        for (int y = y0 + 1; y < y0 + static_cast<int>(16 * pixels); y++)
+            for (int x = x0 + near; x < x1 - static_cast<int>(std::ceil(12 * pixels)) - near; x++, band++)
+                shown += ColourDistance(rest[static_cast<size_t>(y * shape.width + x)],
+                                        scrolled[static_cast<size_t>(y * shape.width + x)]) > 40;
+        EXPECT_GT(shown, band / 2) << "the row is cut inside the panel, in a " << shape.name << " window";
+        menu.DispatchTouch(UITouchSample{tx, ty, 0, false}, UITouchSample{tx, ty, 3, false});
+        screen.Close();
+        FacebookLib::Instance()->EndSession();
+        bgwait::Idle(social);
     }
 }
 

@@ -88,6 +88,9 @@ struct LoaderContextMaker : IPictureTextureMaker {
     }
 };
 
+// A picture that is not square shows its centre square, cropped, not squeezed: the player's is
+// three times as wide as tall, Cy's three times as tall as wide, each red, green and blue in
+// thirds; their avatars are green from edge to edge.
 TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
     FacebookLib::Instance()->ResetForTests(nullptr);
     LoaderContextMaker maker;
@@ -95,30 +98,48 @@ TEST_F(ScoresDraw, AFetchedProfilePictureReplacesThePlaceholderInItsRow) {
     plat::MakeDirs0700(plat::DataFolder_Path() + "/pics", nullptr);
     WriteData("social.json",
               R"({"login": "success", "user": {"id": "42", "first_name": "Ana", "last_name": "Lund"},
-        "friends": [{"id": "1001", "first_name": "Bo", "last_name": "Berg"}], "pictures": "pics"})");
-    WriteData("pics/42.tga", Tga(20, 220, 40));
-    // As long as the picture thread takes, until the picture arrives or its fetch has failed.
+        "friends": [{"id": "1001", "first_name": "Bo", "last_name": "Berg"},
+                    {"id": "1002", "first_name": "Cy", "last_name": "Dahl"}], "pictures": "pics"})");
+    const TgaColour red = {220, 30, 30}, green = {20, 220, 40}, blue = {30, 30, 220};
+    WriteData("pics/42.tga", TgaBands(60, 20, red, green, blue));
+    WriteData("pics/1002.tga", TgaBands(20, 60, red, green, blue));
+    // As long as the picture thread takes, until the pictures arrive or their fetch has failed.
     auto fetch = [this](FriendList& page) {
-        auto fetched = [&page] { return page.GetRecord(0).avatar || page.GetRecord(0).pictureFailed; };
+        auto fetched = [&page] {
+            for (i32 i = 0; i < page.GetRecordCount(); i++)
+                if (page.GetRecord(i).id != FriendRecord::kNoId && !page.GetRecord(i).avatar &&
+                    !page.GetRecord(i).pictureFailed)
+                    return false;
+            return page.GetRecordCount() == 3;
+        };
         while (page.GetAvatarLoader().IsRunning() && !fetched()) {
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    };
+    auto isGreen = [&](const Rgb& c) {
+        return std::abs(c.r - green[0]) + std::abs(c.g - green[1]) + std::abs(c.b - green[2]) < 40;
     };
     WithFriendsPage(
         Vector3(-384, -220, 0), 768, 450,
         [&](FriendList& page) {
             const FriendRecord& me = page.GetRecord(0);
             ASSERT_NE(me.avatar, nullptr) << "the player's picture did not arrive; the game said: " << Said();
-            ASSERT_EQ(page.GetOrderCount(), 2);
+            ASSERT_EQ(page.GetOrderCount(), 3);
             const FriendRecord& bo = page.GetOrdered(1);
-            ASSERT_TRUE(me.row && bo.row);
+            const FriendRecord& cy = page.GetOrdered(2);
+            ASSERT_NE(cy.avatar, nullptr) << "Cy's picture did not arrive; the game said: " << Said();
+            ASSERT_TRUE(me.row && bo.row && cy.row);
             Draw();
-            Rgb mine = MeanAround(me.row->avatar.GetPosition(), 3);
-            Rgb placeholder = MeanAround(bo.row->avatar.GetPosition(), 3);
-            EXPECT_LT(std::abs(mine.r - 20) + std::abs(mine.g - 220) + std::abs(mine.b - 40), 40)
-                << "the picture";
-            EXPECT_GT(ColourDistance(mine, placeholder), 60)
+            // The avatar is 80 units a side: 30 units from its centre lies in a squeezed picture's
+            // outer thirds.
+            const Vector3 mine = me.row->avatar.GetPosition(), cys = cy.row->avatar.GetPosition();
+            const Vector3 across(30, 0, 0), down(0, 30, 0);
+            for (const Vector3& at : {mine, mine - across, mine + across})
+                EXPECT_TRUE(isGreen(MeanAround(at, 3))) << "the player's picture at x " << at.x - mine.x;
+            for (const Vector3& at : {cys, cys - down, cys + down})
+                EXPECT_TRUE(isGreen(MeanAround(at, 3))) << "Cy's picture at y " << at.y - cys.y;
+            EXPECT_GT(ColourDistance(MeanAround(mine, 3), MeanAround(bo.row->avatar.GetPosition(), 3)), 60)
                 << "Bo, without a picture, keeps the placeholder";
         },
         fetch);
