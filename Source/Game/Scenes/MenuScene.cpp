@@ -43,6 +43,7 @@ void MenuScene::Start() {
     m_frameTime = 0.0f;
     m_accumulator = 0.0f;
     m_tickCount = 0;
+    FollowWindow(m_windowMin, m_windowMax);
     SetGamePaused(false);
 }
 
@@ -75,7 +76,12 @@ i32 MenuScene::RunTicks(f32 dt) {
 void MenuScene::Update(const CTimer<CLK_MACH>& timer) {
     f32 dt = static_cast<f32>(timer.GetSeconds());
     m_frameTime += dt;
-    RunTicks(dt);
+    // The screens follow a resized window in their tick. A frame without one (a step of no time:
+    // the window drawn again under a message box or while the game is paused) that comes after a
+    // resize runs a tick of no length, which lays them out without moving anything.
+    const bool resized = FollowWindow(m_windowMin, m_windowMax);
+    if (RunTicks(dt) == 0 && resized && m_root)
+        m_root->TickTree(0.0f);
     SwitchScreens();
     if (m_root)
         m_root->UpdateTree();

@@ -68,4 +68,5 @@ private:
     f32 m_frameTime;
     f32 m_accumulator;
     i32 m_tickCount;
+    Vector3 m_windowMin{0, 0, 0}, m_windowMax{0, 0, 0};  // the window in the camera's view, as last laid out
 };
