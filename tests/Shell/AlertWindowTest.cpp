@@ -576,8 +576,8 @@ bool AskToClose(const XServer& x, unsigned long window) {
 }
 
 // The game in a tiny window (a loop that held nothing back would draw thousands of frames a second
-// there and run ahead of the display by nearly all the time it ran) until its first save, then
-// paused by the window manager: minimised, or left for another window. However long it ran, a
+// there and run ahead of the display by nearly all the time it ran) for 480 frames, then paused by
+// the window manager: minimised, or left for another window. However long it ran, a
 // paused game answers within a frame: its window restored, uncovered or resized is drawn within a
 // second (the paused picture, at the new size), and a stop or a close ends it within a second.
 // Its frames keep to the display's rate: Xvfb's swap returns at once, so the loop holds them to
@@ -611,19 +611,17 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
         const bool ends = c.then == Then::Stop || c.then == Then::Close;
         // --stats for the frame rate; its figures are worked out at the end, so a run whose end is
         // timed goes without.
-        std::vector<std::string> more = {"--window", "64x64"};
+        // The game's sign that it ran kFrames frames (8 s at 60 Hz): a pause and a resume in one
+        // frame of its touch script, which leave it running and log the pause.
+        constexpr int kFrames = 480;
+        const std::string script = m_root + "/sign.taps";
+        std::ofstream(script) << kFrames << " pause\n" << kFrames << " resume\n";
+        std::vector<std::string> more = {"--window", "64x64", "--taps", script};
         if (!ends)
             more.push_back("--stats");
         const Clock::time_point launched = Clock::now();
         const pid_t game = StartGame(x, kProgram, more);
         ASSERT_GT(game, 0);
-        ASSERT_NO_FATAL_FAILURE(AwaitFirstSave(game));
-        int status = 0;
-        const std::string window = x.ShownWindowOf(game);
-        ASSERT_FALSE(window.empty());
-        const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
-
-        // The pause; the game's sign: the pause's analytics event.
         const std::string analytics = m_data + "/analytics.jsonl";
         auto pauses = [&]() {
             const std::string log = ReadFile(analytics);
@@ -633,6 +631,15 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
                 n++;
             return n;
         };
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&]() { return pauses() > 0 || waitpid(game, &status, WNOHANG) == game; }))
+            << Err();
+        ASSERT_EQ(pauses(), 1u) << status << "\n" << Err();
+        const std::string window = x.ShownWindowOf(game);
+        ASSERT_FALSE(window.empty());
+        const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
+
+        // The pause; the game's sign: the pause's analytics event.
         const size_t before = pauses();
         std::unique_ptr<OtherWindow> other;
         if (c.pause == Pause::Minimise) {
