@@ -375,12 +375,13 @@ std::string ShellApp::PacingText() const {
     if (m_options.fixedStep)
         return "fixed step (as fast as they come)";
     const f64 drawn = static_cast<f64>(std::max<u64>(m_pacing.DrawnFrames(), 1));
+    const f64 late = static_cast<f64>(m_pacing.LateFrames());
+    const char* how = late * 2 > drawn ? "behind the display: most frames took longer than a period of its"
+                      : m_pacing.LoopHeld() ? "held by the loop (the swap returned at once) to the display's"
+                                            : "paced by the swap, which waits for the display, at its";
     char text[256];
-    snprintf(text, sizeof text, "%s %.0f Hz, the display's rate (frames early and held %.0f%%, late %.0f%%)",
-             m_pacing.LoopHeld() ? "held by the loop (the swap returned at once) to"
-                                 : "paced by the swap, which waits for the display, at",
-             m_pacing.Hz(), 100.0 * static_cast<f64>(m_pacing.HeldFrames()) / drawn,
-             100.0 * static_cast<f64>(m_pacing.LateFrames()) / drawn);
+    snprintf(text, sizeof text, "%s %.0f Hz (frames early and held %.0f%%, late %.0f%%)", how, m_pacing.Hz(),
+             100.0 * static_cast<f64>(m_pacing.HeldFrames()) / drawn, 100.0 * late / drawn);
     return text;
 }
 

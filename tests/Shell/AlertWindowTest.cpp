@@ -705,7 +705,8 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
         // The frame rate, pauses left out, as --stats tells it.
         const std::string out = ReadFile(m_root + "/out.txt");
         constexpr double kXvfbHz = 60;  // Xvfb tells no rate of its own
-        EXPECT_NE(out.find("held by the loop (the swap returned at once) to 60 Hz"), std::string::npos)
+        EXPECT_NE(out.find("held by the loop (the swap returned at once) to the display's 60 Hz"),
+                  std::string::npos)
             << out;
         const size_t run = out.find("stats: run ");
         ASSERT_NE(run, std::string::npos) << out;
