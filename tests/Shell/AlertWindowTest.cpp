@@ -161,10 +161,29 @@ bool SaveIsWhole(const std::string& path) {
 }
 
 // What the screen shows where the window is: the shares of its pixels that are pure black and
-// pure white (a window nobody draws is one or the other, or shows what was over it before).
+// pure white (a window nobody draws is one or the other, or shows what was over it before), and
+// the pixels themselves (0xRRGGBB, row by row).
 struct Shares {
     double black = 1, white = 1;
+    std::vector<unsigned long> pixels;
 };
+
+// The share of pixels of two pictures of one size that differ by more than `by` in a channel (1
+// when the sizes differ).
+double ShareDiffering(const Shares& a, const Shares& b, int by) {
+    if (a.pixels.empty() || a.pixels.size() != b.pixels.size())
+        return 1;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); i++)
+        for (int shift : {0, 8, 16}) {
+            const int d = int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF);
+            if (d > by || d < -by) {
+                differing++;
+                break;
+            }
+        }
+    return double(differing) / double(a.pixels.size());
+}
 
 Shares SharesOnScreen(const XServer& x, unsigned long window) {
     Shares shares;
@@ -191,11 +210,13 @@ Shares SharesOnScreen(const XServer& x, unsigned long window) {
             for (int y = 0; y < a.height; y++)
                 for (int x = 0; x < a.width; x++) {
                     const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                    shares.pixels.push_back(pixel);
                     black += pixel == 0;
                     white += pixel == 0xFFFFFF;
                 }
             const double all = double(a.width) * a.height;
-            shares = {double(black) / all, double(white) / all};
+            shares.black = double(black) / all;
+            shares.white = double(white) / all;
             XDestroyImage(image);
         }
     }
@@ -638,6 +659,9 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
         const std::string window = x.ShownWindowOf(game);
         ASSERT_FALSE(window.empty());
         const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
+        // The menu as the running game draws it (logo and play button in it), to be drawn again
+        // when uncovered.
+        const Shares active = SharesOnScreen(x, gameId);
 
         // The pause; the game's sign: the pause's analytics event.
         const size_t before = pauses();
@@ -690,6 +714,13 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
         EXPECT_TRUE(answered) << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
                               << Err();
         EXPECT_LT(took, 1.0) << Err();
+        if (c.then == Then::Uncover) {
+            // The paused picture is the one drawn last: the same as the running game's but for the
+            // logo's beat between the two.
+            const double differing = ShareDiffering(active, shares, 32);
+            printf("%s: %.1f%% of the pixels differ from the running game's\n", c.what, differing * 100);
+            EXPECT_LT(differing, 0.05);
+        }
         // How long the game's main thread has waited for a processor (run queue), against the time
         // it ran: on a machine too busy to give it its frames in time, no rate can be held.
         double waited = 0;

@@ -74,6 +74,13 @@ i32 MenuScene::RunTicks(f32 dt) {
 }
 
 void MenuScene::Update(const CTimer<CLK_MACH>& timer) {
+    // The screens write their vertices for the frame in its update, and the drawing hands them
+    // back. An update that was not drawn (the one that shows the screens the pause at once) left
+    // its vertices in the streams: they go, or this update's would be written after them and the
+    // drawing would show neither (the paused window drawn again without its logo and buttons).
+    if (!m_drawn)
+        ResetStreams();
+    m_drawn = false;
     f32 dt = static_cast<f32>(timer.GetSeconds());
     m_frameTime += dt;
     // The screens follow a resized window in their tick. A frame without one (a step of no time:
@@ -118,6 +125,11 @@ void MenuScene::Render() {
         m_root->DrawTree(&m_renderer);
     }
     m_renderer.Flush();
+    ResetStreams();
+    m_drawn = true;
+}
+
+void MenuScene::ResetStreams() {
     for (VertexBuffer* vb : {m_menuVertices.Get(), m_roundVertices.Get(), m_frameVertices.Get()})
         if (vb)
             vb->ResetStream();
