@@ -24,7 +24,9 @@
 #include "Tessam/Shell/WindowIOS.h"
 #include "Tessam/TextWrap.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include <functional>
 #include <string>
 #include <sys/utsname.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -289,8 +292,8 @@ void ShellApp::Launch() {
 }
 
 void ShellApp::Loop() {
-    const f64 frameSeconds = 1.0 / kFramesPerSecond;
-    f64 nextFrame = plat::Window_Seconds();
+    m_pacing = FramePacing(plat::Window_RefreshRate());
+    m_pacing.Start(plat::Window_Seconds());
     for (; !m_quit; m_frame++) {
         if (m_options.frames >= 0 && m_frame >= static_cast<u64>(m_options.frames))
             break;
@@ -322,19 +325,19 @@ void ShellApp::Loop() {
         if (drew) {
             m_stats.FrameDrawn(frameWork);
             m_stats.CheckMenu(controller->GetGameLayer(), m_frame);
+            m_redraw = false;  // the frame drew the whole window
+        } else {
+            m_stats.NotDrawn();
         }
         // The pack's proof, prepared at the start, runs from the end of the first frame on.
         PackCheck::Begin();
         if (m_options.fixedStep)
             continue;
-        // Real time: a window paces itself with vsync; the offscreen one and a
-        // paused game are held to the display's rate here.
-        nextFrame += frameSeconds;
-        f64 now = plat::Window_Seconds();
-        if (nextFrame < now - frameSeconds)
-            nextFrame = now;
-        if ((plat::Window_IsHeadless() || !drew) && nextFrame > now)
-            Time_SleepMs(static_cast<u32>((nextFrame - now) * 1000.0));
+        const f64 due = m_pacing.TurnEnded(plat::Window_Seconds(), drew);
+        if (drew)
+            SleepUntil(due);
+        else if (AwaitWindow(due))
+            m_pacing.Restart(plat::Window_Seconds());
     }
     if (plat::Window_Lost())
         fputs("skarvo: the window was destroyed from outside: the game saves and ends\n", stderr);
@@ -361,7 +364,7 @@ void ShellApp::Finish() {
     GameProcessiOS* controller = m_delegate.GetController();
     if (m_options.stats && controller && controller->GetView()) {
         WindowIOS* view = controller->GetView();
-        m_stats.Report(view->GetWidth(), view->GetHeight(), m_options.fixedStep);
+        m_stats.Report(view->GetWidth(), view->GetHeight(), PacingText());
     }
     CancelTouches();
     HoldSaves(false);
@@ -374,6 +377,21 @@ void ShellApp::Finish() {
     plat::AlertService_Pump();
     plat::AlertService_SetResponder(nullptr);
     plat::Window_Close();
+}
+
+// What held the frames to their rate, for --stats.
+std::string ShellApp::PacingText() const {
+    if (m_options.fixedStep)
+        return "fixed step (as fast as they come)";
+    const f64 drawn = static_cast<f64>(std::max<u64>(m_pacing.DrawnFrames(), 1));
+    const f64 late = static_cast<f64>(m_pacing.LateFrames());
+    const char* how = late * 2 > drawn ? "behind the display: most frames took longer than a period of its"
+                      : m_pacing.LoopHeld() ? "held by the loop (the swap returned at once) to the display's"
+                                            : "paced by the swap, which waits for the display, at its";
+    char text[256];
+    snprintf(text, sizeof text, "%s %.0f Hz (frames early and held %.0f%%, late %.0f%%)", how, m_pacing.Hz(),
+             100.0 * static_cast<f64>(m_pacing.HeldFrames()) / drawn, 100.0 * late / drawn);
+    return text;
 }
 
 f64 ShellApp::Now() const {
@@ -397,37 +415,91 @@ void ShellApp::Activate(bool active) {
 void ShellApp::PumpWindowEvents() {
     plat::WindowEvent e;
     while (plat::Window_PollEvent(&e))
-        HandleWindowEvent(e);
+        HandleWindowEvent(e, false);
 }
 
-void ShellApp::HandleWindowEvent(const plat::WindowEvent& e) {
+// With a message box up (`boxUp`) the box takes the answer: touches go to nobody and the focus
+// moving to the box or back does not pause the game. A window uncovered or resized is to be drawn
+// again where the game draws no frames of its own (paused, or waiting for the box).
+void ShellApp::HandleWindowEvent(const plat::WindowEvent& e, bool boxUp) {
     switch (e.kind) {
         case plat::WindowEventKind::Quit:
             m_quit = true;
             break;
         case plat::WindowEventKind::FocusLost:
-            Activate(false);
+            if (!boxUp)
+                Activate(false);
             break;
         case plat::WindowEventKind::Minimized:
             m_minimized = true;
-            Activate(false);
+            if (!boxUp)
+                Activate(false);
             break;
         case plat::WindowEventKind::FocusGained:
-            if (!m_minimized)
+            if (boxUp)
+                m_redraw = true;
+            else if (!m_minimized)
                 Activate(true);
             break;
         case plat::WindowEventKind::Restored:
             m_minimized = false;
-            Activate(true);
+            if (boxUp)
+                m_redraw = true;
+            else
+                Activate(true);
             break;
         case plat::WindowEventKind::Resized:
-            m_delegate.GetController()->GetView()->LayoutSubviews(e.width, e.height);
+            if (GameProcessiOS* controller = m_delegate.GetController())
+                controller->GetView()->LayoutSubviews(e.width, e.height);
+            m_redraw = true;
             break;
         case plat::WindowEventKind::Exposed:
-            break;  // the next frame draws the whole window
-        default:
-            Touch(static_cast<int>(e.kind), e.touchId, e.x, e.y, e.clicks);
+            m_redraw = true;
             break;
+        default:
+            if (!boxUp)
+                Touch(static_cast<int>(e.kind), e.touchId, e.x, e.y, e.clicks);
+            break;
+    }
+}
+
+// A drawn frame that came early waits for its time.
+void ShellApp::SleepUntil(f64 due) {
+    const f64 left = due - plat::Window_Seconds();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::duration<f64>(left));
+}
+
+// A paused game waits for its window until the next turn is due (never longer than a frame): a
+// restore, a close and a stop are answered at once, and a window uncovered or resized meanwhile
+// shows the paused picture again, at its new size. True when the wait ended early because the
+// game goes on (resumed) or ends.
+bool ShellApp::AwaitWindow(f64 due) {
+    GameProcessiOS* controller = m_delegate.GetController();
+    for (;;) {
+        if (m_quit || StopRequests_Pending() || plat::Window_Lost() || !controller->IsPaused())
+            return true;
+        RedrawIfAsked();
+        const f64 left = due - plat::Window_Seconds();
+        if (left <= 0)
+            return false;
+        plat::WindowEvent e;
+        if (plat::Window_WaitEvent(&e, static_cast<int>(std::ceil(left * 1000.0))))
+            HandleWindowEvent(e, false);
+    }
+}
+
+// The picture of a game that draws no frames of its own is drawn again, at the window's size and
+// without advancing the game, when the window asked for it (uncovered, resized, back in view).
+void ShellApp::RedrawIfAsked() {
+    GameProcessiOS* controller = m_delegate.GetController();
+    if (!m_redraw || m_minimized || !controller || m_redrawFailed)
+        return;
+    m_redraw = false;
+    try {
+        controller->Redraw();
+    } catch (...) {
+        m_redrawFailed = true;  // a game stopped by an error may not draw again: the box still waits
     }
 }
 
@@ -451,7 +523,7 @@ void ShellApp::HoldForWindowChange() {
         }
         if (!plat::Window_WaitEvent(&e, 100))
             continue;
-        HandleWindowEvent(e);
+        HandleWindowEvent(e, false);
         if (e.kind == plat::WindowEventKind::Resized || e.kind == plat::WindowEventKind::Restored)
             return;
     }
@@ -461,46 +533,17 @@ void ShellApp::HoldForWindowChange() {
 // size is laid out, and the paused picture is drawn again whenever the window changed. Touches
 // go to nobody (the box takes the answer); a close asked for ends the game once the box is gone.
 void ShellApp::KeepWindowDrawn() {
-    bool redraw = gAlertJustUp;  // a box up before the first frame was shown has nothing under it
+    if (gAlertJustUp)
+        m_redraw = true;  // a box up before the first frame was shown has nothing under it
     gAlertJustUp = false;
     plat::WindowEvent e;
-    while (plat::Window_PollEvent(&e)) {
-        switch (e.kind) {
-            case plat::WindowEventKind::Quit:
-                m_quit = true;
-                break;
-            case plat::WindowEventKind::Resized:
-                if (GameProcessiOS* controller = m_delegate.GetController())
-                    controller->GetView()->LayoutSubviews(e.width, e.height);
-                redraw = true;
-                break;
-            case plat::WindowEventKind::Minimized:
-                m_minimized = true;
-                break;
-            case plat::WindowEventKind::Restored:
-                m_minimized = false;
-                redraw = true;
-                break;
-            case plat::WindowEventKind::Exposed:
-            case plat::WindowEventKind::FocusGained:
-                redraw = true;
-                break;
-            default:
-                break;
-        }
-    }
+    while (plat::Window_PollEvent(&e))
+        HandleWindowEvent(e, true);
     if (plat::Window_Lost()) {
         plat::Window_CloseAlerts();  // the box's window is gone with it: the game saves and ends
         return;
     }
-    GameProcessiOS* controller = m_delegate.GetController();
-    if (!redraw || m_minimized || !controller || m_redrawFailed)
-        return;
-    try {
-        controller->Redraw();
-    } catch (...) {
-        m_redrawFailed = true;  // a game stopped by an error may not draw again: the box still waits
-    }
+    RedrawIfAsked();
 }
 
 // The display is gone (from inside Xlib, which is not returned to): what the player did is saved

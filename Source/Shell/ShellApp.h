@@ -5,12 +5,15 @@
 #pragma once
 
 #include "Platform/Window/PlatformWindow.h"
+#include "Shell/FramePacing.h"
 #include "Shell/LeaderboardView.h"
 #include "Shell/QELAppDelegate.h"
 #include "Shell/ShellOptions.h"
 #include "Shell/ShellStats.h"
 #include "Tessam/Array.h"
 #include "Tessam/Shell/TapScript.h"
+
+#include <string>
 
 // Exit codes of the program.
 constexpr int kExitOk = 0;
@@ -29,7 +32,10 @@ private:
     void Finish();
     void CheckPack(bool setUp);
     void PumpWindowEvents();
-    void HandleWindowEvent(const plat::WindowEvent& e);
+    void HandleWindowEvent(const plat::WindowEvent& e, bool boxUp);
+    void SleepUntil(f64 due);
+    bool AwaitWindow(f64 due);
+    void RedrawIfAsked();
     void HoldForWindowChange();
     void KeepWindowDrawn();
     void SaveForLostDisplay();
@@ -39,6 +45,7 @@ private:
     void CancelTouches();
     void Activate(bool active);
     f64 Now() const;
+    std::string PacingText() const;
     void Capture();
     bool WriteScreenshot();
 
@@ -49,6 +56,7 @@ private:
     QELAppDelegate m_delegate;
     TapScript m_script;
     ShellStats m_stats;
+    FramePacing m_pacing;
     LeaderboardView m_leaderboard;  // the platform's leaderboard view, over the game
     Array<i64> m_down;              // touches down on the view, oldest first
     Array<u8> m_shot;               // the last frame drawn, RGBA bottom-up
@@ -57,6 +65,7 @@ private:
     u32 m_frame = 0;
     bool m_quit = false;
     bool m_minimized = false;
+    bool m_redraw = false;        // the window asked to be drawn again (uncovered, resized)
     bool m_redrawFailed = false;  // a redraw under a message box threw: no more of them
     CString<char> m_bundle;
 };

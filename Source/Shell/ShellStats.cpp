@@ -141,7 +141,11 @@ void ShellStats::FrameDrawn(f64 workSeconds) {
     if (m_firstFrameSeconds < 0) {
         m_firstFrameSeconds = now;
         m_firstFrameRss = PeakRss();
+    } else if (!m_gap) {
+        m_intervalSeconds += now - m_lastFrameSeconds;
+        m_intervals++;
     }
+    m_gap = false;
     m_lastFrameSeconds = now;
     m_frames++;
 }
@@ -297,18 +301,18 @@ f64 ShellStats::QuadFloorMs(i32 width, i32 height) {
     return best;
 }
 
-void ShellStats::Report(i32 width, i32 height, bool fixedStep) {
-    f64 span = m_lastFrameSeconds - m_firstFrameSeconds;
-    f64 pacedMs = m_frames > 1 ? 1000.0 * span / static_cast<f64>(m_frames - 1) : 0;
+void ShellStats::Report(i32 width, i32 height, const std::string& pacing) {
+    f64 pacedMs = m_intervals > 0 ? 1000.0 * m_intervalSeconds / static_cast<f64>(m_intervals) : 0;
     f64 workMs = m_frames > 0 ? 1000.0 * m_workSeconds / static_cast<f64>(m_frames) : 0;
     // The game's peak is read before the floor runs: the floor's own atlas, vertices and
     // renderer are not the game's and must not raise the figure.
     const u64 gamePeak = PeakRss();
     f64 floorMs = QuadFloorMs(width, height);
     printf("stats: %llu frames drawn at %dx%d, %s\n", static_cast<unsigned long long>(m_frames), width,
-           height, fixedStep ? "fixed step (as fast as they come)" : "paced to the display");
+           height, pacing.c_str());
     if (pacedMs > 0)
-        printf("stats: run        %8.1f fps  %7.3f ms/frame  (frame to frame)\n", 1000.0 / pacedMs, pacedMs);
+        printf("stats: run        %8.1f fps  %7.3f ms/frame  (frame to frame, pauses left out)\n",
+               1000.0 / pacedMs, pacedMs);
     if (workMs > 0)
         printf("stats: game frame %8.1f fps  %7.3f ms/frame  (update, drawing and present only)\n",
                1000.0 / workMs, workMs);

@@ -24,14 +24,16 @@ public:
     // A frame was drawn; workSeconds: the time the frame itself took (update,
     // drawing, present), without the pacing around it.
     void FrameDrawn(f64 workSeconds);
+    // A turn drew nothing (the game is paused): the time to the next frame drawn is no frame's.
+    void NotDrawn() { m_gap = true; }
     // Call once a frame after drawing; notes the end of the loading and the first frame of
     // the main menu.
     void CheckMenu(GameLayer* game, u32 frame);
     bool HasMenuFrame() const { return m_menuSeconds >= 0; }
 
     // Measures the quad floor on the current context at the given size and
-    // prints every figure to stdout.
-    void Report(i32 width, i32 height, bool fixedStep);
+    // prints every figure to stdout; `pacing` says what held the frames to their rate.
+    void Report(i32 width, i32 height, const std::string& pacing);
 
     // Peak resident memory of the process in bytes.
     static u64 PeakRss();
@@ -66,6 +68,9 @@ private:
     f64 m_menuSeconds = -1;
     u32 m_menuFrame = 0;
     u64 m_frames = 0;
+    u64 m_intervals = 0;  // from one drawn frame to the next, pauses left out
+    f64 m_intervalSeconds = 0;
+    bool m_gap = false;  // a turn without a frame came since the last frame
     f64 m_workSeconds = 0;
 };
 

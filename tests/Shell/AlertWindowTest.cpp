@@ -28,6 +28,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <sys/prctl.h>
@@ -160,10 +161,29 @@ bool SaveIsWhole(const std::string& path) {
 }
 
 // What the screen shows where the window is: the shares of its pixels that are pure black and
-// pure white (a window nobody draws is one or the other, or shows what was over it before).
+// pure white (a window nobody draws is one or the other, or shows what was over it before), and
+// the pixels themselves (0xRRGGBB, row by row).
 struct Shares {
     double black = 1, white = 1;
+    std::vector<unsigned long> pixels;
 };
+
+// The share of pixels of two pictures of one size that differ by more than `by` in a channel (1
+// when the sizes differ).
+double ShareDiffering(const Shares& a, const Shares& b, int by) {
+    if (a.pixels.empty() || a.pixels.size() != b.pixels.size())
+        return 1;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); i++)
+        for (int shift : {0, 8, 16}) {
+            const int d = int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF);
+            if (d > by || d < -by) {
+                differing++;
+                break;
+            }
+        }
+    return double(differing) / double(a.pixels.size());
+}
 
 Shares SharesOnScreen(const XServer& x, unsigned long window) {
     Shares shares;
@@ -190,11 +210,13 @@ Shares SharesOnScreen(const XServer& x, unsigned long window) {
             for (int y = 0; y < a.height; y++)
                 for (int x = 0; x < a.width; x++) {
                     const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                    shares.pixels.push_back(pixel);
                     black += pixel == 0;
                     white += pixel == 0xFFFFFF;
                 }
             const double all = double(a.width) * a.height;
-            shares = {double(black) / all, double(white) / all};
+            shares.black = double(black) / all;
+            shares.white = double(white) / all;
             XDestroyImage(image);
         }
     }
@@ -289,6 +311,14 @@ protected:
                           (bundle + "/skarvo-alert").c_str()),
                   0);
         return bundle + "/skarvo";
+    }
+    // The first save, once the game's resources are loaded and proved: the sign that it runs.
+    void AwaitFirstSave(pid_t game) {
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&]() {
+            return SaveIsWhole(SavePath()) || waitpid(game, &status, WNOHANG) == game;
+        })) << Err();
+        ASSERT_TRUE(SaveIsWhole(SavePath())) << status << "\n" << Err();
     }
     // Waits for the alert's window (or for the game's end, or its word that it has no box).
     std::string AwaitAlert(const XServer& x, pid_t game, const char* title) {
@@ -504,12 +534,8 @@ TEST_F(AlertWindow, TheWindowDestroyedOrTheDisplayGoneIsAStop) {
         ASSERT_TRUE(x.Started()) << x.Error();
         const pid_t game = StartGame(x);
         ASSERT_GT(game, 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitFirstSave(game));
         int status = 0;
-        // The first save, once the game's resources are loaded and proved: the sign to act on.
-        ASSERT_TRUE(WaitUntil([&]() {
-            return SaveIsWhole(SavePath()) || waitpid(game, &status, WNOHANG) == game;
-        })) << Err();
-        ASSERT_TRUE(SaveIsWhole(SavePath())) << status << "\n" << Err();
         ASSERT_EQ(unlink(SavePath().c_str()), 0);
         if (c.display) {
             x.End();
@@ -523,6 +549,215 @@ TEST_F(AlertWindow, TheWindowDestroyedOrTheDisplayGoneIsAStop) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << status << "\n" << err;
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
         EXPECT_TRUE(SaveIsWhole(SavePath())) << err;
+    }
+}
+
+// A window of the test's own that the window manager places and focuses as any program's: the
+// game's window loses the focus to it. It goes with the object.
+class OtherWindow {
+public:
+    explicit OtherWindow(const XServer& x) : m_display(XOpenDisplay(x.Display().c_str())) {
+        if (!m_display)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 400, 300, 120, 90, 0, 0,
+                                       BlackPixel(m_display, DefaultScreen(m_display)));
+        XStoreName(m_display, m_window, "another program");
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~OtherWindow() {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    std::string Id() const { return std::to_string(m_window); }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+};
+
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+bool AskToClose(const XServer& x, unsigned long window) {
+    Display* display = XOpenDisplay(x.Display().c_str());
+    if (!display)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &e) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+// The game in a tiny window (a loop that held nothing back would draw thousands of frames a second
+// there and run ahead of the display by nearly all the time it ran) for 480 frames, then paused by
+// the window manager: minimised, or left for another window. However long it ran, a
+// paused game answers within a frame: its window restored, uncovered or resized is drawn within a
+// second (the paused picture, at the new size), and a stop or a close ends it within a second.
+// Its frames keep to the display's rate: Xvfb's swap returns at once, so the loop holds them to
+// the 60 Hz the display has.
+TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double kSlowerBuild = 2;  // every frame and exit of an instrumented game takes longer
+#else
+    constexpr double kSlowerBuild = 1;
+#endif
+    enum class Pause { Minimise, Unfocus };
+    enum class Then { Restore, Uncover, Resize, Stop, Close };
+    struct Case {
+        const char* what;
+        Pause pause;
+        Then then;
+    };
+    const Case cases[] = {
+        {"minimised, restored", Pause::Minimise, Then::Restore},
+        {"minimised, stopped", Pause::Minimise, Then::Stop},
+        {"unfocused, covered and uncovered", Pause::Unfocus, Then::Uncover},
+        {"unfocused, resized", Pause::Unfocus, Then::Resize},
+        {"unfocused, closed", Pause::Unfocus, Then::Close},
+    };
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(m_data);
+        XServer x("640x480x24");
+        ASSERT_TRUE(x.Started()) << x.Error();
+        if (std::string why = x.StartWindowManager(); !why.empty())
+            GTEST_SKIP() << why;
+        const bool ends = c.then == Then::Stop || c.then == Then::Close;
+        // --stats for the frame rate; its figures are worked out at the end, so a run whose end is
+        // timed goes without.
+        // The game's sign that it ran kFrames frames (8 s at 60 Hz): a pause and a resume in one
+        // frame of its touch script, which leave it running and log the pause.
+        constexpr int kFrames = 480;
+        const std::string script = m_root + "/sign.taps";
+        std::ofstream(script) << kFrames << " pause\n" << kFrames << " resume\n";
+        std::vector<std::string> more = {"--window", "64x64", "--taps", script};
+        if (!ends)
+            more.push_back("--stats");
+        const Clock::time_point launched = Clock::now();
+        const pid_t game = StartGame(x, kProgram, more);
+        ASSERT_GT(game, 0);
+        const std::string analytics = m_data + "/analytics.jsonl";
+        auto pauses = [&]() {
+            const std::string log = ReadFile(analytics);
+            size_t n = 0;
+            for (size_t at = log.find("\"Suspend\""); at != std::string::npos;
+                 at = log.find("\"Suspend\"", at + 1))
+                n++;
+            return n;
+        };
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&]() { return pauses() > 0 || waitpid(game, &status, WNOHANG) == game; }))
+            << Err();
+        ASSERT_EQ(pauses(), 1u) << status << "\n" << Err();
+        const std::string window = x.ShownWindowOf(game);
+        ASSERT_FALSE(window.empty());
+        const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
+        // The menu as the running game draws it (logo and play button in it), to be drawn again
+        // when uncovered.
+        const Shares active = SharesOnScreen(x, gameId);
+
+        // The pause; the game's sign: the pause's analytics event.
+        const size_t before = pauses();
+        std::unique_ptr<OtherWindow> other;
+        if (c.pause == Pause::Minimise) {
+            ASSERT_TRUE(x.Xdotool({"windowminimize", "--sync", window}).Ok());
+        } else {
+            other = std::make_unique<OtherWindow>(x);
+            ASSERT_TRUE(x.Xdotool({"windowactivate", "--sync", other->Id()}).Ok());
+        }
+        ASSERT_TRUE(WaitUntil([&]() { return pauses() > before; })) << Err();
+
+        Shares shares;
+        auto drawn = [&]() {
+            shares = SharesOnScreen(x, gameId);
+            return shares.black < 0.05 && shares.white < 0.05;
+        };
+        Clock::time_point start = Clock::now();
+        bool answered = false;
+        switch (c.then) {
+            case Then::Restore:
+                ASSERT_TRUE(x.Xdotool({"windowactivate", "--sync", window}).Ok());
+                start = Clock::now();
+                answered = WaitUntil(drawn, std::chrono::seconds(60));
+                break;
+            case Then::Uncover:
+                ASSERT_TRUE(CoverAndUncover(x, gameId)) << "the covering window was not shown";
+                start = Clock::now();
+                answered = WaitUntil(drawn, std::chrono::seconds(60));
+                break;
+            case Then::Resize:
+                ASSERT_TRUE(x.Resize(window, 128, 96));
+                start = Clock::now();
+                answered =
+                    WaitUntil([&]() { return x.SizeOf(window) == std::pair<int, int>(128, 96) && drawn(); },
+                              std::chrono::seconds(60));
+                break;
+            case Then::Stop:
+                ASSERT_EQ(kill(game, SIGTERM), 0);
+                answered = waitpid(game, &status, 0) == game;
+                break;
+            case Then::Close:
+                ASSERT_TRUE(AskToClose(x, gameId));
+                answered = waitpid(game, &status, 0) == game;
+                break;
+        }
+        const double took = seconds(start);
+        printf("%s: answered in %.3f s (%.1f%% black, %.1f%% white)\n", c.what, took, shares.black * 100,
+               shares.white * 100);
+        EXPECT_TRUE(answered) << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
+                              << Err();
+        // A window event is answered by a frame drawn; a stop or a close by the whole exit (the
+        // save, the service threads), which a busy machine stretches. Today's loop slept off its
+        // lead, several seconds after these 480 frames.
+        const bool exits = c.then == Then::Stop || c.then == Then::Close;
+        EXPECT_LT(took, (exits ? 3.0 : 1.0) * kSlowerBuild) << Err();
+        if (c.then == Then::Uncover) {
+            // The paused picture is the one drawn last: the same as the running game's but for the
+            // logo's beat between the two.
+            const double differing = ShareDiffering(active, shares, 32);
+            printf("%s: %.1f%% of the pixels differ from the running game's\n", c.what, differing * 100);
+            EXPECT_LT(differing, 0.05);
+        }
+        // How long the game's main thread has waited for a processor (run queue), against the time
+        // it ran: on a machine too busy to give it its frames in time, no rate can be held.
+        double waited = 0;
+        if (!ends) {
+            const std::string sched = ReadFile("/proc/" + std::to_string(game) + "/schedstat");
+            waited = strtod(sched.substr(sched.find(' ') + 1).c_str(), nullptr) / 1e9 / seconds(launched);
+            ASSERT_EQ(kill(game, SIGTERM), 0);
+            ASSERT_EQ(waitpid(game, &status, 0), game);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Err();
+        if (ends)
+            continue;
+        // The frame rate, pauses left out, as --stats tells it.
+        const std::string out = ReadFile(m_root + "/out.txt");
+        constexpr double kXvfbHz = 60;  // Xvfb tells no rate of its own
+        const size_t run = out.find("stats: run ");
+        ASSERT_NE(run, std::string::npos) << out;
+        const double fps = atof(out.c_str() + run + strlen("stats: run "));
+        printf("%s: %.1f fps (the game waited for a processor %.0f%% of the time)\n", c.what, fps,
+               waited * 100);
+        // Never faster than the display; as fast as it where the machine had the time for it.
+        EXPECT_LE(fps, kXvfbHz * 1.03) << out;
+        if (waited < 0.01) {
+            EXPECT_NE(out.find("held by the loop (the swap returned at once) to the display's 60 Hz"),
+                      std::string::npos)
+                << out;
+            EXPECT_GE(fps, kXvfbHz * 0.97) << out;
+        }
     }
 }
 

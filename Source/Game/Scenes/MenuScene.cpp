@@ -43,6 +43,7 @@ void MenuScene::Start() {
     m_frameTime = 0.0f;
     m_accumulator = 0.0f;
     m_tickCount = 0;
+    FollowWindow(m_windowMin, m_windowMax);
     SetGamePaused(false);
 }
 
@@ -73,9 +74,21 @@ i32 MenuScene::RunTicks(f32 dt) {
 }
 
 void MenuScene::Update(const CTimer<CLK_MACH>& timer) {
+    // The screens write their vertices for the frame in its update, and the drawing hands them
+    // back. An update that was not drawn (the one that shows the screens the pause at once) left
+    // its vertices in the streams: they go, or this update's would be written after them and the
+    // drawing would show neither (the paused window drawn again without its logo and buttons).
+    if (!m_drawn)
+        ResetStreams();
+    m_drawn = false;
     f32 dt = static_cast<f32>(timer.GetSeconds());
     m_frameTime += dt;
-    RunTicks(dt);
+    // The screens follow a resized window in their tick. A frame without one (a step of no time:
+    // the window drawn again under a message box or while the game is paused) that comes after a
+    // resize runs a tick of no length, which lays them out without moving anything.
+    const bool resized = FollowWindow(m_windowMin, m_windowMax);
+    if (RunTicks(dt) == 0 && resized && m_root)
+        m_root->TickTree(0.0f);
     SwitchScreens();
     if (m_root)
         m_root->UpdateTree();
@@ -112,6 +125,11 @@ void MenuScene::Render() {
         m_root->DrawTree(&m_renderer);
     }
     m_renderer.Flush();
+    ResetStreams();
+    m_drawn = true;
+}
+
+void MenuScene::ResetStreams() {
     for (VertexBuffer* vb : {m_menuVertices.Get(), m_roundVertices.Get(), m_frameVertices.Get()})
         if (vb)
             vb->ResetStream();

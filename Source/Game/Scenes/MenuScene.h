@@ -49,6 +49,7 @@ public:
 
 private:
     void SwitchScreens();
+    void ResetStreams();
 
     // First, so that they outlive the screens drawing from them: the main menu's, the round's.
     OwnedVertexBuffer m_menuVertices;
@@ -68,4 +69,6 @@ private:
     f32 m_frameTime;
     f32 m_accumulator;
     i32 m_tickCount;
+    bool m_drawn = true;  // the last update was drawn: its vertices are handed back
+    Vector3 m_windowMin{0, 0, 0}, m_windowMax{0, 0, 0};  // the window in the camera's view, as last laid out
 };

@@ -317,6 +317,14 @@ void Window_Swap() {
         SDL_GL_SwapWindow(gWindow.window);
 }
 
+int Window_RefreshRate() {
+    SDL_DisplayMode mode{};
+    const int display = gWindow.window ? SDL_GetWindowDisplayIndex(gWindow.window) : -1;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void Window_DrawableSize(int* width, int* height) {
     *width = *height = 0;
     if (gWindow.window)

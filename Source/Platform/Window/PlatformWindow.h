@@ -61,6 +61,8 @@ bool Window_PollEvent(WindowEvent* out);
 // The next event, waiting up to timeoutMs for one; false when none came.
 bool Window_WaitEvent(WindowEvent* out, int timeoutMs);
 void Window_Swap();
+// The refresh rate of the display the window is on, in Hz; 0 when the system does not say.
+int Window_RefreshRate();
 void Window_DrawableSize(int* width, int* height);
 // Seconds since the window layer started (the time base of event time stamps).
 double Window_Seconds();
