@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <SOIL/SOIL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <iterator>
+#include <map>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -43,15 +46,19 @@ struct Size {
     int width, height;
 };
 
+constexpr unsigned kAtTheAlert = ~0u;
+const char kAlertTitle[] = "Progress not saved";
+
 // What the test does to the window: a new size, or minimise and restore; at the start of a frame
-// the game holds at, or (kAtTheAlert) while the game waits behind its alert, which the test then
-// answers as the player would.
+// the game holds at, or (kAtTheAlert) while the game waits behind its box, which the test then
+// answers as the player would, after taking the game's window's picture with the box still up
+// where asked.
 struct Change {
     unsigned frame;
     Size size;  // {0, 0}: minimise, then restore
+    const char* box = kAlertTitle;
+    bool grabUnderTheBox = false;
 };
-constexpr unsigned kAtTheAlert = ~0u;
-const char kAlertTitle[] = "Progress not saved";
 
 // The network the game sees (SKARVO_NETWORK).
 enum class Network { Offline, Online };
@@ -113,6 +120,33 @@ bool ReadPicture(const std::string& path, Picture* out) {
     out->rgb.assign(pixels, pixels + static_cast<size_t>(out->width) * out->height * 3);
     SOIL_free_image_data(pixels);
     return true;
+}
+
+// The window's picture as the X server shows it.
+bool Grab(const XServer& x, unsigned long window, Picture* out) {
+    Display* display = XOpenDisplay(x.Display().c_str());
+    if (!display)
+        return false;
+    XWindowAttributes a{};
+    XImage* image =
+        XGetWindowAttributes(display, window, &a) && a.width > 0 && a.height > 0
+            ? XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)
+            : nullptr;
+    if (image) {
+        out->width = a.width;
+        out->height = a.height;
+        out->rgb.clear();
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                out->rgb.insert(out->rgb.end(),
+                                {static_cast<unsigned char>(pixel >> 16),
+                                 static_cast<unsigned char>(pixel >> 8), static_cast<unsigned char>(pixel)});
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return image != nullptr;
 }
 
 // How far two pictures of one size are apart, cell by cell: each 16 x 16 cell's mean colour in
@@ -321,7 +355,7 @@ protected:
             // never held, or showed no alert).
             const std::string sign = "held for a change of the window at frame " + std::to_string(c.frame);
             auto signGiven = [&]() {
-                return c.frame == kAtTheAlert ? !x.TopLevelWindowNamed(kAlertTitle).empty()
+                return c.frame == kAtTheAlert ? !x.TopLevelWindowNamed(c.box).empty()
                                               : ReadFile(err).find(sign) != std::string::npos;
             };
             auto noBox = [&]() { return ReadFile(err).find("no message box") != std::string::npos; };
@@ -337,9 +371,22 @@ protected:
                 ASSERT_TRUE(x.Resize(window, c.size.width, c.size.height));
             }
             if (c.frame == kAtTheAlert) {
+                const std::string box = x.TopLevelWindowNamed(c.box);
+                if (c.grabUnderTheBox) {
+                    // The box moved off the game's window; the picture is taken once the game
+                    // has drawn it at its new size (no black edge) and it stays so.
+                    ASSERT_TRUE(x.Xdotool({"windowmove", box, "2000", "1200"}).Ok());
+                    const unsigned long id = strtoul(window.c_str(), nullptr, 10);
+                    Picture last, now;
+                    while (!Ended(pid) &&
+                           !(Grab(x, id, &now) && now.width == c.size.width && now.height == c.size.height &&
+                             !HasBlackEdge(now) && now.rgb == last.rgb))
+                        last = std::move(now);
+                    ASSERT_FALSE(Ended(pid)) << name << ": " << ReadFile(err);
+                    m_grabs[name] = now;
+                }
                 // Return, sent to the box: moving the focus there would pause the game.
-                ASSERT_TRUE(
-                    x.Xdotool({"key", "--window", x.TopLevelWindowNamed(kAlertTitle), "Return"}).Ok());
+                ASSERT_TRUE(x.Xdotool({"key", "--window", box, "Return"}).Ok());
             }
             held++;
         }
@@ -388,17 +435,26 @@ protected:
         }
         if (freshScriptName)
             freshScript = kScripts + "/" + freshScriptName;
-        pid_t fresh = Spawn(*m_freshX, "fresh", end, frames, freshScript, {}, player.network);
+        // A box the changed run's picture is taken under is taken under in the fresh run too.
+        std::vector<Change> freshChanges;
+        for (const Change& c : changes)
+            if (c.grabUnderTheBox)
+                freshChanges.push_back({kAtTheAlert, end, c.box, true});
+        pid_t fresh = Spawn(*m_freshX, "fresh", end, frames, freshScript, freshChanges, player.network);
         pid_t changed = Spawn(*m_x, "changed", start, frames, changedScript, changes, player.network);
         ASSERT_GT(fresh, 0);
         ASSERT_GT(changed, 0);
         Drive(*m_x, "changed", changed, changes);
-        Drive(*m_freshX, "fresh", fresh, {});
+        Drive(*m_freshX, "fresh", fresh, freshChanges);
 
         Picture& a = m_changedShot;
         Picture& b = m_freshShot;
         ASSERT_TRUE(ReadPicture(m_root + "/changed/shot.png", &a)) << what;
         ASSERT_TRUE(ReadPicture(m_root + "/fresh/shot.png", &b)) << what;
+        if (m_grabs.count("changed") && m_grabs.count("fresh")) {
+            a = m_grabs["changed"];
+            b = m_grabs["fresh"];
+        }
         ASSERT_EQ(a.width, end.width) << what << ": the last frame is not drawn at the window's size";
         ASSERT_EQ(a.height, end.height) << what;
         ASSERT_EQ(b.width, end.width) << what;
@@ -416,7 +472,8 @@ protected:
 
     std::unique_ptr<XServer> m_x, m_freshX;  // the changed run's server, the fresh run's
     std::string m_root;
-    Picture m_changedShot, m_freshShot;  // the last frames compared
+    Picture m_changedShot, m_freshShot;      // the last frames compared
+    std::map<std::string, Picture> m_grabs;  // per run, its window's picture taken under a box
 };
 
 // The main menu is up by frame 160 (the loading screen's 2.6 s); wide, then a new wide size.
@@ -448,16 +505,16 @@ TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
 // the cash for a skin, the friends page (the high-score screen opens on it) with a name cut at
 // its column's end, the game network's leaderboard view laid over the game or, offline, its page
 // waiting for the sign-in, the alert of a save that cannot be written, answered after the change;
-// the skin chooser while it slides in, made larger once it is in (its slide grows with the
-// window's scale: a few frames later it must already rest where a start at that size puts it),
-// and with the stadium tried on; the high-score screen's statistics page, made wide and made
-// larger; the reward video's question, the video counting down (made wide, and made tall: its
-// emblem and bar go to the window's top and bottom), and the thank-you over the new-skin pop-up
-// once it has ended; a round made tall, its back button and head-up display going to the
-// window's edges. Where the last frame has a layer over the whole window
-// (the loading picture, the dim of a pop-up or of the skin chooser), the picture runs on across
-// the game area's edges without a seam. Only the stadium's crowd is drawn at random (a wider area
-// draws its crowd anew): there the last frames must match on the whole and in texture; everywhere
+// the friends page of a player not logged in under the box its invite button brings up, its
+// picture taken with the box still up (moved off it); the skin chooser while it slides in, made larger once
+// it is in (its slide grows with the window's scale: a few frames later it must already rest where a start at
+// that size puts it), and with the stadium tried on; the high-score screen's statistics page, made wide and
+// made larger; the reward video's question, the video counting down (made wide, and made tall: its emblem and
+// bar go to the window's top and bottom), and the thank-you over the new-skin pop-up once it has ended; a
+// round made tall, its back button and head-up display going to the window's edges. Where the last frame has
+// a layer over the whole window (the loading picture, the dim of a pop-up or of the skin chooser), the
+// picture runs on across the game area's edges without a seam. Only the stadium's crowd is drawn at random (a
+// wider area draws its crowd anew): there the last frames must match on the whole and in texture; everywhere
 // else cell for cell.
 struct Screen {
     const char* name;
@@ -516,6 +573,11 @@ const Screen kScreens[] = {
      "scores-wide.taps"},
     {"Connecting", {0, true}, 320, "scores.taps", {{290, {640, 360}}}, "scores-wide.taps"},
     {"Alert", {-1, false, true}, 200, nullptr, {{kAtTheAlert, {640, 360}}}},
+    {"FriendsUnderABox",
+     {0},
+     240,
+     "scores-invite.taps",
+     {{kAtTheAlert, {640, 360}, "No social account", true}}},
     {"Skins", {120}, 260, "skins.taps", {{195, {640, 360}}}, nullptr, false, true},
     {"SkinsLarger", {120}, 236, "skins.taps", {{230, {480, 720}}}},
     {"Stadium", {120}, 290, "skins-stadium.taps", {{260, {640, 360}}}, nullptr, true, true},
