@@ -55,7 +55,13 @@ find_package(GTest REQUIRED)
 # With GoogleTest and the standard headers precompiled (below), GCC 12 at -O1 reports false
 # "array-bounds" and "stringop-overflow" inside libstdc++'s string concatenation (a memcpy into a
 # short string's own buffer) in a few test files; the game's code keeps both warnings.
+# Under the sanitizers the test files are not optimised at all: instrumented, -O1 took twice as long
+# to compile, and nearly all of that build's time is the test files; the code they test is still
+# instrumented at the sanitizers' -O1.
 set(TESSAM_TEST_COMPILE_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow)
+if(TESSAM_SANITIZE OR TESSAM_TSAN)
+  set(TESSAM_TEST_COMPILE_OPTIONS -O0 -g1)
+endif()
 
 # Every test file is compiled with the same flags, so one precompiled header of GoogleTest and
 # the standard headers the tests use most serves them all: parsing GoogleTest alone was about
