@@ -604,10 +604,13 @@ bool AskToClose(const XServer& x, unsigned long window) {
 // Its frames keep to the display's rate: Xvfb's swap returns at once, so the loop holds them to
 // the 60 Hz the display has.
 TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
+    // A window event is answered by a frame drawn; a stop or a close by the whole exit (the save,
+    // the service threads), which a busy machine stretches, and an instrumented game the more: its
+    // leak check scans all its memory as it ends (6.4 s seen on two busy cores).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr double kSlowerBuild = 2;  // every frame and exit of an instrumented game takes longer
+    constexpr double kDrawnWithin = 2, kEndedWithin = 10;
 #else
-    constexpr double kSlowerBuild = 1;
+    constexpr double kDrawnWithin = 1, kEndedWithin = 3;
 #endif
     enum class Pause { Minimise, Unfocus };
     enum class Then { Restore, Uncover, Resize, Stop, Close };
@@ -718,11 +721,8 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
                shares.white * 100);
         EXPECT_TRUE(answered) << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
                               << Err();
-        // A window event is answered by a frame drawn; a stop or a close by the whole exit (the
-        // save, the service threads), which a busy machine stretches. Today's loop slept off its
-        // lead, several seconds after these 480 frames.
-        const bool exits = c.then == Then::Stop || c.then == Then::Close;
-        EXPECT_LT(took, (exits ? 3.0 : 1.0) * kSlowerBuild) << Err();
+        // A loop that slept off its lead took several seconds after these 480 frames.
+        EXPECT_LT(took, ends ? kEndedWithin : kDrawnWithin) << Err();
         if (c.then == Then::Uncover) {
             // The paused picture is the one drawn last: the same as the running game's but for the
             // logo's beat between the two.
