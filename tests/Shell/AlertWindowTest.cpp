@@ -606,12 +606,16 @@ bool AskToClose(const XServer& x, unsigned long window) {
 TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
     // A window event is answered by a frame drawn; a stop or a close by the whole exit (the save,
     // the service threads), which a busy machine stretches, and an instrumented game the more: its
-    // leak check scans all its memory as it ends (6.4 s seen on two busy cores).
+    // leak check scans all its memory as it ends (6.4 s seen on two busy cores). A game kept
+    // waiting for a processor a tenth of its time or more is given longer for a frame too (a
+    // resize drawn in 1.2 s seen on two cores shared with eight tests, the game waiting 29 % of
+    // the time); still far less than the seconds a lead slept off takes.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr double kDrawnWithin = 2, kEndedWithin = 10;
+    constexpr double kDrawnWithin = 2, kDrawnWithinBusy = 6, kEndedWithin = 10;
 #else
-    constexpr double kDrawnWithin = 1, kEndedWithin = 3;
+    constexpr double kDrawnWithin = 1, kDrawnWithinBusy = 3, kEndedWithin = 3;
 #endif
+    constexpr double kBusy = 0.1;
     enum class Pause { Minimise, Unfocus };
     enum class Then { Restore, Uncover, Resize, Stop, Close };
     struct Case {
@@ -721,8 +725,19 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
                shares.white * 100);
         EXPECT_TRUE(answered) << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
                               << Err();
+        // How long the game's main thread has waited for a processor (run queue), against the time
+        // it ran: on a machine too busy to give it its frames in time, no rate can be held, and a
+        // frame drawn takes longer.
+        double waited = 0;
+        if (!ends) {
+            const std::string sched = ReadFile("/proc/" + std::to_string(game) + "/schedstat");
+            waited = strtod(sched.substr(sched.find(' ') + 1).c_str(), nullptr) / 1e9 / seconds(launched);
+        }
         // A loop that slept off its lead took several seconds after these 480 frames.
-        EXPECT_LT(took, ends ? kEndedWithin : kDrawnWithin) << Err();
+        const double drawnWithin = waited < kBusy ? kDrawnWithin : kDrawnWithinBusy;
+        EXPECT_LT(took, ends ? kEndedWithin : drawnWithin)
+            << "the game waited for a processor " << waited * 100 << "% of the time\n"
+            << Err();
         if (c.then == Then::Uncover) {
             // The paused picture is the one drawn last: the same as the running game's but for the
             // logo's beat between the two.
@@ -730,12 +745,7 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
             printf("%s: %.1f%% of the pixels differ from the running game's\n", c.what, differing * 100);
             EXPECT_LT(differing, 0.05);
         }
-        // How long the game's main thread has waited for a processor (run queue), against the time
-        // it ran: on a machine too busy to give it its frames in time, no rate can be held.
-        double waited = 0;
         if (!ends) {
-            const std::string sched = ReadFile("/proc/" + std::to_string(game) + "/schedstat");
-            waited = strtod(sched.substr(sched.find(' ') + 1).c_str(), nullptr) / 1e9 / seconds(launched);
             ASSERT_EQ(kill(game, SIGTERM), 0);
             ASSERT_EQ(waitpid(game, &status, 0), game);
         }
