@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +52,14 @@ int Refuse(const char* why) {
 }  // namespace
 
 int main() {
+    // Ending by its limits leaves nothing behind, whatever the shell's limits: no core file (the
+    // processor-time limit's signal would dump one), not even to a program that collects them, and
+    // none in the folder the game was started from.
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (chdir("/") != 0)
+        return 2;
     // Ends itself if the decoder spins or hangs, whether or not the game still waits for it: by
     // the processor time it used (SIGXCPU, then SIGKILL a second later), or by the clock.
     const rlimit cpu = {rlim_t(plat::kPictureCpuLimitSeconds), rlim_t(plat::kPictureCpuLimitSeconds + 1)};

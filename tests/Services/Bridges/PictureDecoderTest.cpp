@@ -14,9 +14,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -144,6 +149,75 @@ TEST(PictureDecoding, PicturesAreBoundedInSize) {
                       std::vector<unsigned char>({1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255}));
         }
     }
+}
+
+// The first number on the line of /proc/<pid>/limits that begins with name: the soft limit.
+std::string SoftLimit(pid_t pid, const std::string& name) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);)
+        if (line.compare(0, name.size(), name) == 0) {
+            std::istringstream values(line.substr(name.size()));
+            std::string soft;
+            values >> soft;
+            return soft;
+        }
+    return "(no " + name + ")";
+}
+
+// A decoder ended by its processor-time limit (whose signal dumps core by default) leaves no core
+// file, whatever the limits the game was started with: here core files as large as this machine
+// allows, and the decoder started in a folder of its own. The decoder is stopped as its limit
+// stops it, while it waits for its answer to be read.
+TEST(PictureDecoding, ADecoderEndedByItsProcessorLimitLeavesNoCoreFile) {
+    rlimit core;
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    if (core.rlim_max == 0)
+        printf("[  NOTE    ] this machine allows no core file: the decoder's own limit is what is checked\n");
+    std::string pattern;
+    std::getline(std::ifstream("/proc/sys/kernel/core_pattern"), pattern);
+    const std::string dir = MakeTempDir("skarvo-core");
+    ASSERT_FALSE(dir.empty());
+    const std::string program = plat::Child_ProgramPath(plat::kPictureDecoderProgram);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t decoder = fork();
+    ASSERT_GE(decoder, 0);
+    if (decoder == 0) {
+        const rlimit unlimited = {core.rlim_max, core.rlim_max};
+        if (setrlimit(RLIMIT_CORE, &unlimited) != 0 || chdir(dir.c_str()) != 0 || dup2(in[0], 0) != 0 ||
+            dup2(out[1], 1) != 1)
+            _exit(126);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // Far more pixels than a pipe holds: the decoder waits, its answer begun.
+    const std::string picture = TgaPicture(512, 512, 1, 2, 3, 255);
+    EXPECT_EQ(write(in[1], picture.data(), picture.size()), ssize_t(picture.size()));
+    close(in[1]);
+    uint32_t size[2] = {0, 0};
+    EXPECT_EQ(read(out[0], size, sizeof size), ssize_t(sizeof size));
+    EXPECT_EQ(size[0], 512u);
+    EXPECT_EQ(SoftLimit(decoder, "Max core file size"), "0");
+    EXPECT_EQ(kill(decoder, SIGXCPU), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(decoder, &status, 0), decoder);
+    close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXCPU);
+    // The kernel's word that no core was dumped anywhere, to a file or to a program.
+    EXPECT_FALSE(WCOREDUMP(status)) << "core_pattern " << pattern;
+    DIR* folder = opendir(dir.c_str());
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::string> left;
+    while (struct dirent* e = readdir(folder))
+        if (e->d_name[0] != '.')
+            left.push_back(e->d_name);
+    closedir(folder);
+    EXPECT_EQ(left, std::vector<std::string>()) << "core_pattern " << pattern;
+    RemoveTree(dir);
 }
 
 // A game that ended while a picture was being decoded leaves its data folder to the next game:
