@@ -61,10 +61,23 @@ void JsonLinesAnalytics::Append(const std::string& line) {
     int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && size_t(st.st_size) + l.size() > m_limit) {
-        close(fd);
-        if (rename(m_path.c_str(), (m_path + ".1").c_str()) != 0)
-            SysLog("ANALYTICS: cannot move %s aside: %s", m_path.c_str(), strerror(errno));
-        fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (rename(m_path.c_str(), (m_path + ".1").c_str()) == 0) {
+            m_toldBlocked = false;
+            close(fd);
+            fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        } else {
+            // Still within the limit: the older lines go, the newest are kept.
+            const int why = errno;
+            const bool emptied = ftruncate(fd, 0) == 0;
+            if (!m_toldBlocked)
+                SysLog("ANALYTICS: cannot move %s aside: %s; %s", m_path.c_str(), strerror(why),
+                       emptied ? "its older lines are dropped instead" : "new lines are dropped");
+            m_toldBlocked = true;
+            if (!emptied) {
+                close(fd);
+                return;
+            }
+        }
     }
     if (fd < 0) {
         SysLog("ANALYTICS: cannot open %s", m_path.c_str());

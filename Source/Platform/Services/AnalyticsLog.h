@@ -24,7 +24,9 @@ public:
 // One JSON object per line: {"type":"event","t":<ms since 1970>,"name":...,"timed":false,"params":{...}}
 // The log is capped as desktop programs cap theirs: a line that would take the file past the limit
 // first moves it to <path>.1 (replacing the one there), and the line begins a new file. The newest
-// lines are kept, at most twice the limit in all.
+// lines are kept, at most twice the limit in all. Where the file cannot be moved (<path>.1 a
+// folder, a folder that takes no new name), the line begins the file anew in its place instead,
+// the log saying so once.
 class JsonLinesAnalytics : public IAnalyticsSink {
 public:
     static constexpr size_t kDefaultLimit = size_t(512) << 10;
@@ -40,6 +42,7 @@ private:
     std::mutex m_mutex;
     std::string m_path;
     size_t m_limit;
+    bool m_toldBlocked = false;  // the log said the file cannot be moved aside, and it still cannot
 };
 
 class RecordingAnalytics : public IAnalyticsSink {

@@ -9,6 +9,10 @@
 #include "Services/ServiceKeys.h"
 
 #include <climits>
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,6 +259,75 @@ TEST_F(AnalyticsEvents, JsonLinesFileIsCappedAndKeepsTheNewestLines) {
     EXPECT_EQ(older.back() + 1, newest.front());
     EXPECT_EQ(newest.back(), 199);
     EXPECT_GT(older.front(), 0) << "the oldest lines were dropped";
+}
+
+// Where the log cannot be moved aside (a folder in the way of the older file, or a folder that
+// takes no new name), it still keeps within its limit: the newest whole lines up to the last event,
+// the service log saying so once. Once the way is clear, the log is moved aside again, and a new
+// blockage is told again.
+TEST_F(AnalyticsEvents, JsonLinesFileStaysCappedWhenItCannotBeMovedAside) {
+    struct Case {
+        const char* what;
+        const char* folder;
+        std::function<void(const std::string&path)> block, clear;
+    };
+    const Case cases[] = {
+        {"a folder in the way of the older file", "in-the-way",
+         [](const std::string& path) {
+             unlink((path + ".1").c_str());
+             mkdir((path + ".1").c_str(), 0700);
+         },
+         [](const std::string& path) { rmdir((path + ".1").c_str()); }},
+        {"a folder that takes no new name", "read-only",
+         [](const std::string& path) { chmod(path.substr(0, path.rfind('/')).c_str(), 0500); },
+         [](const std::string& path) { chmod(path.substr(0, path.rfind('/')).c_str(), 0700); }},
+    };
+    auto logEvents = [](plat::JsonLinesAnalytics& log, int from, int to) {
+        for (int n = from; n < to; n++)
+            log.LogEvent("E" + std::to_string(n), {{"Round", std::to_string(n)}}, false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = DataPath(c.folder), path = folder + "/capped.jsonl";
+        ASSERT_TRUE(plat::MakeDirs0700(folder, nullptr));
+        auto told = [&] {
+            int lines = 0;
+            for (const std::string& l : LogLines())
+                lines += l.find("ANALYTICS: cannot move " + path + " aside: ") == 0;
+            return lines;
+        };
+        plat::JsonLinesAnalytics log(path, 1000);
+        logEvents(log, 0, 5);
+        c.block(path);
+        if (rename(path.c_str(), (path + ".1").c_str()) == 0) {
+            // Root's renames are not bound by the folder's permissions.
+            printf("[  NOTE    ] not made here: %s\n", c.what);
+            c.clear(path);
+            continue;
+        }
+        logEvents(log, 5, 200);
+        const std::string text = ReadFile(path);
+        EXPECT_LE(text.size(), 1000u);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(text.compare(0, 2, "{\""), 0) << "the file begins in a part of a line";
+        EXPECT_NE(text.find("\"name\":\"E199\""), std::string::npos) << "the newest line is missing";
+        EXPECT_EQ(told(), 1);
+        EXPECT_TRUE(LogContains("; its older lines are dropped instead"));
+
+        c.clear(path);
+        logEvents(log, 200, 220);
+        struct stat st;
+        EXPECT_EQ(stat((path + ".1").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the log was not moved aside once it could be";
+        EXPECT_EQ(told(), 1);
+
+        c.block(path);
+        logEvents(log, 220, 240);
+        EXPECT_LE(ReadFile(path).size(), 1000u);
+        EXPECT_EQ(told(), 2) << "a new blockage was not told";
+        c.clear(path);
+    }
 }
 
 TEST(JsonQuote, EscapesControlsAndReplacesBrokenUtf8) {
