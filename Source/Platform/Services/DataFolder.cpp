@@ -3,11 +3,13 @@
 #include "Platform/Services/DataFolder.h"
 
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/ShareSteps.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -20,6 +22,7 @@ namespace plat {
 namespace {
 std::mutex gMutex;
 std::string gOverride;
+std::set<std::string> gLocked;  // the data folders whose lock this process holds
 
 // The shell changes the working directory to the bundle, so a relative folder is fixed
 // against the directory the game was started from.
@@ -188,19 +191,39 @@ DataFolderLock DataFolder_Lock(std::string* error) {
         *error = "cannot lock " + path + ": " + strerror(failure);
         return DataFolderLock::Unavailable;
     }
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gLocked.insert(folder);
+    }
     DataFolder_RemovePartials();
     return DataFolderLock::Taken;
+}
+
+bool DataFolder_Locked() {
+    const std::string folder = DataFolder_Path();
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gLocked.count(folder) != 0;
 }
 
 namespace {
 // 1 when the file was removed; either way the log says what happened to it.
 int RemoveLeftOver(const std::string& path, const char* what) {
-    if (unlink(path.c_str()) != 0) {
+    if (share_steps::Unlink(path.c_str()) != 0) {
         SysLog("DATA: cannot remove %s: %s", path.c_str(), strerror(errno));
         return 0;
     }
     SysLog("DATA: removed %s, %s", path.c_str(), what);
     return 1;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+    const size_t length = strlen(end);
+    return text.size() > length && text.compare(text.size() - length, length, end) == 0;
 }
 }  // namespace
 
@@ -209,25 +232,28 @@ int DataFolder_RemovePartials() {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
-    const size_t suffix = strlen(kPartialSuffix);
     int removed = 0;
     while (struct dirent* entry = readdir(dir)) {
-        const size_t length = strlen(entry->d_name);
-        if (length <= suffix || strcmp(entry->d_name + length - suffix, kPartialSuffix) != 0)
-            continue;
         const std::string path = folder + "/" + entry->d_name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!EndsWith(path, kPartialSuffix) || EndsWith(path, (std::string("/") + kPartialSuffix).c_str()) ||
+            !IsFile(path))
             continue;
-        removed += RemoveLeftOver(path, "left by a write that did not finish");
-        // The text of a share is renamed before its GIF: a GIF still temporary may have left its
-        // text alone under its final name.
-        const std::string gif = std::string(".gif") + kPartialSuffix;
-        if (length > gif.size() && path.compare(path.size() - gif.size(), gif.size(), gif) == 0) {
-            const std::string text = path.substr(0, path.size() - gif.size()) + ".txt";
-            if (lstat(text.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        const std::string published = path.substr(0, path.size() - strlen(kPartialSuffix));
+        // A file given its name as a second link, the game killed before it removed the first:
+        // the file is whole under its name, and its share with it.
+        if (IsFile(published)) {
+            removed += RemoveLeftOver(path, "a second name of a file that was written whole");
+            continue;
+        }
+        // The text of a share is named before its GIF: a GIF that never got its name may have
+        // left its text alone under its name. The text goes first: a launch killed in between
+        // leaves the GIF's temporary file, and the next one takes it the same way.
+        if (EndsWith(published, ".gif")) {
+            const std::string text = published.substr(0, published.size() - 4) + ".txt";
+            if (IsFile(text))
                 removed += RemoveLeftOver(text, "the text of a share whose GIF was never written");
         }
+        removed += RemoveLeftOver(path, "left by a write that did not finish");
     }
     closedir(dir);
     return removed;

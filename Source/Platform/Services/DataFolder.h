@@ -40,6 +40,8 @@ enum class DataFolderLock { Taken, Busy, Unavailable };
 // that cannot be made at all the game has refused before, with DataFolder_Make). *error
 // says what happened when not Taken. Once taken, what unfinished writes left is removed.
 DataFolderLock DataFolder_Lock(std::string* error);
+// Whether this process holds the lock of the data folder as it resolves now.
+bool DataFolder_Locked();
 
 // The folder of <data> the shares are written to.
 constexpr const char* kSharedFolder = "shared";
@@ -48,9 +50,11 @@ constexpr const char* kSharedFolder = "shared";
 constexpr const char* kPartialSuffix = ".partial";
 
 // Removes the temporary files that writes which never finished left in <data>/shared, and the
-// text of a share whose GIF is among them, each named in the log; returns how many were
-// removed. Only safe while no other game uses the folder: DataFolder_Lock runs it once the lock
-// is taken.
+// text of a share whose GIF never got its name, each named in the log; returns how many were
+// removed. A temporary file whose final name is there is a second name of that finished file:
+// only it goes. The text goes before its GIF's temporary file, so that a launch killed in
+// between leaves what the next one takes the same way. Only safe while no other game uses the
+// folder: DataFolder_Lock runs it once the lock is taken.
 int DataFolder_RemovePartials();
 
 // Creates one folder path with mode 0700, parents included. True when it exists afterwards.

@@ -3,6 +3,7 @@
 
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
+#include "Platform/Services/ShareSteps.h"
 #include "Platform/Services/WallClock.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -56,7 +58,7 @@ bool WriteTemporary(const Piece& piece, std::string* error) {
         reason = errno;
     }
     if (!ok) {
-        unlink(temp.c_str());
+        share_steps::Unlink(temp.c_str());
         *error = "cannot write " + piece.path + ": " + strerror(reason);
     }
     return ok;
@@ -66,19 +68,20 @@ bool WriteTemporary(const Piece& piece, std::string* error) {
 bool Publish(const Piece& piece, std::string* error) {
     const std::string temp = piece.Temporary();
     if (RenameNoReplace(temp.c_str(), piece.path.c_str()) != 0) {
-        *error = "cannot write " + piece.path + ": " + strerror(errno);
-        unlink(temp.c_str());
+        *error = "cannot write " + piece.path + ": " +
+                 (errno == ENOLCK ? "this file system can neither rename a file without replacing another "
+                                    "nor link it, and the data folder is not locked"
+                                  : strerror(errno));
+        share_steps::Unlink(temp.c_str());
         return false;
     }
     return true;
 }
 
-int (*gFlushFolder)(int fd) = &fsync;
-
 // Flushes the folder's entries (the renames) to the disk.
 bool SyncFolder(const std::string& folder, std::string* error) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && gFlushFolder(fd) == 0;
+    bool ok = fd >= 0 && share_steps::FlushFolder(fd) == 0;
     if (!ok)
         *error = "cannot flush " + folder + ": " + strerror(errno);
     if (fd >= 0)
@@ -145,14 +148,15 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
     for (int n = 0; n < count; n++) {
         if (!WriteTemporary(pieces[n], &r.error)) {
             for (int k = 0; k < n; k++)
-                unlink(pieces[k].Temporary().c_str());
+                share_steps::Unlink(pieces[k].Temporary().c_str());
             return Failed(r);
         }
     }
     for (int n = 0; n < count; n++) {
         if (!Publish(pieces[n], &r.error)) {
+            // The text goes before the GIF's temporary file, as the launch's clean-up would take them.
             for (int k = 0; k < count; k++)
-                unlink((k < n ? pieces[k].path : pieces[k].Temporary()).c_str());
+                share_steps::Unlink((k < n ? pieces[k].path : pieces[k].Temporary()).c_str());
             return Failed(r);
         }
     }
@@ -165,22 +169,42 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
     return r;
 }
 
-int RenameNoReplace(const char* from, const char* to, bool byLink) {
-    if (!byLink) {
-        const int result = renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-        if (result == 0 || errno != EINVAL)
-            return result;
-    }
-    // A file system without the flag: a second name is made, which fails on a name in use, and
-    // the first is removed.
-    if (link(from, to) != 0)
-        return -1;
-    unlink(from);
-    return 0;
+namespace {
+// How a file system says it has no such call or flag, as against the call failing on this file:
+// too old a kernel or C library, a sandbox that refuses the call, or a file system that cannot
+// (some FUSE mounts, virtual machines' shared folders, some network file systems).
+bool NoSuchWay(int error) {
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == EXDEV;
 }
+}  // namespace
 
-void Share_SetFolderFlush(int (*flush)(int fd)) {
-    gFlushFolder = flush ? flush : &fsync;
+int RenameNoReplace(const char* from, const char* to) {
+    if (share_steps::RenameNoReplace(from, to) == 0)
+        return 0;
+    if (!NoSuchWay(errno))
+        return -1;
+    // Without the flag: a second name is made, which fails on a name in use, and the first is
+    // removed.
+    if (share_steps::Link(from, to) == 0) {
+        share_steps::Unlink(from);
+        return 0;
+    }
+    if (!NoSuchWay(errno))
+        return -1;
+    // Without links either: a plain rename to a name seen free. Only a game writes into its data
+    // folder, and the folder's lock keeps any other game out while this one holds it.
+    if (!DataFolder_Locked()) {
+        errno = ENOLCK;
+        return -1;
+    }
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return share_steps::Rename(from, to);
 }
 
 }  // namespace plat

@@ -3,10 +3,11 @@
 //
 // A file only ever appears under its final name whole: each is written as <final>.partial,
 // flushed to the disk, then renamed (the text before the GIF, so a GIF always has its text),
-// and the folder is flushed after. A game killed meanwhile leaves .partial files only, or a text
-// whose GIF is still .partial; the next game on the data folder removes them when it takes the
-// folder's lock. A folder that cannot be flushed leaves the share written (the log says it may
-// not survive a power loss).
+// and the folder is flushed after. A game killed meanwhile leaves .partial files only, a text
+// whose GIF is still .partial, or a .partial that is a second name of its published file; the
+// next game on the data folder clears them when it takes the folder's lock (DataFolder.h), so
+// that no text is left without its GIF and no whole share is lost. A folder that cannot be
+// flushed leaves the share written (the log says it may not survive a power loss).
 #pragma once
 
 #include <cstddef>
@@ -25,10 +26,8 @@ ShareResult Share_Write(const std::string& text, const std::string& text2, const
 
 // Renames from to to, never taking the place of a file already there (-1 and EEXIST then). Where
 // the file system cannot rename so, the file is given its new name as a second link and the first
-// is removed; byLink takes that way on any file system (for tests).
-int RenameNoReplace(const char* from, const char* to, bool byLink = false);
-
-// For tests: what flushes the shared folder once the files are renamed (null: fsync).
-void Share_SetFolderFlush(int (*flush)(int fd));
+// is removed; where it cannot link either, it is renamed to the name once seen free, which only
+// the game holding the data folder's lock does (-1 and ENOLCK without it).
+int RenameNoReplace(const char* from, const char* to);
 
 }  // namespace plat

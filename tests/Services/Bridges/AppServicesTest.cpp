@@ -2,6 +2,7 @@
 // frame, web addresses (http and https only, no shell, only online), sharing into the data
 // folder, the data folder itself, user defaults and the reachability switch.
 #include "BridgeTestSupport.h"
+#include "ShareStepsSeam.h"
 
 #include "Platform/Services/AlertService.h"
 #include "Platform/Services/ConversionTracking.h"
@@ -422,22 +423,32 @@ TEST_F(Share, TheLaunchRemovesOnlyTemporaryFilesOfTheSharedFolder) {
 }
 
 // A share's file never takes the place of one already under its name, on a file system that
-// renames without replacing and on one that cannot (where a second link is made instead).
+// renames without replacing, on one that cannot (where a second link is made instead), and on one
+// that cannot link either (where a name seen free is taken under the data folder's lock).
 TEST_F(Share, AFileIsNeverRenamedOverAnother) {
-    ASSERT_TRUE(plat::DataFolder_Ensure());
+    std::string why;
+    ASSERT_EQ(plat::DataFolder_Lock(&why), plat::DataFolderLock::Taken) << why;
     const std::string from = DataPath("new.partial"), to = DataPath("share.gif");
-    for (bool byLink : {false, true}) {
+    struct Way {
+        const char* what;
+        int renameError, linkError;
+    };
+    for (const Way& way : {Way{"by a rename", 0, 0}, Way{"by a link", EINVAL, 0},
+                           Way{"by a rename to a free name", EINVAL, EPERM}}) {
         for (bool taken : {false, true}) {
-            SCOPED_TRACE(std::string(byLink ? "by a link" : "by a rename") + (taken ? ", name taken" : ""));
+            SCOPED_TRACE(std::string(way.what) + (taken ? ", name taken" : ""));
+            share_seam::Scope seam;
+            share_seam::Fail(share_seam::Step::RenameNoReplace, way.renameError);
+            share_seam::Fail(share_seam::Step::Link, way.linkError);
             unlink(to.c_str());
             WriteFile("new.partial", "new");
             if (taken)
                 WriteFile("share.gif", "earlier");
-            const int result = plat::RenameNoReplace(from.c_str(), to.c_str(), byLink);
-            const int why = errno;
+            const int result = plat::RenameNoReplace(from.c_str(), to.c_str());
+            const int error = errno;
             EXPECT_EQ(result, taken ? -1 : 0);
             if (taken) {
-                EXPECT_EQ(why, EEXIST);
+                EXPECT_EQ(error, EEXIST);
             }
             EXPECT_EQ(ReadFile(to), taken ? "earlier" : "new");
             EXPECT_EQ(access(from.c_str(), F_OK) == 0, taken);
@@ -449,13 +460,10 @@ TEST_F(Share, AFileIsNeverRenamedOverAnother) {
 // The files are renamed but the folder cannot be flushed: the share is there and kept, and the log
 // says it may not survive a power loss.
 TEST_F(Share, AFolderThatCannotBeFlushedKeepsTheShare) {
-    plat::Share_SetFolderFlush([](int) {
-        errno = EIO;
-        return -1;
-    });
+    share_seam::Scope seam;
+    share_seam::Fail(share_seam::Step::FlushFolder, EIO);
     const char gif[] = "GIF89a\x01\x00\x01\x00";
     const plat::ShareResult r = plat::Share_Write("text", "", gif, sizeof gif - 1);
-    plat::Share_SetFolderFlush(nullptr);
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(ReadFile(r.gifPath), std::string(gif, sizeof gif - 1));
     EXPECT_EQ(ReadFile(r.textPath), "text\n");
