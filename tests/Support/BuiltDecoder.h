@@ -1,11 +1,13 @@
 // The game's picture decoder as this build made it, for the tests whose friends' pictures go
 // through it. A test program is not beside the game's programs and finds them only through
 // SKARVO_PROGRAM_DIR, which ctest sets but a test program run by hand need not have: without it
-// every picture fails, and a test that waits for one waits for ever.
+// every picture fails, and a test that waits for one waits for ever. A program that uses this
+// compiles in DecoderChoice.cpp.
 #pragma once
 
+#include "DecoderChoice.h"
+
 #include "Platform/Programs/HelperPrograms.h"
-#include "Platform/Services/SocialProvider.h"
 
 #include <string>
 

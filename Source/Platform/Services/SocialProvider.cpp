@@ -6,6 +6,7 @@
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/MiniJson.h"
+#include "Platform/Services/PictureDecoderChoice.h"
 #include "Platform/Services/ServiceLog.h"
 
 #include <cerrno>
@@ -336,10 +337,6 @@ void SocialProvider_Set(ISocialProvider* provider) {
 
 namespace {
 
-std::mutex gDecoderMutex;
-std::string gDecoderProgram;  // empty: the one beside the game
-int gDecoderTimeLimit = kPictureTimeLimitSeconds;
-
 // The picture decoder is old and not hardened against hostile data (overflows, assertions).
 // Pictures come from outside, so they are screened and decoded by a program of its own, which
 // refuses any picture whose header claims more than the limits: whatever the data does to the
@@ -347,12 +344,9 @@ int gDecoderTimeLimit = kPictureTimeLimitSeconds;
 bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* height,
                      std::vector<unsigned char>* pixels, std::string* error) {
     ChildRun run;
-    {
-        std::lock_guard<std::mutex> lock(gDecoderMutex);
-        run.setup.args = {gDecoderProgram.empty() ? Child_ProgramPath(kPictureDecoderProgram)
-                                                  : gDecoderProgram};
-        run.timeLimitMs = gDecoderTimeLimit * 1000;
-    }
+    const std::string program = picture_decoder_choice::Program();
+    run.setup.args = {program.empty() ? Child_ProgramPath(kPictureDecoderProgram) : program};
+    run.timeLimitMs = picture_decoder_choice::TimeLimitSeconds() * 1000;
     if (run.setup.args[0].empty()) {
         *error = "cannot decode the picture: the game's own folder is not known, so neither is its decoder";
         return false;
@@ -399,12 +393,6 @@ bool DecodeInProgram(const unsigned char* data, size_t size, int* width, int* he
 }
 
 }  // namespace
-
-void DecodePicture_SetProgram(const std::string& path, int timeLimitSeconds) {
-    std::lock_guard<std::mutex> lock(gDecoderMutex);
-    gDecoderProgram = path;
-    gDecoderTimeLimit = timeLimitSeconds;
-}
 
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error) {

@@ -127,8 +127,6 @@ void SocialProvider_Set(ISocialProvider* provider);  // not owned; null = the lo
 // checked with zlib and bounded to 4096 x 4096 first.
 bool DecodePictureRGBA(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>* rgba,
                        std::string* error);
-// Tests: the decoder program to start instead of the game's own (empty: the game's own), and how
-// long the game waits for it.
-void DecodePicture_SetProgram(const std::string& path, int timeLimitSeconds = kPictureTimeLimitSeconds);
+// (Which decoder is started, and the wait: PictureDecoderChoice.h.)
 
 }  // namespace plat

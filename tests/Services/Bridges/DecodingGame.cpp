@@ -2,6 +2,8 @@
 // starts decoding a picture with a decoder that stays (a stand-in that writes its process id and
 // waits), and exits as soon as the decoder has written its id.
 // Usage: decoding_game <data folder> <file for the decoder's process id> <stand-in decoder>
+#include "../../Support/DecoderChoice.h"
+
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/SocialProvider.h"
 
