@@ -79,8 +79,15 @@ void JsonLinesAnalytics::Append(const std::string& line) {
             }
         }
     }
+    // A log that cannot be written is told once, until a line is written again.
+    const auto cannot = [&](const char* what, int why) {
+        if (!m_toldUnwritable)
+            SysLog("ANALYTICS: cannot %s %s: %s; events are not logged until it can be", what, m_path.c_str(),
+                   why ? strerror(why) : "nothing written");
+        m_toldUnwritable = true;
+    };
     if (fd < 0) {
-        SysLog("ANALYTICS: cannot open %s", m_path.c_str());
+        cannot("open", errno);
         return;
     }
     // One write per line so lines of two processes never interleave.
@@ -90,11 +97,13 @@ void JsonLinesAnalytics::Append(const std::string& line) {
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
-            SysLog("ANALYTICS: cannot write %s", m_path.c_str());
+            cannot("write", w < 0 ? errno : 0);
             break;
         }
         done += (size_t)w;
     }
+    if (done == l.size())
+        m_toldUnwritable = false;
     close(fd);
 }
 

@@ -26,7 +26,7 @@ public:
 // first moves it to <path>.1 (replacing the one there), and the line begins a new file. The newest
 // lines are kept, at most twice the limit in all. Where the file cannot be moved (<path>.1 a
 // folder, a folder that takes no new name), the line begins the file anew in its place instead,
-// the log saying so once.
+// the log saying so once. A file that cannot be written is told once too, until it can be.
 class JsonLinesAnalytics : public IAnalyticsSink {
 public:
     static constexpr size_t kDefaultLimit = size_t(512) << 10;
@@ -42,7 +42,8 @@ private:
     std::mutex m_mutex;
     std::string m_path;
     size_t m_limit;
-    bool m_toldBlocked = false;  // the log said the file cannot be moved aside, and it still cannot
+    bool m_toldBlocked = false;     // the log said the file cannot be moved aside, and it still cannot
+    bool m_toldUnwritable = false;  // the log said the file cannot be written, and no line was since
 };
 
 class RecordingAnalytics : public IAnalyticsSink {

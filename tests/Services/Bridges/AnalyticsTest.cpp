@@ -8,7 +8,9 @@
 #include "Services/FlurryLib.h"
 #include "Services/ServiceKeys.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
@@ -328,6 +330,32 @@ TEST_F(AnalyticsEvents, JsonLinesFileStaysCappedWhenItCannotBeMovedAside) {
         EXPECT_EQ(told(), 2) << "a new blockage was not told";
         c.clear(path);
     }
+}
+
+// A log that cannot be opened (a folder where the file goes) loses its lines and says so once, not
+// once a line; once it can be written it takes lines again, and a new failure is told again.
+TEST_F(AnalyticsEvents, AnUnwritableLogIsToldOnceUntilItCanBeWritten) {
+    ASSERT_TRUE(plat::DataFolder_Ensure());
+    const std::string path = DataPath("blocked.jsonl");
+    auto told = [&] {
+        int lines = 0;
+        for (const std::string& l : LogLines())
+            lines += l == "ANALYTICS: cannot open " + path + ": " + strerror(EISDIR) +
+                              "; events are not logged until it can be";
+        return lines;
+    };
+    plat::JsonLinesAnalytics log(path, 1000);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    for (int n = 0; n < 10; n++)
+        log.LogEvent("Lost", {}, false);
+    EXPECT_EQ(told(), 1);
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+    log.LogEvent("Kept", {}, false);
+    EXPECT_NE(ReadFile(path).find("\"name\":\"Kept\""), std::string::npos);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    log.LogEvent("Lost again", {}, false);
+    EXPECT_EQ(told(), 2);
 }
 
 TEST(JsonQuote, EscapesControlsAndReplacesBrokenUtf8) {
