@@ -8,6 +8,7 @@
 // keep each run short: the layout depends on the window's shape, not on its pixels.
 #include "../Support/SpawnToFiles.h"
 #include "../Support/TempFolder.h"
+#include "../Support/XGrab.h"
 #include "../Support/XServer.h"
 
 #include "Game/State/SaveState.h"
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <SOIL/SOIL.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,6 +46,9 @@ struct Size {
 };
 
 constexpr unsigned kAtTheAlert = ~0u;
+// How long the game's window may take to show a steady picture at its new size: far past what a
+// loaded machine takes for a frame.
+constexpr std::chrono::seconds kSteadyPictureBound(60);
 const char kAlertTitle[] = "Progress not saved";
 
 // What the test does to the window: a new size, or minimise and restore; at the start of a frame
@@ -124,29 +126,17 @@ bool ReadPicture(const std::string& path, Picture* out) {
 
 // The window's picture as the X server shows it.
 bool Grab(const XServer& x, unsigned long window, Picture* out) {
-    Display* display = XOpenDisplay(x.Display().c_str());
-    if (!display)
+    Grabbed shot;
+    if (!GrabWindow(x.Display(), window, GrabFrom::Window, &shot))
         return false;
-    XWindowAttributes a{};
-    XImage* image =
-        XGetWindowAttributes(display, window, &a) && a.width > 0 && a.height > 0
-            ? XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)
-            : nullptr;
-    if (image) {
-        out->width = a.width;
-        out->height = a.height;
-        out->rgb.clear();
-        for (int y = 0; y < a.height; y++)
-            for (int x = 0; x < a.width; x++) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                out->rgb.insert(out->rgb.end(),
-                                {static_cast<unsigned char>(pixel >> 16),
-                                 static_cast<unsigned char>(pixel >> 8), static_cast<unsigned char>(pixel)});
-            }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return image != nullptr;
+    out->width = shot.width;
+    out->height = shot.height;
+    out->rgb.clear();
+    for (unsigned long pixel : shot.pixels)
+        out->rgb.insert(out->rgb.end(),
+                        {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                         static_cast<unsigned char>(pixel)});
+    return true;
 }
 
 // How far two pictures of one size are apart, cell by cell: each 16 x 16 cell's mean colour in
@@ -374,15 +364,33 @@ protected:
                 const std::string box = x.TopLevelWindowNamed(c.box);
                 if (c.grabUnderTheBox) {
                     // The box moved off the game's window; the picture is taken once the game
-                    // has drawn it at its new size (no black edge) and it stays so.
+                    // has drawn it at its new size (no black edge) and it stays so, looked at
+                    // every few milliseconds for as long as a loaded machine may take.
                     ASSERT_TRUE(x.Xdotool({"windowmove", box, "2000", "1200"}).Ok());
                     const unsigned long id = strtoul(window.c_str(), nullptr, 10);
+                    const auto deadline = std::chrono::steady_clock::now() + kSteadyPictureBound;
                     Picture last, now;
-                    while (!Ended(pid) &&
-                           !(Grab(x, id, &now) && now.width == c.size.width && now.height == c.size.height &&
-                             !HasBlackEdge(now) && now.rgb == last.rgb))
-                        last = std::move(now);
-                    ASSERT_FALSE(Ended(pid)) << name << ": " << ReadFile(err);
+                    bool steady = false;
+                    std::string seen = "no picture";
+                    while (!Ended(pid) && std::chrono::steady_clock::now() < deadline) {
+                        if (Grab(x, id, &now)) {
+                            const bool sized = now.width == c.size.width && now.height == c.size.height;
+                            const bool edge = HasBlackEdge(now), same = now.rgb == last.rgb;
+                            steady = sized && !edge && same;
+                            if (steady)
+                                break;
+                            seen = std::to_string(now.width) + "x" + std::to_string(now.height) +
+                                   (edge ? ", a black edge" : "") +
+                                   (same ? ", unchanged" : ", still changing");
+                            last = now;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    ASSERT_TRUE(steady)
+                        << name << ": no steady picture of the game's window at " << c.size.width << "x"
+                        << c.size.height << (Ended(pid) ? " before the game ended" : " in the time allowed")
+                        << "; last seen: " << seen << "\n"
+                        << ReadFile(err);
                     m_grabs[name] = now;
                 }
                 // Return, sent to the box: moving the focus there would pause the game.
