@@ -496,11 +496,17 @@ void ShellApp::RedrawIfAsked() {
     if (!m_redraw || m_minimized || !controller || m_redrawFailed)
         return;
     m_redraw = false;
+    if (!ShellApp_Redraw([controller]() { controller->Redraw(); }))
+        m_redrawFailed = true;  // the box still waits
+}
+
+bool ShellApp_Redraw(const std::function<void()>& redraw) {
     try {
-        controller->Redraw();
-    } catch (...) {
-        m_redrawFailed = true;  // a game stopped by an error may not draw again: the box still waits
+        redraw();
+    } catch (const Exception&) {
+        return false;  // a game stopped by an error may not draw again
     }
+    return true;
 }
 
 // The hold of SKARVO_HOLD_FOR_RESIZE: the events that come meanwhile are handled as usual; the
