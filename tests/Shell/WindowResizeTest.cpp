@@ -305,7 +305,8 @@ protected:
 
     // Starts the game in a window of the given size on the test's X server, on the fixed step.
     pid_t Spawn(const XServer& x, const std::string& name, Size size, unsigned frames,
-                const std::string& script, const std::vector<Change>& changes, Network network) {
+                const std::string& script, const std::vector<Change>& changes, Network network,
+                const std::vector<std::string>& more = {}) {
         const std::string dir = m_root + "/" + name;
         std::vector<std::string> args = {
             kProgram,       "--fixed-step",
@@ -318,6 +319,7 @@ protected:
             args.push_back("--taps");
             args.push_back(script);
         }
+        args.insert(args.end(), more.begin(), more.end());
         std::string holds;
         for (const Change& c : changes)
             if (c.frame != kAtTheAlert)
@@ -506,6 +508,57 @@ TEST_F(WindowResize, ARoundMadeWideWhileItRunsIsLaidOutAsAStartAtThatSize) {
 TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
     ExpectLikeAStartAtTheNewSize("summary", {320, 480}, 830, "round.taps",
                                  {{780, {320, 694}}, {800, {360, 540}}});
+}
+
+// A run that its touch script drives on the fixed step pauses only where the script says: its
+// window minimised, or left for another window, while it runs (held at a frame until then, and
+// resized to go on) leaves it drawing every frame but those its script pauses.
+TEST_F(WindowResize, AScriptedFixedStepRunPausesOnlyWhereItsScriptSays) {
+    constexpr unsigned kFrames = 240, kHold = 200, kPause = 170, kResume = 180;
+    const std::string script = m_root + "/pause.taps";
+    std::ofstream(script) << kPause << " pause\n" << kResume << " resume\n";
+    Display* display = XOpenDisplay(m_x->Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    XStoreName(display, other, "another program");
+    XSync(display, False);
+    enum class Away { Minimised, OtherWindow };
+    const std::pair<const char*, Away> cases[] = {{"minimised", Away::Minimised},
+                                                  {"left for another window", Away::OtherWindow}};
+    for (const auto& [what, away] : cases) {
+        SCOPED_TRACE(what);
+        const std::string name = what[0] == 'm' ? "minimised" : "unfocused";
+        ASSERT_TRUE(PrepareDataFolder(name, {}, false));
+        const pid_t pid = Spawn(*m_x, name, {320, 480}, kFrames, script, {{kHold, {360, 540}}},
+                                Network::Offline, {"--stats"});
+        ASSERT_GT(pid, 0);
+        const std::string err = m_root + "/" + name + "/err.txt";
+        const std::string sign = "held for a change of the window at frame " + std::to_string(kHold);
+        while (ReadFile(err).find(sign) == std::string::npos && !Ended(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(Ended(pid)) << ReadFile(err);
+        const std::string window = m_x->ShownWindowOf(pid);
+        ASSERT_FALSE(window.empty());
+        if (away == Away::Minimised) {
+            ASSERT_TRUE(m_x->Minimise(window));
+        } else {
+            XMapRaised(display, other);
+            XSync(display, False);
+            ASSERT_TRUE(m_x->Xdotool({"windowfocus", "--sync", std::to_string(other)}).Ok());
+        }
+        ASSERT_TRUE(m_x->Resize(window, 360, 540));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+        XUnmapWindow(display, other);
+        XSync(display, False);
+        const std::string out = ReadFile(m_root + "/" + name + "/out.txt");
+        const size_t line = out.rfind("stats: ", out.find(" frames drawn"));
+        unsigned drawn = 0;
+        ASSERT_TRUE(line != std::string::npos && sscanf(out.c_str() + line, "stats: %u", &drawn) == 1) << out;
+        EXPECT_EQ(drawn, kFrames - (kResume - kPause)) << out;
+    }
+    XCloseDisplay(display);
 }
 
 // The screens a start shows at once or a short script reaches, each with the window changed while
