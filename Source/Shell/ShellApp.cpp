@@ -419,33 +419,36 @@ void ShellApp::PumpWindowEvents() {
 }
 
 // With a message box up (`boxUp`) the box takes the answer: touches go to nobody and the focus
-// moving to the box or back does not pause the game. A window uncovered or resized is to be drawn
-// again where the game draws no frames of its own (paused, or waiting for the box).
+// moving to the box or back does not pause the game. A run that its touch script drives on the
+// fixed step pauses only where the script says: the window's focus and minimising leave it as it
+// is. A window uncovered or resized is to be drawn again where the game draws no frames of its own
+// (paused, or waiting for the box).
 void ShellApp::HandleWindowEvent(const plat::WindowEvent& e, bool boxUp) {
+    const bool focusPauses = !boxUp && !(m_options.fixedStep && !m_options.tapsPath.IsEmpty());
     switch (e.kind) {
         case plat::WindowEventKind::Quit:
             m_quit = true;
             break;
         case plat::WindowEventKind::FocusLost:
-            if (!boxUp)
+            if (focusPauses)
                 Activate(false);
             break;
         case plat::WindowEventKind::Minimized:
             m_minimized = true;
-            if (!boxUp)
+            if (focusPauses)
                 Activate(false);
             break;
         case plat::WindowEventKind::FocusGained:
             if (boxUp)
                 m_redraw = true;
-            else if (!m_minimized)
+            else if (!m_minimized && focusPauses)
                 Activate(true);
             break;
         case plat::WindowEventKind::Restored:
             m_minimized = false;
             if (boxUp)
                 m_redraw = true;
-            else
+            else if (focusPauses)
                 Activate(true);
             break;
         case plat::WindowEventKind::Resized:
@@ -496,11 +499,17 @@ void ShellApp::RedrawIfAsked() {
     if (!m_redraw || m_minimized || !controller || m_redrawFailed)
         return;
     m_redraw = false;
+    if (!ShellApp_Redraw([controller]() { controller->Redraw(); }))
+        m_redrawFailed = true;  // the box still waits
+}
+
+bool ShellApp_Redraw(const std::function<void()>& redraw) {
     try {
-        controller->Redraw();
-    } catch (...) {
-        m_redrawFailed = true;  // a game stopped by an error may not draw again: the box still waits
+        redraw();
+    } catch (const Exception&) {
+        return false;  // a game stopped by an error may not draw again
     }
+    return true;
 }
 
 // The hold of SKARVO_HOLD_FOR_RESIZE: the events that come meanwhile are handled as usual; the

@@ -16,6 +16,11 @@
 // damaged or hostile directory, refused before anything is allocated for it.
 static const u64 kMaxInflateRatio = 1032;
 
+// The noun that goes with a count in a message: "1 byte", "2 bytes".
+static const char* Noun(u64 count, const char* one, const char* many) {
+    return count == 1 ? one : many;
+}
+
 const char* FilePackStream::NameProblem(const char* name) {
     if (name == nullptr || name[0] == 0)
         return "empty name";
@@ -185,7 +190,8 @@ bool FilePackStream::ReadDirectory(const char* packName, u32 entryCount, u32 fil
         return Fail("%s: directory claims %u entries, more than a pack holds (%u)", packName, entryCount,
                     (u32)MaxEntries);
     if ((u64)entryCount * (EntryFixedSize + 1) > length)
-        return Fail("%s: directory claims %u entries in %u bytes", packName, entryCount, length);
+        return Fail("%s: directory claims %u %s in %u %s", packName, entryCount,
+                    Noun(entryCount, "entry", "entries"), length, Noun(length, "byte", "bytes"));
 
     u32 at = 0;
     u32 dataEnd = HeaderSize + length;  // where the last entry's data ends
@@ -214,17 +220,20 @@ bool FilePackStream::ReadDirectory(const char* packName, u32 entryCount, u32 fil
             dataEnd = entry.offset + entry.storedSize;
         if ((u64)entry.size > (u64)entry.storedSize * kMaxInflateRatio + 1024 ||
             SizeProblem(entry.size) != nullptr)
-            return Fail("%s: size %u cannot come from %u stored bytes", name, entry.size, entry.storedSize);
+            return Fail("%s: size %u cannot come from %u stored %s", name, entry.size, entry.storedSize,
+                        Noun(entry.storedSize, "byte", "bytes"));
         i32 index = m_entries.AddTail(entry);
         m_names.Insert(name, &m_entries[index]);
         at += EntryFixedSize + nameLength;
     }
     // The count in the header is proved by the directory's length: nothing may be left over.
     if (at != length)
-        return Fail("%s: directory holds %u bytes past its %u entries", packName, length - at, entryCount);
+        return Fail("%s: directory holds %u %s past its %u %s", packName, length - at,
+                    Noun(length - at, "byte", "bytes"), entryCount, Noun(entryCount, "entry", "entries"));
     // What follows the last entry is no entry's: a pack ends with its last entry.
     if (dataEnd != fileSize)
-        return Fail("%s: %u bytes past the last entry's data (damaged pack)", packName, fileSize - dataEnd);
+        return Fail("%s: %u %s past the last entry's data (damaged pack)", packName, fileSize - dataEnd,
+                    Noun(fileSize - dataEnd, "byte", "bytes"));
     return true;
 }
 
@@ -314,7 +323,8 @@ bool FilePackStream::InflateEntry(PackEntry* entry, bool keep) {
     if (problem != nullptr) {
         if (keep)
             entry->data.Clear();
-        return Fail("%s: %s (%u bytes, zlib %d)", entry->name, problem, entry->size, result);
+        return Fail("%s: %s (%u %s, zlib %d)", entry->name, problem, entry->size,
+                    Noun(entry->size, "byte", "bytes"), result);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 // new size. A window destroyed from outside and a display that goes away are stops too.
 #include "../Support/SpawnToFiles.h"
 #include "../Support/TempFolder.h"
+#include "../Support/XGrab.h"
 #include "../Support/XServer.h"
 
 #include "Game/State/ByteSpanStream.h"
@@ -36,6 +37,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -187,40 +189,13 @@ double ShareDiffering(const Shares& a, const Shares& b, int by) {
 
 Shares SharesOnScreen(const XServer& x, unsigned long window) {
     Shares shares;
-    Display* display = XOpenDisplay(x.Display().c_str());
-    if (!display)
+    Grabbed shot;
+    if (!GrabWindow(x.Display(), window, GrabFrom::Screen, &shot))
         return shares;
-    XWindowAttributes a{};
-    Window child;
-    int left = 0, top = 0;
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes screen;
-    if (XGetWindowAttributes(display, window, &a) && XGetWindowAttributes(display, root, &screen) &&
-        XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child)) {
-        // What is on the screen of it (a window manager may have placed part of it off the screen).
-        a.width = std::min(a.width + std::min(left, 0), screen.width - std::max(left, 0));
-        a.height = std::min(a.height + std::min(top, 0), screen.height - std::max(top, 0));
-        left = std::max(left, 0);
-        top = std::max(top, 0);
-    }
-    if (a.width > 0 && a.height > 0) {
-        if (XImage* image = XGetImage(display, root, left, top, unsigned(a.width), unsigned(a.height),
-                                      AllPlanes, ZPixmap)) {
-            size_t black = 0, white = 0;
-            for (int y = 0; y < a.height; y++)
-                for (int x = 0; x < a.width; x++) {
-                    const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
-                    shares.pixels.push_back(pixel);
-                    black += pixel == 0;
-                    white += pixel == 0xFFFFFF;
-                }
-            const double all = double(a.width) * a.height;
-            shares.black = double(black) / all;
-            shares.white = double(white) / all;
-            XDestroyImage(image);
-        }
-    }
-    XCloseDisplay(display);
+    const size_t all = shot.pixels.size();
+    shares.black = double(std::count(shot.pixels.begin(), shot.pixels.end(), 0ul)) / double(all);
+    shares.white = double(std::count(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFul)) / double(all);
+    shares.pixels = std::move(shot.pixels);
     return shares;
 }
 
@@ -446,7 +421,7 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
     XServer x("1280x800x24");
     ASSERT_TRUE(x.Started()) << x.Error();
     if (std::string why = x.StartWindowManager(); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << "this test needs a window manager: " << why;
     // The save cannot be made (a folder where its temporary file goes): the game says so in an
     // alert once its resources are loaded, and waits for the player to close it.
     ASSERT_EQ(mkdir(m_data.c_str(), 0700), 0);
@@ -640,7 +615,7 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
         XServer x("640x480x24");
         ASSERT_TRUE(x.Started()) << x.Error();
         if (std::string why = x.StartWindowManager(); !why.empty())
-            GTEST_SKIP() << why;
+            FAIL() << "this test needs a window manager: " << why;
         const bool ends = c.then == Then::Stop || c.then == Then::Close;
         // --stats for the frame rate; its figures are worked out at the end, so a run whose end is
         // timed goes without.

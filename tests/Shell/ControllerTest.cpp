@@ -4,6 +4,8 @@
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
 #include "Shell/GameProcessiOS.h"
+#include "Shell/ShellApp.h"
+#include "Tessam/Exception.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Resources/ResourceLoader.h"
 #include "Tessam/Resources/ResourceScript.h"
@@ -13,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -169,6 +173,37 @@ TEST(Controller, TerminationCancelsALoadUnderWay) {
     EXPECT_EQ(loader->GetTaskCount(), 0);
     EXPECT_EQ(loader->FindResource("never"), nullptr);
     loader->SetEntryHook(nullptr, nullptr);
+}
+
+// A redraw under a message box: the engine's error (what stops a game, whose box may be the one
+// up) ends the redraws; any other exception is a fault of its own and is not swallowed.
+TEST(ShellRedraw, OnlyTheEnginesErrorIsTakenAsAGameThatCannotDrawAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> redraw;
+        bool drawn;
+        bool passesOn;
+    };
+    const Case cases[] = {
+        {"drawn", [] {}, true, false},
+        {"the engine's failure", [] { ThrowFailure("Tessam/Graphics/OpenGL/TextureGL", 1, "no texture"); },
+         false, false},
+        {"the engine's exception", [] { ThrowException("Tessam/Resources/ResourceLoader", 2, "no entry"); },
+         false, false},
+        {"a standard exception", [] { throw std::runtime_error("a fault"); }, false, true},
+        {"anything else", [] { throw 7; }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool drawn = false, passedOn = false;
+        try {
+            drawn = ShellApp_Redraw(c.redraw);
+        } catch (...) {
+            passedOn = true;
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(passedOn, c.passesOn);
+    }
 }
 
 }  // namespace

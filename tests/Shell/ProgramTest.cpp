@@ -451,13 +451,17 @@ TEST_F(Program, LaunchesToTheMainMenuAndShowsItInAScreenshot) {
 
 // A driver that takes only power-of-two textures (the extension hidden from Mesa) gets every
 // picture padded: the game starts and its menu looks as on a driver that takes any size, also
-// where a sprite's filter reaches across its atlas's edge into the repeat.
+// where a sprite's filter reaches across its atlas's edge into the repeat. Each run's driver is
+// first seen to take the sides it is meant to (a Mesa that ignored the setting would pad nothing).
 TEST_F(Program, TheMenuLooksTheSameOnADriverThatTakesOnlyPowerOfTwoTextures) {
     Picture menus[2];
     for (int run = 0; run < 2; run++) {
         SCOPED_TRACE(run ? "power-of-two textures only" : "any size");
         if (run)
             m_extraEnv = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two -GL_OES_texture_npot"};
+        const Outcome sides = Run({}, TEXTURE_SIDES);
+        ASSERT_EQ(sides.exitCode, 0) << sides.err;
+        EXPECT_EQ(sides.out, run ? "powers of two\n" : "any\n");
         const std::string shot = m_root + "/menu" + std::to_string(run) + ".png";
         Outcome o =
             Run({"--fixed-step", "--frames", "200", "--taps", Script("menu.taps"), "--screenshot", shot});

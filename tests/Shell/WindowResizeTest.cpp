@@ -8,6 +8,7 @@
 // keep each run short: the layout depends on the window's shape, not on its pixels.
 #include "../Support/SpawnToFiles.h"
 #include "../Support/TempFolder.h"
+#include "../Support/XGrab.h"
 #include "../Support/XServer.h"
 
 #include "Game/State/SaveState.h"
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <SOIL/SOIL.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,6 +46,9 @@ struct Size {
 };
 
 constexpr unsigned kAtTheAlert = ~0u;
+// How long the game's window may take to show a steady picture at its new size: far past what a
+// loaded machine takes for a frame.
+constexpr std::chrono::seconds kSteadyPictureBound(60);
 const char kAlertTitle[] = "Progress not saved";
 
 // What the test does to the window: a new size, or minimise and restore; at the start of a frame
@@ -124,29 +126,17 @@ bool ReadPicture(const std::string& path, Picture* out) {
 
 // The window's picture as the X server shows it.
 bool Grab(const XServer& x, unsigned long window, Picture* out) {
-    Display* display = XOpenDisplay(x.Display().c_str());
-    if (!display)
+    Grabbed shot;
+    if (!GrabWindow(x.Display(), window, GrabFrom::Window, &shot))
         return false;
-    XWindowAttributes a{};
-    XImage* image =
-        XGetWindowAttributes(display, window, &a) && a.width > 0 && a.height > 0
-            ? XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)
-            : nullptr;
-    if (image) {
-        out->width = a.width;
-        out->height = a.height;
-        out->rgb.clear();
-        for (int y = 0; y < a.height; y++)
-            for (int x = 0; x < a.width; x++) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                out->rgb.insert(out->rgb.end(),
-                                {static_cast<unsigned char>(pixel >> 16),
-                                 static_cast<unsigned char>(pixel >> 8), static_cast<unsigned char>(pixel)});
-            }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return image != nullptr;
+    out->width = shot.width;
+    out->height = shot.height;
+    out->rgb.clear();
+    for (unsigned long pixel : shot.pixels)
+        out->rgb.insert(out->rgb.end(),
+                        {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                         static_cast<unsigned char>(pixel)});
+    return true;
 }
 
 // How far two pictures of one size are apart, cell by cell: each 16 x 16 cell's mean colour in
@@ -315,7 +305,8 @@ protected:
 
     // Starts the game in a window of the given size on the test's X server, on the fixed step.
     pid_t Spawn(const XServer& x, const std::string& name, Size size, unsigned frames,
-                const std::string& script, const std::vector<Change>& changes, Network network) {
+                const std::string& script, const std::vector<Change>& changes, Network network,
+                const std::vector<std::string>& more = {}) {
         const std::string dir = m_root + "/" + name;
         std::vector<std::string> args = {
             kProgram,       "--fixed-step",
@@ -328,6 +319,7 @@ protected:
             args.push_back("--taps");
             args.push_back(script);
         }
+        args.insert(args.end(), more.begin(), more.end());
         std::string holds;
         for (const Change& c : changes)
             if (c.frame != kAtTheAlert)
@@ -374,15 +366,33 @@ protected:
                 const std::string box = x.TopLevelWindowNamed(c.box);
                 if (c.grabUnderTheBox) {
                     // The box moved off the game's window; the picture is taken once the game
-                    // has drawn it at its new size (no black edge) and it stays so.
+                    // has drawn it at its new size (no black edge) and it stays so, looked at
+                    // every few milliseconds for as long as a loaded machine may take.
                     ASSERT_TRUE(x.Xdotool({"windowmove", box, "2000", "1200"}).Ok());
                     const unsigned long id = strtoul(window.c_str(), nullptr, 10);
+                    const auto deadline = std::chrono::steady_clock::now() + kSteadyPictureBound;
                     Picture last, now;
-                    while (!Ended(pid) &&
-                           !(Grab(x, id, &now) && now.width == c.size.width && now.height == c.size.height &&
-                             !HasBlackEdge(now) && now.rgb == last.rgb))
-                        last = std::move(now);
-                    ASSERT_FALSE(Ended(pid)) << name << ": " << ReadFile(err);
+                    bool steady = false;
+                    std::string seen = "no picture";
+                    while (!Ended(pid) && std::chrono::steady_clock::now() < deadline) {
+                        if (Grab(x, id, &now)) {
+                            const bool sized = now.width == c.size.width && now.height == c.size.height;
+                            const bool edge = HasBlackEdge(now), same = now.rgb == last.rgb;
+                            steady = sized && !edge && same;
+                            if (steady)
+                                break;
+                            seen = std::to_string(now.width) + "x" + std::to_string(now.height) +
+                                   (edge ? ", a black edge" : "") +
+                                   (same ? ", unchanged" : ", still changing");
+                            last = now;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    ASSERT_TRUE(steady)
+                        << name << ": no steady picture of the game's window at " << c.size.width << "x"
+                        << c.size.height << (Ended(pid) ? " before the game ended" : " in the time allowed")
+                        << "; last seen: " << seen << "\n"
+                        << ReadFile(err);
                     m_grabs[name] = now;
                 }
                 // Return, sent to the box: moving the focus there would pause the game.
@@ -498,6 +508,57 @@ TEST_F(WindowResize, ARoundMadeWideWhileItRunsIsLaidOutAsAStartAtThatSize) {
 TEST_F(WindowResize, TheSummaryMadeTallAndBackIsLaidOutAsAStartAtThatSize) {
     ExpectLikeAStartAtTheNewSize("summary", {320, 480}, 830, "round.taps",
                                  {{780, {320, 694}}, {800, {360, 540}}});
+}
+
+// A run that its touch script drives on the fixed step pauses only where the script says: its
+// window minimised, or left for another window, while it runs (held at a frame until then, and
+// resized to go on) leaves it drawing every frame but those its script pauses.
+TEST_F(WindowResize, AScriptedFixedStepRunPausesOnlyWhereItsScriptSays) {
+    constexpr unsigned kFrames = 240, kHold = 200, kPause = 170, kResume = 180;
+    const std::string script = m_root + "/pause.taps";
+    std::ofstream(script) << kPause << " pause\n" << kResume << " resume\n";
+    Display* display = XOpenDisplay(m_x->Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    XStoreName(display, other, "another program");
+    XSync(display, False);
+    enum class Away { Minimised, OtherWindow };
+    const std::pair<const char*, Away> cases[] = {{"minimised", Away::Minimised},
+                                                  {"left for another window", Away::OtherWindow}};
+    for (const auto& [what, away] : cases) {
+        SCOPED_TRACE(what);
+        const std::string name = what[0] == 'm' ? "minimised" : "unfocused";
+        ASSERT_TRUE(PrepareDataFolder(name, {}, false));
+        const pid_t pid = Spawn(*m_x, name, {320, 480}, kFrames, script, {{kHold, {360, 540}}},
+                                Network::Offline, {"--stats"});
+        ASSERT_GT(pid, 0);
+        const std::string err = m_root + "/" + name + "/err.txt";
+        const std::string sign = "held for a change of the window at frame " + std::to_string(kHold);
+        while (ReadFile(err).find(sign) == std::string::npos && !Ended(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(Ended(pid)) << ReadFile(err);
+        const std::string window = m_x->ShownWindowOf(pid);
+        ASSERT_FALSE(window.empty());
+        if (away == Away::Minimised) {
+            ASSERT_TRUE(m_x->Minimise(window));
+        } else {
+            XMapRaised(display, other);
+            XSync(display, False);
+            ASSERT_TRUE(m_x->Xdotool({"windowfocus", "--sync", std::to_string(other)}).Ok());
+        }
+        ASSERT_TRUE(m_x->Resize(window, 360, 540));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+        XUnmapWindow(display, other);
+        XSync(display, False);
+        const std::string out = ReadFile(m_root + "/" + name + "/out.txt");
+        const size_t line = out.rfind("stats: ", out.find(" frames drawn"));
+        unsigned drawn = 0;
+        ASSERT_TRUE(line != std::string::npos && sscanf(out.c_str() + line, "stats: %u", &drawn) == 1) << out;
+        EXPECT_EQ(drawn, kFrames - (kResume - kPause)) << out;
+    }
+    XCloseDisplay(display);
 }
 
 // The screens a start shows at once or a short script reaches, each with the window changed while

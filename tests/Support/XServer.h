@@ -264,18 +264,22 @@ public:
 
     // Starts a window manager (openbox) on the server, which then stacks, decorates and focuses
     // windows as on a desktop; returns once it manages the screen. It ends with the server. Why it
-    // could not start, or empty.
+    // could not start (what is missing, or that it did not come up), or empty: a test that needs
+    // one fails with that, it does not skip.
     std::string StartWindowManager() {
         if (access("/usr/bin/openbox", X_OK) != 0)
             return "no openbox on this machine (tools/install-deps.sh installs it)";
+        if (!OnPath("xprop"))
+            return "no xprop on this machine, to see the window manager come up (tools/install-deps.sh "
+                   "installs it)";
         int rc = 0;
         const pid_t pid =
             SpawnToFiles({"/usr/bin/openbox", "--sm-disable"}, Environment(), "/dev/null", "/dev/null", &rc);
         if (pid < 0)
             return std::string("openbox did not start: ") + strerror(rc);
         m_manager = pid;
-        // Its sign: the root window names the window manager's own window. A manager that gives
-        // no sign in minutes never will.
+        // Its sign: the root window names the window manager's own window. One that gives no
+        // sign in a couple of minutes, far past its start on a loaded machine, never will.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kManagerBoundSeconds);
         for (;;) {
             if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id #") !=
@@ -389,7 +393,7 @@ private:
 
     pid_t m_pid = -1;
     int m_ready = -1;  // the server's standard output
-    static constexpr int kManagerBoundSeconds = 300;
+    static constexpr int kManagerBoundSeconds = 120;
     pid_t m_manager = -1;  // the window manager, when one was started
     std::string m_display, m_error, m_log;
 };

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -373,8 +374,22 @@ bool Window_ShowError(const char* title, const char* message, const std::functio
             if (ended.wait_for(lock, std::chrono::milliseconds(10), [&]() { return done; }))
                 break;
         }
-        if (whileUp)
+        if (!whileUp)
+            continue;
+        try {
             whileUp();
+        } catch (...) {
+            // What keeps the window drawn failed: the box goes, and the error goes on to the caller.
+            const std::exception_ptr failed = std::current_exception();
+            for (;;) {
+                Child_EndGroup(gAlertShown);
+                std::unique_lock<std::mutex> lock(mutex);
+                if (ended.wait_for(lock, std::chrono::milliseconds(10), [&]() { return done; }))
+                    break;
+            }
+            runner.join();
+            std::rethrow_exception(failed);
+        }
     }
     runner.join();
     while (gEndingAtOnce.load())

@@ -72,7 +72,7 @@ double Window_Seconds();
 // is a program of its own (skarvo-alert beside the game), which goes when the game goes. It
 // belongs to the game's window: it stays above it, centred on it. While it is up, `whileUp` (when
 // given) is called on this thread again and again, a few milliseconds apart: the game keeps its
-// window drawn meanwhile.
+// window drawn meanwhile; an exception out of it closes the box and goes on to the caller.
 bool Window_ShowError(const char* title, const char* message, const std::function<void()>& whileUp = {});
 // Closes the message box on screen, if one is, and every one shown from now on as soon as it is
 // up: a stop is under way and nobody is to be kept waiting for a press. Window_ShowError then

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -330,9 +332,10 @@ TEST_F(Social, PictureFetchDownToPremultipliedPixels) {
     EXPECT_EQ(out, nullptr);
 }
 
-// A decoder that cannot be started, fails, hangs (the game's wait is cut to 2 s here), is ended by
-// its processor-time limit or answers in part: the picture stays the placeholder, and the log has
-// one line saying why. A hung decoder is ended, not left behind.
+// A decoder that cannot be started, fails, hangs (the game's wait is cut to 2 s for it), is ended
+// by its processor-time limit or answers in part: the picture stays the placeholder, and the log has
+// one line saying why. The others run under the game's own wait, which no loaded machine reaches.
+// A hung decoder is ended, not left behind.
 TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
     WriteFile("social.json", kSocial);
     Login();
@@ -340,16 +343,20 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
     WriteFile("pics/1001.tga", Tga(200, 100, 50, 128));
     FakeMaker maker;
     FacebookLib::Instance()->SetTextureMaker(&maker);
-    const std::string pidPath = DataPath("decoder.pid");
+    // The hung decoder sleeps as a program of a name of its own, found by it among the processes.
+    const std::string sleeper = DataPath("hung-decoder");
+    ASSERT_EQ(symlink("/bin/sleep", sleeper.c_str()), 0);
+    constexpr int kHangBound = 2;
     struct Case {
         const char* what;
         std::string script;  // the stand-in decoder; empty: none
         std::string line;
+        int bound = plat::kPictureTimeLimitSeconds;  // how long the game waits for it
     };
     const Case cases[] = {
         {"missing", "", "cannot start " + DataPath("missing") + " (No such file or directory)"},
         {"crashes", "cat > /dev/null; kill -SEGV $$", "the decoder failed on it"},
-        {"hangs", "echo $$ > '" + pidPath + "'; exec sleep 600", "the decoder took longer than 2 s"},
+        {"hangs", "exec '" + sleeper + "' 600", "the decoder took longer than 2 s", kHangBound},
         {"spends its processor time", "ulimit -c 0; cat > /dev/null; kill -XCPU $$",
          "the decoder used more than 10 s of processor time"},
         {"half an answer", "cat > /dev/null; printf '\\002\\0\\0\\0\\002\\0\\0\\0abcd'",
@@ -363,7 +370,7 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
             WriteFile("decoder.sh", "#!/bin/sh\n" + c.script + "\n");
             ASSERT_EQ(chmod(program.c_str(), 0700), 0);
         }
-        plat::DecodePicture_SetProgram(program, 2);
+        plat::DecodePicture_SetProgram(program, c.bound);
         ITexture* before = reinterpret_cast<ITexture*>(&maker);
         ITexture* out = before;
         FacebookLib::Instance()->FetchPicture(1001, &out);
@@ -373,10 +380,14 @@ TEST_F(Social, APictureTheDecoderCannotDecodeStaysThePlaceholder) {
         EXPECT_EQ(CannotDecodeLines(), ++failures);
         EXPECT_TRUE(LogContains("SOCIAL: cannot decode the picture: " + c.line));
     }
-    int hung = 0;
-    std::ifstream(pidPath) >> hung;
-    ASSERT_GT(hung, 0);
-    EXPECT_NE(kill(hung, 0), 0) << "the hung decoder was left running";
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string command;
+        if (std::getline(cmdline, command, '\0') && command == sleeper)
+            left += " " + entry.path().filename().string();
+    }
+    EXPECT_EQ(left, "") << "the hung decoder was left running";
 }
 
 // A friend's picture whose header claims more than the limit (sides that made the decoder grow

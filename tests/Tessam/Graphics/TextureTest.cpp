@@ -9,9 +9,10 @@
 #include "Tessam/Graphics/Surface.h"
 #include "Tessam/Resources/ResourceLoader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -186,6 +187,86 @@ TEST_F(TextureTest, APictureRepeatsAcrossItsEdgesWhateverItsStorage) {
                    {int(std::lround(a.r + (b.r - a.r) * w)), int(std::lround(a.g + (b.g - a.g) * w)),
                     int(std::lround(a.b + (b.b - a.b) * w))});
     }
+}
+
+// Padded to powers of two, a PVR with mip levels gets every level of its padded base, each that
+// base's sides halved n times and each texel the mean of the 2 x 2 above it (the picture at the
+// scale the texture matrix maps to); without mip levels, the padded base alone. Packed 16-bit
+// pixels are averaged channel by channel. On the device, such a file loads to padded storage.
+TEST_F(TextureTest, APaddedPvrWithMipLevelsHasEveryLevelOfItsPaddedBase) {
+    const u64 kRGBA4444 = (u64(0x04040404) << 32) | 0x61626772u;
+    struct Case {
+        const char* name;
+        u64 format;
+        u32 width, height, mips, storedWidth, storedHeight;
+        size_t levels;
+    };
+    const Case cases[] = {
+        {"5 x 5, 3 levels", kRGBA8888, 5, 5, 3, 8, 8, 4},
+        {"6 x 3, 2 levels", kRGBA8888, 6, 3, 2, 8, 4, 4},
+        {"3 x 9, 4 levels, 16-bit", kRGBA4444, 3, 9, 4, 4, 16, 5},
+        {"5 x 5, no mip levels", kRGBA8888, 5, 5, 1, 8, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 bytes = c.format == kRGBA8888 ? 4 : 2;
+        std::vector<u8> pvr = PvrHeader(c.format, c.width, c.height, c.mips), base;
+        // Columns alternately dark and light, every level of the file as its level 0.
+        for (u32 level = 0; level < c.mips; ++level)
+            for (u32 y = 0; y < std::max(c.height >> level, 1u); ++y)
+                for (u32 x = 0; x < std::max(c.width >> level, 1u); ++x) {
+                    const std::vector<u8> texel =
+                        bytes == 4 ? std::vector<u8>{u8(x % 2 ? 200 : 10), 90, u8(y * 20), 255}
+                                   : std::vector<u8>{u8(x % 2 ? 0xF0 : 0x00), 0xF0};
+                    pvr.insert(pvr.end(), texel.begin(), texel.end());
+                    if (level == 0)
+                        base.insert(base.end(), texel.begin(), texel.end());
+                }
+        PVRHeaderInfo info{};
+        ASSERT_EQ(PVRTextureParse(pvr.data(), i32(pvr.size()), &info, nullptr), PVR_LOADED);
+        const std::vector<PVRLevel> levels = PVRPaddedLevels(pvr.data(), info, c.storedWidth, c.storedHeight);
+        ASSERT_EQ(levels.size(), c.levels);
+        EXPECT_EQ(levels[0].pixels,
+                  PadPicture(base.data(), c.width, c.height, bytes, c.storedWidth, c.storedHeight));
+        for (size_t n = 0; n < levels.size(); ++n) {
+            EXPECT_EQ(levels[n].width, std::max(c.storedWidth >> n, 1u)) << "level " << n;
+            EXPECT_EQ(levels[n].height, std::max(c.storedHeight >> n, 1u)) << "level " << n;
+            EXPECT_EQ(levels[n].pixels.size(), size_t(levels[n].width) * levels[n].height * bytes)
+                << "level " << n;
+        }
+        if (levels.size() > 1) {
+            // The first texel of level 1: a dark and a light column of the base's first two rows.
+            const std::vector<u8> first(levels[1].pixels.begin(), levels[1].pixels.begin() + bytes);
+            if (bytes == 4)
+                EXPECT_EQ(first, (std::vector<u8>{105, 90, 10, 255}));
+            else  // words 0xF000 and 0xF0F0: blue's 0x0 and 0xF make 7.5, rounded up
+                EXPECT_EQ(first, (std::vector<u8>{0x80, 0xF0}));
+        }
+        TextureGL* t = new TextureGL(c.name);
+        textures.push_back(t);
+        ASSERT_TRUE(t->CreateFromFileInMemory(pvr.data(), i32(pvr.size())));
+        EXPECT_EQ(t->GetStoredWidth(), TextureSide(i32(c.width)));
+        EXPECT_EQ(t->GetStoredHeight(), TextureSide(i32(c.height)));
+    }
+}
+
+// The power-of-two run (Mesa told to hide the extension) only means something where the driver
+// then takes nothing but power-of-two sides: otherwise it would pad nothing. Elsewhere there is
+// nothing to check.
+TEST_F(TextureTest, ADriverToldToHideAnySizeTexturesTakesOnlyPowersOfTwo) {
+    const char* told = getenv("MESA_EXTENSION_OVERRIDE");
+    if (!told || !strstr(told, "-GL_OES_texture_npot"))
+        GTEST_SKIP() << "Mesa is not told to hide GL_OES_texture_npot in this run";
+    EXPECT_FALSE(GLTable_HasExtension("GL_OES_texture_npot"));
+    EXPECT_FALSE(GLTable_HasExtension("GL_ARB_texture_non_power_of_two"));
+    EXPECT_FALSE(TextureGL::TakesAnySize());
+    EXPECT_EQ(TextureSide(5), 8);
+    std::vector<u8> bmp = SolidBmp(5, 3, 10, 200, 30);
+    TextureGL* t = new TextureGL("bmp");
+    textures.push_back(t);
+    ASSERT_TRUE(t->CreateFromFileInMemory(bmp.data(), i32(bmp.size())));
+    EXPECT_EQ(t->GetStoredWidth(), 8);
+    EXPECT_EQ(t->GetStoredHeight(), 4);
 }
 
 TEST_F(TextureTest, BadFilesEndInAFailureNeverACrash) {

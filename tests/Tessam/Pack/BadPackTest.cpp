@@ -218,7 +218,7 @@ TEST_F(BadPackTest, EveryHeaderByteChangedIsRefused) {
     FilePackStream pack;
     EXPECT_FALSE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size()));
     EXPECT_EQ(std::string(pack.GetLastError()),
-              path + ": directory holds " + std::to_string(16 + 6) + " bytes past its 1 entries");
+              path + ": directory holds " + std::to_string(16 + 6) + " bytes past its 1 entry");
     // The good header still opens, at every level the pack tool writes.
     for (u8 level = 0; level <= FilePackStream::MaxLevel; ++level) {
         std::vector<u8> bytes = good;
@@ -227,6 +227,29 @@ TEST_F(BadPackTest, EveryHeaderByteChangedIsRefused) {
         EXPECT_TRUE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << pack.GetLastError();
         EXPECT_EQ(pack.GetCompressionLevel(), level);
         EXPECT_EQ(pack.GetEntryCount(), 2);
+    }
+}
+
+// Bytes after the last entry's data are counted in the message, the noun agreeing with the count.
+TEST_F(BadPackTest, BytesPastTheLastEntryAreCountedInTheMessage) {
+    const std::vector<u8> good = Good().Finish(key);
+    const std::string path = At("tail.pack");
+    struct Case {
+        size_t extra;
+        const char* says;
+    };
+    const Case cases[] = {
+        {1, "1 byte past the last entry's data (damaged pack)"},
+        {2, "2 bytes past the last entry's data (damaged pack)"},
+        {4096, "4096 bytes past the last entry's data (damaged pack)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = good, tail = Pattern(c.extra, 5);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        WriteBytes(path, bytes);
+        FilePackStream pack;
+        EXPECT_FALSE(pack.Open(FilePath(path.c_str()), key.data(), (i32)key.size())) << c.extra;
+        EXPECT_EQ(std::string(pack.GetLastError()), path + ": " + c.says);
     }
 }
 

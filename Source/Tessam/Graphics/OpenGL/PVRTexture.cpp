@@ -58,6 +58,65 @@ u64 LevelBytes(const PixelsKind& kind, u32 w, u32 h) {
     return static_cast<u64>(w) * h * kind.bytes;
 }
 
+// A pixel's channels, the first first: bytes in memory order, or the fields of a little-endian
+// 16-bit word from its highest bits down (their widths are in the format word's high half).
+u32 ChannelBits(const PixelsKind& kind, int channel) {
+    return static_cast<u32>(kind.word >> (32 + 8 * channel)) & 0xFF;
+}
+
+void Unpack(const PixelsKind& kind, const u8* p, u32 channels[4]) {
+    u32 word = kind.bytes == 2 ? u32(p[0]) | (u32(p[1]) << 8) : 0, shift = 16;
+    for (int c = 0; c < 4; ++c) {
+        const u32 bits = ChannelBits(kind, c);
+        if (kind.bytes == 4) {
+            channels[c] = p[c];
+        } else {
+            shift -= bits;
+            channels[c] = (word >> shift) & ((1u << bits) - 1);
+        }
+    }
+}
+
+void Pack(const PixelsKind& kind, const u32 channels[4], u8* p) {
+    if (kind.bytes == 4) {
+        for (int c = 0; c < 4; ++c)
+            p[c] = static_cast<u8>(channels[c]);
+        return;
+    }
+    u32 word = 0, shift = 16;
+    for (int c = 0; c < 4; ++c) {
+        shift -= ChannelBits(kind, c);
+        word |= channels[c] << shift;
+    }
+    p[0] = static_cast<u8>(word);
+    p[1] = static_cast<u8>(word >> 8);
+}
+
+// The level below: each texel the mean of the 2 x 2 (2 x 1 where a side is down to 1) above it.
+PVRLevel HalveLevel(const PixelsKind& kind, const PVRLevel& above) {
+    PVRLevel level;
+    level.width = std::max(above.width / 2, 1u);
+    level.height = std::max(above.height / 2, 1u);
+    level.pixels.resize(static_cast<size_t>(level.width) * level.height * kind.bytes);
+    const u32 nx = above.width > 1 ? 2 : 1, ny = above.height > 1 ? 2 : 1;
+    for (u32 y = 0; y < level.height; ++y)
+        for (u32 x = 0; x < level.width; ++x) {
+            u32 sum[4] = {}, one[4];
+            for (u32 dy = 0; dy < ny; ++dy)
+                for (u32 dx = 0; dx < nx; ++dx) {
+                    const size_t at =
+                        (static_cast<size_t>(y * ny + dy) * above.width + x * nx + dx) * kind.bytes;
+                    Unpack(kind, above.pixels.data() + at, one);
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += one[c];
+                }
+            for (u32& c : sum)
+                c = (c + nx * ny / 2) / (nx * ny);
+            Pack(kind, sum, level.pixels.data() + (static_cast<size_t>(y) * level.width + x) * kind.bytes);
+        }
+    return level;
+}
+
 PVRResult Refuse(CString<char>* error, const char* text) {
     if (error)
         *error = text;
@@ -68,6 +127,19 @@ PVRResult Refuse(CString<char>* error, const char* text) {
 
 u64 PVRFormatWord(PVRPixels pixels) {
     return KindOf(pixels).word;
+}
+
+std::vector<PVRLevel> PVRPaddedLevels(const u8* data, const PVRHeaderInfo& info, u32 storedWidth,
+                                      u32 storedHeight) {
+    const PixelsKind& kind = KindOf(info.pixels);
+    std::vector<PVRLevel> levels(1);
+    levels[0].width = storedWidth;
+    levels[0].height = storedHeight;
+    levels[0].pixels =
+        PadPicture(data + info.dataOffset, info.width, info.height, kind.bytes, storedWidth, storedHeight);
+    while (info.mipCount > 1 && (levels.back().width > 1 || levels.back().height > 1))
+        levels.push_back(HalveLevel(kind, levels.back()));
+    return levels;
 }
 
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error) {
@@ -122,7 +194,7 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
     PVRResult r = PVRTextureParse(data, size, &info, error);
     if (r != PVR_LOADED)
         return r;
-    // On a device that takes only power-of-two sides each level is padded to them.
+    // On a device that takes only power-of-two sides the picture is padded to them.
     const u32 sw = static_cast<u32>(TextureSide(static_cast<i32>(info.width)));
     const u32 sh = static_cast<u32>(TextureSide(static_cast<i32>(info.height)));
     const bool pad = sw != info.width || sh != info.height;
@@ -151,24 +223,26 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
         return Refuse(error, "PVR: no texture name");
     gGL.BindTexture(GL_TEXTURE_2D, tex);
     gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const u8* p = data + info.dataOffset;
     const PixelsKind& kind = KindOf(info.pixels);
-    for (u32 level = 0; level < info.mipCount; ++level) {
-        const u32 w = std::max(info.width >> level, 1u), h = std::max(info.height >> level, 1u);
-        u64 bytes = LevelBytes(kind, w, h);
-        if (info.etc1) {
-            gGL.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_ETC1_RGB8_OES, GLsizei(w),
-                                     GLsizei(h), 0, static_cast<GLsizei>(bytes), p);
-        } else if (pad) {
-            const u32 lw = std::max(sw >> level, 1u), lh = std::max(sh >> level, 1u);
-            std::vector<u8> padded = PadPicture(p, w, h, kind.bytes, lw, lh);
+    if (pad) {
+        const std::vector<PVRLevel> levels = PVRPaddedLevels(data, info, sw, sh);
+        for (size_t level = 0; level < levels.size(); ++level)
             gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
-                           GLsizei(lw), GLsizei(lh), 0, kind.format, kind.type, padded.data());
-        } else {
-            gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
-                           GLsizei(w), GLsizei(h), 0, kind.format, kind.type, p);
+                           GLsizei(levels[level].width), GLsizei(levels[level].height), 0, kind.format,
+                           kind.type, levels[level].pixels.data());
+    } else {
+        const u8* p = data + info.dataOffset;
+        for (u32 level = 0; level < info.mipCount; ++level) {
+            const u32 w = std::max(info.width >> level, 1u), h = std::max(info.height >> level, 1u);
+            const u64 bytes = LevelBytes(kind, w, h);
+            if (info.etc1)
+                gGL.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_ETC1_RGB8_OES,
+                                         GLsizei(w), GLsizei(h), 0, static_cast<GLsizei>(bytes), p);
+            else
+                gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
+                               GLsizei(w), GLsizei(h), 0, kind.format, kind.type, p);
+            p += bytes;
         }
-        p += bytes;
     }
     gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                       info.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);

@@ -8,6 +8,8 @@
 #include "Tessam/CString.h"
 #include "Tessam/Types.h"
 
+#include <vector>
+
 enum PVRResult {
     PVR_NOT_PVR = 0,  // no version 3 magic: some other file format
     PVR_LOADED = 1,
@@ -27,6 +29,21 @@ struct PVRHeaderInfo {
 
 // The 64-bit pixel format words of the uncompressed formats, as the header stores them.
 u64 PVRFormatWord(PVRPixels pixels);
+
+// One level of a texture's storage: its sides and its pixels, rows packed, in the file's kind.
+struct PVRLevel {
+    u32 width = 0, height = 0;
+    std::vector<u8> pixels;
+};
+
+// The storage of a PVR of an uncompressed kind (parsed into `info`) padded to storedWidth x
+// storedHeight (see PadPicture): that padded base, and where the file has mip levels, every level
+// below it down to 1 x 1, each the mean of 2 x 2 texels of the one above. Level n is so the padded
+// base at its scale, storedWidth >> n by storedHeight >> n, its picture covering the share of it
+// that the texture matrix maps to; the file's own smaller levels (the picture's sides halved,
+// rounded down) would not, and would leave the chain short of its last levels.
+std::vector<PVRLevel> PVRPaddedLevels(const u8* data, const PVRHeaderInfo& info, u32 storedWidth,
+                                      u32 storedHeight);
 
 // Reads and checks the header and every level's size against `size`.
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error);

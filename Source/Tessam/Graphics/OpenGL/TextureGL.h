@@ -68,6 +68,10 @@ i32 TextureSide(i32 v);
 // A w x h picture of `bytes`-byte pixels (rows packed) laid into the top-left corner of a
 // storedW x storedH one. The columns past its right edge hold, in their first half, its columns
 // from the first on, and in their second half the columns that lead into its first; the rows
-// below likewise: a texture that repeats samples across either edge what it sampled unpadded
-// (a band of a single column, a side one short of a power of two, serves the right edge only).
+// below likewise. That serves the filter at the picture's edges, for texture coordinates from 0
+// to 1: a sample that reaches past its right (bottom) edge blends in its first columns (rows), and
+// one that reaches past its left (top) edge, round to the storage's far side, its last ones, as on
+// an unpadded texture that repeats (a band of a single column, a side one short of a power of two,
+// serves the right edge only). It does not make the picture tile: coordinates past 1 are scaled to
+// the storage, and run on into the band and past it rather than into the picture again.
 std::vector<u8> PadPicture(const u8* pixels, u32 w, u32 h, u32 bytes, u32 storedW, u32 storedH);
