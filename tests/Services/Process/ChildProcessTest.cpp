@@ -142,17 +142,18 @@ TEST(ChildProcess, TheProgramInheritsNothingButItsStandardDescriptors) {
     const size_t ignored = child.out.find("SigIgn:\t");
     ASSERT_NE(ignored, std::string::npos) << child.out;
     EXPECT_EQ(strtoull(child.out.c_str() + ignored + 8, nullptr, 16) & ((1ull << 31) - 1), 0u) << child.out;
-    // Its descriptors, as a shell lists them.
+    // Its descriptors, as a shell lists them: by a command of its own with no pipe, since a shell
+    // holds a pipeline's ends open while it starts the commands on either side.
     char ours[4096] = {};
     ASSERT_GT(readlink("/proc/self/fd/2", ours, sizeof ours - 1), 0);
     for (bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "errors ours");
-        plat::ChildRun run = Shell("ls /proc/$$/fd | tr '\\n' ' '; readlink /proc/$$/fd/2");
+        plat::ChildRun run = Shell("ls /proc/$$/fd; readlink /proc/$$/fd/2");
         run.setup.quietErrors = quiet;
         run.input = "some input";
         child = plat::Child_Run(run);
         EXPECT_TRUE(child.Succeeded());
-        EXPECT_EQ(child.out, std::string("0 1 2 ") + (quiet ? "/dev/null" : ours) + "\n");
+        EXPECT_EQ(child.out, std::string("0\n1\n2\n") + (quiet ? "/dev/null" : ours) + "\n");
     }
     close(open);
     sigaction(SIGUSR2, &was, nullptr);
