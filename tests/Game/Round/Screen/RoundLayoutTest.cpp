@@ -16,6 +16,7 @@
 #include "Tessam/Graphics/VertexBuffer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -407,6 +408,15 @@ TEST_P(RoundAtSize, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighest
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
                          [](const auto& info) { return layoutcheck::CaseName(info.param); });
 
+// The whole screen as last drawn, RGBA rows from the bottom.
+std::vector<u8> ReadScreen() {
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    gGL.Finish();
+    std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
+    gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
 // The pixels of a world rectangle as last drawn that are near white (every channel over 230).
 i32 WhitePixelsIn(const Vector3& a, const Vector3& b) {
     i32 x0, y0, x1, y1;
@@ -416,9 +426,7 @@ i32 WhitePixelsIn(const Vector3& a, const Vector3& b) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
     if (x1 <= x0 || y1 <= y0)
         return 0;
-    gGL.Finish();
-    std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
-    gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::vector<u8> rgba = ReadScreen();
     i32 white = 0;
     for (i32 y = y0; y < y1; ++y)
         for (i32 x = x0; x < x1; ++x) {
@@ -487,5 +495,65 @@ TEST_P(RoundAnchorsAtSize, TheBackButtonAndTheHeadUpDisplayKeepToTheWindowsEdges
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundAnchorsAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
                          [](const auto& info) { return layoutcheck::CaseName(info.param); });
+
+// A line of the crowd said where the fallen skater lies on the summary shows as many white
+// letter pixels as the same line said beside it: the bubbles stand over the skater, which hid
+// part of the second line once.
+TEST_F(RoundTest, TheCrowdsLinesStandOverTheFallenSkater) {
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    PlayUntilSummary(1);
+    Frame(30);
+    // Where the skater lies, as drawn: the middle of the pixels that change when its picture is
+    // drawn transparent.
+    Draw();
+    const std::vector<u8> shown = ReadScreen();
+    Sprite& body = m_ui->GetSkater().skaterSprite;
+    body.SetAlpha(0.0f);
+    RoundWorld::GetVertexBuffer()->ResetStream();
+    Draw();
+    const std::vector<u8> hidden = ReadScreen();
+    body.SetAlpha(1.0f);
+    RoundWorld::GetVertexBuffer()->ResetStream();
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    f32 sumX = 0.0f, sumY = 0.0f;
+    i32 changed = 0;
+    for (i32 i = 0; i < w * h; ++i) {
+        const u8* a = &shown[static_cast<size_t>(i) * 4];
+        const u8* b = &hidden[static_cast<size_t>(i) * 4];
+        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60) {
+            sumX += static_cast<f32>(i % w);
+            sumY += static_cast<f32>(h - 1 - i / w);
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 200) << "no skater drawn";
+    // Screen pixels to world units (the area is centred in the window).
+    const f32 unit = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
+    const Vector3 skater((sumX / static_cast<f32>(changed) - static_cast<f32>(w) / 2.0f) / unit,
+                         (sumY / static_cast<f32>(changed) - static_cast<f32>(h) / 2.0f) / unit, 0.0f);
+    Speech& line = m_ui->GetBubbles()[1];
+    // The white letters of the line with its centre at `centre`, the summary drawn as it plays.
+    auto whiteLetters = [&](const Vector3& centre) {
+        // Said at the origin to measure where its line stands from where it is said, then where
+        // its line's middle falls on the centre.
+        line.Say(L"Next time!", Vector3(0.0f, 0.0f, 0.0f), 0, 0, 6.0f, 0.0f);
+        const Rect first = LineRect(line);
+        const Vector3 at(centre.x - (first.x0 + first.x1) / 2.0f, centre.y - (first.y0 + first.y1) / 2.0f,
+                         0.0f);
+        line.Say(L"Next time!", at, 0, 0, 6.0f, 0.0f);
+        Frame(40);
+        EXPECT_GT(line.alpha, 0.99f);
+        const Rect r = LineRect(line);
+        Draw();
+        const i32 white = WhitePixelsIn(Vector3(r.x0, r.y0, 0.0f), Vector3(r.x1, r.y1, 0.0f));
+        RoundWorld::GetVertexBuffer()->ResetStream();
+        return white;
+    };
+    const i32 overSkater = whiteLetters(skater);
+    const i32 beside = whiteLetters(skater + Vector3(skater.x < 0.0f ? 200.0f : -200.0f, 0.0f, 0.0f));
+    EXPECT_GT(beside, 40) << "the line does not show";
+    EXPECT_GE(overSkater, beside - beside / 20) << "the skater hides the line";
+}
 
 }  // namespace
