@@ -42,6 +42,11 @@ void GameUI::Draw(Renderer* r) {
     m_fever.Draw(r);
     m_crowd[1].Draw(r);
     m_background.DrawFrontLayer(r);
+    // While it rides, the skater the player times the taps by stands over what the crowd says;
+    // once it has fallen, the fall's lines stand over it.
+    const bool fallen = m_state == kStateEnding || m_state == kStateSummary;
+    if (!fallen)
+        DrawBubbles(r);
 
     // Under the skater while it stands in the game area; over the window's frame where it
     // stands on it (a window taller than the area), which the skater never reaches.
@@ -51,8 +56,8 @@ void GameUI::Draw(Renderer* r) {
 
     m_skater.Draw(r);
     m_crowd[0].Draw(r);
-    // What the crowd says stands over the skater, fallen or riding past its speakers.
-    DrawBubbles(r);
+    if (fallen)
+        DrawBubbles(r);
     // Over the skater and the front crowd it names a trick of, never hidden by them.
     DrawTrickPopup(r);
     // The window's frame hides whatever of the stage reaches beside the game area (the stadium's
