@@ -42,7 +42,11 @@ void GameUI::Draw(Renderer* r) {
     m_fever.Draw(r);
     m_crowd[1].Draw(r);
     m_background.DrawFrontLayer(r);
-    DrawBubbles(r);
+    // While it rides, the skater the player times the taps by stands over what the crowd says;
+    // once it has fallen, the fall's lines stand over it.
+    const bool fallen = m_state == kStateEnding || m_state == kStateSummary;
+    if (!fallen)
+        DrawBubbles(r);
 
     // Under the skater while it stands in the game area; over the window's frame where it
     // stands on it (a window taller than the area), which the skater never reaches.
@@ -52,11 +56,13 @@ void GameUI::Draw(Renderer* r) {
 
     m_skater.Draw(r);
     m_crowd[0].Draw(r);
+    if (fallen)
+        DrawBubbles(r);
     // Over the skater and the front crowd it names a trick of, never hidden by them.
     DrawTrickPopup(r);
-    // The window's frame hides whatever of the stage reaches beside the game area; the tint
-    // covers the whole window.
-    MenuBackground::DrawWindowFrame(r);
+    // The window's frame hides whatever of the stage reaches beside the game area (the stadium's
+    // crowd there is its own); the tint covers the whole window.
+    m_background.DrawWindowFrame(r);
     if (hudOnFrame)
         DrawHud(r);
     m_flash.Draw(r);

@@ -32,20 +32,23 @@ Back::OwnedBuffer::~OwnedBuffer() {
 Back::Back() : m_vb(nullptr) {}
 
 // Vertices for one frame of either backdrop: the layers, the stadium's pictures, beams, stars
-// and crowd. A wide screen has more columns of spectators than the usual buffer holds.
-static i32 VertexCountFor(const Vector3& a, const Vector3& b) {
-    i32 columns = Stadium::CrowdColumnsFor(b.x - a.x);
-    i32 quads = 2 + 2 + Stadium::kBeamCount + Stadium::kStarCount + Stadium::kCrowdRows * columns;
+// and crowd (over the area and beside it). A wide window has more spectators than the usual
+// buffer holds.
+static i32 VertexCountFor() {
+    Vector3 a, b;
+    GetWindowRect(CameraView(gViewTransform), a, b);
+    i32 quads = 2 + 2 + Stadium::kBeamCount + Stadium::kStarCount + Stadium::CrowdCapacityFor(b.x - a.x);
     i32 needed = 4 * quads + 4;
     return needed > Back::kVertexCount ? needed : Back::kVertexCount;
 }
 
 void Back::Setup(VertexBuffer* vb) {
     GetVisibleScreenRect(gViewTransform, m_corners[0], m_corners[1]);
+    FollowWindow(m_window[0], m_window[1]);
     bool firstSetup = false;
     // A buffer outgrown by a wider screen is replaced once every sprite has left it.
     VertexBuffer* outgrown = nullptr;
-    i32 needed = VertexCountFor(m_corners[0], m_corners[1]);
+    i32 needed = VertexCountFor();
     if (vb && vb != m_vb) {
         m_vb = vb;
     } else if (!m_vb || (m_vb == m_owned.vb && m_vb->GetVertexCount() < needed)) {
@@ -128,6 +131,10 @@ void Back::Draw(Renderer* renderer) {
     DrawWindowFrame(renderer);
 }
 
+void Back::DrawWindowFrame(Renderer* renderer) {
+    MenuBackground::DrawWindowFrame(renderer, IsStadiumSelected() ? &m_stadium : nullptr);
+}
+
 void Back::DrawBackLayer(Renderer* renderer) {
     DrawLayer(renderer, kBackLayer);
 }
@@ -144,15 +151,20 @@ static bool WiderThanGameArea(const Transform& view, Vector3& wa, Vector3& wb, V
 }
 
 void Back::Update(f32 dt) {
-    Vector3 a = m_corners[0], b = m_corners[1];
-    if (m_vb && FollowGameArea(a, b)) {
+    Vector3 a = m_corners[0], b = m_corners[1], wa = m_window[0], wb = m_window[1];
+    // A window grown wider than the largest area leaves the area as it was, not the crowd beside it.
+    const bool areaMoved = FollowGameArea(a, b);
+    const bool windowMoved = FollowWindow(wa, wb);
+    if (m_vb && (areaMoved || windowMoved)) {
         // A resized window. A buffer of its own that the wider crowd outgrows is made again by a
         // new set-up; otherwise the layers and the stadium move to the new area as they are.
-        if (m_vb == m_owned.vb && m_vb->GetVertexCount() < VertexCountFor(a, b)) {
+        if (m_vb == m_owned.vb && m_vb->GetVertexCount() < VertexCountFor()) {
             Setup(nullptr);
         } else {
             m_corners[0] = a;
             m_corners[1] = b;
+            m_window[0] = wa;
+            m_window[1] = wb;
             m_frontLayer.SetPosition(Vector3(0.0f, b.y, 0.0f));
             m_stadium.FitGameArea(m_vb, a, b);
         }
@@ -160,7 +172,7 @@ void Back::Update(f32 dt) {
     m_stadium.Update(dt);
     // The skin's band is loaded by the first update in a window wider than the game area, before
     // the frame that draws it; a portrait window never loads it.
-    Vector3 wa, wb, ga, gb;
+    Vector3 ga, gb;
     if (!IsStadiumSelected() && GetSkinTextures()[kSkinBand].texture == nullptr &&
         WiderThanGameArea(CameraView(gViewTransform), wa, wb, ga, gb))
         LoadSkinBand();
@@ -229,8 +241,9 @@ void Frame::GetStripRect(i32 i, Vector3& a, Vector3& b) const {
     b = a + Vector3(s.GetSize()[0], s.GetSize()[1], 0.0f);
 }
 
-void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
+void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium) {
     m_stripCount = 0;
+    m_wingsAfter = -1;
     if (vb == nullptr)
         return;
     Transform view = CameraView(gViewTransform);
@@ -267,14 +280,18 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
         AddStrip(vb, EdgeColumn(band, static_cast<i32>(wing), 0.0f, 1.0f), Vector3(wa.x, top, 0.0f),
                  Vector3(ga.x - left, bottom, 0.0f));
     } else if (ga.x > wa.x || gb.x < wb.x) {
-        // Wider than the area, no band: the outermost columns, each picture over its own height.
-        for (i32 side = 0; side < 2; ++side) {
-            f32 x0 = side == 0 ? wa.x : gb.x;
-            f32 x1 = side == 0 ? ga.x : wb.x;
-            AddStrip(vb, EdgeColumn(back, side == 0 ? kEdgeLine : back.width - 1 - kEdgeLine, 0.0f, 1.0f),
-                     Vector3(x0, backTop, 0.0f), Vector3(x1, backTop + static_cast<f32>(back.height), 0.0f));
-            AddStrip(vb, EdgeColumn(front, side == 0 ? kEdgeLine : front.width - 1 - kEdgeLine, 0.0f, 1.0f),
-                     Vector3(x0, frontTop, 0.0f), Vector3(x1, gb.y, 0.0f));
+        // Wider than the area, no band: the outermost columns, each picture over its own height,
+        // the back ones first; the stadium's crowd beside the area stands between them.
+        for (i32 layer = 0; layer < 2; ++layer) {
+            const SpriteAnimation& p = layer == 0 ? back : front;
+            const f32 top = layer == 0 ? backTop : frontTop;
+            const f32 bottom = layer == 0 ? backTop + static_cast<f32>(back.height) : gb.y;
+            AddStrip(vb, EdgeColumn(p, kEdgeLine, 0.0f, 1.0f), Vector3(wa.x, top, 0.0f),
+                     Vector3(ga.x, bottom, 0.0f));
+            AddStrip(vb, EdgeColumn(p, p.width - 1 - kEdgeLine, 0.0f, 1.0f), Vector3(gb.x, top, 0.0f),
+                     Vector3(wb.x, bottom, 0.0f));
+            if (layer == 0)
+                m_wingsAfter = m_stripCount;
         }
     }
     if (ga.y > wa.y || gb.y < wb.y) {
@@ -294,8 +311,11 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb) {
         return;
     Transform saved = renderer->GetTransform(TRANSFORM_VIEW);
     renderer->SetTransform(TRANSFORM_VIEW, view);
-    for (i32 i = 0; i < m_stripCount; ++i)
+    for (i32 i = 0; i < m_stripCount; ++i) {
+        if (i == m_wingsAfter && stadium)
+            stadium->DrawWings(renderer);
         m_strips[i].Draw(renderer);
+    }
     renderer->SetTransform(TRANSFORM_VIEW, saved);
 }
 
@@ -315,9 +335,9 @@ FrameOnShow::~FrameOnShow() {
     gFrameVertices = m_previousVb;
 }
 
-void DrawWindowFrame(Renderer* renderer) {
+void DrawWindowFrame(Renderer* renderer, Stadium* stadium) {
     if (gFrameOnShow)
-        gFrameOnShow->Draw(renderer, gFrameVertices);
+        gFrameOnShow->Draw(renderer, gFrameVertices, stadium);
 }
 
 }  // namespace MenuBackground

@@ -24,6 +24,8 @@ public:
     void Draw(Renderer* renderer) override;
     void DrawBackLayer(Renderer* renderer);
     void DrawFrontLayer(Renderer* renderer);
+    // The window's frame on show, with this backdrop's stadium crowd beside the area.
+    void DrawWindowFrame(Renderer* renderer);
     void Update(f32 dt);
     void PostUpdate();
 
@@ -49,6 +51,7 @@ private:
     Sprite m_frontLayer;
     Stadium m_stadium;
     Vector3 m_corners[2];
+    Vector3 m_window[2];
 };
 
 // The frame around the game area, where the window is wider or taller than the area (see
@@ -64,7 +67,9 @@ public:
     static constexpr i32 kStripCount = 4;
 
     // Draws the frame from vb (null: nothing); strips of a backdrop not loaded yet are left out.
-    void Draw(Renderer* renderer, VertexBuffer* vb);
+    // Beside a wider area with the stadium selected, the stadium's crowd beside the area (when
+    // one is given) stands on the stretched stands, behind the stretched ramp front.
+    void Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium = nullptr);
     // The strips of the last draw (for tests): their count, and each one's world rectangle.
     i32 GetStripCount() const { return m_stripCount; }
     void GetStripRect(i32 i, Vector3& a, Vector3& b) const;
@@ -74,6 +79,7 @@ private:
 
     Sprite m_strips[kStripCount];
     i32 m_stripCount = 0;
+    i32 m_wingsAfter = -1;  // the strip the stadium's wings are drawn before (-1: none)
 };
 
 // The frame the scene puts on show while it draws its screens, one drawing at a time. A screen
@@ -93,8 +99,9 @@ private:
     VertexBuffer* m_previousVb;
 };
 
-// Draws the frame on show (nothing when none is).
-void DrawWindowFrame(Renderer* renderer);
+// Draws the frame on show (nothing when none is), with the stadium's crowd beside the area when
+// a stadium is given and selected.
+void DrawWindowFrame(Renderer* renderer, Stadium* stadium = nullptr);
 
 // The selected backdrop's pictures: [0] the back one (centred on the world's origin), [1] the
 // front one (its bottom edge on the game area's bottom edge), [2] its band (all zeros for the

@@ -5,6 +5,7 @@
 #include "Game/UI/AnimationCuts.h"
 #include "Tessam/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,8 +16,10 @@ constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr i32 kSheetColumns = 7;
 constexpr i32 kSheetRows = 4;
 constexpr u32 kSheetCellsUsed = 25;
-constexpr f32 kColumnSpacing = 30.0f;
-constexpr f32 kColumnsPerWidth = 28.0f;  // one column for each 28 units of screen width
+constexpr f32 kColumnSpacing = 30.0f;  // at least this far apart in a row
+constexpr f32 kSideJitter = 12.0f;     // up to this far either way from its column
+// A window of any shape holds at most this many columns in a row (wider apart beyond that).
+constexpr i32 kMaxColumns = 256;
 constexpr f32 kRowSpacing = 39.0f;
 constexpr f32 kFirstRowY = -109.0f;
 constexpr i32 kHopRise = 2;  // units (and pixels) a member rises while it hops
@@ -59,8 +62,9 @@ Stadium::Stadium()
     : m_transform(Transform::Identity()),
       m_beamOrigin(kBeamOrigin),
       m_beamSpacing(kBeamSpacing),
-      m_crowdColumns(0),
-      m_crowdLeftover(0.0f),
+      m_areaCrowdCount(0),
+      m_crowdAreaWidth(0.0f),
+      m_crowdWindowWidth(0.0f),
       m_time(0.0f),
       m_starAccumulator(0.0f),
       m_flashTimer(0.0f),
@@ -103,36 +107,80 @@ void Stadium::Setup(VertexBuffer* vb) {
 void Stadium::FitGameArea(VertexBuffer* vb, const Vector3& a, const Vector3& b) {
     m_frontPosition = Vector3(0.0f, b.y, 0.0f);
     m_front.SetPosition(m_frontPosition);
-    if (CrowdColumnsFor(b.x - a.x) != m_crowdColumns)
+    Vector3 wa, wb;
+    GetWindowRect(CameraView(gViewTransform), wa, wb);
+    if (b.x - a.x != m_crowdAreaWidth || wb.x - wa.x != m_crowdWindowWidth)
         SetupCrowd(vb, a, b);
 }
 
-i32 Stadium::CrowdColumnsFor(f32 w) {
-    return w > 0.0f ? static_cast<i32>(w / kColumnsPerWidth) : 0;
+i32 Stadium::CrowdCapacityFor(f32 w) {
+    // The area's block and two wings, each at most one column more than its width makes.
+    const i32 columns = w > 0.0f ? static_cast<i32>(w / kColumnSpacing) + 3 : 3;
+    return kCrowdRows * (columns < 3 * kMaxColumns ? columns : 3 * kMaxColumns);
+}
+
+Stadium::Columns Stadium::CrowdColumnsIn(f32 x0, f32 x1, f32 figureWidth) {
+    const f32 room = x1 - x0 - figureWidth;  // where the centres may lie, less a figure's width
+    if (!(room >= 0.0f) || figureWidth <= 0.0f)
+        return {0, 0.0f, 0.0f};
+    const f32 first = x0 + figureWidth / 2.0f;
+    const f32 more = std::floor(room / kColumnSpacing);
+    const i32 count =
+        1 + (more < static_cast<f32>(kMaxColumns - 1) ? static_cast<i32>(more) : kMaxColumns - 1);
+    if (count == 1)
+        return {1, first + room / 2.0f, 0.0f};
+    return {count, first, room / static_cast<f32>(count - 1)};
 }
 
 void Stadium::SetupCrowd(VertexBuffer* vb, const Vector3& a, const Vector3& b) {
     m_crowd.RemoveAll();
+    m_areaCrowdCount = 0;
+    // The window shares the area's centre.
+    Vector3 wa, wb;
+    GetWindowRect(CameraView(gViewTransform), wa, wb);
+    m_crowdAreaWidth = b.x - a.x;
+    m_crowdWindowWidth = wb.x - wa.x;
+    const f32 centre = (a.x + b.x) / 2.0f;
+    wa.x = centre - m_crowdWindowWidth / 2.0f;
+    wb.x = centre + m_crowdWindowWidth / 2.0f;
     SpriteAnimation sheet = GridAnimation(GetSpriteRect("crowd"), kSheetColumns, kSheetRows);
-    f32 w = b.x - a.x;
-    m_crowdColumns = CrowdColumnsFor(w);
-    m_crowdLeftover = w - kColumnSpacing * static_cast<f32>(m_crowdColumns);
     // A missing or too small sheet has cells without pixels: no crowd rather than empty quads.
     if (sheet.width <= 0 || sheet.height <= 1) {
         DebugPrint("Stadium: the crowd sheet has no cells (%d x %d); no crowd\n", sheet.width, sheet.height);
         return;
     }
-    f32 cellWidth = static_cast<f32>(sheet.width);
-    m_random.Seed(m_seed);  // the same crowd whenever the window is back at a width
+    m_random.Seed(m_seed);  // the same crowd whenever the window is back at a size
+    // The area's block first, so that its people are the same whatever lies beside it.
+    AddCrowdBlock(vb, sheet, a.x, b.x);
+    m_areaCrowdCount = m_crowd.GetCount();
+    if (wa.x < a.x)
+        AddCrowdBlock(vb, sheet, wa.x, a.x);
+    if (wb.x > b.x)
+        AddCrowdBlock(vb, sheet, b.x, wb.x);
+}
+
+void Stadium::AddCrowdBlock(VertexBuffer* vb, const SpriteAnimation& sheet, f32 x0, f32 x1) {
+    const f32 figureWidth = static_cast<f32>(sheet.width);
+    const Columns columns = CrowdColumnsIn(x0, x1, figureWidth);
+    if (columns.count < 1)
+        return;
+    const f32 lowest = columns.first;
+    const f32 highest = columns.first + columns.step * static_cast<f32>(columns.count - 1);
     for (i32 k = 0; k < kCrowdRows; ++k) {
-        for (i32 i = 0; i < m_crowdColumns; ++i) {
+        // Odd rows sit between the even rows' figures, one fewer of them (a one-column block
+        // keeps its column in every row).
+        const bool between = k % 2 == 1 && columns.count > 1;
+        const i32 n = between ? columns.count - 1 : columns.count;
+        const f32 start = lowest + (between ? columns.step / 2.0f : 0.0f);
+        for (i32 i = 0; i < n; ++i) {
             CrowdMember& m = m_crowd.AddDefault();
             i32 cell = static_cast<i32>(m_random.Range(0, kSheetCellsUsed - 1));
             m.cell = InsetAnimation(FrameAnimation(sheet, cell), 0, 1, 0, 0);
             SetupSprite(m.sprite, vb, m.cell, 1, 0.5f, 1.0f);
-            f32 x = kColumnSpacing * static_cast<f32>(i) + (k % 2 == 1 ? m_crowdLeftover : 0.0f) +
-                    cellWidth / 4.0f + (24.0f * m_random.NextFloat() - 12.0f) -
-                    15.0f * static_cast<f32>(m_crowdColumns);
+            f32 x = start + columns.step * static_cast<f32>(i) +
+                    (2.0f * kSideJitter * m_random.NextFloat() - kSideJitter);
+            // Whole figures: the jitter never takes one past the block's ends.
+            x = std::clamp(x, lowest, highest);
             m.position = Vector3(x, kRowSpacing * static_cast<f32>(k) + kFirstRowY, 0.0f);
             m.clock = 2.0f * m_random.NextFloat();
             m.speed = 0.75f * m_random.NextFloat() + 1.25f;
@@ -180,7 +228,8 @@ void Stadium::BirthStars(f32 dt) {
     m_starAccumulator += (kStarRate + kStarBurstRate * std::pow(wave, 24.0f)) * dt;
     i32 n = static_cast<i32>(m_starAccumulator);
     m_starAccumulator -= static_cast<f32>(n);
-    if (m_crowd.IsEmpty())
+    // Over the area's crowd: beside the area the frame would hide them.
+    if (m_areaCrowdCount < 1)
         return;
     Vector3 offset(m_transform.e41, m_transform.e42, m_transform.e43);
     for (i32 j = 0; j < n; ++j) {
@@ -188,7 +237,7 @@ void Stadium::BirthStars(f32 dt) {
         if (!p)
             return;  // every star is busy: the rest of this update's births are dropped
         const CrowdMember& m =
-            m_crowd[static_cast<i32>(gFastRNG.Range(0, static_cast<u32>(m_crowd.GetCount() - 1)))];
+            m_crowd[static_cast<i32>(gFastRNG.Range(0, static_cast<u32>(m_areaCrowdCount - 1)))];
         p->Start(kStarLifeSeconds, static_cast<f32>(j) * dt / static_cast<f32>(n));
         f32 rx = gFastRNG.NextFloat();
         f32 ry = gFastRNG.NextFloat();
@@ -255,13 +304,7 @@ void Stadium::DrawBack(Renderer* renderer) {
         return;
     m_background.SetTransform(m_transform);
     m_background.Draw(renderer);
-    for (CrowdMember& m : m_crowd) {
-        Vector3 at = m.position;
-        if (IsHopping(m))
-            at.y -= static_cast<f32>(kHopRise);
-        m.sprite.SetTransform(Placed(at, m_transform));
-        m.sprite.Draw(renderer);
-    }
+    DrawCrowd(renderer, 0, m_areaCrowdCount);
     m_stars.Draw(renderer);
     for (i32 i = 0; i < m_beams.GetCount(); ++i) {
         LightBeam& l = m_beams[i];
@@ -276,6 +319,22 @@ void Stadium::DrawBack(Renderer* renderer) {
         l.sprite.SetScale(1.0f + 0.15f * std::sin(s), 1.0f + 0.05f * std::sin(s));
         l.sprite.Draw(renderer);
     }
+}
+
+void Stadium::DrawCrowd(Renderer* renderer, i32 from, i32 to) {
+    for (i32 i = from; i < to; ++i) {
+        CrowdMember& m = m_crowd[i];
+        Vector3 at = m.position;
+        if (IsHopping(m))
+            at.y -= static_cast<f32>(kHopRise);
+        m.sprite.SetTransform(Placed(at, m_transform));
+        m.sprite.Draw(renderer);
+    }
+}
+
+void Stadium::DrawWings(Renderer* renderer) {
+    if (m_active)
+        DrawCrowd(renderer, m_areaCrowdCount, m_crowd.GetCount());
 }
 
 void Stadium::DrawFront(Renderer* renderer) {

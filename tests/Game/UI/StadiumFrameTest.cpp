@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 using namespace packworld;
 
@@ -75,35 +77,132 @@ TEST_F(StadiumTest, ItsCrowdAtAnyWidthTakesNothingFromTheRoundsNumbers) {
     EXPECT_EQ(gGameRNG.GetCount(), before);
 }
 
-TEST_F(StadiumTest, CrowdFillsEightRowsAcrossThePortraitScreen) {
+// At every window shape the crowd fills eight rows from the window's left edge to its right one,
+// whole spectators only: each stands wholly inside the window and inside its block (the game
+// area, or one side beside it), the outermost ones within their jitter of the window's edges,
+// no gap in a row wider than two columns. The area's own crowd is the same however much window
+// lies beside it.
+TEST_F(StadiumTest, CrowdFillsEightRowsAcrossTheWholeWindowWithWholeSpectators) {
     struct Case {
         int width, height;
-        i32 columns;
-        f32 leftover;
-    } cases[] = {{360, 640, 24, -37.3333f}, {640, 1136, 24, -37.3333f}, {768, 1024, 27, -42.0f}};
-    // Windows narrower than 2:3 keep the game area 1024 x 2/3 units wide.
+        bool wings;  // wider than the largest game area
+    } cases[] = {{360, 640, false}, {640, 960, false},  {640, 1387, false}, {768, 1024, false},
+                 {1280, 720, true}, {1920, 1080, true}, {2048, 1024, true}, {4096, 300, true}};
+    std::vector<CrowdMember> wideArea;  // the area's crowd of a 1024-unit area (16:9 and wider)
     for (const Case& c : cases) {
         uitest::SetScreen(c.width, c.height);
+        Vector3 ga, gb, wa, wb;
+        GetVisibleScreenRect(gViewTransform, ga, gb);
+        GetWindowRect(gViewTransform, wa, wb);
         Stadium stadium;
         stadium.Setup(nullptr);
-        EXPECT_EQ(stadium.GetCrowdColumns(), c.columns) << c.width;
-        EXPECT_NEAR(stadium.GetCrowdLeftover(), c.leftover, 1e-3f) << c.width;
-        ASSERT_EQ(stadium.GetCrowdCount(), 8 * c.columns) << c.width;
+        const i32 count = stadium.GetCrowdCount();
+        ASSERT_GT(count, 0) << c.width;
+        EXPECT_EQ(stadium.GetAreaCrowdCount() < count, c.wings) << c.width;
+        EXPECT_LE(count, Stadium::CrowdCapacityFor(wb.x - wa.x)) << c.width;
+        std::vector<std::vector<f32>> rows(8);
+        for (i32 i = 0; i < count; ++i) {
+            const CrowdMember& m = stadium.GetCrowdMember(i);
+            const f32 half = m.cell.width / 2.0f;
+            const f32 left = m.position.x - half, right = m.position.x + half;
+            const bool inArea = i < stadium.GetAreaCrowdCount();
+            // Block ends are compared with a hundredth of a unit of rounding.
+            const f32 lo = inArea ? ga.x : (m.position.x < ga.x ? wa.x : gb.x);
+            const f32 hi = inArea ? gb.x : (m.position.x < ga.x ? ga.x : wb.x);
+            EXPECT_GE(left, lo - 0.01f) << c.width << " member " << i << " cut at its block's left end";
+            EXPECT_LE(right, hi + 0.01f) << c.width << " member " << i << " cut at its block's right end";
+            const i32 k = static_cast<i32>(std::lround((m.position.y + 109.0f) / 39.0f));
+            ASSERT_TRUE(k >= 0 && k < 8) << m.position.y;
+            EXPECT_FLOAT_EQ(m.position.y, 39.0f * k - 109.0f);
+            rows[k].push_back(m.position.x);
+            EXPECT_GE(m.clock, 0.0f);
+            EXPECT_LT(m.clock, 2.0f);
+            EXPECT_GE(m.speed, 1.25f);
+            EXPECT_LT(m.speed, 2.0f);
+            // One cell of the 7 x 4 sheet, 1 pixel cut off at its top.
+            EXPECT_GT(m.cell.width, 0);
+            EXPECT_EQ(m.cell.height, GetSpriteRect("crowd").height / 4 - 1);
+        }
+        const f32 figure = stadium.GetCrowdMember(0).cell.width;
         for (i32 k = 0; k < 8; ++k) {
-            for (i32 i = 0; i < c.columns; ++i) {
-                const CrowdMember& m = stadium.GetCrowdMember(k * c.columns + i);
-                EXPECT_FLOAT_EQ(m.position.y, 39.0f * k - 109.0f);
-                // 30 units apart, odd rows shifted by the leftover, +-12 of jitter.
-                f32 base = 30.0f * i + (k % 2 ? c.leftover : 0.0f) + m.cell.width / 4.0f - 15.0f * c.columns;
-                EXPECT_LE(std::fabs(m.position.x - base), 12.0f);
-                EXPECT_GE(m.clock, 0.0f);
-                EXPECT_LT(m.clock, 2.0f);
-                EXPECT_GE(m.speed, 1.25f);
-                EXPECT_LT(m.speed, 2.0f);
-                // One cell of the 7 x 4 sheet, 1 pixel cut off at its top.
-                EXPECT_GT(m.cell.width, 0);
-                EXPECT_EQ(m.cell.height, GetSpriteRect("crowd").height / 4 - 1);
+            std::vector<f32>& row = rows[k];
+            ASSERT_FALSE(row.empty()) << c.width << " row " << k;
+            std::sort(row.begin(), row.end());
+            // Even rows reach the window's edges; odd rows sit half a column further in.
+            const f32 reach = 12.0f + (k % 2 ? 30.0f : 0.0f) + (c.width >= 4096 ? 200.0f : 0.0f);
+            EXPECT_LE(row.front() - figure / 2.0f - wa.x, reach + 0.01f) << c.width << " row " << k;
+            EXPECT_LE(wb.x - (row.back() + figure / 2.0f), reach + 0.01f) << c.width << " row " << k;
+            if (c.width < 4096) {  // the widest window spreads its columns further apart
+                for (size_t i = 1; i < row.size(); ++i)
+                    EXPECT_LE(row[i] - row[i - 1], std::max(60.0f, figure) + 24.0f)
+                        << c.width << " row " << k;
             }
+        }
+        if (c.wings && c.width < 4096) {
+            std::vector<CrowdMember> area(stadium.GetAreaCrowdCount());
+            for (i32 i = 0; i < stadium.GetAreaCrowdCount(); ++i)
+                area[i] = stadium.GetCrowdMember(i);
+            if (wideArea.empty())
+                wideArea = area;
+            ASSERT_EQ(area.size(), wideArea.size()) << c.width;
+            for (size_t i = 0; i < area.size(); ++i) {
+                EXPECT_EQ(area[i].position.x, wideArea[i].position.x) << c.width << " member " << i;
+                EXPECT_EQ(area[i].cell.u, wideArea[i].cell.u) << c.width << " member " << i;
+            }
+        }
+    }
+    uitest::SetScreen(kWidth, kHeight);
+}
+
+// In a window wider than the game area the frame's stretched stands beside the area carry the
+// crowd: drawn as the menus draw the backdrop (the frame on show), the stands' rows near both of
+// the window's edges and next to both of the area's edges show spectators where the plain
+// stretched stands (the frame drawn without the crowd) are one colour along each row.
+TEST_F(StadiumTest, WideWindowsShowTheCrowdOutToBothEdges) {
+    for (const auto& size : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        ScreenSize screen(size.first, size.second);
+        const int w = size.first, h = size.second;
+        MenuBackground::Back back;
+        back.Setup(Buffer());
+        MenuBackground::Frame windowFrame;
+        {
+            MenuBackground::FrameOnShow onShow(windowFrame, Buffer());
+            DrawFrame({&back});
+        }
+        const std::vector<Rgb> withCrowd = ReadScreen();
+        struct PlainFrame : Renderable {
+            void Draw(Renderer* renderer) override { frame.Draw(renderer, Buffer()); }
+            MenuBackground::Frame frame;
+        } plain;
+        DrawFrame({&back, &plain});
+        const std::vector<Rgb> stands = ReadScreen();
+        ASSERT_EQ(withCrowd.size(), stands.size());
+        // The stands' rows: from 100 units above the screen's centre to 100 below (the crowd's
+        // rows run from 109 above to 164 below, behind the ramp's front at the bottom).
+        const int top = h / 2 - 100 * h / 1024, bottom = h / 2 + 100 * h / 1024;
+        const int areaLeft = (w - h) / 2, areaRight = (w + h) / 2;  // the area: 1024 units square
+        const int strip = 24 * h / 1024;                            // a spectator's width, about
+        const struct {
+            const char* where;
+            int x0, x1;
+        } bands[] = {{"the window's left edge", 0, strip},
+                     {"the window's right edge", w - strip, w},
+                     {"beside the area's left edge", areaLeft - strip, areaLeft},
+                     {"beside the area's right edge", areaRight, areaRight + strip}};
+        for (const auto& band : bands) {
+            int crowd = 0, plainRows = 0, pixels = 0;
+            for (int y = top; y < bottom; ++y) {
+                bool flat = true;
+                for (int x = band.x0; x < band.x1; ++x) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    crowd += Distance(withCrowd[i], stands[i]) > 24;
+                    flat = flat && Distance(stands[i], stands[static_cast<size_t>(y) * w + band.x0]) <= 3;
+                    ++pixels;
+                }
+                plainRows += flat;
+            }
+            EXPECT_EQ(plainRows, bottom - top) << w << "x" << h << ", " << band.where << ": stands not plain";
+            EXPECT_GT(crowd, pixels / 5) << w << "x" << h << ", " << band.where << ": no crowd";
         }
     }
 }
@@ -246,18 +345,24 @@ TEST_F(StadiumTest, WiderScreenGetsABufferForItsWholeCrowd) {
     back.Setup();
     VertexBuffer* first = back.GetVertexBuffer();
     EXPECT_EQ(first->GetVertexCount(), MenuBackground::Back::kVertexCount);
-    // 2048 units of window, but the crowd fills the game area's 1024: 36 columns of spectators.
+    // 2048 units of window: the crowd fills the game area's 1024 and the 512 on each side.
     uitest::SetScreen(2048, 1024);
     back.Setup();
     Stadium& stadium = back.GetStadium();
-    ASSERT_EQ(stadium.GetCrowdCount(), 8 * 36);
+    ASSERT_GT(stadium.GetCrowdCount(), 3 * stadium.GetAreaCrowdCount() / 2);
+    MenuBackground::Frame windowFrame;
     for (int frame = 0; frame < 3; ++frame) {
         back.Update(kStep);
-        DrawFrame({&back});
+        {
+            // The frame's strips come from the shared buffer; the crowd beside the area from the
+            // backdrop's own.
+            MenuBackground::FrameOnShow onShow(windowFrame, Buffer());
+            DrawFrame({&back});
+        }
         int stars = 0;
         for (i32 i = 0; i < stadium.GetStars().GetCount(); ++i)
             stars += stadium.GetStars()[i].IsActive() && !stadium.GetStars()[i].IsWaiting();
-        // Every quad found room: backdrop, crowd, stars, beams and the ramp's front.
+        // Every quad found room: backdrop, the whole crowd, stars, beams and the ramp's front.
         EXPECT_EQ(back.GetVertexBuffer()->GetStreamCursor(), 4 * (2 + stadium.GetCrowdCount() + stars + 4));
         back.PostUpdate();
         EXPECT_EQ(back.GetVertexBuffer()->GetStreamCursor(), 0);

@@ -6,16 +6,19 @@
 #include "RoundFixture.h"
 
 #include "Game/Effects/Box9.h"
+#include "Game/Effects/SkinTextures.h"
 #include "Game/Sim/Ramp.h"
 #include "Game/Sim/Skater3.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
+#include "Game/State/SaveState.h"
 #include "Game/UI/MenuBackground.h"
 #include "Platform/GL/GLTable.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -407,6 +410,33 @@ TEST_P(RoundAtSize, TheSkaterAndItsTrickPopUpsStayInsideTheAreaThroughTheHighest
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
                          [](const auto& info) { return layoutcheck::CaseName(info.param); });
 
+// Draws the round as the menu scene draws it, the window's frame on show; false when the
+// frame's buffer cannot be made.
+bool DrawWithTheFrameOnShow(RoundDriver& driver) {
+    VertexFormat format;
+    VertexBuffer* frameVertices = Graphics::Instance()->CreateVertexBuffer(
+        MenuBackground::Frame::kVertexCount, &format, USAGE_STREAM, 0);
+    if (frameVertices == nullptr)
+        return false;
+    {
+        // The frame's strips map the vertices: the frame goes before them.
+        MenuBackground::Frame frame;
+        MenuBackground::FrameOnShow onShow(frame, frameVertices);
+        driver.Draw();
+    }
+    Graphics::Instance()->DestroyVertexBuffer(frameVertices);
+    return true;
+}
+
+// The whole screen as last drawn, RGBA rows from the bottom.
+std::vector<u8> ReadScreen() {
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    gGL.Finish();
+    std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
+    gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
 // The pixels of a world rectangle as last drawn that are near white (every channel over 230).
 i32 WhitePixelsIn(const Vector3& a, const Vector3& b) {
     i32 x0, y0, x1, y1;
@@ -416,9 +446,7 @@ i32 WhitePixelsIn(const Vector3& a, const Vector3& b) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
     if (x1 <= x0 || y1 <= y0)
         return 0;
-    gGL.Finish();
-    std::vector<u8> rgba(static_cast<size_t>(w * h * 4));
-    gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::vector<u8> rgba = ReadScreen();
     i32 white = 0;
     for (i32 y = y0; y < y1; ++y)
         for (i32 x = x0; x < x1; ++x) {
@@ -443,20 +471,10 @@ TEST_P(RoundAnchorsAtSize, TheBackButtonAndTheHeadUpDisplayKeepToTheWindowsEdges
     ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
     Frame(80);  // the back button's entrance is over
 
-    VertexFormat format;
-    VertexBuffer* frameVertices = Graphics::Instance()->CreateVertexBuffer(
-        MenuBackground::Frame::kVertexCount, &format, USAGE_STREAM, 0);
-    ASSERT_NE(frameVertices, nullptr);
-    {
-        // The frame's strips map the vertices: the frame goes before them.
-        MenuBackground::Frame frame;
-        MenuBackground::FrameOnShow onShow(frame, frameVertices);
-        m_driver->Draw();
-    }
+    ASSERT_TRUE(DrawWithTheFrameOnShow(*m_driver));
     Vector3 a, b;
     const bool drawn = m_ui->GetScoreText().GetDrawnExtent(a, b);
     const i32 white = drawn ? WhitePixelsIn(a, b) : 0;
-    Graphics::Instance()->DestroyVertexBuffer(frameVertices);
     ASSERT_TRUE(drawn);
     RoundWorld::GetVertexBuffer()->ResetStream();
     EXPECT_GT(white, 50) << size.name << ": the score's digits do not show";
@@ -487,5 +505,108 @@ TEST_P(RoundAnchorsAtSize, TheBackButtonAndTheHeadUpDisplayKeepToTheWindowsEdges
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundAnchorsAtSize, ::testing::ValuesIn(layoutcheck::kSizes),
                          [](const auto& info) { return layoutcheck::CaseName(info.param); });
+
+// A round played before the stadium in a wide window, drawn as the menu scene draws it (the
+// window's frame on show): the stands beside the game area carry the crowd out to both of the
+// window's edges, where the frame's stretched stands alone are one colour along each row.
+TEST_F(RoundTest, TheStadiumsCrowdReachesBothEdgesOfAWideWindowDuringTheRound) {
+    UserData user = *SaveState::Instance()->GetUserData();
+    user.skin = GameData::Instance()->GetSkinCount() - 1;  // the stadium
+    SaveState::Instance()->SetUserData(user);
+    LoadSkinTextures();
+    SkipTutorial();
+    NewScreenAt(1280, 720);
+    m_ui->Init(Buffer());
+    ASSERT_TRUE(RunUntilState(GameUI::kStatePlaying, 10));
+    Frame(80);
+    ASSERT_TRUE(DrawWithTheFrameOnShow(*m_driver));
+    const std::vector<u8> rgba = ReadScreen();
+    RoundWorld::GetVertexBuffer()->ResetStream();
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    auto at = [&](i32 x, i32 y) { return &rgba[static_cast<size_t>((h - 1 - y) * w + x) * 4]; };
+    // The stands' rows, 100 units either side of the screen's middle; a spectator's width in.
+    const i32 top = h / 2 - 100 * h / 1024, bottom = h / 2 + 100 * h / 1024, strip = 24 * h / 1024;
+    for (const i32 x0 : {0, w - strip}) {
+        i32 busyRows = 0;
+        for (i32 y = top; y < bottom; ++y) {
+            bool busy = false;
+            for (i32 x = x0 + 1; x < x0 + strip && !busy; ++x) {
+                const u8* a = at(x, y);
+                const u8* b = at(x0, y);
+                busy = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+            }
+            busyRows += busy;
+        }
+        EXPECT_GT(busyRows, (bottom - top) / 3)
+            << "no crowd at the window's " << (x0 == 0 ? "left" : "right") << " edge";
+    }
+    RoundWorld::SetScreenSize(kScreenWidth, kScreenHeight);
+    // The suite's other rounds are played with the first skin's pictures.
+    user.skin = 0;
+    SaveState::Instance()->SetUserData(user);
+    LoadSkinTextures();
+}
+
+// A line of the crowd said where the fallen skater lies on the summary shows as many white
+// letter pixels as with the skater not drawn: the bubbles stand over the skater, which hid part
+// of the second line once.
+TEST_F(RoundTest, TheCrowdsLinesStandOverTheFallenSkater) {
+    SkipTutorial();
+    m_ui->Init(Buffer());
+    PlayUntilSummary(1);
+    Frame(30);
+    // Where the skater lies, as drawn: the middle of the pixels that change when its picture is
+    // drawn transparent.
+    Draw();
+    const std::vector<u8> shown = ReadScreen();
+    Sprite& body = m_ui->GetSkater().skaterSprite;
+    body.SetAlpha(0.0f);
+    RoundWorld::GetVertexBuffer()->ResetStream();
+    Draw();
+    const std::vector<u8> hidden = ReadScreen();
+    body.SetAlpha(1.0f);
+    RoundWorld::GetVertexBuffer()->ResetStream();
+    const i32 w = Graphics::GetScreenWidth(), h = Graphics::GetScreenHeight();
+    f32 sumX = 0.0f, sumY = 0.0f;
+    i32 changed = 0;
+    for (i32 i = 0; i < w * h; ++i) {
+        const u8* a = &shown[static_cast<size_t>(i) * 4];
+        const u8* b = &hidden[static_cast<size_t>(i) * 4];
+        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60) {
+            sumX += static_cast<f32>(i % w);
+            sumY += static_cast<f32>(h - 1 - i / w);
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 200) << "no skater drawn";
+    // Screen pixels to world units (the area is centred in the window).
+    const f32 unit = GameAreaPixelsPerUnit(static_cast<f32>(w), static_cast<f32>(h));
+    const Vector3 skater((sumX / static_cast<f32>(changed) - static_cast<f32>(w) / 2.0f) / unit,
+                         (sumY / static_cast<f32>(changed) - static_cast<f32>(h) / 2.0f) / unit, 0.0f);
+    // The line said with its middle on the skater: said at the origin first to measure where its
+    // line stands from where it is said.
+    Speech& line = m_ui->GetBubbles()[1];
+    line.Say(L"Next time!", Vector3(0.0f, 0.0f, 0.0f), 0, 0, 6.0f, 0.0f);
+    const Rect first = LineRect(line);
+    line.Say(L"Next time!",
+             Vector3(skater.x - (first.x0 + first.x1) / 2.0f, skater.y - (first.y0 + first.y1) / 2.0f, 0.0f),
+             0, 0, 6.0f, 0.0f);
+    Frame(40);
+    ASSERT_GT(line.alpha, 0.99f);
+    const Rect r = LineRect(line);
+    // Its white letter pixels, the skater drawn (alpha 1) or not (alpha 0).
+    auto whiteLetters = [&](f32 skaterAlpha) {
+        body.SetAlpha(skaterAlpha);
+        Draw();
+        body.SetAlpha(1.0f);
+        const i32 white = WhitePixelsIn(Vector3(r.x0, r.y0, 0.0f), Vector3(r.x1, r.y1, 0.0f));
+        RoundWorld::GetVertexBuffer()->ResetStream();
+        return white;
+    };
+    const i32 overSkater = whiteLetters(1.0f);
+    const i32 alone = whiteLetters(0.0f);
+    EXPECT_GT(alone, 40) << "the line does not show";
+    EXPECT_GE(overSkater, alone - alone / 50) << "the skater hides the line";
+}
 
 }  // namespace
