@@ -21,9 +21,11 @@ bool IsJoiner(u32 c) {
 // joining are its script's).
 std::vector<char> ShapedCharacters(const BitMapFont* font, const u32* text, i32 count) {
     std::vector<char> shaped(static_cast<size_t>(count), 0);
+    // (A space the font lacks is shaped too: it still takes its room.)
     for (i32 i = 0; i < count; ++i)
         shaped[static_cast<size_t>(i)] =
-            !FallbackGlyphs::TakesNoGlyph(text[i]) && !font->GetOwnGlyph(text[i]);
+            !font->GetOwnGlyph(text[i]) &&
+            (!FallbackGlyphs::TakesNoGlyph(text[i]) || IsTextWhitespace(text[i]));
     for (i32 i = count - 1; i >= 1; --i)
         if (shaped[static_cast<size_t>(i)] && IsCombiningChar(text[i]) &&
             !FallbackGlyphs::TakesNoGlyph(text[i - 1]))
@@ -91,7 +93,8 @@ void ShapeLine(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, S
                 }
                 for (const plat::ShapedGlyph& g : glyphs) {
                     const FallbackGlyphs::Layers layers = fallback->GetShaped(g.face, g.glyph);
-                    out->glyphs.push_back({layers.fill, layers.outline, pen + g.x, -g.y, start + g.cluster});
+                    out->glyphs.push_back(
+                        {layers.fill, layers.outline, pen + g.x, -g.y, start + g.cluster, g.face, g.glyph});
                     // A character no face has is shown as the replacement glyph, at its width.
                     pen += g.face < 0 && layers.fill ? layers.fill->GetAdvance() : g.advance;
                 }
@@ -106,7 +109,7 @@ void ShapeLine(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, S
                 const Glyph* g = font->GetOwnGlyph(c);
                 if (!g)
                     continue;  // a control or an invisible format character: no room
-                out->glyphs.push_back({g->texture ? g : nullptr, nullptr, pen, 0.0f, k});
+                out->glyphs.push_back({g->texture ? g : nullptr, nullptr, pen, 0.0f, k, -1, c});
                 const i32 next = run.rightToLeft ? k - 1 : k + 1;
                 const bool inPiece = n + 1 < length;
                 lastSpacing = spacing + (inPiece ? font->GetKerning(c, text[next]) : 0.0f);

@@ -19,6 +19,8 @@ struct PlacedGlyph {
     f32 x = 0.0f;                    // the pen, from the line's start
     f32 y = 0.0f;                    // offset down from the baseline
     i32 index = 0;                   // the first character it draws, in the line
+    i32 face = -1;                   // the installed face it comes from; -1: the font's own
+    u32 id = 0;                      // its index in that face (the character for the font's own)
 };
 
 struct ShapedLayout {
