@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -141,6 +142,9 @@ struct Faces {
         const unsigned started = generation;
         std::thread([this, started] {
             std::unique_ptr<Listing> answer = AskFontconfig();
+            // The configuration (megabytes) was freed on this thread's own heap, which the game's
+            // other allocations do not reuse: its pages go back to the system.
+            malloc_trim(0);
             std::lock_guard<std::mutex> guard(lock);
             if (generation != started || state != kListing)
                 return;
@@ -170,11 +174,12 @@ struct Faces {
             c.face = nullptr;  // FreeType closed the stream
             return false;
         }
-        // HarfBuzz reads the face's layout tables through FreeType (and so through the stream);
-        // its own metrics are the font's, unhinted, as every shaper gives them.
-        hb_face_t* face = hb_ft_face_create_referenced(c.face);
-        c.shaper = hb_font_create(face);
-        hb_face_destroy(face);
+        // HarfBuzz reads the face's layout tables through FreeType (and so through the stream),
+        // and its characters, advances and extents from FreeType too: its own font functions
+        // would copy whole tables (a CJK face's outlines are megabytes) to place a mark. The
+        // metrics are unhinted, as every shaper gives them.
+        c.shaper = hb_ft_font_create_referenced(c.face);
+        hb_ft_font_set_load_flags(c.shaper, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
         return true;
     }
 
@@ -230,7 +235,8 @@ struct Faces {
         hb_buffer_add_utf32(buffer, text, count, static_cast<unsigned>(start), length);
         hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
-        hb_font_set_scale(c->shaper, pixelHeight * 64, pixelHeight * 64);
+        FT_Set_Pixel_Sizes(c->face, 0, static_cast<FT_UInt>(pixelHeight));
+        hb_ft_font_changed(c->shaper);
         hb_shape(c->shaper, buffer, nullptr, 0);
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);

@@ -590,7 +590,7 @@ void TextBox::Draw(Renderer* renderer) {
     // Glyphs drawn from the installed faces are two quads (outline and fill), and shaping may
     // split a character into two glyphs.
     const i32 layers =
-        dynamic_cast<BitMapFont*>(m_font) && static_cast<BitMapFont*>(m_font)->GetFallback() ? 4 : 1;
+        LineNeedsShaping(dynamic_cast<BitMapFont*>(m_font), m_text.GetBuffer(), textLength) ? 4 : 1;
     const i32 glyphNeed =
         4 * layers * (textLength + (m_ellipsis ? 3 * (lineCount > 0 ? lineCount : 1) : 0)) + 8;
     if (!EnsureMap(m_glyphMap, m_glyphAllocated, glyphNeed)) {
