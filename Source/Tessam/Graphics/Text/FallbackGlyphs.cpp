@@ -139,6 +139,10 @@ const Glyph* FallbackGlyphs::Get(u32 code) {
         return found->second;
     const i32 face = code == kReplacement || shaped.empty() ? -1 : shaped[0].face;
     Layered* g = Find(face, face < 0 ? 0 : shaped[0].glyph, code);
+    if (!g) {
+        AfterNewGlyph();
+        return &m_pending;
+    }
     if (m_made < kMaxGlyphs || g != Replacement())
         m_glyphs[code] = g;
     AfterNewGlyph();
@@ -149,7 +153,7 @@ FallbackGlyphs::Layers FallbackGlyphs::GetShaped(i32 face, u32 glyph) {
     std::lock_guard<std::mutex> guard(m_lock);
     Layered* g = Find(face, glyph, 0);
     AfterNewGlyph();
-    return {g, g->outline};
+    return g ? Layers{g, g->outline} : Layers{};
 }
 
 FallbackGlyphs::Layered* FallbackGlyphs::Find(i32 face, u32 glyph, u32 code) {
@@ -163,6 +167,9 @@ FallbackGlyphs::Layered* FallbackGlyphs::Find(i32 face, u32 glyph, u32 code) {
     // (Room is kept for the replacement glyph itself.)
     const bool full = m_made >= kMaxGlyphs - (m_glyphs.count(kReplacement) ? 0 : 1);
     Layered* g = full ? nullptr : Make(face, glyph, code);
+    // The fonts forgotten since the text was shaped (and not listed again yet): nothing is kept.
+    if (!g && !full && !plat::GlyphRasterizer_Ready())
+        return nullptr;
     if (!g)
         g = Replacement();
     if (!full)
@@ -185,11 +192,17 @@ FallbackGlyphs::Layered* FallbackGlyphs::Replacement() {
     Layered* g = nullptr;
     std::vector<plat::ShapedGlyph> shaped;
     const u32 code = kReplacement;
-    if (m_source.shape(&code, 1, false, m_pixelHeight, &shaped) && !shaped.empty() && shaped[0].face >= 0)
+    bool listed = m_source.shape(&code, 1, false, m_pixelHeight, &shaped);
+    if (listed && !shaped.empty() && shaped[0].face >= 0)
         g = Make(shaped[0].face, shaped[0].glyph, kReplacement);
+    if (!g && listed && !plat::GlyphRasterizer_Ready())
+        listed = false;
     if (!g)
         g = MakeBox(kReplacement);
-    m_glyphs[kReplacement] = g;
+    // A box made while the faces are listed again stands in once; the replacement kept is the
+    // faces' own.
+    if (listed)
+        m_glyphs[kReplacement] = g;
     return g;
 }
 

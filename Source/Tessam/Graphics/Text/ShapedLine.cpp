@@ -93,6 +93,7 @@ void ShapeLine(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, S
                 }
                 for (const plat::ShapedGlyph& g : glyphs) {
                     const FallbackGlyphs::Layers layers = fallback->GetShaped(g.face, g.glyph);
+                    out->pending = out->pending || !layers.fill;
                     out->glyphs.push_back(
                         {layers.fill, layers.outline, pen + g.x, -g.y, start + g.cluster, g.face, g.glyph});
                     // A character no face has is shown as the replacement glyph, at its width.
