@@ -32,6 +32,9 @@ void UseFontConfig(const fs::path& config, const std::string& fontDir, const std
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
         << "  <dir>" << fontDir << "</dir>\n  <cachedir>" << cacheDir << "</cachedir>\n"
         << "</fontconfig>\n";
+    // No listing reads the environment while it changes.
+    while (!plat::GlyphRasterizer_Ready())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     plat::GlyphRasterizer_ForgetFonts();
     // Fontconfig answers on a thread of its own: the cases start once it has.
