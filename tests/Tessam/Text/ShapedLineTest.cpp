@@ -127,9 +127,9 @@ protected:
         font = MakeTestFont(&texture, kOwn);
         font->EnableFallback(kEm, 2);
     }
-    // The names' font holds Latin letters and digits of its own (a name mixing them with Arabic
-    // draws them so); everything else is drawn from the installed faces.
-    const std::u32string kOwn = U"Ali0123456789";
+    // The names' font holds Latin letters, digits and the hyphen of its own (a name mixing them
+    // with Arabic or Hebrew draws them so); everything else is drawn from the installed faces.
+    const std::u32string kOwn = U"Ali0123456789-";
     FakeTexture texture{"t", 256, 256};
     std::unique_ptr<BitMapFont> font;
 };
@@ -145,6 +145,7 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
         std::u32string drawnAs;  // a text that draws the same glyphs (empty: none asked)
     } names[] = {
         {"Hebrew", U"דוד לוי", kDejaVu, U""},
+        {"Hebrew with a hyphen of the font's own", U"אברהם בן-דוד", kDejaVu, U""},
         {"Arabic, joined", U"محمد علي", kDejaVu, U""},
         {"Persian (keheh, farsi yeh, a non-joiner)", U"مهسا رضایی‌نژاد", kDejaVu, U""},
         {"Arabic with Latin and digits", U"محمد Ali 2024", kDejaVu, U""},
