@@ -178,10 +178,17 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
         EXPECT_GT(ink.outline, 10) << "the glyph has no outline";
         EXPECT_EQ(font->GetGlyph(c.c), g) << "a glyph is made once";
     }
+    // The kana voicing marks take no room, though their face gives them a full width.
+    for (u32 c : {0x3099u, 0x309Au}) {
+        const Glyph* mark = font->GetGlyph(c);
+        ASSERT_FALSE(IsMissingGlyph(mark));
+        EXPECT_NE(mark, replacement);
+        EXPECT_EQ(mark->GetAdvance(), 0.0f) << std::hex << c;
+    }
     // Private use of the last plane and an unassigned code: no face has them.
     for (u32 c : {0x10FFFDu, 0xE0080u})
         EXPECT_EQ(font->GetGlyph(c), replacement) << std::hex << c;
-    EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 12);
+    EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 14);
 }
 
 TEST_F(Fallback, TheFontsOwnGlyphsWhitespaceAndControlsStayAsTheyWere) {

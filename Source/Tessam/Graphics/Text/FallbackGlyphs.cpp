@@ -143,6 +143,10 @@ const Glyph* FallbackGlyphs::Get(u32 code) {
         AfterNewGlyph();
         return &m_pending;
     }
+    // A mark takes no room alone either, whatever width its face gives it (the kana voicing
+    // marks of a Japanese face are full-width).
+    if (face >= 0 && (shaped[0].advance == 0.0f || IsCombiningChar(code)) && g != Replacement())
+        g->metrics[2] = 0.0f;
     if (m_made < kMaxGlyphs || g != Replacement())
         m_glyphs[code] = g;
     AfterNewGlyph();
