@@ -135,10 +135,14 @@ bool IsLineBreakAllowed(u32 b, u32 c) {
     // The zero-width space is where a line may break: after it, not before.
     if (c == kZeroWidthSpace)
         return false;
+    // What may not start a line does not start one after a zero-width space either; a mark
+    // stays with its character.
+    if (IsNoStartChar(c) || IsCombiningChar(c))
+        return false;
     if (b == kZeroWidthSpace)
         return true;
-    // A mark stays with its character; the joiner holds the two around it together.
-    if (IsNoStartChar(c) || IsNoEndChar(b) || IsCombiningChar(c) || b == 0x200D)
+    // The joiner holds the two around it together.
+    if (IsNoEndChar(b) || b == 0x200D)
         return false;
     if (IsTextWhitespace(c))
         return true;

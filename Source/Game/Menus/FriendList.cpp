@@ -706,6 +706,8 @@ void FriendList::Draw(Renderer* renderer) {
     m_inviteButton.SetAlpha(a * b);
 
     m_frame.DrawMasks(renderer);
+    // Names are shaped as they are drawn: the faces stay open for all of them.
+    FallbackGlyphs::Batch names;
     for (i32 pass = 0; pass < 3; pass++) {
         for (i32 i = 0; i < m_order.GetCount(); i++) {
             FriendRecord& r = *m_order[i];

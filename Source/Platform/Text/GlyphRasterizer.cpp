@@ -1,14 +1,24 @@
-// Glyph images drawn with FreeType from the faces fontconfig finds (implementation).
+// Text shaped with HarfBuzz and glyphs drawn with FreeType from the faces fontconfig finds
+// (implementation).
 #include "GlyphRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <hb-ft.h>
+#include <hb.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace plat {
 
@@ -37,60 +47,133 @@ void CloseFace(FT_Stream stream) {
 struct Candidate {
     std::string file;
     int index = 0;
+    std::string family;
     FcCharSet* charset = nullptr;  // our own copy
     bool tried = false;
     FT_Face face = nullptr;
     FT_StreamRec stream = {};
+    hb_font_t* shaper = nullptr;  // HarfBuzz's view of the open face
+
+    ~Candidate() {
+        if (charset)
+            FcCharSetDestroy(charset);
+    }
 };
+
+// What fontconfig answered: the faces in the order they are asked.
+struct Listing {
+    std::unique_ptr<Candidate[]> candidates;
+    int count = 0;
+};
+
+// The game's three, then fontconfig's choice for a bold sans, each face only when it covers a
+// character the ones before it do not. Reading the configuration (and, with a cold cache,
+// scanning every font file) takes from milliseconds to seconds; the list (names and character
+// sets) is small, while the configuration is not, and is dropped once read.
+std::unique_ptr<Listing> AskFontconfig() {
+    auto listing = std::make_unique<Listing>();
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return listing;
+    FcPattern* pattern = FcPatternCreate();
+    for (const char* family : kFamilies)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted) {
+        listing->candidates = std::make_unique<Candidate[]>(static_cast<size_t>(sorted->nfont));
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcPattern* font = sorted->fonts[i];
+            FcChar8* file = nullptr;
+            FcChar8* family = nullptr;
+            FcCharSet* charset = nullptr;
+            FcBool outline = FcFalse;
+            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
+                (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && !outline))
+                continue;  // a bitmap face is drawn at its own sizes only
+            Candidate& c = listing->candidates[static_cast<size_t>(listing->count++)];
+            c.file = reinterpret_cast<const char*>(file);
+            if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
+                c.family = reinterpret_cast<const char*>(family);
+            if (FcPatternGetInteger(font, FC_INDEX, 0, &c.index) != FcResultMatch)
+                c.index = 0;
+            c.charset = FcCharSetCreate();
+            FcCharSetMerge(c.charset, charset, nullptr);
+        }
+        FcFontSetDestroy(sorted);
+    }
+    FcConfigDestroy(config);
+    return listing;
+}
+
+// Fontconfig's objects point into their own memory by offsets, which the leak checker of an
+// instrumented build cannot follow: a listing still under way when the game ends (it does not
+// wait for one) would be reported as leaked, and so would the character sets kept. What this
+// thread allocates while it asks is not checked; the listing itself is freed as any other.
+std::unique_ptr<Listing> ListUnwatched() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    std::unique_ptr<Listing> listing = AskFontconfig();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return listing;
+}
+
+// Characters that take the face of the one before them: marks, joiners and selectors (drawn
+// with or on their letter) and spaces (a word's spacing is its script's).
+bool FollowsItsBase(uint32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
+            return true;
+        default:
+            return c == 0x3099 || c == 0x309A;
+    }
+}
 
 struct Faces {
     std::mutex lock;
-    bool listed = false;
-    std::unique_ptr<Candidate[]> candidates;
-    int count = 0;
+    enum State { kNotStarted, kListing, kListed } state = kNotStarted;
+    std::atomic<bool> ready{false};
+    unsigned generation = 0;  // a listing started before the fonts were forgotten is dropped
+    std::unique_ptr<Listing> listing;
     FT_Library library = nullptr;
     bool libraryTried = false;
+    hb_buffer_t* buffer = nullptr;
 
-    // The faces in the order they are asked: the game's three, then fontconfig's choice for a
-    // bold sans, each face only when it covers a character the ones before it do not. Asked
-    // once: reading the configuration takes longer than drawing a page of glyphs, and the list
-    // (names and character sets) is small, while the configuration is not.
-    void List() {
-        listed = true;
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        if (!config)
+    // Under the lock. The thread holds no lock while fontconfig works, and ends on its own: a
+    // game that stops meanwhile does not wait for it.
+    void StartListing() {
+        if (state != kNotStarted)
             return;
-        FcPattern* pattern = FcPatternCreate();
-        for (const char* family : kFamilies)
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultMatch;
-        FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
-        FcPatternDestroy(pattern);
-        if (sorted) {
-            candidates = std::make_unique<Candidate[]>(static_cast<size_t>(sorted->nfont));
-            for (int i = 0; i < sorted->nfont; ++i) {
-                FcPattern* font = sorted->fonts[i];
-                FcChar8* file = nullptr;
-                FcCharSet* charset = nullptr;
-                FcBool outline = FcFalse;
-                if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-                    FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
-                    (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && !outline))
-                    continue;  // a bitmap face is drawn at its own sizes only
-                Candidate& c = candidates[static_cast<size_t>(count++)];
-                c.file = reinterpret_cast<const char*>(file);
-                if (FcPatternGetInteger(font, FC_INDEX, 0, &c.index) != FcResultMatch)
-                    c.index = 0;
-                c.charset = FcCharSetCreate();
-                FcCharSetMerge(c.charset, charset, nullptr);
-            }
-            FcFontSetDestroy(sorted);
-        }
-        FcConfigDestroy(config);
+        state = kListing;
+        const unsigned started = generation;
+        std::thread([this, started] {
+            std::unique_ptr<Listing> answer = ListUnwatched();
+            // The configuration (megabytes) was freed on this thread's own heap, which the game's
+            // other allocations do not reuse: its pages go back to the system.
+            malloc_trim(0);
+            std::lock_guard<std::mutex> guard(lock);
+            if (generation != started || state != kListing)
+                return;
+            listing = std::move(answer);
+            state = kListed;
+            ready.store(true);
+        }).detach();
     }
+
+    int Count() const { return listing ? listing->count : 0; }
+    Candidate& At(int i) { return listing->candidates[static_cast<size_t>(i)]; }
 
     bool OpenFace(Candidate& c) {
         FILE* file = std::fopen(c.file.c_str(), "rb");
@@ -109,43 +192,120 @@ struct Faces {
             c.face = nullptr;  // FreeType closed the stream
             return false;
         }
+        // HarfBuzz reads the face's layout tables through FreeType (and so through the stream),
+        // and its characters, advances and extents from FreeType too: its own font functions
+        // would copy whole tables (a CJK face's outlines are megabytes) to place a mark. The
+        // metrics are unhinted, as every shaper gives them.
+        c.shaper = hb_ft_font_create_referenced(c.face);
+        hb_ft_font_set_load_flags(c.shaper, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
         return true;
     }
 
-    // The first face that covers the character, opened on first use; one that cannot be opened
-    // is passed over.
-    FT_Face FaceFor(uint32_t code) {
-        if (!listed)
-            List();
+    bool Library() {
         if (!libraryTried) {
             libraryTried = true;
             if (FT_Init_FreeType(&library) != 0)
                 library = nullptr;
         }
-        if (!library)
+        return library != nullptr;
+    }
+
+    // The face, opened on first use; null when it cannot be opened.
+    Candidate* Open(int i) {
+        if (i < 0 || i >= Count() || !Library())
             return nullptr;
-        for (int i = 0; i < count; ++i) {
-            Candidate& c = candidates[static_cast<size_t>(i)];
-            if (!FcCharSetHasChar(c.charset, code))
-                continue;
-            if (!c.tried) {
-                c.tried = true;
-                OpenFace(c);
-            }
-            if (c.face && FT_Get_Char_Index(c.face, code) != 0)
-                return c.face;
+        Candidate& c = At(i);
+        if (!c.tried) {
+            c.tried = true;
+            OpenFace(c);
         }
-        return nullptr;
+        return c.face ? &c : nullptr;
+    }
+
+    bool Covers(int i, uint32_t code) {
+        if (i < 0 || i >= Count() || !FcCharSetHasChar(At(i).charset, code))
+            return false;
+        Candidate* c = Open(i);
+        return c && FT_Get_Char_Index(c->face, code) != 0;
+    }
+
+    // The first face that has the character; -1 when none has it.
+    int FaceFor(uint32_t code) {
+        for (int i = 0; i < Count(); ++i)
+            if (Covers(i, code))
+                return i;
+        return -1;
+    }
+
+    void ShapeSegment(const uint32_t* text, int count, int start, int length, bool rightToLeft, int face,
+                      int pixelHeight, std::vector<ShapedGlyph>* out) {
+        Candidate* c = Open(face);
+        if (!c || !c->shaper) {
+            for (int i = 0; i < length; ++i)
+                out->push_back({-1, 0, start + (rightToLeft ? length - 1 - i : i), 0.0f, 0.0f, 0.0f});
+            return;
+        }
+        if (!buffer)
+            buffer = hb_buffer_create();
+        hb_buffer_reset(buffer);
+        // The whole text is the context: a letter joins (or not) as its neighbours outside the
+        // segment say.
+        hb_buffer_add_utf32(buffer, text, count, static_cast<unsigned>(start), length);
+        hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer);
+        FT_Set_Pixel_Sizes(c->face, 0, static_cast<FT_UInt>(pixelHeight));
+        hb_ft_font_changed(c->shaper);
+        hb_shape(c->shaper, buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        for (unsigned i = 0; i < n; ++i)
+            out->push_back({face, info[i].codepoint, static_cast<int>(info[i].cluster),
+                            pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f, pos[i].y_offset / 64.0f});
+    }
+
+    void Shape(const uint32_t* text, int count, bool rightToLeft, int pixelHeight,
+               std::vector<ShapedGlyph>* out) {
+        std::vector<int> faceOf(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const int before = i > 0 ? faceOf[static_cast<size_t>(i - 1)] : -1;
+            // An invisible joiner goes with its letter whether or not the face lists it.
+            const bool follows = before >= 0 && FollowsItsBase(text[i]) &&
+                                 (Covers(before, text[i]) ||
+                                  hb_unicode_general_category(hb_unicode_funcs_get_default(), text[i]) ==
+                                      HB_UNICODE_GENERAL_CATEGORY_FORMAT);
+            faceOf[static_cast<size_t>(i)] = follows ? before : FaceFor(text[i]);
+        }
+        // Segments of one face; in a right-to-left run the last is drawn first.
+        std::vector<std::pair<int, int>> segments;
+        for (int i = 0; i < count;) {
+            int j = i + 1;
+            while (j < count && faceOf[static_cast<size_t>(j)] == faceOf[static_cast<size_t>(i)])
+                ++j;
+            segments.emplace_back(i, j - i);
+            i = j;
+        }
+        if (rightToLeft)
+            std::reverse(segments.begin(), segments.end());
+        for (const auto& [start, length] : segments)
+            ShapeSegment(text, count, start, length, rightToLeft, faceOf[static_cast<size_t>(start)],
+                         pixelHeight, out);
     }
 
     void Close() {
-        for (int i = 0; i < count; ++i) {
-            Candidate& c = candidates[static_cast<size_t>(i)];
+        for (int i = 0; i < Count(); ++i) {
+            Candidate& c = At(i);
+            if (c.shaper)
+                hb_font_destroy(c.shaper);
+            c.shaper = nullptr;
             if (c.face)
                 FT_Done_Face(c.face);  // closes its stream
             c.face = nullptr;
             c.tried = false;
         }
+        if (buffer)
+            hb_buffer_destroy(buffer);
+        buffer = nullptr;
         if (library)
             FT_Done_FreeType(library);
         library = nullptr;
@@ -154,49 +314,82 @@ struct Faces {
 
     void Forget() {
         Close();
-        for (int i = 0; i < count; ++i)
-            FcCharSetDestroy(candidates[static_cast<size_t>(i)].charset);
-        candidates.reset();
-        count = 0;
-        listed = false;
+        listing.reset();
+        state = kNotStarted;
+        ready.store(false);
+        ++generation;
     }
-
-    ~Faces() { Forget(); }
 };
 
+// Never destroyed: a listing thread may still be working when the game ends.
 Faces& SharedFaces() {
-    static Faces faces;
-    return faces;
+    static Faces* faces = new Faces;
+    return *faces;
+}
+
+// Under the lock: the faces are listed, or the listing is started and false returned.
+bool Listed(Faces& faces) {
+    if (faces.state == Faces::kListed)
+        return true;
+    faces.StartListing();
+    return false;
 }
 
 }  // namespace
 
-bool GlyphRasterizer_Has(uint32_t code) {
+void GlyphRasterizer_StartListing() {
     Faces& faces = SharedFaces();
     std::lock_guard<std::mutex> guard(faces.lock);
-    return faces.FaceFor(code) != nullptr;
+    faces.StartListing();
 }
 
-std::string GlyphRasterizer_FamilyOf(uint32_t code) {
+bool GlyphRasterizer_Ready() {
+    Faces& faces = SharedFaces();
+    if (faces.ready.load())
+        return true;
+    std::lock_guard<std::mutex> guard(faces.lock);
+    return Listed(faces);
+}
+
+bool GlyphRasterizer_Shape(const uint32_t* text, int count, bool rightToLeft, int pixelHeight,
+                           std::vector<ShapedGlyph>* out) {
+    out->clear();
     Faces& faces = SharedFaces();
     std::lock_guard<std::mutex> guard(faces.lock);
-    FT_Face face = faces.FaceFor(code);
-    return face && face->family_name ? face->family_name : "";
+    if (!Listed(faces))
+        return false;
+    if (text && count > 0 && pixelHeight >= 1 && pixelHeight <= 512)
+        faces.Shape(text, count, rightToLeft, pixelHeight, out);
+    return true;
 }
 
-bool GlyphRasterizer_Render(uint32_t code, int pixelHeight, RasterGlyph* out) {
+bool GlyphRasterizer_FaceInfo(int face, FaceInfo* out) {
+    Faces& faces = SharedFaces();
+    std::lock_guard<std::mutex> guard(faces.lock);
+    if (faces.state != Faces::kListed || face < 0 || face >= faces.Count())
+        return false;
+    const Candidate& c = faces.At(face);
+    out->file = c.file;
+    out->index = c.index;
+    out->family = c.family;
+    return true;
+}
+
+bool GlyphRasterizer_RenderGlyph(int face, uint32_t glyph, int pixelHeight, RasterGlyph* out) {
     if (!out || pixelHeight < 1 || pixelHeight > 512)
         return false;
     Faces& faces = SharedFaces();
     std::lock_guard<std::mutex> guard(faces.lock);
-    FT_Face face = faces.FaceFor(code);
-    if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0 ||
-        FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0)
+    if (faces.state != Faces::kListed)
         return false;
-    const FT_GlyphSlot slot = face->glyph;
-    // The game's text is bold: a regular face's strokes are thickened to match (a combining
-    // mark, which does not advance, stays so).
-    if (!(face->style_flags & FT_STYLE_FLAG_BOLD) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    Candidate* c = faces.Open(face);
+    if (!c || FT_Set_Pixel_Sizes(c->face, 0, static_cast<FT_UInt>(pixelHeight)) != 0 ||
+        FT_Load_Glyph(c->face, glyph, FT_LOAD_DEFAULT) != 0)
+        return false;
+    const FT_GlyphSlot slot = c->face->glyph;
+    // The game's text is bold: a regular face's strokes are thickened to match (a mark, which
+    // does not advance, stays so).
+    if (!(c->face->style_flags & FT_STYLE_FLAG_BOLD) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         const FT_Pos strength = pixelHeight * 64 / 20;
         FT_Outline_Embolden(&slot->outline, strength);
         if (slot->advance.x != 0)
@@ -207,17 +400,17 @@ bool GlyphRasterizer_Render(uint32_t code, int pixelHeight, RasterGlyph* out) {
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0)
         return false;
-    RasterGlyph glyph;
-    glyph.width = static_cast<int>(bitmap.width);
-    glyph.height = static_cast<int>(bitmap.rows);
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    glyph.coverage.resize(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height));
-    for (int y = 0; y < glyph.height; ++y)
-        for (int x = 0; x < glyph.width; ++x)
-            glyph.coverage[static_cast<size_t>(y * glyph.width + x)] = bitmap.buffer[y * bitmap.pitch + x];
-    *out = std::move(glyph);
+    RasterGlyph image;
+    image.width = static_cast<int>(bitmap.width);
+    image.height = static_cast<int>(bitmap.rows);
+    image.left = slot->bitmap_left;
+    image.top = slot->bitmap_top;
+    image.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    image.coverage.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.coverage[static_cast<size_t>(y * image.width + x)] = bitmap.buffer[y * bitmap.pitch + x];
+    *out = std::move(image);
     return true;
 }
 

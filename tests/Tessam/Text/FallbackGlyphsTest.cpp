@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -31,8 +32,31 @@ void UseFontConfig(const fs::path& config, const std::string& fontDir, const std
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
         << "  <dir>" << fontDir << "</dir>\n  <cachedir>" << cacheDir << "</cachedir>\n"
         << "</fontconfig>\n";
+    // No listing reads the environment while it changes.
+    while (!plat::GlyphRasterizer_Ready())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     plat::GlyphRasterizer_ForgetFonts();
+    // Fontconfig answers on a thread of its own: the cases start once it has.
+    while (!plat::GlyphRasterizer_Ready())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The face and glyph that draw a character alone; face -1 where none has it.
+plat::ShapedGlyph GlyphOf(u32 code) {
+    std::vector<plat::ShapedGlyph> shaped;
+    EXPECT_TRUE(plat::GlyphRasterizer_Shape(&code, 1, false, 30, &shaped));
+    return shaped.empty() ? plat::ShapedGlyph{} : shaped[0];
+}
+
+std::string FamilyOf(u32 code) {
+    plat::FaceInfo info;
+    return plat::GlyphRasterizer_FaceInfo(GlyphOf(code).face, &info) ? info.family : "";
+}
+
+bool RenderChar(u32 code, int pixelHeight, plat::RasterGlyph* out) {
+    const plat::ShapedGlyph g = GlyphOf(code);
+    return g.face >= 0 && plat::GlyphRasterizer_RenderGlyph(g.face, g.glyph, pixelHeight, out);
 }
 
 fs::path TestFolder() {
@@ -76,8 +100,16 @@ Rect RectOf(const Glyph* g) {
             static_cast<int>(g->uv[2] * pw + 0.5f), static_cast<int>(g->uv[3] * ph + 0.5f)};
 }
 
-// The pixels of a drawn glyph (its page is a CPU surface here: no texture maker).
+// The pixels of a drawn glyph (its page is a CPU surface here: no texture maker): the white of
+// its fill and the dark of its outline.
+Ink LayerInk(const Glyph* g);
 Ink InkOf(const Glyph* g) {
+    const Glyph* outline = FallbackGlyphs::OutlineOf(g);
+    EXPECT_NE(outline, nullptr) << "the glyph has no outline";
+    return {LayerInk(g).fill, outline ? LayerInk(outline).outline : 0};
+}
+
+Ink LayerInk(const Glyph* g) {
     Ink ink;
     auto* surface = dynamic_cast<Surface*>(g->texture);
     if (!surface)
@@ -146,10 +178,17 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
         EXPECT_GT(ink.outline, 10) << "the glyph has no outline";
         EXPECT_EQ(font->GetGlyph(c.c), g) << "a glyph is made once";
     }
+    // The kana voicing marks take no room, though their face gives them a full width.
+    for (u32 c : {0x3099u, 0x309Au}) {
+        const Glyph* mark = font->GetGlyph(c);
+        ASSERT_FALSE(IsMissingGlyph(mark));
+        EXPECT_NE(mark, replacement);
+        EXPECT_EQ(mark->GetAdvance(), 0.0f) << std::hex << c;
+    }
     // Private use of the last plane and an unassigned code: no face has them.
     for (u32 c : {0x10FFFDu, 0xE0080u})
         EXPECT_EQ(font->GetGlyph(c), replacement) << std::hex << c;
-    EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 12);
+    EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 14);
 }
 
 TEST_F(Fallback, TheFontsOwnGlyphsWhitespaceAndControlsStayAsTheyWere) {
@@ -197,12 +236,12 @@ TEST(GlyphRasterizer, FacesReopenAfterClosingAndDrawTheSameGlyphs) {
     for (uint32_t code : {0x416u, 0x82B1u, 0xD55Cu}) {
         SCOPED_TRACE(code);
         plat::RasterGlyph before, after;
-        ASSERT_TRUE(plat::GlyphRasterizer_Render(code, 30, &before));
+        ASSERT_TRUE(RenderChar(code, 30, &before));
         plat::GlyphRasterizer_CloseFaces();
         plat::GlyphRasterizer_CloseFaces();
-        EXPECT_TRUE(plat::GlyphRasterizer_Has(code));
+        EXPECT_GE(GlyphOf(code).face, 0);
         plat::GlyphRasterizer_CloseFaces();
-        ASSERT_TRUE(plat::GlyphRasterizer_Render(code, 30, &after));
+        ASSERT_TRUE(RenderChar(code, 30, &after));
         EXPECT_GT(before.width, 5);
         EXPECT_EQ(after.width, before.width);
         EXPECT_EQ(after.height, before.height);
@@ -210,7 +249,7 @@ TEST(GlyphRasterizer, FacesReopenAfterClosingAndDrawTheSameGlyphs) {
         EXPECT_EQ(after.coverage, before.coverage);
     }
     plat::GlyphRasterizer_CloseFaces();
-    EXPECT_FALSE(plat::GlyphRasterizer_Has(0x10FFFD)) << "no face has a private-use character";
+    EXPECT_LT(GlyphOf(0x10FFFD).face, 0) << "no face has a private-use character";
 }
 
 // The faces are found through fontconfig: where the game's three are installed they draw their
@@ -243,9 +282,9 @@ TEST(GlyphRasterizer, FacesAreFoundThroughFontconfig) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fonts) + " " + std::to_string(c.code));
         UseFontConfig(TestFolder() / "case.conf", c.fontDir, (TestFolder() / "cache").string());
-        EXPECT_EQ(plat::GlyphRasterizer_FamilyOf(c.code), c.family);
+        EXPECT_EQ(FamilyOf(c.code), c.family);
         plat::RasterGlyph glyph;
-        EXPECT_EQ(plat::GlyphRasterizer_Render(c.code, 30, &glyph), *c.family != 0);
+        EXPECT_EQ(RenderChar(c.code, 30, &glyph), *c.family != 0);
         FallbackGlyphs fallback(30, 2);
         const Glyph* g = fallback.Get(c.code);
         ASSERT_NE(g, nullptr);
@@ -257,20 +296,22 @@ TEST(GlyphRasterizer, FacesAreFoundThroughFontconfig) {
 
 // A glyph a face has but fails to draw is shown as the replacement character, as are the
 // unknown characters after it; where even that fails, all of them are one hollow box.
-bool HasEvery(u32) {
-    return true;
+bool Shapes(const u32* text, i32 count, bool rightToLeft, i32 pixelHeight,
+            std::vector<plat::ShapedGlyph>* out) {
+    return plat::GlyphRasterizer_Shape(text, count, rightToLeft, pixelHeight, out);
 }
-bool FailsKanji(u32 code, i32 pixelHeight, plat::RasterGlyph* out) {
-    return !(code >= 0x4E00 && code <= 0x9FFF) && plat::GlyphRasterizer_Render(code, pixelHeight, out);
+bool FailsKanji(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out) {
+    static const int kanjiFace = GlyphOf(0x82B1).face;
+    return face != kanjiFace && plat::GlyphRasterizer_RenderGlyph(face, glyph, pixelHeight, out);
 }
-bool FailsAll(u32, i32, plat::RasterGlyph*) {
+bool FailsAll(i32, u32, i32, plat::RasterGlyph*) {
     return false;
 }
 
 TEST(FallbackGlyphsFailing, AGlyphThatFailsIsShownAsTheReplacementAndSoAreTheUnknownOnesAfterIt) {
     FallbackGlyphs drawn(38, 3);
     const Glyph* faceReplacement = drawn.Get(FallbackGlyphs::kReplacement);
-    const FallbackGlyphs::Source failsKanji{HasEvery, FailsKanji}, failsAll{HasEvery, FailsAll};
+    const FallbackGlyphs::Source failsKanji{Shapes, FailsKanji}, failsAll{Shapes, FailsAll};
     const struct {
         const char* what;
         const FallbackGlyphs::Source* source;
@@ -290,7 +331,7 @@ TEST(FallbackGlyphsFailing, AGlyphThatFailsIsShownAsTheReplacementAndSoAreTheUnk
         EXPECT_EQ(sameAsTheFaces, !c.box) << "the replacement is " << (c.box ? "not " : "") << "a box";
         EXPECT_GT(InkOf(failed).fill, 20);
         if (!c.box) {
-            EXPECT_EQ(glyphs.Get(0x3042)->code, 0x3042) << "a character that draws is drawn";
+            EXPECT_EQ(glyphs.Get(0x416)->code, 0x416) << "a character of another face is drawn";
         }
     }
 }
@@ -304,7 +345,8 @@ TEST_F(Fallback, TheCacheIsBounded) {
     EXPECT_EQ(font->GetFallback()->GetGlyphCount(), FallbackGlyphs::kMaxGlyphs);
     EXPECT_EQ(font->GetGlyph(0x4E00 + FallbackGlyphs::kMaxGlyphs + 10), replacement);
     EXPECT_NE(font->GetGlyph(0x4E00), replacement) << "an early glyph was lost";
-    EXPECT_LE(font->GetFallback()->GetPixelBytes(), 8 * 1024 * 1024);
+    // Two images a glyph: its outline and its fill.
+    EXPECT_LE(font->GetFallback()->GetPixelBytes(), 10 * 1024 * 1024);
 }
 
 // A name in Japanese laid out by a font that holds only one of its characters: every character

@@ -137,7 +137,8 @@ TEST_F(TextFormatTest, BreakRules) {
         {0x65E5, 0x30FC, false},  {'(', ' ', false},        {0x304B, 0x3099, false}, {'e', 0x0301, false},
         {0x200D, 0x1F600, false}, {0x1F600, 0x1F600, true}, {0xFF76, 0xFF76, true},  {0x200B, 'a', true},
         {'a', 0x200B, false},     {0x200B, 0x65E5, true},   {0xFFBE, 0xFFA1, false}, {0xFFA1, 0xFFDC, false},
-        {0xA960, 0xA97C, false},  {0xAC00, 0xA960, false},
+        {0xA960, 0xA97C, false},  {0xAC00, 0xA960, false},  {0x200B, 0x3001, false}, {0x200B, 0x30C3, false},
+        {0x200B, 0x0301, false},  {0x200B, 0x3099, false},  {0x200B, '!', false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsLineBreakAllowed(c.before, c.after), c.allowed) << std::hex << c.before << " " << c.after;

@@ -235,6 +235,17 @@ f32 BitMapFont::GetKerning(u32 first, u32 second) const {
 const Glyph* BitMapFont::GetGlyph(u32 character) const {
     if (m_glyphs.IsEmpty())
         return nullptr;
+    if (const Glyph* own = GetOwnGlyph(character))
+        return own;
+    if (m_fallback) {
+        const Glyph* g = m_fallback->Get(character);
+        if (g)
+            return g;
+    }
+    return m_glyphs[0];
+}
+
+const Glyph* BitMapFont::GetOwnGlyph(u32 character) const {
     // Codes are 16-bit: a character outside the plane has no glyph of the file's own.
     if (character >= 1 && character <= 0xFFFF) {
         i32 lo = 1, hi = m_glyphs.GetCount();
@@ -248,12 +259,7 @@ const Glyph* BitMapFont::GetGlyph(u32 character) const {
         if (lo < m_glyphs.GetCount() && static_cast<u32>(m_glyphs[lo]->code) == character)
             return m_glyphs[lo];
     }
-    if (m_fallback) {
-        const Glyph* g = m_fallback->Get(character);
-        if (g)
-            return g;
-    }
-    return m_glyphs[0];
+    return nullptr;
 }
 
 void BitMapFont::EnableFallback(i32 pixelHeight, i32 outline) {

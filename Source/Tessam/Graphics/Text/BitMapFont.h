@@ -42,10 +42,13 @@ public:
     // A character without a glyph of its own gets the empty glyph, or with the fallback on, one
     // drawn from the installed faces (FallbackGlyphs; whitespace and controls stay empty).
     const Glyph* GetGlyph(u32 character) const override;
+    // The font's own glyph of the character; null where the file has none.
+    const Glyph* GetOwnGlyph(u32 character) const;
     // Characters the font does not hold are drawn at run time, pixelHeight to the em, outlined.
     void EnableFallback(i32 pixelHeight, i32 outline);
     // Null while the fallback is off.
     const FallbackGlyphs* GetFallback() const { return m_fallback.get(); }
+    FallbackGlyphs* GetFallback() { return m_fallback.get(); }
 
     // Places the font's image at (x, y) of a larger texture: glyph uvs are rescaled from the
     // font's own width x height to the texture's size and shifted.

@@ -4,6 +4,13 @@
 // written in; a character that no face has, or whose glyph could not be drawn, is shown as the
 // replacement character (U+FFFD, or a hollow box where even that cannot be drawn), never
 // dropped. A combining mark keeps its zero advance: it is drawn over the letter before it.
+// Text is shaped over the installed faces (joining forms, ligatures, marks placed by the font),
+// and a glyph is made once per face and glyph index: the same image serves a character alone
+// and every shaped text that uses it. A glyph has two images, its dark outline and its white
+// fill: a line draws every outline before any fill, so joined letters and marks over their
+// letters are not cut by their neighbours' outlines.
+// Until the installed faces are listed (fontconfig answers on a thread of its own), a character
+// gets a pending glyph that draws nothing and is not kept: it is drawn once they are there.
 // The faces are opened for a new character and closed after it, unless a Batch is alive: a
 // page lays out its names inside one, so the faces are opened once for all of them.
 // The glyphs are packed side by side into shared page textures (a page is one texture for
@@ -20,19 +27,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Text/GlyphRasterizer.h"
+
 class ITexture;
 class Surface;
-
-namespace plat {
-struct RasterGlyph;
-}
 
 class FallbackGlyphs {
 public:
     // Where the glyphs' images come from: the platform's rasterizer unless a test gives its own.
     struct Source {
-        bool (*has)(u32 code);
-        bool (*render)(u32 code, i32 pixelHeight, plat::RasterGlyph* out);
+        // Shapes a run of one direction; false while the faces are not listed yet.
+        bool (*shape)(const u32* text, i32 count, bool rightToLeft, i32 pixelHeight,
+                      std::vector<plat::ShapedGlyph>* out);
+        bool (*render)(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out);
+    };
+
+    // A drawn glyph: the white fill, and the dark outline drawn under it (null for the font's
+    // own glyphs and for a glyph with no image).
+    struct Layers {
+        const Glyph* fill = nullptr;
+        const Glyph* outline = nullptr;
     };
 
     // While one lives (on any thread), the faces stay open between new characters; the last
@@ -55,9 +69,22 @@ public:
     FallbackGlyphs(i32 pixelHeight, i32 outline, const Source* source = nullptr);
     ~FallbackGlyphs();
 
-    // The glyph of a visible character; null for whitespace, control and line characters
-    // (which take no glyph). Safe from any thread; a texture is made on the calling thread.
+    // The glyph of a visible character alone (its fill; OutlineOf gives its outline); null for
+    // whitespace, control and line characters (which take no glyph). Its advance is the one it
+    // takes alone, outline included. Safe from any thread; a texture is made on the calling
+    // thread.
     const Glyph* Get(u32 code);
+    // Whitespace, controls, the line and paragraph separators and the invisible format
+    // characters (the zero-width space, joiners, direction marks, word joiner, byte order mark).
+    static bool TakesNoGlyph(u32 c);
+    // The outline under a glyph Get or GetShaped gave; null for any other glyph.
+    static const Glyph* OutlineOf(const Glyph* fill);
+    // Shapes a run of one direction at this size; false while the faces are not listed yet.
+    bool Shape(const u32* text, i32 count, bool rightToLeft, std::vector<plat::ShapedGlyph>* out);
+    // The images of a glyph of shaped text (face -1: the replacement glyph); none (fill null)
+    // while the faces are being listed again.
+    Layers GetShaped(i32 face, u32 glyph);
+    i32 GetOutline() const { return m_outline; }
 
     i32 GetPixelHeight() const { return m_pixelHeight; }
     i32 GetGlyphCount() const;
@@ -78,19 +105,30 @@ private:
     };
     // Room for a w x h image: the page and its top-left corner; null when no page could be made.
     Page* Place(i32 w, i32 h, i32* x, i32* y);
-    // The character's glyph; null when it could not be drawn.
-    Glyph* Make(u32 code);
+    struct Layered;
+    // Under the lock: the glyph of a face, made on first use (the replacement past the bound or
+    // where it fails); null while the faces are being listed again.
+    Layered* Find(i32 face, u32 glyph, u32 code);
+    // The glyph's images; null when it could not be drawn.
+    Layered* Make(i32 face, u32 glyph, u32 code);
     // The replacement glyph, made on first use.
-    Glyph* Replacement();
-    Glyph* MakeBox(u32 code);
-    Glyph* FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top, i32 advance);
+    Layered* Replacement();
+    Layered* MakeBox(u32 code);
+    Layered* FromCoverage(u32 code, const u8* coverage, i32 width, i32 height, i32 left, i32 top,
+                          i32 advance);
+    // One image on a page: the glyph's box and uvs set; false when no page could take it.
+    bool PutImage(Glyph* g, const u8* image, i32 w, i32 h, i32 left, i32 top);
 
     i32 m_pixelHeight;
     i32 m_outline;
     Source m_source;
     mutable std::mutex m_lock;
-    std::unordered_map<u32, Glyph*> m_glyphs;
-    std::vector<Glyph*> m_owned;
+    std::unordered_map<u32, Layered*> m_glyphs;      // by character, for Get
+    std::unordered_map<u64, Layered*> m_faceGlyphs;  // by face and glyph index
+    std::vector<Glyph*> m_owned;                     // the outlines
+    std::vector<Layered*> m_layered;                 // the glyphs with their fills
+    i32 m_made = 0;                                  // glyphs made (an outline and its fill are one)
+    Glyph m_pending;                                 // what a character gets until the faces are listed
     std::vector<Page> m_pages;
     i64 m_pixelBytes = 0;
 };

@@ -183,6 +183,14 @@ void TextBox::Snap(f32& value) const {
 
 f32 TextBox::LineWidth(const wchar_t* chars, i32 count, i32* spaces) const {
     const f32 spacing = GetCharSpacing();
+    auto* bitmap = dynamic_cast<BitMapFont*>(m_font);
+    if (LineNeedsShaping(bitmap, chars, count)) {
+        if (spaces)
+            *spaces = 0;
+        ShapedLayout shaped;
+        ShapeLine(bitmap, spacing, chars, count, &shaped);
+        return shaped.width;
+    }
     f32 sum = 0.0f;
     i32 stretchable = 0;
     for (i32 j = 0; j < count; ++j) {
@@ -372,6 +380,10 @@ void TextBox::BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 
     BitMapFont* font = dynamic_cast<BitMapFont*>(m_font);
     if (!font || !font->GetTexture())
         return;
+    if (LineNeedsShaping(font, chars, count)) {
+        BuildShapedLine(font, chars, count, x0, baseline, at);
+        return;
+    }
     const FontMetrics* m = font->GetMetrics();
     const f32 spacing = GetCharSpacing();
     const f32 W = static_cast<f32>(m_width);
@@ -451,23 +463,12 @@ void TextBox::BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 
             WriteQuad(m_selectionMap, m_selectionQuads++, penX, top, penX + step, bottom, nullptr,
                       m_selectionColor, selAlpha, at);
         }
-        if (visible && g && g->texture && !IsTextWhitespace(c) && m_glyphMap.IsValid() &&
-            (GetGlyphQuadCount() + 1) * 4 <= m_glyphAllocated) {
-            f32 left = penX + g->box[2], top = penY + g->box[3];
-            Snap(left);
-            Snap(top);
-            f32 right = left + g->box[0], bottom = top + g->box[1];
-            if (m_glyphScale != 1.0f) {
-                f32 cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
-                left = cx + (left - cx) * m_glyphScale;
-                right = cx + (right - cx) * m_glyphScale;
-                top = cy + (top - cy) * m_glyphScale;
-                bottom = cy + (bottom - cy) * m_glyphScale;
-            }
-            WriteQuad(m_glyphMap, GetGlyphQuadCount(), left, top, right, bottom, g->uv,
-                      selected ? m_selectedTextColor : m_textColor, alpha, at);
-            m_quadTextures.Add(g->texture);
-            m_quadShaders.Add(selected ? kSelectedTextPreset : m_shader);
+        if (visible && g && g->texture && !IsTextWhitespace(c)) {
+            // A glyph drawn from the installed faces alone: its outline, then its fill.
+            if (const Glyph* outline = FallbackGlyphs::OutlineOf(g))
+                WriteGlyph(outline, penX, penY, m_textColor, m_shader, alpha, at);
+            WriteGlyph(g, penX, penY, selected ? m_selectedTextColor : m_textColor,
+                       selected ? kSelectedTextPreset : m_shader, alpha, at);
         }
         if (m_underlineOn && index >= ulFirst && index < ulEnd) {
             if (!underlineStarted)
@@ -497,6 +498,62 @@ void TextBox::BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 
         m_caretRect[3] = std::trunc(m->ascent - m->descent + 0.5f);
         m_caretPending = true;
     }
+}
+
+void TextBox::WriteGlyph(const Glyph* g, f32 penX, f32 penY, u32 rgb, i32 shader, u32 alpha,
+                         const Placement& at) {
+    if (!g || !g->texture || !m_glyphMap.IsValid() || (GetGlyphQuadCount() + 1) * 4 > m_glyphAllocated)
+        return;
+    f32 left = penX + g->box[2], top = penY + g->box[3];
+    Snap(left);
+    Snap(top);
+    f32 right = left + g->box[0], bottom = top + g->box[1];
+    if (m_glyphScale != 1.0f) {
+        f32 cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+        left = cx + (left - cx) * m_glyphScale;
+        right = cx + (right - cx) * m_glyphScale;
+        top = cy + (top - cy) * m_glyphScale;
+        bottom = cy + (bottom - cy) * m_glyphScale;
+    }
+    WriteQuad(m_glyphMap, GetGlyphQuadCount(), left, top, right, bottom, g->uv, rgb, alpha, at);
+    m_quadTextures.Add(g->texture);
+    m_quadShaders.Add(shader);
+}
+
+const ShapedLayout& TextBox::ShapedFor(BitMapFont* font, const wchar_t* chars, i32 count) {
+    const f32 room = m_ellipsis ? static_cast<f32>(m_width) : -1.0f;
+    const f32 spacing = GetCharSpacing();
+    if (!m_shaped.pending && m_shapedFont == font && m_shapedRoom == room && m_shapedSpacing == spacing &&
+        m_shapedText.size() == static_cast<size_t>(count) &&
+        std::equal(chars, chars + count, m_shapedText.begin()))
+        return m_shaped;
+    m_shapedFont = font;
+    m_shapedRoom = room;
+    m_shapedSpacing = spacing;
+    m_shapedText.assign(chars, chars + count);
+    if (room >= 0.0f)
+        ShapeLineToFit(font, spacing, chars, count, room, &m_shaped);
+    else
+        ShapeLine(font, spacing, chars, count, &m_shaped);
+    return m_shaped;
+}
+
+void TextBox::BuildShapedLine(BitMapFont* font, const wchar_t* chars, i32 count, f32 x0, f32 baseline,
+                              const Placement& at) {
+    const ShapedLayout& line = ShapedFor(font, chars, count);
+    f32 startX, extra;
+    LineStart(line.width, 0, x0, &startX, &extra);
+    f32 penX = startX, penY = baseline;
+    if (m_pixelSnap) {
+        penX = at.pivotX + std::round(penX - at.pivotX);
+        penY = at.pivotY + std::round(penY - at.pivotY);
+    }
+    const u32 alpha = AlphaByte(m_alpha);
+    // Every outline first: joined letters and marks are not cut by their neighbours' outlines.
+    for (const PlacedGlyph& p : line.glyphs)
+        WriteGlyph(p.outline, penX + p.x, penY + p.y, m_textColor, m_shader, alpha, at);
+    for (const PlacedGlyph& p : line.glyphs)
+        WriteGlyph(p.glyph, penX + p.x, penY + p.y, m_textColor, m_shader, alpha, at);
 }
 
 void TextBox::Draw(Renderer* renderer) {
@@ -530,7 +587,12 @@ void TextBox::Draw(Renderer* renderer) {
         m_underlineAllocated = 0;
     }
     // One quad a character at most, except that a line cut by the ellipsis gains its three dots.
-    const i32 glyphNeed = 4 * (textLength + (m_ellipsis ? 3 * (lineCount > 0 ? lineCount : 1) : 0)) + 8;
+    // Glyphs drawn from the installed faces are two quads (outline and fill), and shaping may
+    // split a character into two glyphs.
+    const i32 layers =
+        LineNeedsShaping(dynamic_cast<BitMapFont*>(m_font), m_text.GetBuffer(), textLength) ? 4 : 1;
+    const i32 glyphNeed =
+        4 * layers * (textLength + (m_ellipsis ? 3 * (lineCount > 0 ? lineCount : 1) : 0)) + 8;
     if (!EnsureMap(m_glyphMap, m_glyphAllocated, glyphNeed)) {
         // The buffer has no room for the whole text: draw what fits rather than nothing.
         for (i32 n = (glyphNeed / 8) * 4; n >= 4 && !m_glyphMap.IsValid(); n = (n / 8) * 4)

@@ -2,15 +2,17 @@
 // placed in the box by the alignment flags; a transform, a scale about the alignment anchor,
 // an alpha and a text colour apply to the whole text. It can also cut a line that does not
 // fit with "...", stretch lines to the box width (justify), underline a range of characters,
-// and draw a selection and a blinking caret. Quads are rebuilt on every draw; the vertex
-// regions grow only when the text outgrows them.
-// Depends on: TextFormat, BitMapFont, Renderer, VertexBuffer, Clock.
+// and draw a selection and a blinking caret. A line with characters the font draws from the
+// installed faces is laid out in reading order and shaped (ShapedLine), its cut end "…". Quads are rebuilt on
+// every draw; the vertex regions grow only when the text outgrows them. Depends on: TextFormat, BitMapFont,
+// Renderer, VertexBuffer, Clock.
 #pragma once
 
 #include "Tessam/Array.h"
 #include "Tessam/Clock.h"
 #include "Tessam/Geometry.h"
 #include "Tessam/Graphics/Renderer.h"
+#include "Tessam/Graphics/Text/ShapedLine.h"
 #include "Tessam/Graphics/Text/TextFormat.h"
 #include "Tessam/Graphics/VertexBuffer.h"
 
@@ -103,6 +105,14 @@ private:
     // that justify stretches.
     i32 MeasureChar(const Font* font, const wchar_t* chars, i32 j, i32 count, f32 spacing, f32* width);
     void BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 baseline, const Placement& at);
+    // A line with characters the font lacks: shaped, its outlines drawn before its glyphs.
+    void BuildShapedLine(BitMapFont* font, const wchar_t* chars, i32 count, f32 x0, f32 baseline,
+                         const Placement& at);
+    // The shaped line, kept while the text, the room and the font stay (laid out again while the
+    // installed faces are not listed yet).
+    const ShapedLayout& ShapedFor(BitMapFont* font, const wchar_t* chars, i32 count);
+    // One glyph quad, its top-left at the pen plus the glyph's offset.
+    void WriteGlyph(const Glyph* g, f32 penX, f32 penY, u32 rgb, i32 shader, u32 alpha, const Placement& at);
     // Corners (x0, y0) - (x1, y1) before the scale, in the order top-left, top-right,
     // bottom-left, bottom-right.
     void WriteQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv, u32 rgb,
@@ -149,6 +159,11 @@ private:
     bool m_caretPending;
     f32 m_caretRect[4];
     CString<wchar_t> m_scratch;
+    ShapedLayout m_shaped;
+    std::vector<wchar_t> m_shapedText;
+    const Font* m_shapedFont = nullptr;
+    f32 m_shapedRoom = -1.0f;  // the width it was cut to; negative: not cut
+    f32 m_shapedSpacing = 0.0f;
     Array<const Glyph*> m_lineGlyphs;
     Array<f32> m_lineWidths;
 };

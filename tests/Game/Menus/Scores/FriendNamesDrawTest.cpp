@@ -21,13 +21,15 @@ TEST_F(ScoresDraw, FriendsNamesInEveryScriptAreDrawnWhole) {
                     {"id": "1004", "first_name": "花子", "last_name": "山田"},
                     {"id": "1005", "first_name": "민준", "last_name": "김"},
                     {"id": "1006", "first_name": "伟", "last_name": "王󰀁"}]})");
+    // The glyph quads of each name: one a glyph of the fonts' own, two (outline and fill) a glyph
+    // drawn from the installed faces.
     const std::vector<std::pair<CString<wchar_t>, i32>> names = {
-        {L"Åsa Öberg-Núñez", 14}, {L"Νίκος Παπαδάκης", 14}, {L"Иван Петров", 10},
-        {L"花子 山田", 4},        {L"민준 김", 3},          {L"伟 王\U000F0001", 3},
+        {L"Åsa Öberg-Núñez", 14}, {L"Νίκος Παπαδάκης", 28}, {L"Иван Петров", 20},
+        {L"花子 山田", 8},        {L"민준 김", 6},          {L"伟 王\U000F0001", 6},
     };
     WithFriendsPage(Vector3(-384, -500, 0), 768, 1000, [&](FriendList& page) {
         Draw();
-        for (const auto& [text, glyphs] : names) {
+        for (const auto& [text, quads] : names) {
             const FriendRecord* named = nullptr;
             for (i32 i = 0; i < page.GetOrderCount(); i++)
                 if (page.GetOrdered(i).name == text)
@@ -37,7 +39,7 @@ TEST_F(ScoresDraw, FriendsNamesInEveryScriptAreDrawnWhole) {
             SCOPED_TRACE(narrow.GetBuffer());
             ASSERT_TRUE(named && named->row) << "the friend has no row";
             const TextBox& name = named->row->nameText;
-            ASSERT_EQ(name.GetGlyphQuadCount(), glyphs) << "characters of the name are not drawn";
+            ASSERT_EQ(name.GetGlyphQuadCount(), quads) << "characters of the name are not drawn";
             for (i32 k = 0; k < name.GetGlyphQuadCount(); k++)
                 EXPECT_NE(name.GetGlyphQuadTexture(k), nullptr);
             Vector3 at;
