@@ -25,10 +25,11 @@ constexpr size_t kEnoughSamples = 12;
 // or late). The beat is the longest period, a whole part (up to kMostParts) of a short gap, of which
 // the gaps are whole numbers within kOnBeat of it (their interquartile range). Where the gaps keep to
 // such a beat far more closely than the frames' own times keep to anything (the times from a
-// return to the next present), the swap waits for the display; where they do not, the swap returns
-// at once (frames held to a steady rate of the loop's keep to its beat no closer than the frames'
-// times do). Between the two bounds the verdict stays as it was; spreads smaller than the clock's
-// noise, or too wide to tell a beat by, tell nothing apart.
+// return to the next present), the swap waits for the display; where they keep to no beat, or no
+// more closely than the frames' times, the swap returns at once (frames held to a steady rate of
+// the loop's keep to its beat just as closely as the frames' times do). Between the two bounds the
+// verdict stays as it was, and so it does where the frames' times spread less than the clock's
+// noise (nothing tells the two apart then).
 constexpr size_t kMostParts = 4;
 constexpr f64 kOnBeat = 0.1;
 constexpr f64 kSwapWaitsBelow = 0.4;

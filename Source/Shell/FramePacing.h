@@ -51,11 +51,9 @@ public:
 
     // Whether the swap was measured to wait for the display.
     bool SwapWaits() const { return m_verdict == Verdict::SwapWaits; }
-    // Drawn frames; those that the swap paced (nothing held them here); those of them that came
-    // early and were held; those that came late (a vblank missed, or due more than an eighth of a
-    // period before).
+    // Drawn frames; those of them that came early and were held; those that came late (a vblank
+    // missed, or due more than an eighth of a period before).
     u64 DrawnFrames() const { return m_drawn; }
-    u64 SwapPacedFrames() const { return m_swapPaced; }
     u64 HeldFrames() const { return m_held; }
     u64 LateFrames() const { return m_late; }
     // What paced the frames of the run, at what rate, and how many were held or late (--stats).
@@ -91,7 +89,7 @@ private:
     f64 m_lastReturned = 0;     // the last drawn frame's return, or when the count started again
     bool m_afterFrame = false;  // the turn before drew a frame whose return is m_lastReturned
     u64 m_drawn = 0;
-    u64 m_swapPaced = 0;
+    u64 m_swapPaced = 0;  // drawn frames the swap paced (nothing held them here)
     u64 m_held = 0;
     u64 m_late = 0;
 };
