@@ -25,23 +25,26 @@ constexpr size_t kEnoughSamples = 12;
 // or late). The beat is the longest period, a whole part (up to kMostParts) of a short gap, of which
 // the gaps are whole numbers within kOnBeat of it (their interquartile range). Where the gaps keep to
 // such a beat far more closely than the frames' own times keep to anything (the times from a
-// return to the next present), the swap waits for the display; where they keep to no beat, or no
-// more closely than the frames' times, the swap returns at once (frames held to a steady rate of
-// the loop's keep to its beat just as closely as the frames' times do). Between the two bounds the
-// verdict stays as it was, and so it does where the frames' times spread less than the clock's
-// noise (nothing tells the two apart then).
+// return to the next present), the swap waits for the display; where they keep to their beat, or
+// spread, no more closely than the frames' times, the swap returns at once (frames held to a
+// steady rate of the loop's keep to its beat just as closely as the frames' times do). Between the two bounds
+// the verdict stays as it was, and so it does where the frames' times spread less than the clock's noise
+// (nothing tells the two apart then). A swap that waits takes a while, most times; one that mostly returns
+// within kWaitedSeconds does not wait. A verdict once given changes only when kSteadyFrames more frames
+// pointed to the other one than to it (a busy machine's noise may make a held frame look on the beat now and
+// then, or a waiting swap's returns off it).
 constexpr size_t kMostParts = 4;
 constexpr f64 kOnBeat = 0.1;
 constexpr f64 kSwapWaitsBelow = 0.4;
 constexpr f64 kReturnsAtOnceAbove = 0.7;
 constexpr f64 kLeastSpread = 0.0001;
+constexpr u32 kSteadyFrames = 8;
 // A gap between two frames longer than this (a stall, a box waited for) says nothing of the beat.
 constexpr f64 kLongestGap = 0.25;
 // A gap counts towards the display's period over a long run when it is within this share of a
-// whole number of beats, and of no more beats than this; the long run is dropped when the beat of
-// the last frames moved this far from it.
+// whole number of beats; the long run is dropped when the beat of the last frames moved this far
+// from it.
 constexpr f64 kNearBeat = 0.25;
-constexpr f64 kMostBeats = 4;
 constexpr f64 kBeatMoved = 0.02;
 
 f64 SaneHz(i32 hz) {
@@ -99,8 +102,9 @@ void FramePacing::SetReportedHz(i32 hz) {
     m_systemHz = hz;
     m_reportedHz = SaneHz(hz);
     m_verdict = Verdict::Unknown;
+    m_against = 0;
     m_sampleCount = m_nextSample = 0;
-    m_beat = m_beatSpan = 0;
+    m_beat = m_beatSpan = m_beatEnd = 0;
     m_beatTicks = 0;
     m_afterFrame = false;
 }
@@ -145,36 +149,48 @@ void FramePacing::Measure(const Sample& s) {
     m_sampleCount = std::min(m_sampleCount + 1, kSamples);
     if (m_sampleCount < kEnoughSamples)
         return;
-    f64 before[kSamples], gaps[kSamples];
+    f64 before[kSamples], gaps[kSamples], presents[kSamples];
     for (size_t i = 0; i < m_sampleCount; i++) {
         before[i] = m_samples[i].before;
         gaps[i] = m_samples[i].gap;
+        presents[i] = m_samples[i].present;
     }
     const Beat beat = BeatOf(gaps, m_sampleCount);
     const f64 spreadBefore = Spread(before, m_sampleCount);
-    if (beat.period <= 0) {
-        m_verdict = Verdict::ReturnsAtOnce;
-    } else if (spreadBefore >= kLeastSpread) {
-        if (beat.spread < kSwapWaitsBelow * spreadBefore)
-            m_verdict = Verdict::SwapWaits;
-        else if (beat.spread > kReturnsAtOnceAbove * spreadBefore)
-            m_verdict = Verdict::ReturnsAtOnce;
-    }
+    // Gaps that keep to no beat spread as they do.
+    const f64 spreadGaps = beat.period > 0 ? beat.spread : Spread(gaps, m_sampleCount);
+    Verdict points = Verdict::Unknown;
+    if (Quantile(presents, m_sampleCount, 0.5) < kWaitedSeconds)
+        points = Verdict::ReturnsAtOnce;
+    else if (spreadBefore >= kLeastSpread && beat.period > 0 && spreadGaps < kSwapWaitsBelow * spreadBefore)
+        points = Verdict::SwapWaits;
+    else if (spreadBefore >= kLeastSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
+        points = Verdict::ReturnsAtOnce;
+    if (points == Verdict::Unknown)
+        ;
+    else if (m_verdict == Verdict::Unknown)
+        m_verdict = points;
+    else if (points == m_verdict)
+        m_against -= m_against > 0;
+    else if (++m_against >= kSteadyFrames)
+        m_verdict = points, m_against = 0;
     m_beat = m_verdict == Verdict::SwapWaits ? beat.period : 0;
-    // Over a long run the display's period is the time between returns over the vblanks between.
-    if (m_beat <= 0)
-        return;
-    const f64 beats = s.gap / m_beat;
+    // Over a long run the display's period is the time from a return to a later one over the
+    // vblanks between, counted frame by frame: a run of frames one after another, each on the beat.
+    const f64 beats = m_beat > 0 ? s.gap / m_beat : 0;
     const f64 whole = std::round(beats);
-    if (whole < 1 || whole > kMostBeats || std::abs(beats - whole) > kNearBeat)
-        return;
-    if (m_beatTicks > 0 &&
-        std::abs(m_beatSpan / static_cast<f64>(m_beatTicks) - m_beat) > kBeatMoved * m_beat) {
+    const bool onBeat = whole >= 1 && std::abs(beats - whole) <= kNearBeat;
+    if (!onBeat || s.from != m_beatEnd ||
+        (m_beatTicks > 0 &&
+         std::abs(m_beatSpan / static_cast<f64>(m_beatTicks) - m_beat) > kBeatMoved * m_beat)) {
         m_beatSpan = 0;
         m_beatTicks = 0;
     }
+    if (!onBeat)
+        return;
     m_beatSpan += s.gap;
     m_beatTicks += static_cast<u64>(whole);
+    m_beatEnd = s.from + s.gap;
 }
 
 f64 FramePacing::TurnEnded(f64 now, bool drawn) {
@@ -194,7 +210,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
         if (m_afterFrame && gap > 0 && gap < kLongestGap) {
             const f64 beat = MeasuredPeriod();
             late = beat > 0 && gap > 1.5 * beat;
-            Measure({m_began - m_lastReturned, gap});
+            Measure({m_lastReturned, m_began - m_lastReturned, took, gap});
         }
         m_lastReturned = m_returned;
         m_afterFrame = true;
@@ -252,10 +268,15 @@ std::string FramePacing::Describe() const {
                  "paced by the swap, which waits for the display, at its %.2f Hz as measured (%s; frames "
                  "late %.1f%%)",
                  hz, told, 100.0 * late / drawn);
-    else
+    else if (m_held * 4 > m_drawn - m_late)
         snprintf(text, sizeof text,
                  "held by the loop (the swap returned at once) to the display's %.0f Hz (%s; frames early "
                  "and held %.0f%%, late %.0f%%)",
+                 hz, told, 100.0 * static_cast<f64>(m_held) / drawn, 100.0 * late / drawn);
+    else
+        snprintf(text, sizeof text,
+                 "on time by themselves, neither held by the loop nor measured to wait for the swap, at the "
+                 "display's %.0f Hz (%s; frames early and held %.0f%%, late %.0f%%)",
                  hz, told, 100.0 * static_cast<f64>(m_held) / drawn, 100.0 * late / drawn);
     return text;
 }

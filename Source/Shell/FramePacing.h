@@ -60,10 +60,11 @@ public:
     std::string Describe() const;
 
 private:
-    // One drawn frame after another: the time from the last one's return to this one's present
-    // (the frame's own work, and a hold before it), and the time from return to return.
+    // One drawn frame after another: the last one's return, the time from it to this one's
+    // present (the frame's own work, and a hold before it), the present's own time, and the time
+    // from return to return.
     struct Sample {
-        f64 before = 0, gap = 0;
+        f64 from = 0, before = 0, present = 0, gap = 0;
     };
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
     static constexpr size_t kSamples = 32;
@@ -76,12 +77,13 @@ private:
     f64 m_reportedHz;  // made sane
     f64 m_due = 0;     // when the turn that is running was due (frames held to the reported rate)
     Verdict m_verdict = Verdict::Unknown;
+    u32 m_against = 0;  // how many more of the last frames pointed to the other verdict than to it
     std::array<Sample, kSamples> m_samples{};
     size_t m_sampleCount = 0, m_nextSample = 0;
     f64 m_beat = 0;  // the beat of the last frames' returns where the swap waits (0: not known)
-    // The display's period over a long run: the time and the number of its vblanks between the
-    // returns of frames the swap paced.
-    f64 m_beatSpan = 0;
+    // The display's period over a long run: the time and the number of its vblanks from a return
+    // to m_beatEnd, frame by frame.
+    f64 m_beatSpan = 0, m_beatEnd = 0;
     u64 m_beatTicks = 0;
     // This turn's present (only one counts: a turn that presented more redrew under a box).
     f64 m_began = 0, m_returned = 0;

@@ -789,6 +789,7 @@ double WaitedForAProcessor(pid_t pid, double seconds) {
 // told would miss a vblank on most frames at 144 Hz, and misnamed the pacing at 60.05 Hz).
 TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
     constexpr double kBusy = 0.1;
+    constexpr double kLateReturnMs = 0.5;
     constexpr int kFrames = 300;
     struct Case {
         const char* what;
@@ -832,23 +833,28 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
         const std::string said = out.substr(line, out.find('\n', line) - line);
         // The vblanks the swap returned at, frame by frame: those a frame came more than one after the
         // frame before.
-        std::vector<long long> vblanks;
+        std::vector<long long> vblanks, lateUs;
         {
             std::ifstream in(log + "." + std::to_string(game));
-            for (long long v; in >> v;)
+            for (long long v, late; in >> v >> late;) {
                 vblanks.push_back(v);
+                lateUs.push_back(late);
+            }
         }
         ASSERT_GE(vblanks.size(), size_t(kFrames));
         size_t apart = 0;
         for (size_t i = 1; i < vblanks.size(); i++)
             apart += vblanks[i] - vblanks[i - 1] > 1;
+        // How late the display's own returns came, at worst but for a tenth of them.
+        std::sort(lateUs.begin(), lateUs.end());
+        const double lateMs = lateUs.empty() ? 0 : double(lateUs[lateUs.size() * 9 / 10]) / 1000.0;
         printf(
             "%s: %s\n  %zu of %zu frames more than a vblank apart; the game waited for a processor %.0f%% "
-            "of the time\n",
-            c.what, said.c_str(), apart, vblanks.size(), waitedShare * 100);
-        // On a machine too busy to give the game its frames in time, no vblank can be kept, and the
-        // swap's returns keep no beat the game could tell by.
-        if (waitedShare >= kBusy)
+            "of the time, and a tenth of the swap's returns came more than %.2f ms after their vblank\n",
+            c.what, said.c_str(), apart, vblanks.size(), waitedShare * 100, lateMs);
+        // On a machine too busy to give the game its frames in time, no vblank can be kept; and where
+        // it wakes the display's returns late, they keep no beat the game could tell by.
+        if (waitedShare >= kBusy || lateMs > kLateReturnMs)
             continue;
         const std::string paced = "paced by the swap, which waits for the display, at its ";
         const size_t at = said.find(paced);

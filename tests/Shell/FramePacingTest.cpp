@@ -25,6 +25,7 @@ struct Display {
     f64 workLow = 0.002, workHigh = 0.004;  // a frame's own time, evenly spread
     f64 swapLow = 0, swapHigh = 0;          // the swap's own drawing, evenly spread
     int loadingFrames = 0;                  // frames of 5 to 60 ms first (the game loading)
+    f64 returnLate = 0;  // a waiting swap returns up to this long after the vblank (a busy machine)
 };
 
 struct Played {
@@ -42,7 +43,7 @@ struct Played {
 Played Play(const Display& d, f64 seconds) {
     std::mt19937 random(7);
     std::uniform_real_distribution<f64> work(d.workLow, d.workHigh), swap(d.swapLow, d.swapHigh),
-        loading(0.005, 0.060);
+        loading(0.005, 0.060), returnLate(0, d.returnLate);
     FramePacing pacing(d.reportedHz);
     Played p;
     f64 now = 0;
@@ -56,7 +57,7 @@ Played Play(const Display& d, f64 seconds) {
         f64 returned = began + (d.swapHigh > 0 ? swap(random) : 0);
         if (vblank > 0) {
             const long long at = static_cast<long long>(std::floor(returned / vblank + 1e-9)) + 1;
-            returned = static_cast<f64>(at) * vblank;
+            returned = static_cast<f64>(at) * vblank + (d.returnLate > 0 ? returnLate(random) : 0);
             // A frame of at most 4 ms could be ready for every vblank of a display up to 250 Hz.
             if (shown >= 0 && at - shown > 1 && !loadingFrame)
                 p.missed += static_cast<u64>(at - shown - 1);
@@ -99,6 +100,9 @@ TEST(FramePacing, AWaitingSwapPacesTheFramesAtTheDisplaysRealRate) {
         {"144 Hz, reported 60, after 200 frames of loading", 144, 60, 0.002, 0.004, 0, 0, 200},
         {"120 Hz, reported 60, after 200 frames of loading", 120, 60, 0.002, 0.004, 0, 0, 200},
         {"60 Hz, the swap drawing for 1 to 3 ms first", 60, 60, 0.002, 0.004, 0.001, 0.003},
+        {"144 Hz, reported 60, the swap returning up to 0.3 ms late", 144, 60, 0.002, 0.004, 0, 0, 0, 0.0003},
+        {"60.05 Hz, reported 60, the swap returning up to 0.6 ms late", 60.05, 60, 0.002, 0.004, 0, 0, 0,
+         0.0006},
     };
     for (const Display& d : displays) {
         SCOPED_TRACE(d.what);

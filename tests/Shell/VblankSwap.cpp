@@ -2,7 +2,8 @@
 // (SDL_GL_SwapWindow) returns at the next vblank of a display of VBLANK_DISPLAY_HZ Hz (vblanks
 // counted from the monotonic clock's zero), as a swap that waits for the display does; SDL tells
 // that display's rate as VBLANK_REPORTED_HZ (unset: as the server tells it). The vblank of every
-// return is appended to VBLANK_LOG.<pid>, one number a line.
+// return, and how many microseconds after it the swap returned (a busy machine wakes it late), are
+// appended to VBLANK_LOG.<pid>, a line a return.
 #include <SDL.h>
 
 #include <cmath>
@@ -22,7 +23,7 @@ double Seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Log(long long vblank) {
+void Log(long long vblank, double late) {
     static int fd = -2;
     if (fd == -2) {
         const char* path = getenv("VBLANK_LOG");
@@ -32,7 +33,7 @@ void Log(long long vblank) {
     }
     if (fd < 0)
         return;
-    const std::string line = std::to_string(vblank) + "\n";
+    const std::string line = std::to_string(vblank) + " " + std::to_string(std::lround(late * 1e6)) + "\n";
     if (write(fd, line.data(), line.size()) < 0)
         perror("vblank swap");
 }
@@ -55,7 +56,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     until.tv_nsec = static_cast<long>((at - static_cast<double>(until.tv_sec)) * 1e9);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
     }
-    Log(vblank);
+    Log(vblank, Seconds() - at);
 }
 
 extern "C" int SDL_GetCurrentDisplayMode(int display, SDL_DisplayMode* mode) {
