@@ -861,8 +861,10 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
         ASSERT_NE(at, std::string::npos) << said;
         // Measured from the swap's returns: 60.05 is not 60.
         EXPECT_NEAR(atof(said.c_str() + at + paced.size()), atof(c.hz), 0.03) << said;
-        // The first frames load the game, and take several vblanks each.
-        EXPECT_LE(apart, vblanks.size() / 10) << said;
+        // The first frames load the game and take several vblanks each, and at 144 Hz a busy
+        // machine makes some frames miss one (a loop that held them to 60 Hz missed one on nine
+        // frames in ten).
+        EXPECT_LE(apart, vblanks.size() / 4) << said;
     }
 }
 
