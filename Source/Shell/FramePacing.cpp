@@ -45,7 +45,7 @@ constexpr f64 kLongestGap = 0.25;
 // whole number of beats; the long run is dropped when the beat of the last frames moved this far
 // from it.
 constexpr f64 kNearBeat = 0.25;
-constexpr f64 kBeatMoved = 0.02;
+constexpr f64 kBeatMoved = 0.05;
 
 f64 SaneHz(i32 hz) {
     const f64 f = static_cast<f64>(hz);
@@ -104,7 +104,7 @@ void FramePacing::SetReportedHz(i32 hz) {
     m_verdict = Verdict::Unknown;
     m_against = 0;
     m_sampleCount = m_nextSample = 0;
-    m_beat = m_beatSpan = m_beatEnd = 0;
+    m_beat = m_beatSpan = 0;
     m_beatTicks = 0;
     m_afterFrame = false;
 }
@@ -166,31 +166,31 @@ void FramePacing::Measure(const Sample& s) {
         points = Verdict::SwapWaits;
     else if (spreadBefore >= kLeastSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
         points = Verdict::ReturnsAtOnce;
-    if (points == Verdict::Unknown)
-        ;
-    else if (m_verdict == Verdict::Unknown)
-        m_verdict = points;
-    else if (points == m_verdict)
+    if (points != Verdict::Unknown && points == m_verdict) {
         m_against -= m_against > 0;
-    else if (++m_against >= kSteadyFrames)
-        m_verdict = points, m_against = 0;
-    m_beat = m_verdict == Verdict::SwapWaits ? beat.period : 0;
-    // Over a long run the display's period is the time from a return to a later one over the
-    // vblanks between, counted frame by frame: a run of frames one after another, each on the beat.
-    const f64 beats = m_beat > 0 ? s.gap / m_beat : 0;
-    const f64 whole = std::round(beats);
-    const bool onBeat = whole >= 1 && std::abs(beats - whole) <= kNearBeat;
-    if (!onBeat || s.from != m_beatEnd ||
-        (m_beatTicks > 0 &&
-         std::abs(m_beatSpan / static_cast<f64>(m_beatTicks) - m_beat) > kBeatMoved * m_beat)) {
+    } else if (points != Verdict::Unknown &&
+               (m_verdict == Verdict::Unknown || ++m_against >= kSteadyFrames)) {
+        m_verdict = points;
+        m_against = 0;
+    }
+    // The display's beat is measured where the swap waits for it (and kept while it does not).
+    if (m_verdict != Verdict::SwapWaits || beat.period <= 0)
+        return;
+    m_beat = beat.period;
+    // Over a long run the display's period is the time from return to return over the vblanks
+    // between, summed over the gaps that keep to the beat: over a run of such gaps one after
+    // another, only how late its first and last returns came counts.
+    if (m_beatTicks > 0 &&
+        std::abs(m_beatSpan / static_cast<f64>(m_beatTicks) - m_beat) > kBeatMoved * m_beat) {
         m_beatSpan = 0;
         m_beatTicks = 0;
     }
-    if (!onBeat)
+    const f64 beats = s.gap / m_beat;
+    const f64 whole = std::round(beats);
+    if (whole < 1 || std::abs(beats - whole) > kNearBeat)
         return;
     m_beatSpan += s.gap;
     m_beatTicks += static_cast<u64>(whole);
-    m_beatEnd = s.from + s.gap;
 }
 
 f64 FramePacing::TurnEnded(f64 now, bool drawn) {
@@ -210,7 +210,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
         if (m_afterFrame && gap > 0 && gap < kLongestGap) {
             const f64 beat = MeasuredPeriod();
             late = beat > 0 && gap > 1.5 * beat;
-            Measure({m_lastReturned, m_began - m_lastReturned, took, gap});
+            Measure({m_began - m_lastReturned, took, gap});
         }
         m_lastReturned = m_returned;
         m_afterFrame = true;

@@ -60,11 +60,11 @@ public:
     std::string Describe() const;
 
 private:
-    // One drawn frame after another: the last one's return, the time from it to this one's
-    // present (the frame's own work, and a hold before it), the present's own time, and the time
-    // from return to return.
+    // One drawn frame after another: the time from the last one's return to this one's present
+    // (the frame's own work, and a hold before it), the present's own time, and the time from
+    // return to return.
     struct Sample {
-        f64 from = 0, before = 0, present = 0, gap = 0;
+        f64 before = 0, present = 0, gap = 0;
     };
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
     static constexpr size_t kSamples = 32;
@@ -80,10 +80,10 @@ private:
     u32 m_against = 0;  // how many more of the last frames pointed to the other verdict than to it
     std::array<Sample, kSamples> m_samples{};
     size_t m_sampleCount = 0, m_nextSample = 0;
-    f64 m_beat = 0;  // the beat of the last frames' returns where the swap waits (0: not known)
-    // The display's period over a long run: the time and the number of its vblanks from a return
-    // to m_beatEnd, frame by frame.
-    f64 m_beatSpan = 0, m_beatEnd = 0;
+    f64 m_beat = 0;  // the beat of the swap's returns, last measured where it waits (0: never)
+    // The display's period over a long run: the time and the number of its vblanks between the
+    // returns of frames on its beat.
+    f64 m_beatSpan = 0;
     u64 m_beatTicks = 0;
     // This turn's present (only one counts: a turn that presented more redrew under a box).
     f64 m_began = 0, m_returned = 0;

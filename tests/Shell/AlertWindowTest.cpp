@@ -859,8 +859,8 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
         const std::string paced = "paced by the swap, which waits for the display, at its ";
         const size_t at = said.find(paced);
         ASSERT_NE(at, std::string::npos) << said;
-        // Measured from the swap's returns: 60.05 is not 60.
-        EXPECT_NEAR(atof(said.c_str() + at + paced.size()), atof(c.hz), 0.03) << said;
+        // Measured from the swap's returns, within 0.05 %: 60.05 is not 60.
+        EXPECT_NEAR(atof(said.c_str() + at + paced.size()), atof(c.hz), atof(c.hz) * 0.0005) << said;
         // The first frames load the game and take several vblanks each, and at 144 Hz a busy
         // machine makes some frames miss one (a loop that held them to 60 Hz missed one on nine
         // frames in ten).
