@@ -42,9 +42,11 @@ constexpr u32 kSteadyFrames = 8;
 // A gap between two frames longer than this (a stall, a box waited for) says nothing of the beat.
 constexpr f64 kLongestGap = 0.25;
 // A gap counts towards the display's period over a long run when it is within this share of a
-// whole number of beats; the long run is dropped when the beat of the last frames moved this far
-// from it.
+// whole number of beats, and of no more beats than this (a long gap's count may be off by one
+// where the beat is not yet known closely, as while the game loads); the long run is dropped when the beat of
+// the last frames moved this far from it.
 constexpr f64 kNearBeat = 0.25;
+constexpr f64 kMostBeats = 4;
 constexpr f64 kBeatMoved = 0.05;
 
 f64 SaneHz(i32 hz) {
@@ -187,7 +189,7 @@ void FramePacing::Measure(const Sample& s) {
     }
     const f64 beats = s.gap / m_beat;
     const f64 whole = std::round(beats);
-    if (whole < 1 || std::abs(beats - whole) > kNearBeat)
+    if (whole < 1 || whole > kMostBeats || std::abs(beats - whole) > kNearBeat)
         return;
     m_beatSpan += s.gap;
     m_beatTicks += static_cast<u64>(whole);
