@@ -364,7 +364,7 @@ void ShellApp::Finish() {
     GameProcessiOS* controller = m_delegate.GetController();
     if (m_options.stats && controller && controller->GetView()) {
         WindowIOS* view = controller->GetView();
-        m_stats.Report(view->GetWidth(), view->GetHeight(), PacingText());
+        m_stats.Report(view->GetWidth(), view->GetHeight(), PacingText(), m_quit || StopRequests_Pending());
     }
     CancelTouches();
     HoldSaves(false);
@@ -383,15 +383,7 @@ void ShellApp::Finish() {
 std::string ShellApp::PacingText() const {
     if (m_options.fixedStep)
         return "fixed step (as fast as they come)";
-    const f64 drawn = static_cast<f64>(std::max<u64>(m_pacing.DrawnFrames(), 1));
-    const f64 late = static_cast<f64>(m_pacing.LateFrames());
-    const char* how = late * 2 > drawn ? "behind the display: most frames took longer than a period of its"
-                      : m_pacing.LoopHeld() ? "held by the loop (the swap returned at once) to the display's"
-                                            : "paced by the swap, which waits for the display, at its";
-    char text[256];
-    snprintf(text, sizeof text, "%s %.0f Hz (frames early and held %.0f%%, late %.0f%%)", how, m_pacing.Hz(),
-             100.0 * static_cast<f64>(m_pacing.HeldFrames()) / drawn, 100.0 * late / drawn);
-    return text;
+    return m_pacing.Describe();
 }
 
 f64 ShellApp::Now() const {
@@ -458,6 +450,9 @@ void ShellApp::HandleWindowEvent(const plat::WindowEvent& e, bool boxUp) {
             break;
         case plat::WindowEventKind::Exposed:
             m_redraw = true;
+            break;
+        case plat::WindowEventKind::DisplayChanged:
+            m_pacing.SetReportedHz(plat::Window_RefreshRate());
             break;
         default:
             if (!boxUp)
@@ -699,9 +694,14 @@ void ShellApp::BeforePresent(void* context) {
     self->Capture();
 }
 
-void ShellApp::Present(void*) {
+void ShellApp::Present(void* context) {
+    auto* self = static_cast<ShellApp*>(context);
+    const f64 began = plat::Window_Seconds();
     plat::Window_Swap();
     // Nothing else throttles the frames (an offscreen surface has no vertical sync): without a
     // wait, Mesa's software rasterizer queues frame after frame and its memory grows without end.
+    // Where the swap waits for the display, the wait may come here instead.
     gGL.Finish();
+    const f64 returned = plat::Window_Seconds();
+    self->m_pacing.Presented(began, returned);
 }

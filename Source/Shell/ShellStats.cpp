@@ -301,13 +301,13 @@ f64 ShellStats::QuadFloorMs(i32 width, i32 height) {
     return best;
 }
 
-void ShellStats::Report(i32 width, i32 height, const std::string& pacing) {
+void ShellStats::Report(i32 width, i32 height, const std::string& pacing, bool askedToEnd) {
     f64 pacedMs = m_intervals > 0 ? 1000.0 * m_intervalSeconds / static_cast<f64>(m_intervals) : 0;
     f64 workMs = m_frames > 0 ? 1000.0 * m_workSeconds / static_cast<f64>(m_frames) : 0;
     // The game's peak is read before the floor runs: the floor's own atlas, vertices and
     // renderer are not the game's and must not raise the figure.
     const u64 gamePeak = PeakRss();
-    f64 floorMs = QuadFloorMs(width, height);
+    const f64 floorMs = askedToEnd ? -1 : QuadFloorMs(width, height);
     printf("stats: %llu frames drawn at %dx%d, %s\n", static_cast<unsigned long long>(m_frames), width,
            height, pacing.c_str());
     if (pacedMs > 0)
@@ -319,6 +319,8 @@ void ShellStats::Report(i32 width, i32 height, const std::string& pacing) {
     if (floorMs > 0)
         printf("stats: floor      %8.1f fps  %7.3f ms/frame  (engine: %d textured quads, same run)\n",
                1000.0 / floorMs, floorMs, kFloorQuads);
+    else if (askedToEnd)
+        printf("stats: floor: not measured (the game was asked to end, and ends at once)\n");
     if (workMs > 0 && floorMs > 0)
         printf("stats: game frame / floor frame: %.2f\n", workMs / floorMs);
     const f64 peakMb = static_cast<f64>(gamePeak) / kMb;

@@ -32,8 +32,10 @@ public:
     bool HasMenuFrame() const { return m_menuSeconds >= 0; }
 
     // Measures the quad floor on the current context at the given size and
-    // prints every figure to stdout; `pacing` says what held the frames to their rate.
-    void Report(i32 width, i32 height, const std::string& pacing);
+    // prints every figure to stdout; `pacing` says what held the frames to their rate. A game
+    // asked to end (a stop, its window closed) ends at once: the floor, seconds of drawing, is
+    // left out.
+    void Report(i32 width, i32 height, const std::string& pacing, bool askedToEnd);
 
     // Peak resident memory of the process in bytes.
     static u64 PeakRss();

@@ -253,8 +253,9 @@ protected:
                     const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {program, "--data-dir", m_data, "--window", "320x480"};
         args.insert(args.end(), more.begin(), more.end());
-        const std::vector<std::string> env =
-            x.GameEnvironment({"SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline", "HOME=" + m_root}, m_root);
+        std::vector<std::string> own = {"SDL_AUDIODRIVER=dummy", "SKARVO_NETWORK=offline", "HOME=" + m_root};
+        own.insert(own.end(), m_extraEnv.begin(), m_extraEnv.end());
+        const std::vector<std::string> env = x.GameEnvironment(own, m_root);
         int rc = 0;
         const pid_t pid = SpawnToFiles(args, env, m_root + "/out.txt", m_root + "/err.txt", &rc);
         EXPECT_EQ(rc, 0) << strerror(rc);
@@ -313,6 +314,7 @@ protected:
     }
 
     std::string m_root, m_data;
+    std::vector<std::string> m_extraEnv;  // more of the game's environment
 };
 
 TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
@@ -617,16 +619,14 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
         if (std::string why = x.StartWindowManager(); !why.empty())
             FAIL() << "this test needs a window manager: " << why;
         const bool ends = c.then == Then::Stop || c.then == Then::Close;
-        // --stats for the frame rate; its figures are worked out at the end, so a run whose end is
-        // timed goes without.
+        // --stats for the frame rate. A stop or a close leaves out the figure that takes seconds to
+        // work out at the end (the engine's floor), so a run whose end is timed has it too.
         // The game's sign that it ran kFrames frames (8 s at 60 Hz): a pause and a resume in one
         // frame of its touch script, which leave it running and log the pause.
         constexpr int kFrames = 480;
         const std::string script = m_root + "/sign.taps";
         std::ofstream(script) << kFrames << " pause\n" << kFrames << " resume\n";
-        std::vector<std::string> more = {"--window", "64x64", "--taps", script};
-        if (!ends)
-            more.push_back("--stats");
+        std::vector<std::string> more = {"--window", "64x64", "--taps", script, "--stats"};
         const Clock::time_point launched = Clock::now();
         const pid_t game = StartGame(x, kProgram, more);
         ASSERT_GT(game, 0);
@@ -725,10 +725,14 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
             ASSERT_EQ(waitpid(game, &status, 0), game);
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Err();
+        const std::string out = ReadFile(m_root + "/out.txt");
+        // Every run here ends by a stop or a close.
+        EXPECT_NE(out.find("stats: floor: not measured (the game was asked to end, and ends at once)"),
+                  std::string::npos)
+            << out;
         if (ends)
             continue;
         // The frame rate, pauses left out, as --stats tells it.
-        const std::string out = ReadFile(m_root + "/out.txt");
         constexpr double kXvfbHz = 60;  // Xvfb tells no rate of its own
         const size_t run = out.find("stats: run ");
         ASSERT_NE(run, std::string::npos) << out;
@@ -743,6 +747,99 @@ TEST_F(AlertWindow, APausedGameAnswersWithinASecondHoweverLongItRan) {
                 << out;
             EXPECT_GE(fps, kXvfbHz * 0.97) << out;
         }
+    }
+}
+
+// How long the process has waited for a processor (run queue), against the time given.
+double WaitedForAProcessor(pid_t pid, double seconds) {
+    const std::string sched = ReadFile("/proc/" + std::to_string(pid) + "/schedstat");
+    return strtod(sched.substr(sched.find(' ') + 1).c_str(), nullptr) / 1e9 / seconds;
+}
+
+// The game on a display whose swap waits for it, as vertical sync does (a swap preloaded into the
+// game that returns at the next vblank of a display of the rate given), in a small window for 300
+// frames with --stats. Xvfb tells no rate; where a row asks, SDL tells the one given. Whatever it
+// tells, the swap paces the frames: nothing is held, --stats says so with the display's real rate,
+// and few frames come more than a vblank after the one before (a loop that held them to the rate
+// told would miss a vblank on most frames at 144 Hz, and misnamed the pacing at 60.05 Hz).
+TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
+    constexpr double kBusy = 0.1;
+    constexpr double kLateReturnMs = 0.5;
+    constexpr int kFrames = 300;
+    struct Case {
+        const char* what;
+        const char* hz;        // the display's real rate
+        const char* reported;  // what SDL tells ("": what the server tells, which for Xvfb is nothing)
+    };
+    const Case cases[] = {
+        {"144 Hz, no rate told", "144", ""},
+        {"60.05 Hz, told as 60", "60.05", "60"},
+        {"60 Hz, told as 60", "60", "60"},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(m_data);
+        XServer x;
+        ASSERT_TRUE(x.Started()) << x.Error();
+        const std::string log = m_root + "/vblanks";
+        const char* asan = getenv("ASAN_OPTIONS");
+        // The sanitizer runtime wants to be the first library; the preloaded swap comes before it.
+        m_extraEnv = {std::string("LD_PRELOAD=") + VBLANK_SWAP, std::string("VBLANK_DISPLAY_HZ=") + c.hz,
+                      std::string("VBLANK_REPORTED_HZ=") + c.reported, "VBLANK_LOG=" + log,
+                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+        const Clock::time_point launched = Clock::now();
+        const pid_t game =
+            StartGame(x, kProgram, {"--window", "160x240", "--frames", std::to_string(kFrames), "--stats"});
+        ASSERT_GT(game, 0);
+        int status = 0;
+        double waitedShare = 0;
+        ASSERT_TRUE(WaitUntil([&]() {
+            const double share =
+                WaitedForAProcessor(game, std::chrono::duration<double>(Clock::now() - launched).count());
+            if (share > 0)
+                waitedShare = share;  // read while the game runs: its figures go with it
+            return waitpid(game, &status, WNOHANG) == game;
+        }));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Err();
+        const std::string out = ReadFile(m_root + "/out.txt");
+        const size_t line = out.find("stats: " + std::to_string(kFrames) + " frames drawn");
+        ASSERT_NE(line, std::string::npos) << out;
+        const std::string said = out.substr(line, out.find('\n', line) - line);
+        // The vblanks the swap returned at, frame by frame: those a frame came more than one after the
+        // frame before.
+        std::vector<long long> vblanks, lateUs;
+        {
+            std::ifstream in(log + "." + std::to_string(game));
+            for (long long v, late; in >> v >> late;) {
+                vblanks.push_back(v);
+                lateUs.push_back(late);
+            }
+        }
+        ASSERT_GE(vblanks.size(), size_t(kFrames));
+        size_t apart = 0;
+        for (size_t i = 1; i < vblanks.size(); i++)
+            apart += vblanks[i] - vblanks[i - 1] > 1;
+        // How late the display's own returns came, at worst but for a tenth of them.
+        std::sort(lateUs.begin(), lateUs.end());
+        const double lateMs = lateUs.empty() ? 0 : double(lateUs[lateUs.size() * 9 / 10]) / 1000.0;
+        printf(
+            "%s: %s\n  %zu of %zu frames more than a vblank apart; the game waited for a processor %.0f%% "
+            "of the time, and a tenth of the swap's returns came more than %.2f ms after their vblank\n",
+            c.what, said.c_str(), apart, vblanks.size(), waitedShare * 100, lateMs);
+        // On a machine too busy to give the game its frames in time, no vblank can be kept; and where
+        // it wakes the display's returns late, they keep no beat the game could tell by.
+        if (waitedShare >= kBusy || lateMs > kLateReturnMs)
+            continue;
+        const std::string paced = "paced by the swap, which waits for the display, at its ";
+        const size_t at = said.find(paced);
+        ASSERT_NE(at, std::string::npos) << said;
+        // Measured from the swap's returns, within 0.05 %: 60.05 is not 60.
+        EXPECT_NEAR(atof(said.c_str() + at + paced.size()), atof(c.hz), atof(c.hz) * 0.0005) << said;
+        // The first frames load the game and take several vblanks each, and at 144 Hz a busy
+        // machine makes some frames miss one (a loop that held them to 60 Hz missed one on nine
+        // frames in ten).
+        EXPECT_LE(apart, vblanks.size() / 4) << said;
     }
 }
 

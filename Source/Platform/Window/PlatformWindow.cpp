@@ -178,6 +178,9 @@ bool TranslateWindowEvent(const SDL_WindowEvent& e, WindowEvent* out) {
         case SDL_WINDOWEVENT_EXPOSED:
             out->kind = WindowEventKind::Exposed;
             return true;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            out->kind = WindowEventKind::DisplayChanged;
+            return true;
         default:
             return false;
     }

@@ -25,8 +25,9 @@ enum class WindowEventKind {
     FocusGained,
     Minimized,
     Restored,
-    Resized,  // width and height: the new drawable size
-    Exposed,  // part of the window was uncovered: its picture is to be drawn again
+    Resized,         // width and height: the new drawable size
+    Exposed,         // part of the window was uncovered: its picture is to be drawn again
+    DisplayChanged,  // the window went to another display (whose refresh rate may differ)
     TouchDown,
     TouchMove,
     TouchUp,
