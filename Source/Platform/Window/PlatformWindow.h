@@ -12,8 +12,8 @@
 namespace plat {
 
 struct WindowConfig {
-    int width = 640;   // wanted drawable size; a window is shrunk to fit the screen
-    int height = 960;  // keeping this ratio
+    int width = 640;   // wanted drawable size; a window is shrunk to fit the screen keeping this
+    int height = 960;  // ratio (down to 64 pixels a side), and opens on it
     bool headless = false;
     bool vsync = true;
     const char* title = "skarvo";
@@ -48,7 +48,9 @@ constexpr long long kMouseTouchId = -1;
 // or asks for the offscreen driver.
 bool Window_NoDisplay();
 
-// Opens the window and its context. Headless (asked, or no display) selects the
+// Opens the window and its context: a window larger than 90 % of the screen's usable area (less
+// the desktop's panels) in either direction is shrunk to fit there keeping its shape, though no
+// side below 64 pixels, and opens centred in that area. Headless (asked, or no display) selects the
 // offscreen driver; a windowed start whose video driver fails falls back to it
 // with a note on stderr. False with a reason on failure.
 bool Window_Open(const WindowConfig& config, std::string* error);
