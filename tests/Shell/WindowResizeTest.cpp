@@ -232,6 +232,20 @@ bool HasBlackEdge(const Picture& p) {
     return blackRow(0) || blackRow(p.height - 1) || blackColumn(0) || blackColumn(p.width - 1);
 }
 
+// The share of the pixels of `part` that differ (by more than 8 in a channel) from what `picture`
+// shows where `part` lies, its top left corner at (left, top); pixels off `picture` are left out.
+double ShareUnlike(const Picture& part, const Picture& picture, int left, int top) {
+    size_t unlike = 0, all = 0;
+    for (int y = std::max(0, -top); y < std::min(part.height, picture.height - top); y++)
+        for (int x = std::max(0, -left); x < std::min(part.width, picture.width - left); x++, all++)
+            for (int k = 0; k < 3; k++)
+                if (std::abs(part.At(x, y)[k] - picture.At(left + x, top + y)[k]) > 8) {
+                    unlike++;
+                    break;
+                }
+    return all > 0 ? double(unlike) / double(all) : 0;
+}
+
 // How far the picture jumps at the game area's edges where the window is wider (taller) than the
 // area: the mean brightness of the three columns (rows) just outside an edge against the three
 // just inside, the larger of the two edges' differences as a share of the brighter side. The
@@ -373,9 +387,32 @@ protected:
             if (c.frame == kAtTheAlert) {
                 const std::string box = x.TopLevelWindowNamed(c.box);
                 if (c.grabUnderTheBox) {
-                    // The box moved off the game's window; the picture is taken once the game
-                    // has drawn it at its new size (no black edge) and it stays so.
+                    // The box moved off the game's window, once it is kept centred on it and
+                    // is so at its new size (or it would be moved back) and has drawn itself; then
+                    // the screen shows the box's picture where it was until the game draws that
+                    // part again. The picture is taken once the game has drawn it at its new size
+                    // (no black edge) and it stays so.
+                    constexpr int kCentred = 2;  // pixels apart, for halves rounded off
+                    const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
+                    const unsigned long boxId = strtoul(box.c_str(), nullptr, 16);
+                    while (!Ended(pid) && (x.KeptCentredOn(box) != gameId ||
+                                           unsigned(x.CentresApart(box, window)) > kCentred))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    Picture boxPicture;
+                    auto drawn = [&](const Picture& p) {
+                        const Picture black = {p.width, p.height,
+                                               std::vector<unsigned char>(p.rgb.size(), 0)};
+                        return ShareUnlike(p, black, 0, 0) > 0.5;
+                    };
+                    while (!Ended(pid) && !(Grab(x, boxId, &boxPicture) && drawn(boxPicture)))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ASSERT_FALSE(Ended(pid)) << name << ": " << ReadFile(err);
+                    const XServer::Geometry g = x.GeometryOf(window), b = x.GeometryOf(box);
                     ASSERT_TRUE(x.Xdotool({"windowmove", box, "2000", "1200"}).Ok());
+                    Picture uncovered;
+                    while (!Ended(pid) && !(Grab(x, gameId, &uncovered) &&
+                                            ShareUnlike(boxPicture, uncovered, b.x - g.x, b.y - g.y) > 0.5))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     const unsigned long id = strtoul(window.c_str(), nullptr, 10);
                     Picture last, now;
                     while (!Ended(pid) &&

@@ -72,7 +72,8 @@ double Window_Seconds();
 // Shows an error to the player as a message box when a display exists (never headless), and
 // returns once it is closed; whether a box was shown (if not, a line on stderr says why). The box
 // is a program of its own (skarvo-alert beside the game), which goes when the game goes. It
-// belongs to the game's window: it stays above it, centred on it. While it is up, `whileUp` (when
+// belongs to the game's window: it stays above it, kept centred on it as that window is moved or
+// resized (whole on the screen all the same). While it is up, `whileUp` (when
 // given) is called on this thread again and again, a few milliseconds apart: the game keeps its
 // window drawn meanwhile.
 bool Window_ShowError(const char* title, const char* message, const std::function<void()>& whileUp = {});
