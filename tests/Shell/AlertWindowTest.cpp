@@ -415,10 +415,12 @@ TEST_F(AlertWindow, AGameEndedWithItsAlertUpLeavesNoProcessAndNoWindow) {
     }
 }
 
-// Under a window manager, with the box up: whatever is done to the game's window (made large or
-// small, minimised and restored, clicked, covered by another window and uncovered), the box stays
-// above it (it belongs to it) and the game's window shows the game at its size, neither left
-// black nor white. The box still takes the answer: once it is closed, the game plays on.
+// Under a window manager, with the box up: whatever is done to the game's window (moved, made
+// large or small, minimised and restored, clicked, covered by another window and uncovered), the
+// box stays above it (it belongs to it) and centred on it, and the game's window shows the game at
+// its size, neither left black nor white. Where a box centred on the game's window would reach off
+// the screen (the game's window in a corner, or mostly off the screen), the box stays whole on the
+// screen, at its edge. The box still takes the answer: once it is closed, the game plays on.
 TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
     XServer x("1280x800x24");
     ASSERT_TRUE(x.Started()) << x.Error();
@@ -437,12 +439,29 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
     const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
     const unsigned long boxId = strtoul(box.c_str(), nullptr, 16);
     EXPECT_EQ(x.TransientFor(box), gameId) << "the box does not belong to the game's window";
+    // How far the box's centre may be from the game's window's: halves rounded off.
+    constexpr int kCentred = 2;
+    auto centred = [&]() { return unsigned(x.CentresApart(box, window)) <= kCentred; };
+    EXPECT_TRUE(
+        WaitUntil([&]() { return x.KeptCentredOn(box) == gameId && centred(); }, std::chrono::seconds(60)))
+        << "the box opened " << x.CentresApart(box, window)
+        << " pixels from the game's window's centre, kept on " << x.KeptCentredOn(box);
+    // Whole on the screen, and centred or pushed against an edge of the screen.
+    auto atTheEdge = [&]() {
+        const XServer::Geometry g = x.GeometryOf(box);
+        const std::vector<int> frame = x.FrameOf(box);  // left, right, top, bottom
+        const int left = g.x - frame[0], top = g.y - frame[2];
+        const int right = g.x + g.width + frame[1], bottom = g.y + g.height + frame[3];
+        return g.width > 0 && left >= 0 && top >= 0 && right <= 1280 && bottom <= 800 &&
+               (centred() || left == 0 || top == 0 || right == 1280 || bottom == 800);
+    };
 
     struct Change {
         const char* what;
         std::vector<std::vector<std::string>> commands;  // xdotool's, on the game's window
         int width = 0, height = 0;                       // its size after them (0: as it was)
         bool covered = false;                            // then another window put over it and taken away
+        bool nearTheEdge = false;  // the box may be kept whole on the screen rather than centred
     };
     const Change changes[] = {
         {"made large", {{"windowsize", window, "1200", "720"}}, 1200, 720},
@@ -450,7 +469,9 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
          {{"windowminimize", "--sync", window}, {"windowactivate", "--sync", window}}},
         {"clicked", {{"mousemove", "--window", window, "10", "10"}, {"click", "1"}}},
         {"covered and uncovered", {}, 0, 0, true},
-        {"made small", {{"windowsize", window, "300", "200"}}, 300, 200},
+        {"made small (near a corner)", {{"windowsize", window, "300", "200"}}, 300, 200, false, true},
+        {"moved", {{"windowmove", window, "500", "300"}}},
+        {"moved mostly off the screen", {{"windowmove", window, "1200", "760"}}, 0, 0, false, true},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
@@ -473,10 +494,15 @@ TEST_F(AlertWindow, WithItsBoxUpTheGameStaysDrawnAndBelowTheBox) {
         auto sized = [&]() {
             return c.width == 0 || x.SizeOf(window) == std::pair<int, int>(c.width, c.height);
         };
+        auto placed = [&]() { return c.nearTheEdge ? atTheEdge() : centred(); };
         const bool done =
-            WaitUntil([&]() { return sized() && above() && drawn(); }, std::chrono::seconds(60));
-        printf("%s: %.1f%% black, %.1f%% white\n", c.what, shares.black * 100, shares.white * 100);
+            WaitUntil([&]() { return sized() && above() && drawn() && placed(); }, std::chrono::seconds(60));
+        const XServer::Geometry g = x.GeometryOf(window), b = x.GeometryOf(box);
+        printf("%s: %.1f%% black, %.1f%% white; game %dx%d%+d%+d, centre %d,%d; box centre %d,%d\n", c.what,
+               shares.black * 100, shares.white * 100, g.width, g.height, g.x, g.y, g.x + g.width / 2,
+               g.y + g.height / 2, b.x + b.width / 2, b.y + b.height / 2);
         EXPECT_TRUE(done) << "box above the game: " << above() << ", sized: " << sized() << ", "
+                          << (c.nearTheEdge ? "whole on the screen: " : "centred on it: ") << placed() << ", "
                           << shares.black * 100 << "% black, " << shares.white * 100 << "% white\n"
                           << x.Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out << Err();
         EXPECT_EQ(x.TransientFor(box), gameId) << "the box no longer belongs to the game's window";

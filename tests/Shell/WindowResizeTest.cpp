@@ -222,6 +222,20 @@ bool HasBlackEdge(const Picture& p) {
     return blackRow(0) || blackRow(p.height - 1) || blackColumn(0) || blackColumn(p.width - 1);
 }
 
+// The share of the pixels of `part` that differ (by more than 8 in a channel) from what `picture`
+// shows where `part` lies, its top left corner at (left, top); pixels off `picture` are left out.
+double ShareUnlike(const Picture& part, const Picture& picture, int left, int top) {
+    size_t unlike = 0, all = 0;
+    for (int y = std::max(0, -top); y < std::min(part.height, picture.height - top); y++)
+        for (int x = std::max(0, -left); x < std::min(part.width, picture.width - left); x++, all++)
+            for (int k = 0; k < 3; k++)
+                if (std::abs(part.At(x, y)[k] - picture.At(left + x, top + y)[k]) > 8) {
+                    unlike++;
+                    break;
+                }
+    return all > 0 ? double(unlike) / double(all) : 0;
+}
+
 // How far the picture jumps at the game area's edges where the window is wider (taller) than the
 // area: the mean brightness of the three columns (rows) just outside an edge against the three
 // just inside, the larger of the two edges' differences as a share of the brighter side. The
@@ -365,12 +379,40 @@ protected:
             if (c.frame == kAtTheAlert) {
                 const std::string box = x.TopLevelWindowNamed(c.box);
                 if (c.grabUnderTheBox) {
-                    // The box moved off the game's window; the picture is taken once the game
-                    // has drawn it at its new size (no black edge) and it stays so, looked at
-                    // every few milliseconds for as long as a loaded machine may take.
-                    ASSERT_TRUE(x.Xdotool({"windowmove", box, "2000", "1200"}).Ok());
-                    const unsigned long id = strtoul(window.c_str(), nullptr, 10);
+                    // The box moved off the game's window, once it is kept centred on it and
+                    // is so at its new size (or it would be moved back) and has drawn itself; then
+                    // the screen shows the box's picture where it was until the game draws that
+                    // part again. The picture is taken once the game has drawn it at its new size
+                    // (no black edge) and it stays so.
+                    constexpr int kCentred = 2;  // pixels apart, for halves rounded off
+                    const unsigned long gameId = strtoul(window.c_str(), nullptr, 10);
                     const auto deadline = std::chrono::steady_clock::now() + kSteadyPictureBound;
+                    auto waiting = [&]() {
+                        return !Ended(pid) && std::chrono::steady_clock::now() < deadline;
+                    };
+                    const unsigned long boxId = strtoul(box.c_str(), nullptr, 16);
+                    while (waiting() && (x.KeptCentredOn(box) != gameId ||
+                                         unsigned(x.CentresApart(box, window)) > kCentred))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    Picture boxPicture;
+                    auto drawn = [&](const Picture& p) {
+                        const Picture black = {p.width, p.height,
+                                               std::vector<unsigned char>(p.rgb.size(), 0)};
+                        return ShareUnlike(p, black, 0, 0) > 0.5;
+                    };
+                    while (waiting() && !(Grab(x, boxId, &boxPicture) && drawn(boxPicture)))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ASSERT_TRUE(waiting())
+                        << name << ": the box was not centred on the game and drawn "
+                        << (Ended(pid) ? "before the game ended" : "in the time allowed") << "\n"
+                        << ReadFile(err);
+                    const XServer::Geometry g = x.GeometryOf(window), b = x.GeometryOf(box);
+                    ASSERT_TRUE(x.Xdotool({"windowmove", box, "2000", "1200"}).Ok());
+                    Picture uncovered;
+                    while (waiting() && !(Grab(x, gameId, &uncovered) &&
+                                          ShareUnlike(boxPicture, uncovered, b.x - g.x, b.y - g.y) > 0.5))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    const unsigned long id = gameId;
                     Picture last, now;
                     bool steady = false;
                     std::string seen = "no picture";
@@ -559,6 +601,94 @@ TEST_F(WindowResize, AScriptedFixedStepRunPausesOnlyWhereItsScriptSays) {
         EXPECT_EQ(drawn, kFrames - (kResume - kPause)) << out;
     }
     XCloseDisplay(display);
+}
+
+// A window asked for larger than the screen, either way, opens fitted on it under a window manager
+// (openbox, whose desktop has no panels: the usable area is the whole screen): within 90 % of the
+// screen's width and height, its shape kept down to 64 pixels a side (a side that would be shorter
+// keeps 64), all of it and its frame on the screen; one that fits opens at its size. The game lays
+// out for that size: it tells it as it holds at frame 200 (SKARVO_HOLD_FOR_RESIZE, the sign to look
+// at its window), and its last frame (its own --screenshot) has it, the backdrop to every edge.
+TEST(WindowFit, AWindowTooLargeForTheScreenOpensOnItWithItsShape) {
+    if (std::string why = XServer::Missing(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr int kScreenWidth = 1920, kScreenHeight = 1200;
+    XServer x("1920x1200x24");
+    ASSERT_TRUE(x.Started()) << x.Error();
+    if (std::string why = x.StartWindowManager(); !why.empty())
+        FAIL() << "this test needs a window manager: " << why;
+    const std::string root = MakeTempDir("skarvo-fit");
+    ASSERT_FALSE(root.empty());
+    struct Case {
+        Size asked, opens;
+    };
+    const Case cases[] = {
+        {{3000, 1000}, {1728, 576}},  // too wide: 90 % of the screen's width
+        {{4096, 64}, {1728, 64}},     // too wide, and its height kept at the least a window has
+        {{600, 1200}, {540, 1080}},   // too tall: 90 % of the screen's height
+        {{640, 960}, {640, 960}},     // fits
+    };
+    for (const Case& c : cases) {
+        const std::string asked = std::to_string(c.asked.width) + "x" + std::to_string(c.asked.height);
+        SCOPED_TRACE(asked);
+        const std::string dir = root + "/" + asked;
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        const std::vector<std::string> args = {kProgram,   "--fixed-step", "--data-dir",   dir + "/data",
+                                               "--window", asked,          "--screenshot", dir + "/shot.png"};
+        const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                              "SKARVO_NETWORK=offline", "HOME=" + root,
+                                              "SKARVO_HOLD_FOR_RESIZE=300s@200"};
+        int rc = 0;
+        const pid_t game =
+            SpawnToFiles(args, x.GameEnvironment(own, dir), dir + "/out.txt", dir + "/err.txt", &rc);
+        ASSERT_GT(game, 0) << strerror(rc);
+        const std::string sign = "held for a change of the window at frame 200 (";
+        int status = 0;
+        bool ended = false;
+        while (ReadFile(dir + "/err.txt").find(sign) == std::string::npos &&
+               !(ended = waitpid(game, &status, WNOHANG) == game))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(ended) << status << "\n" << ReadFile(dir + "/err.txt");
+        const std::string err = ReadFile(dir + "/err.txt");
+        const std::string laidOut = err.substr(err.find(sign) + sign.size());
+        const std::string opens = std::to_string(c.opens.width) + "x" + std::to_string(c.opens.height);
+        EXPECT_EQ(laidOut.substr(0, laidOut.find(')')), opens) << "the size the game lays out for";
+
+        const std::string window = x.ShownWindowOf(game);
+        ASSERT_FALSE(window.empty());
+        const XServer::Geometry g = x.GeometryOf(window);
+        const std::vector<int> frame = x.FrameOf(window);  // left, right, top, bottom
+        printf("%s opens at %dx%d%+d%+d (frame %d, %d, %d, %d)\n", asked.c_str(), g.width, g.height, g.x, g.y,
+               frame[0], frame[1], frame[2], frame[3]);
+        EXPECT_EQ(g.width, c.opens.width);
+        EXPECT_EQ(g.height, c.opens.height);
+        EXPECT_LE(g.width, kScreenWidth * 9 / 10);
+        EXPECT_LE(g.height, kScreenHeight * 9 / 10);
+        EXPECT_GE(g.x - frame[0], 0) << "its frame's left edge is off the screen";
+        EXPECT_GE(g.y - frame[2], 0) << "its title bar is off the screen";
+        EXPECT_LE(g.x + g.width + frame[1], kScreenWidth) << "its frame's right edge is off the screen";
+        EXPECT_LE(g.y + g.height + frame[3], kScreenHeight) << "its frame's bottom edge is off the screen";
+        if (g.width > 64 && g.height > 64) {
+            // The shape asked for, but for the pixel a side shrunk to fit rounds off.
+            EXPECT_LE(std::abs(g.width * c.asked.height - g.height * c.asked.width),
+                      std::max(c.asked.width, c.asked.height))
+                << "not the shape asked for";
+        }
+
+        ASSERT_EQ(kill(game, SIGTERM), 0);
+        ASSERT_EQ(waitpid(game, &status, 0), game);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n"
+                                                                   << ReadFile(dir + "/err.txt");
+        Picture shot;
+        ASSERT_TRUE(ReadPicture(dir + "/shot.png", &shot));
+        EXPECT_EQ(shot.width, c.opens.width) << "the last frame is not drawn at the window's size";
+        EXPECT_EQ(shot.height, c.opens.height);
+        EXPECT_FALSE(HasBlackEdge(shot)) << "a black band along an edge";
+    }
+    if (!::testing::Test::HasFailure())
+        RemoveTree(root);
+    else
+        printf("kept for a look: %s\n", root.c_str());
 }
 
 // The screens a start shows at once or a short script reaches, each with the window changed while

@@ -16,6 +16,7 @@
 #include "Platform/Process/ChildProcess.h"
 #include "SpawnToFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -262,6 +263,46 @@ public:
         return {width, height};
     }
 
+    // A window's place on the screen (its top left corner, in the root window's pixels) and size,
+    // as xwininfo tells them (under a window manager, the window's own, within its frame);
+    // width and height -1 when it is not known.
+    struct Geometry {
+        int x = 0, y = 0, width = -1, height = -1;
+    };
+    Geometry GeometryOf(const std::string& window) const {
+        Geometry g;
+        for (const std::string& line : Lines(Run({"xwininfo", "-id", window}).out)) {
+            for (auto [name, value] :
+                 {std::pair{"Absolute upper-left X:", &g.x}, std::pair{"Absolute upper-left Y:", &g.y},
+                  std::pair{"Width:", &g.width}, std::pair{"Height:", &g.height}}) {
+                const size_t at = line.find(name);
+                if (at != std::string::npos)
+                    *value = atoi(line.c_str() + at + strlen(name));
+            }
+        }
+        return g;
+    }
+    // How far apart two windows' centres are on the screen: the larger of the two directions, in
+    // pixels; -1 when either is not known.
+    int CentresApart(const std::string& a, const std::string& b) const {
+        const Geometry ga = GeometryOf(a), gb = GeometryOf(b);
+        if (ga.width < 0 || gb.width < 0)
+            return -1;
+        return std::max(abs((2 * ga.x + ga.width) - (2 * gb.x + gb.width)),
+                        abs((2 * ga.y + ga.height) - (2 * gb.y + gb.height))) /
+               2;
+    }
+    // The frame a window manager put around the window, as it tells it (_NET_FRAME_EXTENTS): its
+    // left, right, top and bottom widths; all 0 without one.
+    std::vector<int> FrameOf(const std::string& window) const {
+        const std::string out = Run({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}).out;
+        std::vector<int> frame(4, 0);
+        const size_t equals = out.find('=');
+        if (equals != std::string::npos)
+            sscanf(out.c_str() + equals + 1, " %d, %d, %d, %d", &frame[0], &frame[1], &frame[2], &frame[3]);
+        return frame;
+    }
+
     // Starts a window manager (openbox) on the server, which then stacks, decorates and focuses
     // windows as on a desktop; returns once it manages the screen. It ends with the server. Why it
     // could not start (what is missing, or that it did not come up), or empty: a test that needs
@@ -309,6 +350,13 @@ public:
     // The window that the window says it belongs to (WM_TRANSIENT_FOR); 0 for none.
     unsigned long TransientFor(const std::string& window) const {
         const std::vector<unsigned long> ids = Ids(Run({"xprop", "-id", window, "WM_TRANSIENT_FOR"}).out);
+        return ids.empty() ? 0 : ids.front();
+    }
+
+    // The window a message box of the game's is kept centred on (_SKARVO_CENTRED_ON, set once
+    // the box is placed there); 0 while it names none.
+    unsigned long KeptCentredOn(const std::string& box) const {
+        const std::vector<unsigned long> ids = Ids(Run({"xprop", "-id", box, "_SKARVO_CENTRED_ON"}).out);
         return ids.empty() ? 0 : ids.front();
     }
 

@@ -21,9 +21,9 @@ inline constexpr int kPictureTimeLimitSeconds = 120;
 
 // Shows an error in a message box: `skarvo-alert <the game's process id> [<the game's X window>]`,
 // the title, a NUL and the message on standard input. Given the game's window, the box belongs to
-// it (it stays above it, centred on it). Exits 0 once the box is closed; 1, with why on standard output,
-// when no box could be shown. It leads a process group of its own and ends the whole group when
-// the game ends.
+// it (it stays above it, kept centred on it as that window moves or is resized). Exits 0 once the box is
+// closed; 1, with why on standard output, when no box could be shown. It leads a process group of its own and
+// ends the whole group when the game ends.
 inline constexpr char kAlertProgram[] = "skarvo-alert";
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -106,17 +107,37 @@ bool StartVideo(bool headless, std::string* error) {
     return true;
 }
 
-void FitToScreen(const WindowConfig& config, int* width, int* height) {
-    *width = config.width;
-    *height = config.height;
+// The smallest side a fitted window keeps (the smallest --window allows).
+constexpr int kFittedMinSide = 64;
+
+// Where a window opens and at what size: the wanted size, or, where it does not fit in 90 % of
+// the screen's usable area (the screen less the desktop's panels) either way, shrunk to fit
+// there keeping its shape, though never below kFittedMinSide a side (a side that would be
+// shorter keeps that much, and the shape gives way); centred in the usable area, so that all of
+// it and its window manager's frame are on the screen. Headless, or where the system tells no
+// usable area, the wanted size centred on the screen.
+SDL_Rect FitToScreen(const WindowConfig& config) {
+    SDL_Rect window = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), config.width, config.height};
     SDL_Rect usable;
-    if (gWindow.headless || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h < 100)
-        return;
-    int maxHeight = usable.h * 9 / 10;
-    if (*height > maxHeight) {
-        *width = config.width * maxHeight / config.height;
-        *height = maxHeight;
+    if (gWindow.headless || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w < 100 || usable.h < 100 ||
+        config.width <= 0 || config.height <= 0)
+        return window;
+    const long long maxWidth = usable.w * 9 / 10, maxHeight = usable.h * 9 / 10;
+    const long long width = config.width, height = config.height;
+    if (width > maxWidth || height > maxHeight) {
+        if (width * maxHeight >= height * maxWidth) {  // the width is what does not fit
+            window.w = int(maxWidth);
+            window.h = int(height * maxWidth / width);
+        } else {
+            window.w = int(width * maxHeight / height);
+            window.h = int(maxHeight);
+        }
+        window.w = std::max(window.w, std::min(config.width, kFittedMinSide));
+        window.h = std::max(window.h, std::min(config.height, kFittedMinSide));
     }
+    window.x = usable.x + (usable.w - window.w) / 2;
+    window.y = usable.y + (usable.h - window.h) / 2;
+    return window;
 }
 
 bool CreateWindowAndContext(const WindowConfig& config, std::string* error) {
@@ -129,11 +150,9 @@ bool CreateWindowAndContext(const WindowConfig& config, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    int width = 0, height = 0;
-    FitToScreen(config, &width, &height);
+    const SDL_Rect place = FitToScreen(config);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    gWindow.window =
-        SDL_CreateWindow(config.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    gWindow.window = SDL_CreateWindow(config.title, place.x, place.y, place.w, place.h, flags);
     if (gWindow.window)
         gWindow.context = SDL_GL_CreateContext(gWindow.window);
     if (!gWindow.context || SDL_GL_MakeCurrent(gWindow.window, gWindow.context) != 0) {

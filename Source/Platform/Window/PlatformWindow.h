@@ -12,8 +12,8 @@
 namespace plat {
 
 struct WindowConfig {
-    int width = 640;   // wanted drawable size; a window is shrunk to fit the screen
-    int height = 960;  // keeping this ratio
+    int width = 640;   // wanted drawable size; a window is shrunk to fit the screen keeping this
+    int height = 960;  // ratio (down to 64 pixels a side), and opens on it
     bool headless = false;
     bool vsync = true;
     const char* title = "skarvo";
@@ -49,7 +49,9 @@ constexpr long long kMouseTouchId = -1;
 // or asks for the offscreen driver.
 bool Window_NoDisplay();
 
-// Opens the window and its context. Headless (asked, or no display) selects the
+// Opens the window and its context: a window larger than 90 % of the screen's usable area (less
+// the desktop's panels) in either direction is shrunk to fit there keeping its shape, though no
+// side below 64 pixels, and opens centred in that area. Headless (asked, or no display) selects the
 // offscreen driver; a windowed start whose video driver fails falls back to it
 // with a note on stderr. False with a reason on failure.
 bool Window_Open(const WindowConfig& config, std::string* error);
@@ -71,7 +73,8 @@ double Window_Seconds();
 // Shows an error to the player as a message box when a display exists (never headless), and
 // returns once it is closed; whether a box was shown (if not, a line on stderr says why). The box
 // is a program of its own (skarvo-alert beside the game), which goes when the game goes. It
-// belongs to the game's window: it stays above it, centred on it. While it is up, `whileUp` (when
+// belongs to the game's window: it stays above it, kept centred on it as that window is moved or
+// resized (whole on the screen all the same). While it is up, `whileUp` (when
 // given) is called on this thread again and again, a few milliseconds apart: the game keeps its
 // window drawn meanwhile; an exception out of it closes the box and goes on to the caller.
 bool Window_ShowError(const char* title, const char* message, const std::function<void()>& whileUp = {});
