@@ -143,3 +143,8 @@ void StopServiceClients() {
     QelGameCenter::Instance()->StopAnswers();
     QelAdKit::Instance()->StopAnswers();
 }
+
+void AwaitServiceAnswers() {
+    QelCloud::Instance()->AwaitAnswers();
+    QelGameCenter::Instance()->AwaitAnswers();
+}

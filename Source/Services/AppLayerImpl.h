@@ -51,6 +51,10 @@ private:
 // asked of it finish (a moment at most), then answers no more, and the bridges forget the
 // game's callbacks. No client's answer reaches the game after this returns.
 void StopServiceClients();
+// A run on a fixed step, after each frame: the cloud store and the game network answer what the
+// frame asked of them before the next frame, so what they write and answer does not depend on
+// how fast their threads (or the disk) are.
+void AwaitServiceAnswers();
 
 extern AppLayerImpl& gAppLayerImpl;
 // The identifier of the alert on screen; 0 means none. Main thread only.

@@ -331,16 +331,25 @@ void QelCloud::Save(const CloudObject& record, const CString<wchar_t>& keyField,
     QelCloudInterface::sharedInstance()->save(record, keyField, callback);
 }
 
-void QelCloud::StopAnswers() {
+namespace {
+// The store a test put in place of the process's own, if any.
+plat::ObjectStore* InjectedStore() {
     QelCloudInterface* ci = QelCloudInterface::sharedInstance();
-    plat::ObjectStore* store;
-    {
-        ScopedLock l(ci->cs);
-        store = ci->store;
-    }
-    if (store)
+    ScopedLock l(ci->cs);
+    return ci->store;
+}
+}  // namespace
+
+void QelCloud::StopAnswers() {
+    if (plat::ObjectStore* store = InjectedStore())
         store->StopAnswering();
     plat::ObjectStore_StopAll();
+}
+
+void QelCloud::AwaitAnswers() {
+    if (plat::ObjectStore* store = InjectedStore())
+        store->WaitIdle(plat::kAnswerWaitMs);
+    plat::ObjectStore_WaitAllIdle(plat::kAnswerWaitMs);
 }
 
 void QelCloud::ResetForTests(plat::ObjectStore* store) {

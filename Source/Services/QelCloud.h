@@ -86,6 +86,9 @@ public:
     // At exit, before the game's callbacks go: what was asked gets a moment to be answered,
     // then no store answers any more (an answer being given ends first).
     void StopAnswers();
+    // A run on a fixed step, after each frame: what the frame asked is answered before the next
+    // one (a save that is still being made would make the next one a second new object).
+    void AwaitAnswers();
 };
 
 // The platform-side half: talks to the store client and remembers the object it created

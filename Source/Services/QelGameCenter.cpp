@@ -226,18 +226,28 @@ void QelGameCenter::SetLeaderboardView(LeaderboardViewFn fn, void* context) {
     gc->viewContext = context;
 }
 
-void QelGameCenter::StopAnswers() {
+namespace {
+// The client a test put in place of the process's own, if any.
+plat::LocalGameNetwork* InjectedClient() {
     GameCenter* gc = GameCenter::sharedInstance();
-    plat::LocalGameNetwork* client;
-    {
-        ScopedLock l(gc->cs);
-        client = gc->client;
-    }
-    if (client)
+    ScopedLock l(gc->cs);
+    return gc->client;
+}
+}  // namespace
+
+void QelGameCenter::StopAnswers() {
+    if (plat::LocalGameNetwork* client = InjectedClient())
         client->StopAnswering();
     plat::GameNetwork_StopAll();
+    GameCenter* gc = GameCenter::sharedInstance();
     ScopedLock l(gc->cs);
     gc->callbacks.RemoveAll();
+}
+
+void QelGameCenter::AwaitAnswers() {
+    if (plat::LocalGameNetwork* client = InjectedClient())
+        client->WaitIdle(plat::kAnswerWaitMs);
+    plat::GameNetwork_WaitAllIdle(plat::kAnswerWaitMs);
 }
 
 void QelGameCenter::ResetForTests(plat::LocalGameNetwork* client) {

@@ -62,6 +62,9 @@ public:
     // then the client answers no more (an answer being given ends first) and the bridge
     // forgets its callbacks.
     void StopAnswers();
+    // A run on a fixed step, after each frame: what the frame asked is answered before the next
+    // one, so the monitor's one-second retry counts frames, not how fast the client's thread is.
+    void AwaitAnswers();
 };
 
 // The platform-side half.

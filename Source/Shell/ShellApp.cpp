@@ -11,6 +11,7 @@
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/WallClock.h"
 #include "Platform/Window/PlatformWindow.h"
+#include "Services/AppLayerImpl.h"
 #include "Services/FlurryLib.h"
 #include "Shell/GameProcessiOS.h"
 #include "Shell/StopRequests.h"
@@ -314,8 +315,9 @@ void ShellApp::Loop() {
         const f64 frameWork = plat::Window_Seconds() - frameStart;
         if (m_options.fixedStep) {
             // Loads started this frame end within it, so a run does not depend
-            // on how fast the loading threads are.
+            // on how fast the loading threads are; so do the service clients' answers.
             ResourceLoader::Instance()->FinalizeLoading();
+            AwaitServiceAnswers();
         }
         const bool setUp = LoadScreen::GetLoadState() == LoadScreen::kSetupDone;
         CheckPack(setUp);

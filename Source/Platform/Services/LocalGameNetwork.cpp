@@ -129,16 +129,27 @@ void GameNetwork_Reset() {
     gShared = nullptr;
 }
 
-void GameNetwork_StopAll() {
-    // Stopped outside the lock: an answer being given may still ask for the shared one.
+namespace {
+// Outside the lock: an answer being given may still ask for the shared one.
+std::vector<LocalGameNetwork*> AllMade() {
     std::vector<LocalGameNetwork*> all;
-    {
-        std::lock_guard<std::mutex> lock(gSharedMutex);
-        for (const std::unique_ptr<LocalGameNetwork>& each : gRetired)
-            all.push_back(each.get());
-    }
-    for (LocalGameNetwork* each : all)
+    std::lock_guard<std::mutex> lock(gSharedMutex);
+    for (const std::unique_ptr<LocalGameNetwork>& each : gRetired)
+        all.push_back(each.get());
+    return all;
+}
+}  // namespace
+
+void GameNetwork_StopAll() {
+    for (LocalGameNetwork* each : AllMade())
         each->StopAnswering();
+}
+
+bool GameNetwork_WaitAllIdle(int timeoutMs) {
+    bool idle = true;
+    for (LocalGameNetwork* each : AllMade())
+        idle = each->WaitIdle(timeoutMs) && idle;
+    return idle;
 }
 
 }  // namespace plat

@@ -72,5 +72,7 @@ LocalGameNetwork* GameNetwork_Shared();
 void GameNetwork_Reset();
 // At exit: every game network made above stops answering (see StopAnswering).
 void GameNetwork_StopAll();
+// Waits up to timeoutMs for every game network made above to answer what was asked of it.
+bool GameNetwork_WaitAllIdle(int timeoutMs);
 
 }  // namespace plat

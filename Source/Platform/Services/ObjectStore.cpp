@@ -301,16 +301,27 @@ void ObjectStore_Reset() {
     gShared = nullptr;
 }
 
-void ObjectStore_StopAll() {
-    // Stopped outside the lock: an answer being given may still ask for the shared one.
+namespace {
+// Outside the lock: an answer being given may still ask for the shared one.
+std::vector<ObjectStore*> AllMade() {
     std::vector<ObjectStore*> all;
-    {
-        std::lock_guard<std::mutex> lock(gSharedMutex);
-        for (const std::unique_ptr<ObjectStore>& each : gRetired)
-            all.push_back(each.get());
-    }
-    for (ObjectStore* each : all)
+    std::lock_guard<std::mutex> lock(gSharedMutex);
+    for (const std::unique_ptr<ObjectStore>& each : gRetired)
+        all.push_back(each.get());
+    return all;
+}
+}  // namespace
+
+void ObjectStore_StopAll() {
+    for (ObjectStore* each : AllMade())
         each->StopAnswering();
+}
+
+bool ObjectStore_WaitAllIdle(int timeoutMs) {
+    bool idle = true;
+    for (ObjectStore* each : AllMade())
+        idle = each->WaitIdle(timeoutMs) && idle;
+    return idle;
 }
 
 }  // namespace plat

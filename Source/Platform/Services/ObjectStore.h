@@ -86,6 +86,8 @@ ObjectStore* ObjectStore_Shared();
 void ObjectStore_Reset();
 // At exit: every store made above stops answering (see StopAnswering).
 void ObjectStore_StopAll();
+// Waits up to timeoutMs for every store made above to answer what was asked of it.
+bool ObjectStore_WaitAllIdle(int timeoutMs);
 
 // A new object's id: ten letters and digits, random unless ObjectStore_SeedIds fixed the
 // sequence (a run that must repeat exactly).

@@ -13,6 +13,9 @@ namespace plat {
 
 // How long a service client stopping at exit lets the work already asked of it finish.
 constexpr int kStopGraceMs = 5000;
+// How long a run on a fixed step waits after a frame for a service client to answer what was
+// asked: longer than a database write may wait for another connection's lock (5 s).
+constexpr int kAnswerWaitMs = 10000;
 
 class WorkQueue {
 public:

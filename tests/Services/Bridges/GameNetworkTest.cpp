@@ -128,6 +128,67 @@ TEST_F(GameNetwork, EachCauseOfAFailedReportIsLoggedOnce) {
                                                   "GAMENET: score report failed: table locked"}));
 }
 
+// On a fixed step the shell waits after each frame for the client's answers. A client thread
+// held back (a crowded machine, a slow disk) then changes nothing: the monitor still reports
+// once, with the time of the frame that asked, and the database file is the same byte for byte
+// as the one of a prompt client. Without the wait the monitor gives up on the late answer after
+// a second of frames and reports again, later.
+TEST_F(GameNetwork, AwaitedAnswersLeaveTheSameFileHoweverLateTheClientThread) {
+    const int64_t kStart = 1767225600;
+    plat::DataFolder_Ensure();
+    auto play = [&](const std::string& path, bool late) {
+        plat::LocalGameNetwork client(path);
+        QelGameCenter::Instance()->ResetForTests(&client);
+        QelGameCenter::Instance()->AuthenticateLocalPlayer();
+        bgwait::Idle(client);
+        ScoreMonitor m;
+        m.SetLeaderboard(L"alltime");
+        LateWorker worker;
+        std::atomic<bool> played{false};
+        std::thread releaser;
+        if (late) {
+            client.Authenticate(worker.Hold());
+            // Let go once the frames are played; when a frame waits for the answer they never
+            // are, and the thread runs a second late.
+            releaser = std::thread([&]() {
+                WaitFor([&]() { return played.load(); }, 1000);
+                worker.Release();
+            });
+        }
+        TestWallClock clock(kStart);
+        for (int frame = 0; frame < 200; frame++) {
+            clock.Set(kStart + frame / 60);
+            if (frame == 1)
+                m.SetScore(40);
+            m.Update(1.0f / 60);
+            QelGameCenter::Instance()->AwaitAnswers();
+        }
+        played = true;
+        if (releaser.joinable())
+            releaser.join();
+        bgwait::Idle(client);
+        EXPECT_EQ(m.GetState(), 2) << (late ? "late" : "prompt");
+        EXPECT_EQ(m.GetReportedScore(), 40);
+        QelGameCenter::Instance()->ResetForTests(nullptr);
+        return ReadFile(path);
+    };
+    const std::string prompt = play(DataPath("prompt.db"), false);
+    const std::string late = play(DataPath("late.db"), true);
+    ASSERT_FALSE(prompt.empty());
+    EXPECT_EQ(prompt.size(), late.size());
+    EXPECT_TRUE(prompt == late) << "the late client's file differs";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DataPath("late.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT score, updated FROM leaderboard", -1, &row, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(row, 0), 40);
+    EXPECT_EQ(sqlite3_column_int64(row, 1), kStart);  // asked in the first second
+    EXPECT_EQ(sqlite3_step(row), SQLITE_DONE);
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
 TEST_F(GameNetwork, ReportsCompleteOnTheClientThread) {
     SignIn();
     struct ThreadMonitor : ScoreMonitor {
