@@ -20,34 +20,50 @@ constexpr f64 kWaitedSeconds = 0.0005;
 constexpr f64 kWaitedShare = 0.3;
 // The swap is judged on this many frames in a row, of the last kSamples.
 constexpr size_t kEnoughSamples = 12;
-// A swap that waits for the display returns on its beat: the times from return to return are
-// whole numbers of the display's period whatever the frames' own times were (held or not, on time
-// or late). The beat is the longest period, a whole part (up to kMostParts) of a short gap, of which
-// the gaps are whole numbers within kOnBeat of it (their interquartile range). Where the gaps keep to
-// such a beat far more closely than the frames' own times keep to anything (the times from a
-// return to the next present), the swap waits for the display; where they keep to their beat, or
-// spread, no more closely than the frames' times, the swap returns at once (frames held to a
-// steady rate of the loop's keep to its beat just as closely as the frames' times do). Between the two bounds
-// the verdict stays as it was, and so it does where the frames' times spread less than the clock's noise
-// (nothing tells the two apart then). A swap that waits takes a while, most times; one that mostly returns
-// within kWaitedSeconds does not wait. A verdict once given changes only when kSteadyFrames more frames
-// pointed to the other one than to it (a busy machine's noise may make a held frame look on the beat now and
-// then, or a waiting swap's returns off it).
-constexpr size_t kMostParts = 4;
-constexpr f64 kOnBeat = 0.1;
+// A swap that waits for the display returns on its beat, and its wait takes up whatever the
+// frame's own time (from the last return to this present, a hold included) left of the display's
+// period: the present's time falls by as much as the frame's own time grows, and the gaps from
+// return to return keep to the beat more closely than the frames' own times keep to anything. One
+// that returns at once, or after drawing for a while, takes as long whatever the frame's own time
+// was, and the gaps spread at least as the frames' times do (frames held to a steady rate of the
+// loop's keep to its beat just as closely as their times do). How the present's time follows the
+// frame's own is measured over the last frames (see SlopeOf): below kWaitsBelow (near -1) the swap
+// waits; and so it does where the gaps spread less than kSwapWaitsBelow of the frames' times. It
+// returns at once where the slope is not near -1 (above kAtOnceAbove, or unknown) and the gaps
+// spread more than kReturnsAtOnceAbove of the frames' times; a machine's noise in when the swap
+// wakes spreads the gaps too, but leaves the slope near -1. Where the frames' times spread less
+// than the clock's noise, only the slope tells. Between the bounds the verdict stays as it was. A
+// swap that mostly returns within kWaitedSeconds does not wait. A verdict once given changes only
+// when kSteadyFrames more frames pointed to the other one than to it.
+constexpr f64 kWaitsBelow = -0.6;
+constexpr f64 kAtOnceAbove = -0.4;
 constexpr f64 kSwapWaitsBelow = 0.4;
 constexpr f64 kReturnsAtOnceAbove = 0.7;
 constexpr f64 kLeastSpread = 0.0001;
 constexpr u32 kSteadyFrames = 8;
+// The beat of the returns is the longest period of which kMostOnBeat of the gaps from return to
+// return are whole numbers within kOnBeat of it: a short or a middling gap, or a whole part of one
+// up to kMostParts (a frame that took two vblanks, a late return before an early one). A shorter
+// one fits as well, and so do the gaps around a return woken late to any short enough period.
+constexpr size_t kMostParts = 4;
+constexpr f64 kOnBeat = 0.1;
+constexpr f64 kMostOnBeat = 0.6;
 // A gap between two frames longer than this (a stall, a box waited for) says nothing of the beat.
 constexpr f64 kLongestGap = 0.25;
-// A gap counts towards the display's period over a long run when it is within this share of a
-// whole number of beats, and of no more beats than this (a long gap's count may be off by one
-// where the beat is not yet known closely, as while the game loads); the long run is dropped when the beat of
-// the last frames moved this far from it.
+// A return marks the display's beat over a long run when it comes within this share of a period of
+// a vblank of the line through the marks before (a return later than that was woken late); before
+// there is a line, the vblank is counted from the last mark, at most kMostBeats of the short-run
+// beat after it. The marks start afresh after a return kLongestSilence or more after the last
+// (kLongestSilenceOnALine where there is a line, which keeps to the beat that long), and when
+// the short-run beat stayed kBeatMoved or more away from the long run's for kBeatMovedFrames frames
+// (a few returns woken late close together can make a whole part of the beat look like it for as
+// long as they stay among the last frames).
 constexpr f64 kNearBeat = 0.25;
 constexpr f64 kMostBeats = 4;
+constexpr f64 kLongestSilence = 1.0;
+constexpr f64 kLongestSilenceOnALine = 10.0;
 constexpr f64 kBeatMoved = 0.05;
+constexpr u32 kBeatMovedFrames = 64;
 
 f64 SaneHz(i32 hz) {
     const f64 f = static_cast<f64>(hz);
@@ -75,25 +91,61 @@ Beat BeatOf(const f64* gaps, size_t count) {
     f64 sorted[64];
     count = std::min(count, sizeof sorted / sizeof sorted[0]);
     std::copy(gaps, gaps + count, sorted);
-    const f64 shortGap = Quantile(sorted, count, 0.1);
-    for (size_t parts = 1; parts <= kMostParts; parts++) {
-        const f64 period = shortGap / static_cast<f64>(parts);
-        if (period < 1.0 / kHighestHz)
-            break;
+    f64 candidates[4 * kMostParts];
+    size_t candidateCount = 0;
+    for (const f64 share : {0.1, 0.25, 0.5}) {
+        const f64 gap = Quantile(sorted, count, share);
+        for (size_t parts = 1; parts <= kMostParts && gap / static_cast<f64>(parts) >= 1.0 / kHighestHz;
+             parts++)
+            candidates[candidateCount++] = gap / static_cast<f64>(parts);
+    }
+    // The longest first: every whole part of the beat fits as well as the beat itself.
+    std::sort(candidates, candidates + candidateCount, [](f64 a, f64 b) { return a > b; });
+    for (size_t c = 0; c < candidateCount; c++) {
+        const f64 period = candidates[c];
         f64 off[64];
-        for (size_t i = 0; i < count; i++)
+        size_t near = 0;
+        for (size_t i = 0; i < count; i++) {
             off[i] = gaps[i] - std::round(gaps[i] / period) * period;
-        const f64 spread = Spread(off, count);
-        if (spread > kOnBeat * period)
+            near += std::abs(off[i]) <= kOnBeat * period;
+        }
+        if (static_cast<f64>(near) < kMostOnBeat * static_cast<f64>(count))
             continue;
-        // The period itself from every gap, over the beats in it (the short gap is one of the
-        // shortest, so short by the clock's noise).
+        const f64 spread = Spread(off, count);
+        // The period itself from every gap, over the beats in it.
         f64 each[64];
         for (size_t i = 0; i < count; i++)
             each[i] = gaps[i] / std::max(1.0, std::round(gaps[i] / period));
         return {Quantile(each, count, 0.5), spread};
     }
     return {};
+}
+
+// How the presents' times follow the frames' own times before them: the median of the slopes
+// between every two frames whose own times differ, by less than a quarter of the beat where there
+// is one (Theil and Sen's estimator). Where the swap waits, a present takes what the frame's own
+// time left of a vblank, so each slope is -1 but for the noise in when the swap woke, which is as
+// likely to raise it as to lower it, and so leaves the median where it is however large it is;
+// where the swap does not wait, the slopes spread about 0. Two presents' times are compared within
+// half a beat of each other (one of two frames may have waited a vblank more). NaN where too few
+// frames' own times differ.
+f64 SlopeOf(const f64* before, const f64* present, size_t count, f64 beat) {
+    f64 slopes[64 * 63 / 2];
+    count = std::min<size_t>(count, 64);
+    size_t n = 0;
+    for (size_t i = 0; i < count; i++)
+        for (size_t j = i + 1; j < count; j++) {
+            const f64 apart = before[j] - before[i];
+            if (std::abs(apart) <= 1e-6 || (beat > 0 && std::abs(apart) > beat / 4))
+                continue;
+            f64 more = present[j] - present[i];
+            if (beat > 0)
+                more -= std::round(more / beat) * beat;
+            slopes[n++] = more / apart;
+        }
+    if (n < kEnoughSamples)
+        return std::nan("");
+    return Quantile(slopes, n, 0.5);
 }
 
 }  // namespace
@@ -106,15 +158,14 @@ void FramePacing::SetReportedHz(i32 hz) {
     m_verdict = Verdict::Unknown;
     m_against = 0;
     m_sampleCount = m_nextSample = 0;
-    m_beat = m_beatSpan = 0;
-    m_beatTicks = 0;
+    m_beat = m_period = m_origin = 0;
+    m_markCount = m_nextMark = 0;
+    m_beatOff = 0;
     m_afterFrame = false;
 }
 
 f64 FramePacing::MeasuredPeriod() const {
-    if (m_beatTicks >= kSamples)
-        return m_beatSpan / static_cast<f64>(m_beatTicks);
-    return m_beat;
+    return m_period > 0 ? m_period : m_beat;
 }
 
 f64 FramePacing::Period() const {
@@ -145,7 +196,7 @@ void FramePacing::Presented(f64 began, f64 returned) {
 }
 
 // One more frame after another: the verdict on the swap, and the display's beat.
-void FramePacing::Measure(const Sample& s) {
+void FramePacing::Measure(const Sample& s, f64 returned) {
     m_samples[m_nextSample] = s;
     m_nextSample = (m_nextSample + 1) % kSamples;
     m_sampleCount = std::min(m_sampleCount + 1, kSamples);
@@ -158,15 +209,18 @@ void FramePacing::Measure(const Sample& s) {
         presents[i] = m_samples[i].present;
     }
     const Beat beat = BeatOf(gaps, m_sampleCount);
+    const f64 slope = SlopeOf(before, presents, m_sampleCount, beat.period);
     const f64 spreadBefore = Spread(before, m_sampleCount);
     // Gaps that keep to no beat spread as they do.
     const f64 spreadGaps = beat.period > 0 ? beat.spread : Spread(gaps, m_sampleCount);
+    const bool timesSpread = spreadBefore >= kLeastSpread;
     Verdict points = Verdict::Unknown;
     if (Quantile(presents, m_sampleCount, 0.5) < kWaitedSeconds)
         points = Verdict::ReturnsAtOnce;
-    else if (spreadBefore >= kLeastSpread && beat.period > 0 && spreadGaps < kSwapWaitsBelow * spreadBefore)
+    else if (beat.period > 0 &&
+             (slope < kWaitsBelow || (timesSpread && spreadGaps < kSwapWaitsBelow * spreadBefore)))
         points = Verdict::SwapWaits;
-    else if (spreadBefore >= kLeastSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
+    else if (!(slope <= kAtOnceAbove) && timesSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
         points = Verdict::ReturnsAtOnce;
     if (points != Verdict::Unknown && points == m_verdict) {
         m_against -= m_against > 0;
@@ -179,20 +233,63 @@ void FramePacing::Measure(const Sample& s) {
     if (m_verdict != Verdict::SwapWaits || beat.period <= 0)
         return;
     m_beat = beat.period;
-    // Over a long run the display's period is the time from return to return over the vblanks
-    // between, summed over the gaps that keep to the beat: over a run of such gaps one after
-    // another, only how late its first and last returns came counts.
-    if (m_beatTicks > 0 &&
-        std::abs(m_beatSpan / static_cast<f64>(m_beatTicks) - m_beat) > kBeatMoved * m_beat) {
-        m_beatSpan = 0;
-        m_beatTicks = 0;
+    if (m_period > 0 && std::abs(m_beat - m_period) > kBeatMoved * m_period) {
+        if (++m_beatOff >= kBeatMovedFrames) {
+            m_markCount = 0;
+            m_period = 0;
+            m_beatOff = 0;
+        }
+    } else {
+        m_beatOff = 0;
     }
-    const f64 beats = s.gap / m_beat;
-    const f64 whole = std::round(beats);
-    if (whole < 1 || whole > kMostBeats || std::abs(beats - whole) > kNearBeat)
+    MarkReturn(returned);
+}
+
+// A return on the display's beat is one more mark of it; over a long run the display's period is
+// the slope of the line through the marks, as the median of the slopes between marks half the
+// marks apart (a mark woken late moves few of them, and not their median).
+void FramePacing::MarkReturn(f64 returned) {
+    auto markAt = [this](size_t i) -> Mark& {
+        return m_marks[(m_nextMark + kMarks - m_markCount + i) % kMarks];
+    };
+    const bool line = m_markCount >= kSamples && m_period > 0;
+    // The vblanks are counted in the long run's period where there is one, else in the short
+    // run's beat, which may still change (frames that took two vblanks each while the game
+    // loaded): counted in another, the marks start afresh.
+    const f64 unit = m_period > 0 ? m_period : m_beat;
+    if (m_markCount > 0 &&
+        (returned - markAt(m_markCount - 1).at >= (line ? kLongestSilenceOnALine : kLongestSilence) ||
+         std::abs(unit - m_markUnit) > kBeatMoved * m_markUnit))
+        m_markCount = 0;
+    u64 tick = 0;
+    if (m_markCount == 0) {
+        m_markUnit = unit;
+    } else {
+        const Mark& last = markAt(m_markCount - 1);
+        const f64 beats = line ? (returned - m_origin) / m_period
+                               : static_cast<f64>(last.tick) + (returned - last.at) / unit;
+        const f64 whole = std::round(beats);
+        if (std::abs(beats - whole) > kNearBeat || whole <= static_cast<f64>(last.tick) ||
+            (!line && whole - static_cast<f64>(last.tick) > kMostBeats))
+            return;
+        tick = static_cast<u64>(whole);
+    }
+    m_marks[m_nextMark] = {returned, tick};
+    m_nextMark = (m_nextMark + 1) % kMarks;
+    m_markCount = std::min(m_markCount + 1, kMarks);
+    if (m_markCount < kSamples)
         return;
-    m_beatSpan += s.gap;
-    m_beatTicks += static_cast<u64>(whole);
+    const size_t half = m_markCount / 2;
+    f64 values[kMarks];
+    for (size_t i = 0; i < half; i++) {
+        const Mark& a = markAt(i);
+        const Mark& b = markAt(i + half);
+        values[i] = (b.at - a.at) / static_cast<f64>(b.tick - a.tick);
+    }
+    m_period = Quantile(values, half, 0.5);
+    for (size_t i = 0; i < m_markCount; i++)
+        values[i] = markAt(i).at - static_cast<f64>(markAt(i).tick) * m_period;
+    m_origin = Quantile(values, m_markCount, 0.5);
 }
 
 f64 FramePacing::TurnEnded(f64 now, bool drawn) {
@@ -212,7 +309,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
         if (m_afterFrame && gap > 0 && gap < kLongestGap) {
             const f64 beat = MeasuredPeriod();
             late = beat > 0 && gap > 1.5 * beat;
-            Measure({m_began - m_lastReturned, took, gap});
+            Measure({m_began - m_lastReturned, took, gap}, m_returned);
         }
         m_lastReturned = m_returned;
         m_afterFrame = true;

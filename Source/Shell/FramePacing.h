@@ -69,7 +69,15 @@ private:
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
     static constexpr size_t kSamples = 32;
 
-    void Measure(const Sample& s);
+    // A swap's return on the display's beat: when, and how many vblanks after the first of the run.
+    struct Mark {
+        f64 at = 0;
+        u64 tick = 0;
+    };
+    static constexpr size_t kMarks = 256;
+
+    void Measure(const Sample& s, f64 returned);
+    void MarkReturn(f64 returned);
     f64 MeasuredPeriod() const;
     f64 Schedule(f64 now, bool drawn);
 
@@ -81,10 +89,13 @@ private:
     std::array<Sample, kSamples> m_samples{};
     size_t m_sampleCount = 0, m_nextSample = 0;
     f64 m_beat = 0;  // the beat of the swap's returns, last measured where it waits (0: never)
-    // The display's period over a long run: the time and the number of its vblanks between the
-    // returns of frames on its beat.
-    f64 m_beatSpan = 0;
-    u64 m_beatTicks = 0;
+    // The display's period over a long run, from the returns that came on its beat (the last
+    // kMarks of them): the line through them, as `m_origin + tick * m_period` (0: not yet).
+    std::array<Mark, kMarks> m_marks{};
+    size_t m_markCount = 0, m_nextMark = 0;
+    f64 m_period = 0, m_origin = 0;
+    f64 m_markUnit = 0;  // the period the marks' vblanks are counted in
+    u32 m_beatOff = 0;   // frames in a row whose beat was far from m_period
     // This turn's present (only one counts: a turn that presented more redrew under a box).
     f64 m_began = 0, m_returned = 0;
     u32 m_presents = 0;

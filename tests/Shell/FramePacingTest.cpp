@@ -26,6 +26,11 @@ struct Display {
     f64 swapLow = 0, swapHigh = 0;          // the swap's own drawing, evenly spread
     int loadingFrames = 0;                  // frames of 5 to 60 ms first (the game loading)
     f64 returnLate = 0;  // a waiting swap returns up to this long after the vblank (a busy machine)
+    // One return in `lateEvery` comes up to `lateBy` after its vblank (the game woken late now and
+    // then), and one frame in `stallEvery` takes 20 to 60 ms (0: never).
+    int lateEvery = 0;
+    f64 lateBy = 0;
+    int stallEvery = 0;
 };
 
 struct Played {
@@ -38,12 +43,13 @@ struct Played {
     size_t mostInASecond = 0;
     f64 farthestAhead = 0;  // the farthest the next turn was ever due ahead, in periods
     std::string said;       // what --stats says of the pacing
+    f64 period = 0;         // the period the frames kept to at the end
 };
 
 Played Play(const Display& d, f64 seconds) {
     std::mt19937 random(7);
     std::uniform_real_distribution<f64> work(d.workLow, d.workHigh), swap(d.swapLow, d.swapHigh),
-        loading(0.005, 0.060), returnLate(0, d.returnLate);
+        loading(0.005, 0.060), returnLate(0, d.returnLate), lateBy(0, d.lateBy), stall(0.020, 0.060);
     FramePacing pacing(d.reportedHz);
     Played p;
     f64 now = 0;
@@ -53,13 +59,16 @@ Played Play(const Display& d, f64 seconds) {
     std::deque<f64> lastSecond;
     while (now < seconds) {
         const bool loadingFrame = p.frames < static_cast<u64>(d.loadingFrames);
-        const f64 began = now + (loadingFrame ? loading(random) : work(random));
+        const bool stalled = d.stallEvery > 0 && random() % static_cast<u32>(d.stallEvery) == 0;
+        const f64 began = now + (loadingFrame ? loading(random) : stalled ? stall(random) : work(random));
         f64 returned = began + (d.swapHigh > 0 ? swap(random) : 0);
         if (vblank > 0) {
             const long long at = static_cast<long long>(std::floor(returned / vblank + 1e-9)) + 1;
             returned = static_cast<f64>(at) * vblank + (d.returnLate > 0 ? returnLate(random) : 0);
+            if (d.lateEvery > 0 && random() % static_cast<u32>(d.lateEvery) == 0)
+                returned += lateBy(random);
             // A frame of at most 4 ms could be ready for every vblank of a display up to 250 Hz.
-            if (shown >= 0 && at - shown > 1 && !loadingFrame)
+            if (shown >= 0 && at - shown > 1 && !loadingFrame && !stalled)
                 p.missed += static_cast<u64>(at - shown - 1);
             shown = at;
         }
@@ -80,6 +89,7 @@ Played Play(const Display& d, f64 seconds) {
     }
     p.seconds = now;
     p.said = pacing.Describe();
+    p.period = pacing.Period();
     return p;
 }
 
@@ -116,6 +126,36 @@ TEST(FramePacing, AWaitingSwapPacesTheFramesAtTheDisplaysRealRate) {
         snprintf(rate, sizeof rate, "at its %.2f Hz as measured", d.realHz);
         EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
         EXPECT_NE(p.said.find(rate), std::string::npos) << p.said;
+    }
+}
+
+// A short run on a busy machine, as the game's first seconds: the display's rate is measured from
+// the swap's returns within 0.05 % (60.05 Hz is not 60) although the game loads first, a return
+// now and then comes milliseconds late, and a frame now and then stalls past a vblank or several.
+TEST(FramePacing, AFewLateReturnsAndStallsDoNotMoveTheMeasuredRate) {
+    const Display displays[] = {
+        {"60 Hz, one return in 20 up to 4 ms late", 60, 60, 0.002, 0.004, 0, 0, 30, 0.0001, 20, 0.004},
+        {"60 Hz, one return in 10 up to 4 ms late, one frame in 30 stalled", 60, 60, 0.002, 0.004, 0, 0, 30,
+         0.0001, 10, 0.004, 30},
+        {"60.05 Hz, one return in 10 up to 4 ms late, one frame in 30 stalled", 60.05, 60, 0.002, 0.004, 0, 0,
+         30, 0.0001, 10, 0.004, 30},
+        {"59.94 Hz, one return in 5 up to 2 ms late", 59.94, 60, 0.002, 0.004, 0, 0, 30, 0.0001, 5, 0.002},
+        {"144 Hz, one return in 20 up to 1.5 ms late, one frame in 50 stalled", 144, 0, 0.002, 0.004, 0, 0,
+         30, 0.0001, 20, 0.0015, 50},
+        {"60 Hz, frames of a steady 1 ms, returns up to 0.4 ms late", 60, 60, 0.001, 0.0011, 0, 0, 30, 0.0004,
+         10, 0.004, 30},
+        {"144 Hz, frames of a steady 1 ms, one return in 8 up to 4 ms late", 144, 0, 0.001, 0.0011, 0, 0, 30,
+         0.0004, 8, 0.004, 30},
+        {"60 Hz, frames of a steady 1 ms, one return in 5 up to 8 ms late", 60, 60, 0.001, 0.0011, 0, 0, 30,
+         0.0003, 5, 0.008, 30},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.what);
+        for (f64 seconds : {5.0, 60.0}) {
+            const Played p = Play(d, seconds);
+            EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
+            EXPECT_NEAR(1.0 / p.period, d.realHz, d.realHz * 0.0005) << seconds << " s: " << p.said;
+        }
     }
 }
 
