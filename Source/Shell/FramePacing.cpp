@@ -22,19 +22,19 @@ constexpr f64 kWaitedShare = 0.3;
 constexpr size_t kEnoughSamples = 12;
 // A swap that waits for the display returns on its beat, and its wait takes up whatever the
 // frame's own time (from the last return to this present, a hold included) left of the display's
-// period: the present's time falls by as much as the frame's own time grows, and the gaps from
-// return to return keep to the beat more closely than the frames' own times keep to anything. One
-// that returns at once, or after drawing for a while, takes as long whatever the frame's own time
-// was, and the gaps spread at least as the frames' times do (frames held to a steady rate of the
-// loop's keep to its beat just as closely as their times do). How the present's time follows the
-// frame's own is measured over the last frames (see SlopeOf): below kWaitsBelow (near -1) the swap
-// waits; and so it does where the gaps spread less than kSwapWaitsBelow of the frames' times. It
-// returns at once where the slope is not near -1 (above kAtOnceAbove, or unknown) and the gaps
-// spread more than kReturnsAtOnceAbove of the frames' times; a machine's noise in when the swap
-// wakes spreads the gaps too, but leaves the slope near -1. Where the frames' times spread less
-// than the clock's noise, only the slope tells. Between the bounds the verdict stays as it was. A
-// swap that mostly returns within kWaitedSeconds does not wait. A verdict once given changes only
-// when kSteadyFrames more frames pointed to the other one than to it.
+// period: the present's time falls by as much as the frame's own time grows (see SlopeOf), and the
+// gaps from return to return keep to the beat more closely than the frames' own times keep to
+// anything. Both must point to it: a present that waits for a display server busy with the frame
+// before also shortens as the frame's own time grows, and frames the loop holds keep to its beat
+// however their own times spread. So the swap waits where the slope is below kWaitsBelow (near -1)
+// and the gaps spread less than kSwapWaitsBelow of the frames' times. It returns at once where
+// the slope is not near -1 (above kAtOnceAbove, or unknown) and the gaps spread more than
+// kReturnsAtOnceAbove of the frames' times: a machine's noise in when the swap wakes spreads the
+// gaps too, but leaves the slope near -1. It does not wait either where it was taken to, but kept to
+// no beat a display could have for kSamples frames in a row. Between the bounds, or where the frames'
+// times spread less than the clock's noise, the verdict stays as it was. A swap that mostly returns
+// within kWaitedSeconds does not wait. A verdict once given changes only when kSteadyFrames more
+// frames pointed to the other one than to it.
 constexpr f64 kWaitsBelow = -0.6;
 constexpr f64 kAtOnceAbove = -0.4;
 constexpr f64 kSwapWaitsBelow = 0.4;
@@ -160,7 +160,7 @@ void FramePacing::SetReportedHz(i32 hz) {
     m_sampleCount = m_nextSample = 0;
     m_beat = m_period = m_origin = 0;
     m_markCount = m_nextMark = 0;
-    m_beatOff = 0;
+    m_beatOff = m_offBeat = 0;
     m_afterFrame = false;
 }
 
@@ -217,10 +217,12 @@ void FramePacing::Measure(const Sample& s, f64 returned) {
     Verdict points = Verdict::Unknown;
     if (Quantile(presents, m_sampleCount, 0.5) < kWaitedSeconds)
         points = Verdict::ReturnsAtOnce;
-    else if (beat.period > 0 &&
-             (slope < kWaitsBelow || (timesSpread && spreadGaps < kSwapWaitsBelow * spreadBefore)))
+    else if (beat.period > 0 && slope < kWaitsBelow && timesSpread &&
+             spreadGaps < kSwapWaitsBelow * spreadBefore)
         points = Verdict::SwapWaits;
     else if (!(slope <= kAtOnceAbove) && timesSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
+        points = Verdict::ReturnsAtOnce;
+    else if (m_verdict == Verdict::SwapWaits && m_offBeat >= kSamples)
         points = Verdict::ReturnsAtOnce;
     if (points != Verdict::Unknown && points == m_verdict) {
         m_against -= m_against > 0;
@@ -228,10 +230,15 @@ void FramePacing::Measure(const Sample& s, f64 returned) {
                (m_verdict == Verdict::Unknown || ++m_against >= kSteadyFrames)) {
         m_verdict = points;
         m_against = 0;
+        m_offBeat = 0;
     }
     // The display's beat is measured where the swap waits for it (and kept while it does not).
-    if (m_verdict != Verdict::SwapWaits || beat.period <= 0)
+    if (m_verdict != Verdict::SwapWaits)
         return;
+    if (beat.period <= 0) {
+        m_offBeat++;
+        return;
+    }
     m_beat = beat.period;
     if (m_period > 0 && std::abs(m_beat - m_period) > kBeatMoved * m_period) {
         if (++m_beatOff >= kBeatMovedFrames) {
@@ -270,10 +277,13 @@ void FramePacing::MarkReturn(f64 returned) {
                                : static_cast<f64>(last.tick) + (returned - last.at) / unit;
         const f64 whole = std::round(beats);
         if (std::abs(beats - whole) > kNearBeat || whole <= static_cast<f64>(last.tick) ||
-            (!line && whole - static_cast<f64>(last.tick) > kMostBeats))
+            (!line && whole - static_cast<f64>(last.tick) > kMostBeats)) {
+            m_offBeat++;
             return;
+        }
         tick = static_cast<u64>(whole);
     }
+    m_offBeat = 0;
     m_marks[m_nextMark] = {returned, tick};
     m_nextMark = (m_nextMark + 1) % kMarks;
     m_markCount = std::min(m_markCount + 1, kMarks);

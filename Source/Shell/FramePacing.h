@@ -96,6 +96,7 @@ private:
     f64 m_period = 0, m_origin = 0;
     f64 m_markUnit = 0;  // the period the marks' vblanks are counted in
     u32 m_beatOff = 0;   // frames in a row whose beat was far from m_period
+    u32 m_offBeat = 0;   // returns in a row, where the swap waits, on no beat of a display
     // This turn's present (only one counts: a turn that presented more redrew under a box).
     f64 m_began = 0, m_returned = 0;
     u32 m_presents = 0;

@@ -31,6 +31,9 @@ struct Display {
     int lateEvery = 0;
     f64 lateBy = 0;
     int stallEvery = 0;
+    // Without vertical sync, a display server that takes this long with each frame after its swap
+    // returned, while the next one is drawn: the next swap returns no sooner (0: none).
+    f64 serverLow = 0, serverHigh = 0;
 };
 
 struct Played {
@@ -49,7 +52,9 @@ struct Played {
 Played Play(const Display& d, f64 seconds) {
     std::mt19937 random(7);
     std::uniform_real_distribution<f64> work(d.workLow, d.workHigh), swap(d.swapLow, d.swapHigh),
-        loading(0.005, 0.060), returnLate(0, d.returnLate), lateBy(0, d.lateBy), stall(0.020, 0.060);
+        loading(0.005, 0.060), returnLate(0, d.returnLate), lateBy(0, d.lateBy), stall(0.020, 0.060),
+        server(d.serverLow, d.serverHigh);
+    f64 serverFree = 0;
     FramePacing pacing(d.reportedHz);
     Played p;
     f64 now = 0;
@@ -62,6 +67,10 @@ Played Play(const Display& d, f64 seconds) {
         const bool stalled = d.stallEvery > 0 && random() % static_cast<u32>(d.stallEvery) == 0;
         const f64 began = now + (loadingFrame ? loading(random) : stalled ? stall(random) : work(random));
         f64 returned = began + (d.swapHigh > 0 ? swap(random) : 0);
+        if (d.serverHigh > 0) {
+            returned = std::max(returned, serverFree);
+            serverFree = returned + server(random);
+        }
         if (vblank > 0) {
             const long long at = static_cast<long long>(std::floor(returned / vblank + 1e-9)) + 1;
             returned = static_cast<f64>(at) * vblank + (d.returnLate > 0 ? returnLate(random) : 0);
@@ -177,6 +186,9 @@ TEST(FramePacing, WhereTheSwapReturnsAtOnceTheLoopHoldsTheFramesToTheReportedRat
         {{"the swap drawing for 1 to 9 ms", 0, 60, 0.002, 0.004, 0.001, 0.009}, 60},
         {{"the swap drawing for 4 to 12 ms, after loading", 0, 60, 0.002, 0.004, 0.004, 0.012, 200}, 60},
         {{"frames of 30 ms, slower than the display", 0, 60, 0.030, 0.030}, 1 / 0.0301},
+        {{"frames of a steady 1 ms, the swap drawing for 1 ms, a server busy 5 to 9 ms with each", 0, 0,
+          0.001, 0.0011, 0.001, 0.001, 30, 0, 0, 0, 0, 0.005, 0.009},
+         60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display.what);
