@@ -28,19 +28,21 @@ constexpr size_t kEnoughSamples = 12;
 // before also shortens as the frame's own time grows, and frames the loop holds keep to its beat
 // however their own times spread. So the swap waits where the slope is below kWaitsBelow (near -1)
 // and the gaps spread less than kSwapWaitsBelow of the frames' times. It returns at once where
-// the slope is not near -1 (above kAtOnceAbove, or unknown) and the gaps spread more than
+// the slope is near 0 (above kAtOnceAbove) and the gaps spread more than
 // kReturnsAtOnceAbove of the frames' times: a machine's noise in when the swap wakes spreads the
 // gaps too, but leaves the slope near -1. It does not wait either where it was taken to, but kept to
 // no beat a display could have for kSamples frames in a row. Between the bounds, or where the frames'
 // times spread less than the clock's noise, the verdict stays as it was. A swap that mostly returns
-// within kWaitedSeconds does not wait. A verdict once given changes only when kSteadyFrames more
-// frames pointed to the other one than to it.
+// within kWaitedSeconds does not wait. The first verdict is given once kFirstFrames frames in a
+// row pointed to it (until then a frame whose present waited is not held); a verdict once given
+// changes only when kSteadyFrames more frames pointed to the other one than to it.
 constexpr f64 kWaitsBelow = -0.6;
 constexpr f64 kAtOnceAbove = -0.4;
 constexpr f64 kSwapWaitsBelow = 0.4;
 constexpr f64 kReturnsAtOnceAbove = 0.7;
 constexpr f64 kLeastSpread = 0.0001;
 constexpr u32 kSteadyFrames = 8;
+constexpr u32 kFirstFrames = 4;
 // The beat of the returns is the longest period of which kMostOnBeat of the gaps from return to
 // return are whole numbers within kOnBeat of it: a short or a middling gap, or a whole part of one
 // up to kMostParts (a frame that took two vblanks, a late return before an early one). A shorter
@@ -122,21 +124,25 @@ Beat BeatOf(const f64* gaps, size_t count) {
 }
 
 // How the presents' times follow the frames' own times before them: the median of the slopes
-// between every two frames whose own times differ, by less than a quarter of the beat where there
-// is one (Theil and Sen's estimator). Where the swap waits, a present takes what the frame's own
+// between every two frames whose own times differ, by less than a quarter of the beat (or of a
+// short gap where the gaps keep to none) (Theil and Sen's estimator). Where the swap waits, a
+// present takes what the frame's own
 // time left of a vblank, so each slope is -1 but for the noise in when the swap woke, which is as
 // likely to raise it as to lower it, and so leaves the median where it is however large it is;
 // where the swap does not wait, the slopes spread about 0. Two presents' times are compared within
 // half a beat of each other (one of two frames may have waited a vblank more). NaN where too few
 // frames' own times differ.
-f64 SlopeOf(const f64* before, const f64* present, size_t count, f64 beat) {
+f64 SlopeOf(const f64* before, const f64* present, const f64* gaps, size_t count, f64 beat) {
     f64 slopes[64 * 63 / 2];
     count = std::min<size_t>(count, 64);
+    f64 sorted[64];
+    std::copy(gaps, gaps + count, sorted);
+    const f64 closest = (beat > 0 ? beat : Quantile(sorted, count, 0.1)) / 4;
     size_t n = 0;
     for (size_t i = 0; i < count; i++)
         for (size_t j = i + 1; j < count; j++) {
             const f64 apart = before[j] - before[i];
-            if (std::abs(apart) <= 1e-6 || (beat > 0 && std::abs(apart) > beat / 4))
+            if (std::abs(apart) <= 1e-6 || std::abs(apart) > closest)
                 continue;
             f64 more = present[j] - present[i];
             if (beat > 0)
@@ -155,7 +161,7 @@ FramePacing::FramePacing(i32 reportedHz) : m_systemHz(reportedHz), m_reportedHz(
 void FramePacing::SetReportedHz(i32 hz) {
     m_systemHz = hz;
     m_reportedHz = SaneHz(hz);
-    m_verdict = Verdict::Unknown;
+    m_verdict = m_pointed = Verdict::Unknown;
     m_against = 0;
     m_sampleCount = m_nextSample = 0;
     m_beat = m_period = m_origin = 0;
@@ -209,7 +215,7 @@ void FramePacing::Measure(const Sample& s, f64 returned) {
         presents[i] = m_samples[i].present;
     }
     const Beat beat = BeatOf(gaps, m_sampleCount);
-    const f64 slope = SlopeOf(before, presents, m_sampleCount, beat.period);
+    const f64 slope = SlopeOf(before, presents, gaps, m_sampleCount, beat.period);
     const f64 spreadBefore = Spread(before, m_sampleCount);
     // Gaps that keep to no beat spread as they do.
     const f64 spreadGaps = beat.period > 0 ? beat.spread : Spread(gaps, m_sampleCount);
@@ -220,41 +226,48 @@ void FramePacing::Measure(const Sample& s, f64 returned) {
     else if (beat.period > 0 && slope < kWaitsBelow && timesSpread &&
              spreadGaps < kSwapWaitsBelow * spreadBefore)
         points = Verdict::SwapWaits;
-    else if (!(slope <= kAtOnceAbove) && timesSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
+    else if (slope > kAtOnceAbove && timesSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
         points = Verdict::ReturnsAtOnce;
     else if (m_verdict == Verdict::SwapWaits && m_offBeat >= kSamples)
         points = Verdict::ReturnsAtOnce;
+    // The first verdict comes once kFirstFrames frames in a row pointed to it.
+    if (m_verdict == Verdict::Unknown) {
+        m_against = points != Verdict::Unknown && points == m_pointed ? m_against + 1 : 1;
+        m_pointed = points;
+    }
     if (points != Verdict::Unknown && points == m_verdict) {
         m_against -= m_against > 0;
     } else if (points != Verdict::Unknown &&
-               (m_verdict == Verdict::Unknown || ++m_against >= kSteadyFrames)) {
+               (m_verdict == Verdict::Unknown ? m_against >= kFirstFrames : ++m_against >= kSteadyFrames)) {
         m_verdict = points;
         m_against = 0;
+        // Marks from before the swap was last taken to wait may lie off its beat now.
         m_offBeat = 0;
+        m_markCount = 0;
     }
     // The display's beat is measured where the swap waits for it (and kept while it does not).
     if (m_verdict != Verdict::SwapWaits)
         return;
-    if (beat.period <= 0) {
-        m_offBeat++;
-        return;
-    }
-    m_beat = beat.period;
-    if (m_period > 0 && std::abs(m_beat - m_period) > kBeatMoved * m_period) {
-        if (++m_beatOff >= kBeatMovedFrames) {
-            m_markCount = 0;
-            m_period = 0;
+    if (beat.period > 0) {
+        m_beat = beat.period;
+        if (m_period > 0 && std::abs(m_beat - m_period) > kBeatMoved * m_period) {
+            if (++m_beatOff >= kBeatMovedFrames) {
+                m_markCount = 0;
+                m_period = 0;
+                m_beatOff = 0;
+            }
+        } else {
             m_beatOff = 0;
         }
-    } else {
-        m_beatOff = 0;
     }
-    MarkReturn(returned);
+    // A few late returns may hide the beat of the last frames; the long run's line still tells
+    // whether this one came on it.
+    if (m_beat > 0)
+        MarkReturn(returned);
 }
 
 // A return on the display's beat is one more mark of it; over a long run the display's period is
-// the slope of the line through the marks, as the median of the slopes between marks half the
-// marks apart (a mark woken late moves few of them, and not their median).
+// the slope of the line through the marks.
 void FramePacing::MarkReturn(f64 returned) {
     auto markAt = [this](size_t i) -> Mark& {
         return m_marks[(m_nextMark + kMarks - m_markCount + i) % kMarks];
@@ -289,17 +302,34 @@ void FramePacing::MarkReturn(f64 returned) {
     m_markCount = std::min(m_markCount + 1, kMarks);
     if (m_markCount < kSamples)
         return;
-    const size_t half = m_markCount / 2;
-    f64 values[kMarks];
-    for (size_t i = 0; i < half; i++) {
-        const Mark& a = markAt(i);
-        const Mark& b = markAt(i + half);
-        values[i] = (b.at - a.at) / static_cast<f64>(b.tick - a.tick);
+    // A return comes at its vblank or after it, later on a busier machine, and how busy the
+    // machine is changes: the line goes through the early returns of each block of kMarksABlock
+    // marks (the newest whole blocks): through the quarter of each block's distances from the
+    // line so far (a return woken so late it passed for the next vblank's comes early by that
+    // count, and is one of the few below it), at the block's middle vblank, as the median of the
+    // slopes between blocks at least half of them apart and the median of their places on it.
+    const size_t blocks = m_markCount / kMarksABlock;
+    const size_t first = m_markCount - blocks * kMarksABlock;
+    f64 early[kMarks / kMarksABlock], middle[kMarks / kMarksABlock];
+    for (size_t b = 0; b < blocks; b++) {
+        f64 off[kMarksABlock];
+        middle[b] = 0;
+        for (size_t i = 0; i < kMarksABlock; i++) {
+            const Mark& m = markAt(first + b * kMarksABlock + i);
+            off[i] = m.at - static_cast<f64>(m.tick) * unit;
+            middle[b] += static_cast<f64>(m.tick) / static_cast<f64>(kMarksABlock);
+        }
+        early[b] = Quantile(off, kMarksABlock, 0.25);
     }
-    m_period = Quantile(values, half, 0.5);
-    for (size_t i = 0; i < m_markCount; i++)
-        values[i] = markAt(i).at - static_cast<f64>(markAt(i).tick) * m_period;
-    m_origin = Quantile(values, m_markCount, 0.5);
+    f64 values[kMarks];
+    size_t n = 0;
+    for (size_t i = 0; i < blocks; i++)
+        for (size_t j = i + std::max<size_t>(1, blocks / 2); j < blocks; j++)
+            values[n++] = (early[j] - early[i]) / (middle[j] - middle[i]);
+    m_period = unit + Quantile(values, n, 0.5);
+    for (size_t b = 0; b < blocks; b++)
+        values[b] = early[b] + middle[b] * (unit - m_period);
+    m_origin = Quantile(values, blocks, 0.5);
 }
 
 f64 FramePacing::TurnEnded(f64 now, bool drawn) {

@@ -75,6 +75,7 @@ private:
         u64 tick = 0;
     };
     static constexpr size_t kMarks = 256;
+    static constexpr size_t kMarksABlock = 16;
 
     void Measure(const Sample& s, f64 returned);
     void MarkReturn(f64 returned);
@@ -85,7 +86,10 @@ private:
     f64 m_reportedHz;  // made sane
     f64 m_due = 0;     // when the turn that is running was due (frames held to the reported rate)
     Verdict m_verdict = Verdict::Unknown;
-    u32 m_against = 0;  // how many more of the last frames pointed to the other verdict than to it
+    // How many more of the last frames pointed to the other verdict than to it; until the first
+    // verdict, how many in a row pointed to m_pointed.
+    u32 m_against = 0;
+    Verdict m_pointed = Verdict::Unknown;
     std::array<Sample, kSamples> m_samples{};
     size_t m_sampleCount = 0, m_nextSample = 0;
     f64 m_beat = 0;  // the beat of the swap's returns, last measured where it waits (0: never)

@@ -34,6 +34,9 @@ struct Display {
     // Without vertical sync, a display server that takes this long with each frame after its swap
     // returned, while the next one is drawn: the next swap returns no sooner (0: none).
     f64 serverLow = 0, serverHigh = 0;
+    // The machine busier and busier: by the run's end a waiting swap returns up to this long after
+    // the vblank, rising evenly from returnLate (0: as returnLate throughout).
+    f64 returnLateAtTheEnd = 0;
 };
 
 struct Played {
@@ -74,6 +77,9 @@ Played Play(const Display& d, f64 seconds) {
         if (vblank > 0) {
             const long long at = static_cast<long long>(std::floor(returned / vblank + 1e-9)) + 1;
             returned = static_cast<f64>(at) * vblank + (d.returnLate > 0 ? returnLate(random) : 0);
+            if (d.returnLateAtTheEnd > 0)
+                returned += std::uniform_real_distribution<f64>(0, 1)(random) *
+                            (d.returnLateAtTheEnd - d.returnLate) * std::min(1.0, now / seconds);
             if (d.lateEvery > 0 && random() % static_cast<u32>(d.lateEvery) == 0)
                 returned += lateBy(random);
             // A frame of at most 4 ms could be ready for every vblank of a display up to 250 Hz.
@@ -151,18 +157,26 @@ TEST(FramePacing, AFewLateReturnsAndStallsDoNotMoveTheMeasuredRate) {
         {"59.94 Hz, one return in 5 up to 2 ms late", 59.94, 60, 0.002, 0.004, 0, 0, 30, 0.0001, 5, 0.002},
         {"144 Hz, one return in 20 up to 1.5 ms late, one frame in 50 stalled", 144, 0, 0.002, 0.004, 0, 0,
          30, 0.0001, 20, 0.0015, 50},
-        {"60 Hz, frames of a steady 1 ms, returns up to 0.4 ms late", 60, 60, 0.001, 0.0011, 0, 0, 30, 0.0004,
-         10, 0.004, 30},
-        {"144 Hz, frames of a steady 1 ms, one return in 8 up to 4 ms late", 144, 0, 0.001, 0.0011, 0, 0, 30,
-         0.0004, 8, 0.004, 30},
-        {"60 Hz, frames of a steady 1 ms, one return in 5 up to 8 ms late", 60, 60, 0.001, 0.0011, 0, 0, 30,
-         0.0003, 5, 0.008, 30},
+        {"60 Hz, frames of a steady 1 ms, returns up to 0.4 ms late, one in 10 up to 4 ms, one frame in 30 "
+         "stalled",
+         60, 60, 0.001, 0.0011, 0, 0, 30, 0.0004, 10, 0.004, 30},
+        {"144 Hz, frames of a steady 1 ms, one return in 8 up to 4 ms late, one frame in 30 stalled", 144, 0,
+         0.001, 0.0011, 0, 0, 30, 0.0004, 8, 0.004, 30},
+        {"60 Hz, one return in 10 up to 15 ms late (some pass for the next vblank's)", 60, 60, 0.002, 0.004,
+         0, 0, 30, 0.0001, 10, 0.015},
+        {"60 Hz, the machine busier and busier: returns up to 0.1 ms late at first, 3 ms at the end", 60, 60,
+         0.002, 0.004, 0, 0, 30, 0.0001, 0, 0, 0, 0, 0, 0.003},
+        {"144 Hz, the machine busier and busier: returns up to 0.1 ms late at first, 1.5 ms at the end", 144,
+         0, 0.002, 0.004, 0, 0, 30, 0.0001, 0, 0, 0, 0, 0, 0.0015},
+        {"60 Hz, frames of a steady 1 ms, one return in 5 up to 8 ms late, one frame in 30 stalled", 60, 60,
+         0.001, 0.0011, 0, 0, 30, 0.0003, 5, 0.008, 30},
     };
     for (const Display& d : displays) {
         SCOPED_TRACE(d.what);
         for (f64 seconds : {5.0, 60.0}) {
             const Played p = Play(d, seconds);
             EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
+            EXPECT_EQ(p.held, 0u) << seconds << " s";
             EXPECT_NEAR(1.0 / p.period, d.realHz, d.realHz * 0.0005) << seconds << " s: " << p.said;
         }
     }
