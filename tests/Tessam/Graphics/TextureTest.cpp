@@ -250,6 +250,63 @@ TEST_F(TextureTest, APaddedPvrWithMipLevelsHasEveryLevelOfItsPaddedBase) {
     }
 }
 
+// What a device makes of a PVR, told its answers rather than asking GL: the file's own levels
+// where it takes the sides, padded ones where it takes only powers of two and they are not, and a
+// refusal that names the driver where it cannot take the texture at all.
+TEST(PvrStorage, TheFileAsItIsPaddedOrRefusedAsTheDeviceTakesIt) {
+    const u64 kETC1 = 6;
+    struct Case {
+        const char* name;
+        u64 format;
+        u32 width, height;
+        bool takesAnySize;
+        i32 maxSide;
+        u32 storedWidth, storedHeight;  // 0: refused
+        size_t paddedLevels;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"any size", kRGBA8888, 6, 3, true, 16384, 6, 3, 0, ""},
+        {"powers of two, padded", kRGBA8888, 6, 3, false, 16384, 8, 4, 1, ""},
+        {"powers of two, already", kRGBA8888, 8, 4, false, 16384, 8, 4, 0, ""},
+        {"ETC1 in powers of two", kETC1, 8, 4, false, 16384, 8, 4, 0, ""},
+        {"ETC1 to pad", kETC1, 12, 4, false, 16384, 0, 0, 0,
+         "ETC1 textures of 12x4 pixels (it takes only powers of two)"},
+        {"a side too long", kRGBA8888, 6, 3, true, 4, 0, 0, 0,
+         "textures of 6x3 pixels (it takes 4 a side at most)"},
+        {"too long once padded", kRGBA8888, 3, 3, false, 3, 0, 0, 0,
+         "textures of 3x3 pixels (it takes 3 a side at most, in powers of two)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> pvr = PvrHeader(c.format, c.width, c.height, 1);
+        const size_t bytes =
+            c.format == kETC1 ? ((c.width + 3) / 4) * ((c.height + 3) / 4) * 8 : c.width * c.height * 4;
+        for (size_t i = 0; i < bytes; ++i)
+            pvr.push_back(u8(i * 7));
+        PVRHeaderInfo info{};
+        ASSERT_EQ(PVRTextureParse(pvr.data(), i32(pvr.size()), &info, nullptr), PVR_LOADED);
+        PVRStorage storage;
+        CString<char> error;
+        const PVRResult r = PVRStorageOn(pvr.data(), info, c.takesAnySize, c.maxSide, &storage, &error);
+        if (c.storedWidth == 0) {
+            EXPECT_EQ(r, PVR_REFUSED);
+            const std::string text = error.GetBuffer();
+            EXPECT_NE(text.find(ResourceLoader::kDriverLacks), std::string::npos) << text;
+            EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+            continue;
+        }
+        ASSERT_EQ(r, PVR_LOADED) << error.GetBuffer();
+        EXPECT_EQ(storage.width, c.storedWidth);
+        EXPECT_EQ(storage.height, c.storedHeight);
+        ASSERT_EQ(storage.padded.size(), c.paddedLevels);
+        if (c.paddedLevels > 0) {
+            EXPECT_EQ(storage.padded[0].pixels, PadPicture(pvr.data() + info.dataOffset, c.width, c.height, 4,
+                                                           c.storedWidth, c.storedHeight));
+        }
+    }
+}
+
 // The power-of-two run (Mesa told to hide the extension) only means something where the driver
 // then takes nothing but power-of-two sides: otherwise it would pad nothing. Elsewhere there is
 // nothing to check.

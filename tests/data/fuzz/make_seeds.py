@@ -153,9 +153,12 @@ def make_picture():
     put("fuzz_picture", "colour.jpg", jpeg(32, 16, [0x22, 0x11, 0x11], b"\x00\x00\x00"))
 
 
-# ---- PVR version 3.
+# ---- PVR version 3, after one byte that picks the device (see FuzzPvr.cpp).
 RGBA8888 = (0x08080808 << 32) | 0x61626772
+RGB565 = (0x00050605 << 32) | 0x00626772
 ETC1 = 6
+ANY_SIZE = b"\x00"
+POWERS_OF_TWO = b"\x01"
 
 
 def pvr(fmt, width, height, mips, meta=b"", data=None):
@@ -164,16 +167,20 @@ def pvr(fmt, width, height, mips, meta=b"", data=None):
         data = bytearray()
         for level in range(max(1, mips)):
             w, h = max(1, width >> level), max(1, height >> level)
-            n = ((w + 3) // 4) * ((h + 3) // 4) * 8 if fmt == ETC1 else w * h * 4
+            n = ((w + 3) // 4) * ((h + 3) // 4) * 8 if fmt == ETC1 else w * h * (2 if fmt == RGB565 else 4)
             data += bytes((level * 40 + i) & 0xFF for i in range(n))
     return head + meta + bytes(data)
 
 
 def make_pvr():
-    put("fuzz_pvr", "rgba-4x4-three-levels.pvr", pvr(RGBA8888, 4, 4, 3))
-    put("fuzz_pvr", "etc1-8x4.pvr", pvr(ETC1, 8, 4, 1))
-    put("fuzz_pvr", "rgba-2x1-metadata.pvr", pvr(RGBA8888, 2, 1, 0, meta=b"PVR\x03" + struct.pack("<II", 1, 4) + b"abcd"))
-    put("fuzz_pvr", "pvrtc-refused.pvr", pvr(2, 8, 8, 1, data=b"\0" * 32))
+    put("fuzz_pvr", "rgba-4x4-three-levels", ANY_SIZE + pvr(RGBA8888, 4, 4, 3))
+    put("fuzz_pvr", "etc1-8x4", ANY_SIZE + pvr(ETC1, 8, 4, 1))
+    put("fuzz_pvr", "rgba-2x1-metadata", ANY_SIZE + pvr(RGBA8888, 2, 1, 0, meta=b"PVR\x03" + struct.pack("<II", 1, 4) + b"abcd"))
+    put("fuzz_pvr", "pvrtc-refused", ANY_SIZE + pvr(2, 8, 8, 1, data=b"\0" * 32))
+    # Padded to powers of two: with its levels made again, a 16-bit one, and an ETC1 one refused.
+    put("fuzz_pvr", "padded-rgba-3x5-three-levels", POWERS_OF_TWO + pvr(RGBA8888, 3, 5, 3))
+    put("fuzz_pvr", "padded-rgb565-6x3", POWERS_OF_TWO + pvr(RGB565, 6, 3, 1))
+    put("fuzz_pvr", "padded-etc1-12x4-refused", POWERS_OF_TWO + pvr(ETC1, 12, 4, 1))
 
 
 # ---- Bitmap font (.psg): a 60-byte header, 56-byte glyphs, then the kerning table.

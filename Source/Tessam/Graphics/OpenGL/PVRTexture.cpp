@@ -188,22 +188,16 @@ PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString
     return PVR_LOADED;
 }
 
-PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* width, u32* height,
-                                    CString<char>* error, u32* storedWidth, u32* storedHeight) {
-    PVRHeaderInfo info;
-    PVRResult r = PVRTextureParse(data, size, &info, error);
-    if (r != PVR_LOADED)
-        return r;
+PVRResult PVRStorageOn(const u8* data, const PVRHeaderInfo& info, bool takesAnySize, i32 maxSide,
+                       PVRStorage* storage, CString<char>* error) {
     // On a device that takes only power-of-two sides the picture is padded to them.
-    const u32 sw = static_cast<u32>(TextureSide(static_cast<i32>(info.width)));
-    const u32 sh = static_cast<u32>(TextureSide(static_cast<i32>(info.height)));
+    const u32 sw = static_cast<u32>(TextureSide(static_cast<i32>(info.width), takesAnySize));
+    const u32 sh = static_cast<u32>(TextureSide(static_cast<i32>(info.height), takesAnySize));
     const bool pad = sw != info.width || sh != info.height;
-    GLint maxSize = 0;
-    gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (static_cast<i64>(sw) > maxSize || static_cast<i64>(sh) > maxSize) {
+    if (static_cast<i64>(sw) > maxSide || static_cast<i64>(sh) > maxSide) {
         if (error)
             error->Format("PVR: %s textures of %ux%u pixels (it takes %d a side at most%s)",
-                          ResourceLoader::kDriverLacks, info.width, info.height, maxSize,
+                          ResourceLoader::kDriverLacks, info.width, info.height, maxSide,
                           pad ? ", in powers of two" : "");
         return PVR_REFUSED;
     }
@@ -213,6 +207,27 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
                           ResourceLoader::kDriverLacks, info.width, info.height);
         return PVR_REFUSED;
     }
+    storage->width = sw;
+    storage->height = sh;
+    storage->padded.clear();
+    if (pad)
+        storage->padded = PVRPaddedLevels(data, info, sw, sh);
+    return PVR_LOADED;
+}
+
+PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* width, u32* height,
+                                    CString<char>* error, u32* storedWidth, u32* storedHeight) {
+    PVRHeaderInfo info;
+    PVRResult r = PVRTextureParse(data, size, &info, error);
+    if (r != PVR_LOADED)
+        return r;
+    GLint maxSize = 0;
+    gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    PVRStorage storage;
+    r = PVRStorageOn(data, info, TextureGL::TakesAnySize(), maxSize, &storage, error);
+    if (r != PVR_LOADED)
+        return r;
+    const u32 sw = storage.width, sh = storage.height;
 
     GLTable_ClearErrors();
     GLint previous = 0;
@@ -224,8 +239,8 @@ PVRResult PVRTextureLoadFromPointer(const u8* data, i32 size, u32* name, u32* wi
     gGL.BindTexture(GL_TEXTURE_2D, tex);
     gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const PixelsKind& kind = KindOf(info.pixels);
-    if (pad) {
-        const std::vector<PVRLevel> levels = PVRPaddedLevels(data, info, sw, sh);
+    if (!storage.padded.empty()) {
+        const std::vector<PVRLevel>& levels = storage.padded;
         for (size_t level = 0; level < levels.size(); ++level)
             gGL.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(kind.format),
                            GLsizei(levels[level].width), GLsizei(levels[level].height), 0, kind.format,

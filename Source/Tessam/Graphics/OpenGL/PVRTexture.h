@@ -48,6 +48,18 @@ std::vector<PVRLevel> PVRPaddedLevels(const u8* data, const PVRHeaderInfo& info,
 // Reads and checks the header and every level's size against `size`.
 PVRResult PVRTextureParse(const u8* data, i32 size, PVRHeaderInfo* info, CString<char>* error);
 
+// How a PVR (parsed into `info`) is stored on a device that takes sides of maxSide at most, and any
+// size or (takesAnySize false) only powers of two: the storage's sides, the picture's padded to
+// powers of two on the second where they are not, and for a padded one its levels
+// (PVRPaddedLevels). A texture the device cannot take is refused with an error that names the
+// graphics driver. Asks nothing of GL: the loader tells it the device's answers.
+struct PVRStorage {
+    u32 width = 0, height = 0;
+    std::vector<PVRLevel> padded;  // empty: the file's own levels, as they are
+};
+PVRResult PVRStorageOn(const u8* data, const PVRHeaderInfo& info, bool takesAnySize, i32 maxSide,
+                       PVRStorage* storage, CString<char>* error);
+
 // Creates a GL texture on the calling thread's context (bound on its active
 // unit, the previous binding restored). On PVR_LOADED *name, *width, *height are set, and the
 // storage's sides (the picture's padded to powers of two on a device that takes only those,

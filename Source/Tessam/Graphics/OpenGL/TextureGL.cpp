@@ -52,7 +52,11 @@ u32 SourceIndex(u32 i, u32 size, u32 stored) {
 }  // namespace
 
 i32 TextureSide(i32 v) {
-    if (v < 1 || v > (1 << 30) || TextureGL::TakesAnySize())
+    return TextureSide(v, TextureGL::TakesAnySize());
+}
+
+i32 TextureSide(i32 v, bool takesAnySize) {
+    if (v < 1 || v > (1 << 30) || takesAnySize)
         return v;
     return static_cast<i32>(std::bit_ceil(static_cast<u32>(v)));
 }

@@ -62,8 +62,10 @@ private:
 };
 
 // The storage side a picture side of v pixels needs: v itself on a device that takes any size,
-// else the smallest power of two not below it.
+// else the smallest power of two not below it. The first asks this process's device
+// (TextureGL::TakesAnySize); the second is told.
 i32 TextureSide(i32 v);
+i32 TextureSide(i32 v, bool takesAnySize);
 
 // A w x h picture of `bytes`-byte pixels (rows packed) laid into the top-left corner of a
 // storedW x storedH one. The columns past its right edge hold, in their first half, its columns
