@@ -144,7 +144,10 @@ void StopServiceClients() {
     QelAdKit::Instance()->StopAnswers();
 }
 
-void AwaitServiceAnswers() {
-    QelCloud::Instance()->AwaitAnswers();
-    QelGameCenter::Instance()->AwaitAnswers();
+std::string AwaitServiceAnswers() {
+    const bool store = QelCloud::Instance()->AwaitAnswers();
+    const bool network = QelGameCenter::Instance()->AwaitAnswers();
+    if (!store && !network)
+        return "the cloud store and the game network";
+    return !store ? "the cloud store" : !network ? "the game network" : "";
 }

@@ -8,6 +8,8 @@
 #include "Services/AppLayer.h"
 #include "Tessam/Platform.h"
 
+#include <string>
+
 // The system sounds we have: the camera shutter (played after a share). Each is a sound event
 // of the general bank, so it plays through the game's own sound output.
 enum : u32 { kSystemSoundShutter = 1108 };
@@ -53,8 +55,10 @@ private:
 void StopServiceClients();
 // A run on a fixed step, after each frame: the cloud store and the game network answer what the
 // frame asked of them before the next frame, so what they write and answer does not depend on
-// how fast their threads (or the disk) are.
-void AwaitServiceAnswers();
+// how fast their threads (or the disk) are. Each is waited for a bounded time (AnswerWaitChoice.h);
+// what had not answered by then, as "the cloud store", "the game network" or "the cloud store and
+// the game network", is returned (empty when both had): the run goes on without it.
+std::string AwaitServiceAnswers();
 
 extern AppLayerImpl& gAppLayerImpl;
 // The identifier of the alert on screen; 0 means none. Main thread only.

@@ -4,6 +4,7 @@
 #include "Platform/Services/ObjectStore.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Services/AppLayer.h"
+#include "Services/ClientAnswers.h"
 
 #include <cstdlib>
 #include <string>
@@ -341,15 +342,11 @@ plat::ObjectStore* InjectedStore() {
 }  // namespace
 
 void QelCloud::StopAnswers() {
-    if (plat::ObjectStore* store = InjectedStore())
-        store->StopAnswering();
-    plat::ObjectStore_StopAll();
+    StopClientAnswers(InjectedStore(), plat::ObjectStore_Made());
 }
 
-void QelCloud::AwaitAnswers() {
-    if (plat::ObjectStore* store = InjectedStore())
-        store->WaitIdle(plat::kAnswerWaitMs);
-    plat::ObjectStore_WaitAllIdle(plat::kAnswerWaitMs);
+bool QelCloud::AwaitAnswers() {
+    return AwaitClientAnswers(InjectedStore(), plat::ObjectStore_Made());
 }
 
 void QelCloud::ResetForTests(plat::ObjectStore* store) {

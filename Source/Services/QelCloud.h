@@ -87,8 +87,9 @@ public:
     // then no store answers any more (an answer being given ends first).
     void StopAnswers();
     // A run on a fixed step, after each frame: what the frame asked is answered before the next
-    // one (a save that is still being made would make the next one a second new object).
-    void AwaitAnswers();
+    // one (a save that is still being made would make the next one a second new object); false
+    // when a store had not answered by the end of its wait.
+    bool AwaitAnswers();
 };
 
 // The platform-side half: talks to the store client and remembers the object it created

@@ -4,6 +4,7 @@
 #include "Platform/Services/LocalGameNetwork.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Services/AppLayer.h"
+#include "Services/ClientAnswers.h"
 
 #include <string>
 
@@ -236,18 +237,14 @@ plat::LocalGameNetwork* InjectedClient() {
 }  // namespace
 
 void QelGameCenter::StopAnswers() {
-    if (plat::LocalGameNetwork* client = InjectedClient())
-        client->StopAnswering();
-    plat::GameNetwork_StopAll();
+    StopClientAnswers(InjectedClient(), plat::GameNetwork_Made());
     GameCenter* gc = GameCenter::sharedInstance();
     ScopedLock l(gc->cs);
     gc->callbacks.RemoveAll();
 }
 
-void QelGameCenter::AwaitAnswers() {
-    if (plat::LocalGameNetwork* client = InjectedClient())
-        client->WaitIdle(plat::kAnswerWaitMs);
-    plat::GameNetwork_WaitAllIdle(plat::kAnswerWaitMs);
+bool QelGameCenter::AwaitAnswers() {
+    return AwaitClientAnswers(InjectedClient(), plat::GameNetwork_Made());
 }
 
 void QelGameCenter::ResetForTests(plat::LocalGameNetwork* client) {

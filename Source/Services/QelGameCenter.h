@@ -63,8 +63,9 @@ public:
     // forgets its callbacks.
     void StopAnswers();
     // A run on a fixed step, after each frame: what the frame asked is answered before the next
-    // one, so the monitor's one-second retry counts frames, not how fast the client's thread is.
-    void AwaitAnswers();
+    // one, so the monitor's one-second retry counts frames, not how fast the client's thread is;
+    // false when a client had not answered by the end of its wait.
+    bool AwaitAnswers();
 };
 
 // The platform-side half.

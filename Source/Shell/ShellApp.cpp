@@ -6,6 +6,7 @@
 #include "Game/State/Globals.h"
 #include "Platform/GL/GLTable.h"
 #include "Platform/Services/AlertService.h"
+#include "Platform/Services/AnswerWaitChoice.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ObjectStore.h"
 #include "Platform/Services/ServiceLog.h"
@@ -317,7 +318,7 @@ void ShellApp::Loop() {
             // Loads started this frame end within it, so a run does not depend
             // on how fast the loading threads are; so do the service clients' answers.
             ResourceLoader::Instance()->FinalizeLoading();
-            AwaitServiceAnswers();
+            SayIfUnanswered(AwaitServiceAnswers());
         }
         const bool setUp = LoadScreen::GetLoadState() == LoadScreen::kSetupDone;
         CheckPack(setUp);
@@ -507,6 +508,19 @@ bool ShellApp_Redraw(const std::function<void()>& redraw) {
         return false;  // a game stopped by an error may not draw again
     }
     return true;
+}
+
+// A service client that has not answered by the end of its wait is gone on without: what it
+// answers later lands in another frame than in a run where it answered in time. Said once a run.
+void ShellApp::SayIfUnanswered(const std::string& unanswered) {
+    if (unanswered.empty() || m_saidUnanswered)
+        return;
+    m_saidUnanswered = true;
+    fprintf(stderr,
+            "skarvo: frame %u went on without the answers of %s after waiting %g s for them; this run "
+            "may differ from another with the same seed\n",
+            m_frame, unanswered.c_str(), plat::answer_wait_choice::Milliseconds() / 1000.0);
+    fflush(stderr);
 }
 
 // The hold of SKARVO_HOLD_FOR_RESIZE: the events that come meanwhile are handled as usual; the

@@ -43,6 +43,7 @@ private:
     bool AwaitWindow(f64 due);
     void RedrawIfAsked();
     void HoldForWindowChange();
+    void SayIfUnanswered(const std::string& unanswered);
     void KeepWindowDrawn();
     void SaveForLostDisplay();
     static void OnDisplayLost();
@@ -71,7 +72,8 @@ private:
     u32 m_frame = 0;
     bool m_quit = false;
     bool m_minimized = false;
-    bool m_redraw = false;        // the window asked to be drawn again (uncovered, resized)
-    bool m_redrawFailed = false;  // a redraw under a message box threw: no more of them
+    bool m_redraw = false;          // the window asked to be drawn again (uncovered, resized)
+    bool m_redrawFailed = false;    // a redraw under a message box threw: no more of them
+    bool m_saidUnanswered = false;  // a service client's answer was gone on without
     CString<char> m_bundle;
 };

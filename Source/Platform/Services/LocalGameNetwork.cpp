@@ -1,6 +1,7 @@
 // The game network on the desktop (implementation).
 #include "Platform/Services/LocalGameNetwork.h"
 
+#include "Platform/Services/MadeClients.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/WallClock.h"
@@ -107,49 +108,19 @@ std::vector<LeaderboardEntry> LocalGameNetwork::TopScores(const std::string& cat
 }
 
 namespace {
-std::mutex gSharedMutex;
-LocalGameNetwork* gShared = nullptr;
-std::vector<std::unique_ptr<LocalGameNetwork>> gRetired;
+MadeClients<LocalGameNetwork> gMade;
 }  // namespace
 
 LocalGameNetwork* GameNetwork_Shared() {
-    std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (!gShared) {
-        DataFolder_Ensure();
-        gShared = new LocalGameNetwork(DataFolder_Path() + "/skarvo.db");
-        gRetired.emplace_back(gShared);
-    }
-    return gShared;
+    return gMade.Shared();
 }
 
 void GameNetwork_Reset() {
-    std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (gShared)
-        gShared->WaitIdle(5000);
-    gShared = nullptr;
+    gMade.Reset();
 }
 
-namespace {
-// Outside the lock: an answer being given may still ask for the shared one.
-std::vector<LocalGameNetwork*> AllMade() {
-    std::vector<LocalGameNetwork*> all;
-    std::lock_guard<std::mutex> lock(gSharedMutex);
-    for (const std::unique_ptr<LocalGameNetwork>& each : gRetired)
-        all.push_back(each.get());
-    return all;
-}
-}  // namespace
-
-void GameNetwork_StopAll() {
-    for (LocalGameNetwork* each : AllMade())
-        each->StopAnswering();
-}
-
-bool GameNetwork_WaitAllIdle(int timeoutMs) {
-    bool idle = true;
-    for (LocalGameNetwork* each : AllMade())
-        idle = each->WaitIdle(timeoutMs) && idle;
-    return idle;
+MadeClients<LocalGameNetwork>& GameNetwork_Made() {
+    return gMade;
 }
 
 }  // namespace plat

@@ -17,6 +17,8 @@
 namespace plat {
 
 class SqliteDb;
+template <class Client>
+class MadeClients;
 
 struct LeaderboardEntry {
     std::string player;
@@ -70,9 +72,7 @@ private:
 
 LocalGameNetwork* GameNetwork_Shared();
 void GameNetwork_Reset();
-// At exit: every game network made above stops answering (see StopAnswering).
-void GameNetwork_StopAll();
-// Waits up to timeoutMs for every game network made above to answer what was asked of it.
-bool GameNetwork_WaitAllIdle(int timeoutMs);
+// Every game network made above: stopped at exit, waited for on a fixed step.
+MadeClients<LocalGameNetwork>& GameNetwork_Made();
 
 }  // namespace plat

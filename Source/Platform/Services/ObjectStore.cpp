@@ -1,6 +1,7 @@
 // The cloud object store on the desktop (implementation).
 #include "Platform/Services/ObjectStore.h"
 
+#include "Platform/Services/MadeClients.h"
 #include "Platform/Services/DataFolder.h"
 #include "Platform/Services/ServiceLog.h"
 #include "Platform/Services/WallClock.h"
@@ -278,50 +279,19 @@ void ObjectStore::Delete(const std::string& id, DeleteDone done) {
 }
 
 namespace {
-std::mutex gSharedMutex;
-ObjectStore* gShared = nullptr;
-// Replaced stores stay alive: a bridge job may still answer through one.
-std::vector<std::unique_ptr<ObjectStore>> gRetired;
+MadeClients<ObjectStore> gMade;
 }  // namespace
 
 ObjectStore* ObjectStore_Shared() {
-    std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (!gShared) {
-        DataFolder_Ensure();
-        gShared = new ObjectStore(DataFolder_Path() + "/skarvo.db");
-        gRetired.emplace_back(gShared);
-    }
-    return gShared;
+    return gMade.Shared();
 }
 
 void ObjectStore_Reset() {
-    std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (gShared)
-        gShared->WaitIdle(5000);
-    gShared = nullptr;
+    gMade.Reset();
 }
 
-namespace {
-// Outside the lock: an answer being given may still ask for the shared one.
-std::vector<ObjectStore*> AllMade() {
-    std::vector<ObjectStore*> all;
-    std::lock_guard<std::mutex> lock(gSharedMutex);
-    for (const std::unique_ptr<ObjectStore>& each : gRetired)
-        all.push_back(each.get());
-    return all;
-}
-}  // namespace
-
-void ObjectStore_StopAll() {
-    for (ObjectStore* each : AllMade())
-        each->StopAnswering();
-}
-
-bool ObjectStore_WaitAllIdle(int timeoutMs) {
-    bool idle = true;
-    for (ObjectStore* each : AllMade())
-        idle = each->WaitIdle(timeoutMs) && idle;
-    return idle;
+MadeClients<ObjectStore>& ObjectStore_Made() {
+    return gMade;
 }
 
 }  // namespace plat

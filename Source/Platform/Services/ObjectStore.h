@@ -18,6 +18,8 @@
 namespace plat {
 
 class SqliteDb;
+template <class Client>
+class MadeClients;
 
 struct StoredField {
     std::string name;
@@ -84,10 +86,8 @@ private:
 // (the next call opens the store of the current data folder); for tests.
 ObjectStore* ObjectStore_Shared();
 void ObjectStore_Reset();
-// At exit: every store made above stops answering (see StopAnswering).
-void ObjectStore_StopAll();
-// Waits up to timeoutMs for every store made above to answer what was asked of it.
-bool ObjectStore_WaitAllIdle(int timeoutMs);
+// Every store made above: stopped at exit, waited for on a fixed step.
+MadeClients<ObjectStore>& ObjectStore_Made();
 
 // A new object's id: ten letters and digits, random unless ObjectStore_SeedIds fixed the
 // sequence (a run that must repeat exactly).
