@@ -490,6 +490,19 @@ bool ShellApp::AwaitWindow(f64 due) {
     }
 }
 
+// Draws again the picture of a game that draws no frames of its own (`redraw`); false when the
+// engine's error stopped it, as it stops a game whose error is shown (such a game may not draw
+// again). Any other exception is a fault of its own, and goes on up. Not in a header: the shell's
+// tests declare it for themselves (tests/Support/ShellRedrawSeam.h).
+bool ShellApp_Redraw(const std::function<void()>& redraw) {
+    try {
+        redraw();
+    } catch (const Exception&) {
+        return false;  // a game stopped by an error may not draw again
+    }
+    return true;
+}
+
 // The picture of a game that draws no frames of its own is drawn again, at the window's size and
 // without advancing the game, when the window asked for it (uncovered, resized, back in view).
 void ShellApp::RedrawIfAsked() {
@@ -499,15 +512,6 @@ void ShellApp::RedrawIfAsked() {
     m_redraw = false;
     if (!ShellApp_Redraw([controller]() { controller->Redraw(); }))
         m_redrawFailed = true;  // the box still waits
-}
-
-bool ShellApp_Redraw(const std::function<void()>& redraw) {
-    try {
-        redraw();
-    } catch (const Exception&) {
-        return false;  // a game stopped by an error may not draw again
-    }
-    return true;
 }
 
 // A service client that has not answered by the end of its wait is gone on without: what it

@@ -13,18 +13,12 @@
 #include "Tessam/Array.h"
 #include "Tessam/Shell/TapScript.h"
 
-#include <functional>
 #include <string>
 
 // Exit codes of the program.
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // an engine error, or an output that could not be written
 constexpr int kExitUsage = 2;    // bad command line or touch script
-
-// Draws again the picture of a game that draws no frames of its own (`redraw`); false when the
-// engine's error stopped it, as it stops a game whose error is shown (such a game may not draw
-// again). Any other exception is a fault of its own, and goes on up.
-bool ShellApp_Redraw(const std::function<void()>& redraw);
 
 class ShellApp {
 public:

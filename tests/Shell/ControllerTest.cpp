@@ -1,10 +1,10 @@
 // The game-loop controller's own rules: when a resume begins a new session, which locale
 // folder the player's language selects, that the start-up's loader reads the game's texts
 // from that folder, and that the application's end does not wait for a load to finish.
+#include "../Support/ShellRedrawSeam.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
 #include "Shell/GameProcessiOS.h"
-#include "Shell/ShellApp.h"
 #include "Tessam/Exception.h"
 #include "Tessam/PackKey.h"
 #include "Tessam/Resources/ResourceLoader.h"
