@@ -31,9 +31,10 @@ constexpr f64 kLongestGap = 0.25;
 //   later by less than kFollowsFrom of how much later they began (the median share, which the
 //   noise in a swap's own time or in when a busy machine wakes it spreads but does not move), and
 //   to one that returns at once if not. Steps that began on the beat at the same time as the one
-//   before tell nothing: with too few others the frames point to neither. So that the begins move
-//   where the frames' own work does not, every other frame the loop holds is held kProbe of a
-//   period longer.
+//   before tell nothing: with too few others the frames point to neither. The share is taken
+//   over the half of the steps that began the farthest apart, where the noise tells least. So that the begins
+//   move where the frames' own work does not, every other frame the loop holds is held kProbe of a period
+//   longer.
 // - Returns that keep to no beat point to neither (a busy machine's late wake-ups), and, kSteps
 //   frames in a row, to a swap that returns at once.
 // The frames' lean goes one up for each that points to a swap that waits and one down for each
@@ -178,9 +179,10 @@ void DisplayClock::Fit() {
     for (size_t i = 0; i < blocks; i++)
         for (size_t j = i + std::max<size_t>(1, blocks / 2); j < blocks; j++)
             values[n++] = (early[j] - early[i]) / (middle[j] - middle[i]);
-    m_period = m_unit + Quantile(values.data(), n, 0.5);
+    const f64 period = m_unit + Quantile(values.data(), n, 0.5);
     for (size_t b = 0; b < blocks; b++)
-        values[b] = early[b] + middle[b] * (m_unit - m_period);
+        values[b] = early[b] + middle[b] * (m_unit - period);
+    m_period = period;
     m_origin = Quantile(values.data(), blocks, 0.5);
 }
 
@@ -237,20 +239,27 @@ void FramePacing::Judge(const Step& step, f64 returned) {
     m_stepCount = std::min(m_stepCount + 1, kSteps);
     if (m_stepCount < kEnoughSteps)
         return;
-    std::array<f64, kSteps> gaps{}, follows{};
+    std::array<f64, kSteps> gaps{}, began{}, follows{};
     for (size_t i = 0; i < m_stepCount; i++)
         gaps[i] = m_steps[i].returned;
     const f64 beat = BeatOf(gaps.data(), m_stepCount);
     m_offBeat = beat > 0 ? 0 : m_offBeat + 1;
     i32 points = m_offBeat >= kSteps ? -1 : 0;
     if (beat > 0) {
+        // The steps that began farthest apart on the beat: the half of them, of those that did not
+        // begin at the same time.
         size_t n = 0;
-        for (size_t i = 0; i < m_stepCount; i++) {
-            const f64 began = OnTheBeat(m_steps[i].began, beat);
-            if (std::abs(began) > 1e-6)
-                follows[n++] = OnTheBeat(m_steps[i].returned, beat) / began;
+        for (size_t i = 0; i < m_stepCount; i++)
+            if (const f64 apart = std::abs(OnTheBeat(m_steps[i].began, beat)); apart > 1e-6)
+                began[n++] = apart;
+        const f64 farApart = n > 0 ? Quantile(began.data(), n, 0.5) : 0;
+        size_t far = 0;
+        for (size_t i = 0; i < m_stepCount && n >= kEnoughSteps; i++) {
+            const f64 apart = OnTheBeat(m_steps[i].began, beat);
+            if (std::abs(apart) > 1e-6 && std::abs(apart) >= farApart)
+                follows[far++] = OnTheBeat(m_steps[i].returned, beat) / apart;
         }
-        points = n < kEnoughSteps ? 0 : Quantile(follows.data(), n, 0.5) < kFollowsFrom ? 1 : -1;
+        points = n < kEnoughSteps ? 0 : Quantile(follows.data(), far, 0.5) < kFollowsFrom ? 1 : -1;
     }
     m_lean = std::clamp(m_lean + points, -kSure, kSure);
     if (m_lean == kSure)

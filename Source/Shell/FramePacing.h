@@ -67,7 +67,6 @@ public:
     // The display's period: the beat of the swap's returns where it waits, else the reported
     // rate's.
     f64 Period() const;
-    f64 Hz() const { return 1.0 / Period(); }
 
     // The count starts at `now`.
     void Start(f64 now);

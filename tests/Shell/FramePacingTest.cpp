@@ -1,9 +1,10 @@
-// When the frame loop's next frame is due, on a clock of the test's: where the swap waits for the
-// display (vertical sync), nothing is held and the frames follow the display's real beat, faster
-// or slower than the rate the system reports, or another display's altogether; where the swap
-// returns at once, frames that come early are held to the reported rate (a rate no display has
-// counts as 60) without drifting; and however long the game ran before, the next turn is never
-// due much more than a period ahead, so a pause waits no longer.
+// When the frame loop's next frame is due, on a clock of the test's: frames that come early are
+// held to the reported rate (a rate no display has counts as 60) without drifting, from the first
+// one, until the swap is shown to wait for the display (vertical sync); from then on nothing is
+// held and the frames follow the display's real beat, faster or slower than the rate the system
+// reports, or another display's altogether, or fall behind it where they take two vblanks or
+// more; and however long the game ran before, the next turn is never due much more than a period
+// ahead, so a pause waits no longer.
 #include "Shell/FramePacing.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ struct Display {
     // The machine busier and busier: by the run's end a waiting swap returns up to this long after
     // the vblank, rising evenly from returnLate (0: as returnLate throughout).
     f64 returnLateAtTheEnd = 0;
+    // A compositor that repaints this long after its last repaint, keeping to no steady rate: a swap
+    // that waits for it returns at its next repaint (0: none).
+    f64 repaintLow = 0, repaintHigh = 0;
 };
 
 struct Played {
@@ -60,8 +64,8 @@ Played Play(const Display& d, f64 seconds) {
     std::mt19937 random(7);
     std::uniform_real_distribution<f64> work(d.workLow, d.workHigh), swap(d.swapLow, d.swapHigh),
         loading(0.005, 0.060), returnLate(0, d.returnLate), lateBy(0, d.lateBy), stall(0.020, 0.060),
-        server(d.serverLow, d.serverHigh);
-    f64 serverFree = 0;
+        server(d.serverLow, d.serverHigh), repaintGap(d.repaintLow, d.repaintHigh);
+    f64 serverFree = 0, repaint = 0;
     FramePacing pacing(d.reportedHz);
     Played p;
     f64 now = 0;
@@ -79,6 +83,11 @@ Played Play(const Display& d, f64 seconds) {
         if (d.serverHigh > 0) {
             returned = std::max(returned, serverFree);
             serverFree = returned + server(random);
+        }
+        if (d.repaintHigh > 0) {
+            while (repaint < returned)
+                repaint += repaintGap(random);
+            returned = repaint;
         }
         if (vblank > 0) {
             const long long at = static_cast<long long>(std::floor(returned / vblank + 1e-9)) + 1;
@@ -274,6 +283,24 @@ TEST(FramePacing, FramesThatTakeTwoVblanksOrMoreAreBehindTheDisplay) {
     }
 }
 
+// A compositor whose swap waits for its repaints, which keep to no steady rate: the swap paces the
+// frames at the compositor's pace (nothing is held), and --stats says so.
+TEST(FramePacing, ACompositorThatKeepsToNoSteadyRatePacesTheFramesAtItsOwn) {
+    const Display displays[] = {
+        {"repaints 18 to 21 ms apart, 60 Hz reported", 0, 60, 0.002, 0.004, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         0.018, 0.021},
+        {"repaints 18 to 21 ms apart, no rate reported, frames of 1 to 6 ms", 0, 0, 0.001, 0.006, 0, 0, 0, 0,
+         0, 0, 0, 0, 0, 0, 0.018, 0.021},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.what);
+        const Played p = Play(d, kAMinute);
+        EXPECT_EQ(p.held, 0u);
+        EXPECT_NEAR(p.hz, 2 / (d.repaintLow + d.repaintHigh), 0.5);
+        EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
+    }
+}
+
 // The window goes to another display: the rate is the new one's, and the swap is judged afresh.
 TEST(FramePacing, AnotherDisplaysRateCountsOnceTheWindowMovesThere) {
     FramePacing pacing(60);
@@ -281,13 +308,13 @@ TEST(FramePacing, AnotherDisplaysRateCountsOnceTheWindowMovesThere) {
     pacing.Start(now);
     for (int i = 0; i < 600; i++)
         now = std::max(now + 0.003, pacing.TurnEnded(now + 0.003, true)) + 0.0001;
-    EXPECT_NEAR(pacing.Hz(), 60, 1e-9);
+    EXPECT_NEAR(pacing.Period(), 1.0 / 60, 1e-12);
     pacing.SetReportedHz(144);
     for (int i = 0; i < 600; i++)
         now = std::max(now + 0.003, pacing.TurnEnded(now + 0.003, true)) + 0.0001;
-    EXPECT_NEAR(pacing.Hz(), 144, 1e-9);
+    EXPECT_NEAR(pacing.Period(), 1.0 / 144, 1e-12);
     pacing.SetReportedHz(0);
-    EXPECT_NEAR(pacing.Hz(), 60, 1e-9);
+    EXPECT_NEAR(pacing.Period(), 1.0 / 60, 1e-12);
 }
 
 // After any run, a paused turn is due within a period, and a stall (the machine busy for a
