@@ -3,6 +3,7 @@
 
 #include "Services/AppLayer.h"
 #include "Services/FacebookLib.h"
+#include "Game/State/Globals.h"
 #include "Services/QelGameCenter.h"
 #include "Tessam/Graphics/Graphics.h"
 #include "Tessam/Graphics/Renderer.h"
@@ -18,10 +19,12 @@ namespace {
 constexpr const char* kFontName = "white_text_38";
 constexpr i32 kVertexCount = 4096;
 constexpr i32 kRendererIndices = 0x2000;
-constexpr i32 kFlatPreset = 10;      // vertex colour, blended
-constexpr i32 kTextPreset = 19;      // the glyphs' texture tinted by the text colour, blended
-constexpr f32 kPanelMaxWidth = 600;  // pixels
-constexpr f32 kEdge = 0.05f;         // of the screen's width, left free at either side
+constexpr i32 kFlatPreset = 10;  // vertex colour, blended
+constexpr i32 kTextPreset = 19;  // the glyphs' texture tinted by the text colour, blended
+// Sizes in the game's world units (pixels where a unit is a pixel): the view scales with the
+// window as every screen of the game does.
+constexpr f32 kPanelMaxWidth = 600;
+constexpr f32 kEdge = 0.05f;  // of the screen's width, left free at either side
 constexpr f32 kPadding = 16;
 constexpr f32 kTitleHeight = 72;
 constexpr f32 kRowHeight = 52;
@@ -91,7 +94,7 @@ void LeaderboardView::Open(const std::vector<plat::LeaderboardEntry>& entries) {
     m_entries.assign(entries.begin(), entries.begin() + std::min<size_t>(entries.size(), kMaxRows));
     m_open = true;
     m_touches.RemoveAll();
-    m_screen = Rect();  // laid out again at the next draw
+    m_texts.clear();  // laid out again at the next draw
 }
 
 void LeaderboardView::Close() {
@@ -137,7 +140,15 @@ TextBox& LeaderboardView::AddText(Font* font, u32 alignment, const Rect& box, co
     return t;
 }
 
+LeaderboardView::Rect LeaderboardView::InPixels(const Rect& r) const {
+    return Rect{r.x * m_scale, r.y * m_scale, r.w * m_scale, r.h * m_scale};
+}
+
 LeaderboardView::Rect LeaderboardView::GetTextRect(i32 i) const {
+    return InPixels(TextRectInUnits(i));
+}
+
+LeaderboardView::Rect LeaderboardView::TextRectInUnits(i32 i) const {
     const TextBox& t = *m_texts[static_cast<size_t>(i)];
     Vector3 at;
     t.GetPosition(at);
@@ -151,7 +162,11 @@ LeaderboardView::Rect LeaderboardView::GetTextRect(i32 i) const {
 
 void LeaderboardView::Layout(i32 width, i32 height, Font* font) {
     m_texts.clear();
-    m_screen = Rect{0, 0, static_cast<f32>(width), static_cast<f32>(height)};
+    m_windowWidth = width;
+    m_windowHeight = height;
+    // Laid out in units over the window, which the drawing scales to its pixels.
+    m_scale = GameAreaPixelsPerUnit(static_cast<f32>(width), static_cast<f32>(height));
+    m_screen = Rect{0, 0, static_cast<f32>(width) / m_scale, static_cast<f32>(height) / m_scale};
     const f32 W = m_screen.w, H = m_screen.h;
     const i32 rows = std::max<i32>(1, GetRowCount());
     // Whole pixels, so the text boxes (whole pixels too) start where the panel does.
@@ -218,13 +233,13 @@ void LeaderboardView::Draw() {
     if (!m_renderer)
         m_renderer = std::make_unique<Renderer>(kRendererIndices);
     const i32 W = Graphics::GetScreenWidth(), H = Graphics::GetScreenHeight();
-    if (m_texts.empty() || m_screen.w != static_cast<f32>(W) || m_screen.h != static_cast<f32>(H))
+    if (m_texts.empty() || m_windowWidth != W || m_windowHeight != H)
         Layout(W, H, dynamic_cast<Font*>(ResourceLoader::Instance()->FindResource(kFontName)));
 
-    // Screen pixels, top left at (0, 0), y down.
+    // The layout's units, top left at (0, 0), y down.
     Transform projection = Transform::Identity();
-    projection.e11 = 2.0f / static_cast<f32>(W);
-    projection.e22 = -2.0f / static_cast<f32>(H);
+    projection.e11 = 2.0f * m_scale / static_cast<f32>(W);
+    projection.e22 = -2.0f * m_scale / static_cast<f32>(H);
     projection.e41 = -1.0f;
     projection.e42 = 1.0f;
     Renderer* r = m_renderer.get();
@@ -235,7 +250,7 @@ void LeaderboardView::Draw() {
     DrawQuad(r, m_screen, kBackdropRgb, kBackdropAlpha);
     DrawQuad(r, m_panel, kPanelRgb, kPanelAlpha);
     for (i32 i = 1; i + 2 < GetTextCount(); i += 6)  // every other row on a lighter band
-        DrawQuad(r, Rect{m_panel.x, GetTextRect(i).y, m_panel.w, kRowHeight}, kRowRgb, kPanelAlpha);
+        DrawQuad(r, Rect{m_panel.x, TextRectInUnits(i).y, m_panel.w, kRowHeight}, kRowRgb, kPanelAlpha);
     for (const std::unique_ptr<TextBox>& t : m_texts) {
         t->SetVertexBuffer(m_vb);
         t->Draw(r);

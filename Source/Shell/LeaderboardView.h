@@ -3,7 +3,8 @@
 // over the game. Here the shell does: the local leaderboard (rank, name, best score) in an opaque
 // panel over a dimmed game, drawn with the engine's renderer and fonts after the game's frame.
 // The game runs on underneath; a tap anywhere closes the view, and touches that begin while it
-// is up do not reach the game.
+// is up do not reach the game. Laid out in the game's world units and drawn at the game's scale,
+// it grows and shrinks with the window as every screen of the game does.
 #pragma once
 
 #include "Platform/Services/LocalGameNetwork.h"
@@ -52,11 +53,13 @@ public:
     // Gives back the vertex buffer and the renderer (before the graphics device goes).
     void ReleaseGraphics();
 
-    // The layout, for tests: the panel, and every text with its box (position + bounds).
-    const Rect& GetPanel() const { return m_panel; }
+    // The layout in the window's pixels, for tests: the panel, and every text's box (position +
+    // bounds); the text boxes themselves in the layout's units, and the pixels a unit spans.
+    Rect GetPanel() const { return InPixels(m_panel); }
     i32 GetTextCount() const { return static_cast<i32>(m_texts.size()); }
     const TextBox& GetText(i32 i) const { return *m_texts[i]; }
     Rect GetTextRect(i32 i) const;
+    f32 GetScale() const { return m_scale; }
     i32 GetRowCount() const { return static_cast<i32>(m_entries.size()); }
 
     // The leaderboard knows the player by the game network's alias; where the player is known by
@@ -70,11 +73,15 @@ private:
     static void Show(void* context);
     TextBox& AddText(Font* font, u32 alignment, const Rect& box, const CString<wchar_t>& text, u32 colour);
     void DrawQuad(Renderer* renderer, const Rect& r, u32 rgb, f32 alpha);
+    Rect InPixels(const Rect& r) const;
+    Rect TextRectInUnits(i32 i) const;
 
     bool m_open = false;
     std::vector<plat::LeaderboardEntry> m_entries;
-    Array<i64> m_touches;  // touches that began while the view was up
-    Rect m_screen, m_panel;
+    Array<i64> m_touches;    // touches that began while the view was up
+    Rect m_screen, m_panel;  // in the layout's units
+    i32 m_windowWidth = 0, m_windowHeight = 0;
+    f32 m_scale = 1.0f;  // the window's pixels a unit spans
     std::vector<std::unique_ptr<TextBox>> m_texts;
     VertexBuffer* m_vb = nullptr;
     std::unique_ptr<Renderer> m_renderer;

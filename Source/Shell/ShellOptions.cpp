@@ -117,11 +117,14 @@ ShellParse ShellOptions_Parse(int argc, char** argv, ShellOptions* options, CStr
             if (!value || !value[0])
                 return fail("--screenshot needs a file name%s", nullptr);
             options->screenshotPath = AbsolutePath(value);
-            // Found now rather than after the whole run: the folder the picture goes into.
+            // Found now rather than after the whole run: a name that is a folder, and the folder
+            // the picture goes into.
             const char* path = options->screenshotPath.GetBuffer();
             const char* slash = strrchr(path, '/');
-            const CString<char> folder(path, slash ? static_cast<i32>(slash - path) : 0);
             struct stat st;
+            if ((slash && slash[1] == 0) || (stat(path, &st) == 0 && S_ISDIR(st.st_mode)))
+                return fail("--screenshot: %s is a folder; name the picture's file", value);
+            const CString<char> folder(path, slash ? static_cast<i32>(slash - path) : 0);
             if (!folder.IsEmpty() && (stat(folder.GetBuffer(), &st) != 0 || !S_ISDIR(st.st_mode)))
                 return fail("--screenshot: no folder %s to write the picture into", folder.GetBuffer());
         } else {

@@ -58,12 +58,14 @@ TEST(LeaderboardView, ATapOfItsOwnClosesItAndNoTouchOfTheGameIsTaken) {
 }
 
 // Every text box lies inside the panel, the panel inside the window, and the three columns of
-// a row do not meet, at the game's window size, a wide 16:9 one and a tall 9:19.5 one.
+// a row do not meet, at the game's window size, a wide 16:9 one, a tall 9:19.5 one and the
+// smallest and most lopsided windows the game opens.
 TEST(LeaderboardView, EveryTextLiesInsideThePanelAtEveryWindowSize) {
     struct Size {
         int w, h;
     };
-    for (Size s : {Size{640, 960}, Size{1280, 720}, Size{640, 1387}, Size{360, 780}}) {
+    for (Size s : {Size{640, 960}, Size{1280, 720}, Size{640, 1387}, Size{360, 780}, Size{64, 64},
+                   Size{4096, 64}, Size{64, 4096}}) {
         for (int rows : {0, 3, LeaderboardView::kMaxRows}) {
             LeaderboardView view;
             view.Open(Entries(rows + 2));
@@ -91,6 +93,40 @@ TEST(LeaderboardView, EveryTextLiesInsideThePanelAtEveryWindowSize) {
                 EXPECT_LE(rank.x + rank.w, name.x) << where;
                 EXPECT_LE(name.x + name.w, score.x) << where;
             }
+        }
+    }
+}
+
+// The view grows and shrinks with the window as the game's screens do: in a window of the same
+// shape k times as large, the panel and every text box are k times as large and k times as far
+// from the corner (a view of fixed pixel sizes fills the smallest windows with its title).
+TEST(LeaderboardView, ScalesWithTheWindowAsTheGameDoes) {
+    struct Pair {
+        int w, h, k;
+    };
+    for (Pair s :
+         {Pair{64, 96, 10}, Pair{64, 64, 10}, Pair{128, 72, 10}, Pair{64, 139, 10}, Pair{1280, 720, 2}}) {
+        for (int rows : {0, LeaderboardView::kMaxRows}) {
+            LeaderboardView small, large;
+            small.Open(Entries(rows));
+            large.Open(Entries(rows));
+            small.Layout(s.w, s.h, nullptr);
+            large.Layout(s.w * s.k, s.h * s.k, nullptr);
+            const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h) + " and " +
+                                      std::to_string(s.k) + " times that, " + std::to_string(rows) + " rows";
+            auto expectScaled = [&](const LeaderboardView::Rect& a, const LeaderboardView::Rect& b,
+                                    const std::string& what) {
+                const f32 k = static_cast<f32>(s.k);
+                EXPECT_NEAR(a.x * k, b.x, 0.01f * k) << where << ", " << what;
+                EXPECT_NEAR(a.y * k, b.y, 0.01f * k) << where << ", " << what;
+                EXPECT_NEAR(a.w * k, b.w, 0.01f * k) << where << ", " << what;
+                EXPECT_NEAR(a.h * k, b.h, 0.01f * k) << where << ", " << what;
+            };
+            expectScaled(small.GetPanel(), large.GetPanel(), "the panel");
+            ASSERT_EQ(small.GetTextCount(), large.GetTextCount()) << where;
+            for (int i = 0; i < small.GetTextCount(); i++)
+                expectScaled(small.GetTextRect(i), large.GetTextRect(i), "text " + std::to_string(i));
+            EXPECT_NEAR(small.GetScale() * static_cast<f32>(s.k), large.GetScale(), 1e-4f) << where;
         }
     }
 }

@@ -379,6 +379,9 @@ TEST_F(Program, CommandLineMistakesAreRefusedWithExitCode2) {
         {{"--screenshot", "/nonexistent/x.png"},
          "--screenshot: no folder /nonexistent to write the picture into"},
         {{"--screenshot", file + "/x.png"}, "--screenshot: no folder " + file + " to write the picture into"},
+        // A folder for the picture's name: found before the run, not when the picture is written.
+        {{"--screenshot", m_root}, "--screenshot: " + m_root + " is a folder; name the picture's file"},
+        {{"--screenshot=" + m_root + "/shots/"}, "--screenshot: " + m_root + "/shots/ is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);

@@ -61,8 +61,9 @@ void GameUI::Draw(Renderer* r) {
     // Over the skater and the front crowd it names a trick of, never hidden by them.
     DrawTrickPopup(r);
     // The window's frame hides whatever of the stage reaches beside the game area (the stadium's
-    // crowd there is its own); the tint covers the whole window.
-    m_background.DrawWindowFrame(r);
+    // crowd there is its own); it shakes with the stage, one picture. The tint covers the whole
+    // window.
+    m_background.DrawWindowFrame(r, shake);
     if (hudOnFrame)
         DrawHud(r);
     m_flash.Draw(r);

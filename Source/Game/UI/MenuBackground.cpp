@@ -8,6 +8,7 @@
 #include "Tessam/Graphics/Graphics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr i32 kWarmUpSteps = 100;  // the stadium starts 2.5 s into its animation
@@ -131,8 +132,8 @@ void Back::Draw(Renderer* renderer) {
     DrawWindowFrame(renderer);
 }
 
-void Back::DrawWindowFrame(Renderer* renderer) {
-    MenuBackground::DrawWindowFrame(renderer, IsStadiumSelected() ? &m_stadium : nullptr);
+void Back::DrawWindowFrame(Renderer* renderer, const Vector3& shift) {
+    MenuBackground::DrawWindowFrame(renderer, IsStadiumSelected() ? &m_stadium : nullptr, shift);
 }
 
 void Back::DrawBackLayer(Renderer* renderer) {
@@ -241,7 +242,7 @@ void Frame::GetStripRect(i32 i, Vector3& a, Vector3& b) const {
     b = a + Vector3(s.GetSize()[0], s.GetSize()[1], 0.0f);
 }
 
-void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium) {
+void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium, const Vector3& shift) {
     m_stripCount = 0;
     m_wingsAfter = -1;
     if (vb == nullptr)
@@ -249,6 +250,14 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium) {
     Transform view = CameraView(gViewTransform);
     Vector3 wa, wb, ga, gb;
     const bool wider = WiderThanGameArea(view, wa, wb, ga, gb);
+    // A moved picture: the frame moves with it and covers the window grown by the move on every
+    // side, and by a pixel more so that the window's edge pixels are covered whatever the
+    // rounding, so that none of the window's edges is left bare.
+    const f32 pixel = (wb.x - wa.x) / GetScreenWidthF();
+    const f32 reachX = shift.x != 0.0f ? std::fabs(shift.x) + pixel : 0.0f;
+    const f32 reachY = shift.y != 0.0f ? std::fabs(shift.y) + pixel : 0.0f;
+    wa -= Vector3(reachX, reachY, 0.0f);
+    wb += Vector3(reachX, reachY, 0.0f);
     SpriteAnimation pictures[3];
     GetBackdropPictures(pictures);
     const SpriteAnimation& back = pictures[kBackLayer];
@@ -279,16 +288,21 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium) {
                  Vector3(ga.x, bottom, 0.0f));
         AddStrip(vb, EdgeColumn(band, static_cast<i32>(wing), 0.0f, 1.0f), Vector3(wa.x, top, 0.0f),
                  Vector3(ga.x - left, bottom, 0.0f));
-    } else if (ga.x > wa.x || gb.x < wb.x) {
-        // Wider than the area, no band: the outermost columns, each picture over its own height,
-        // the back ones first; the stadium's crowd beside the area stands between them.
+    } else {
+        // Beside the area and its pictures, no band: the outermost columns, each picture over
+        // its own height, the back ones first; the stadium's crowd beside the area stands between
+        // them. An area narrower than the pictures has their own columns beside it, which a
+        // moved picture shows up to where they end.
         for (i32 layer = 0; layer < 2; ++layer) {
             const SpriteAnimation& p = layer == 0 ? back : front;
             const f32 top = layer == 0 ? backTop : frontTop;
             const f32 bottom = layer == 0 ? backTop + static_cast<f32>(back.height) : gb.y;
+            const f32 pictureLeft = layer == 0 ? backLeft : frontLeft;
+            const f32 left = std::min(ga.x, pictureLeft);
+            const f32 right = std::max(gb.x, pictureLeft + static_cast<f32>(p.width));
             AddStrip(vb, EdgeColumn(p, kEdgeLine, 0.0f, 1.0f), Vector3(wa.x, top, 0.0f),
-                     Vector3(ga.x, bottom, 0.0f));
-            AddStrip(vb, EdgeColumn(p, p.width - 1 - kEdgeLine, 0.0f, 1.0f), Vector3(gb.x, top, 0.0f),
+                     Vector3(left, bottom, 0.0f));
+            AddStrip(vb, EdgeColumn(p, p.width - 1 - kEdgeLine, 0.0f, 1.0f), Vector3(right, top, 0.0f),
                      Vector3(wb.x, bottom, 0.0f));
             if (layer == 0)
                 m_wingsAfter = m_stripCount;
@@ -296,19 +310,15 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium) {
     }
     if (ga.y > wa.y || gb.y < wb.y) {
         // Taller than the area: the back picture's top row above it (the sky) and the front
-        // one's bottom row below it (the ground), across the part of the art the area shows.
-        auto part = [](const SpriteAnimation& p, f32 left, f32 x) {
-            return (x - left) / static_cast<f32>(p.width);
-        };
-        AddStrip(vb, EdgeRow(back, kEdgeLine, part(back, backLeft, ga.x), part(back, backLeft, gb.x)),
-                 Vector3(ga.x, wa.y, 0.0f), Vector3(gb.x, ga.y, 0.0f));
-        AddStrip(vb,
-                 EdgeRow(front, front.height - 1 - kEdgeLine, part(front, frontLeft, ga.x),
-                         part(front, frontLeft, gb.x)),
-                 Vector3(ga.x, gb.y, 0.0f), Vector3(gb.x, wb.y, 0.0f));
+        // one's bottom row below it (the ground), across the window: the part of the art above
+        // and below the area, and the row's end texels on from where the art ends.
+        AddRow(vb, back, kEdgeLine, backLeft, wa, Vector3(wb.x, ga.y, 0.0f));
+        AddRow(vb, front, front.height - 1 - kEdgeLine, frontLeft, Vector3(wa.x, gb.y, 0.0f), wb);
     }
     if (m_stripCount == 0)
         return;
+    view.e41 += shift.x;
+    view.e42 += shift.y;
     Transform saved = renderer->GetTransform(TRANSFORM_VIEW);
     renderer->SetTransform(TRANSFORM_VIEW, view);
     for (i32 i = 0; i < m_stripCount; ++i) {
@@ -317,6 +327,18 @@ void Frame::Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium) {
         m_strips[i].Draw(renderer);
     }
     renderer->SetTransform(TRANSFORM_VIEW, saved);
+}
+
+void Frame::AddRow(VertexBuffer* vb, const SpriteAnimation& p, i32 row, f32 pictureLeft, const Vector3& a,
+                   const Vector3& b) {
+    const f32 width = static_cast<f32>(p.width);
+    const f32 from = std::clamp(a.x, pictureLeft, pictureLeft + width);
+    const f32 to = std::clamp(b.x, pictureLeft, pictureLeft + width);
+    const f32 firstTexel = 0.5f / width, lastTexel = 1.0f - firstTexel;
+    AddStrip(vb, EdgeRow(p, row, firstTexel, firstTexel), a, Vector3(from, b.y, 0.0f));
+    AddStrip(vb, EdgeRow(p, row, (from - pictureLeft) / width, (to - pictureLeft) / width),
+             Vector3(from, a.y, 0.0f), Vector3(to, b.y, 0.0f));
+    AddStrip(vb, EdgeRow(p, row, lastTexel, lastTexel), Vector3(to, a.y, 0.0f), b);
 }
 
 namespace {
@@ -335,9 +357,9 @@ FrameOnShow::~FrameOnShow() {
     gFrameVertices = m_previousVb;
 }
 
-void DrawWindowFrame(Renderer* renderer, Stadium* stadium) {
+void DrawWindowFrame(Renderer* renderer, Stadium* stadium, const Vector3& shift) {
     if (gFrameOnShow)
-        gFrameOnShow->Draw(renderer, gFrameVertices, stadium);
+        gFrameOnShow->Draw(renderer, gFrameVertices, stadium, shift);
 }
 
 }  // namespace MenuBackground

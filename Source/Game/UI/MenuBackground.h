@@ -24,8 +24,9 @@ public:
     void Draw(Renderer* renderer) override;
     void DrawBackLayer(Renderer* renderer);
     void DrawFrontLayer(Renderer* renderer);
-    // The window's frame on show, with this backdrop's stadium crowd beside the area.
-    void DrawWindowFrame(Renderer* renderer);
+    // The window's frame on show, with this backdrop's stadium crowd beside the area, moved by
+    // shift with the rest of the picture (see Frame::Draw).
+    void DrawWindowFrame(Renderer* renderer, const Vector3& shift = Vector3());
     void Update(f32 dt);
     void PostUpdate();
 
@@ -63,19 +64,27 @@ private:
 // pieces are looked up at every draw, so a skin change or a resized window shows at once.
 class Frame {
 public:
-    static constexpr i32 kVertexCount = 64;
-    static constexpr i32 kStripCount = 4;
+    static constexpr i32 kStripCount = 10;
+    static constexpr i32 kVertexCount = 8 * kStripCount;
 
     // Draws the frame from vb (null: nothing); strips of a backdrop not loaded yet are left out.
     // Beside a wider area with the stadium selected, the stadium's crowd beside the area (when
-    // one is given) stands on the stretched stands, behind the stretched ramp front.
-    void Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium = nullptr);
+    // one is given) stands on the stretched stands, behind the stretched ramp front. A picture
+    // moved by shift (the round's camera shake) takes the frame with it, one picture: the frame
+    // then reaches that much beyond the window's edges, over and under the area too where the
+    // window is no taller than it, so that no edge of the window is left bare.
+    void Draw(Renderer* renderer, VertexBuffer* vb, Stadium* stadium = nullptr,
+              const Vector3& shift = Vector3());
     // The strips of the last draw (for tests): their count, and each one's world rectangle.
     i32 GetStripCount() const { return m_stripCount; }
     void GetStripRect(i32 i, Vector3& a, Vector3& b) const;
 
 private:
     void AddStrip(VertexBuffer* vb, const SpriteAnimation& picture, const Vector3& a, const Vector3& b);
+    // A strip from a to b showing one row of picture p (its left edge at pictureLeft) above or
+    // below the area: the row itself where the picture is, its end texels on beyond.
+    void AddRow(VertexBuffer* vb, const SpriteAnimation& p, i32 row, f32 pictureLeft, const Vector3& a,
+                const Vector3& b);
 
     Sprite m_strips[kStripCount];
     i32 m_stripCount = 0;
@@ -100,8 +109,8 @@ private:
 };
 
 // Draws the frame on show (nothing when none is), with the stadium's crowd beside the area when
-// a stadium is given and selected.
-void DrawWindowFrame(Renderer* renderer, Stadium* stadium = nullptr);
+// a stadium is given and selected, moved by shift with the picture.
+void DrawWindowFrame(Renderer* renderer, Stadium* stadium = nullptr, const Vector3& shift = Vector3());
 
 // The selected backdrop's pictures: [0] the back one (centred on the world's origin), [1] the
 // front one (its bottom edge on the game area's bottom edge), [2] its band (all zeros for the

@@ -51,6 +51,21 @@ void SetupSprite(Sprite& s, VertexBuffer* vb, const SpriteAnimation& picture, i3
     s.SetAnchor(anchorX, anchorY);
 }
 
+// A picture sampled from its outermost texels' centres at its edges, at its own size: placed
+// between pixels (a shaken view), its edges never blend with what lies beside it in its atlas.
+SpriteAnimation EdgesAtTexelCentres(const SpriteAnimation& picture) {
+    SpriteAnimation inner = picture;
+    if (picture.width > 1 && picture.height > 1) {
+        const f32 halfU = 0.5f * picture.du / static_cast<f32>(picture.width);
+        const f32 halfV = 0.5f * picture.dv / static_cast<f32>(picture.height);
+        inner.u += halfU;
+        inner.du -= 2.0f * halfU;
+        inner.v += halfV;
+        inner.dv -= 2.0f * halfV;
+    }
+    return inner;
+}
+
 Transform Placed(const Vector3& at, const Transform& parent) {
     Transform t = Transform::Translation(at.x, at.y, at.z);
     Transform::Multiply(parent, t);
@@ -79,10 +94,10 @@ void Stadium::Setup(VertexBuffer* vb) {
     // spectators, more numbers) leaves the round's randomness as it would have been.
     m_seed = gGameRNG.GetSeed();
 
-    SetupSprite(m_background, vb, GetSpriteRect("stadium_bg"), 1, 0.5f, 0.5f);
+    SetupSprite(m_background, vb, EdgesAtTexelCentres(GetSpriteRect("stadium_bg")), 1, 0.5f, 0.5f);
     m_background.SetPosition(Vector3());
     m_frontPosition = Vector3(0.0f, b.y, 0.0f);
-    SetupSprite(m_front, vb, GetSpriteRect("stadium_hp"), 1, 0.5f, 1.0f);
+    SetupSprite(m_front, vb, EdgesAtTexelCentres(GetSpriteRect("stadium_hp")), 1, 0.5f, 1.0f);
     m_front.SetPosition(m_frontPosition);
 
     SetupCrowd(vb, a, b);
