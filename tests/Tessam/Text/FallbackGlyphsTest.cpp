@@ -3,6 +3,7 @@
 // fails gets the replacement glyph, a combining mark stays over its letter, whitespace, controls
 // and the font's own glyphs are left as they were, and the faces are found through fontconfig
 // wherever they lie.
+#include "../../Support/GlyphFacesSeam.h"
 #include "TextTestSupport.h"
 
 #include "Platform/Text/GlyphRasterizer.h"
@@ -36,7 +37,7 @@ void UseFontConfig(const fs::path& config, const std::string& fontDir, const std
     while (!plat::GlyphRasterizer_Ready())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
-    plat::GlyphRasterizer_ForgetFonts();
+    glyph_seam::ListFacesAgain();
     // Fontconfig answers on a thread of its own: the cases start once it has.
     while (!plat::GlyphRasterizer_Ready())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -77,7 +78,7 @@ class SystemFonts : public ::testing::Environment {
 public:
     void SetUp() override { UseSystemFonts(); }
     void TearDown() override {
-        plat::GlyphRasterizer_ForgetFonts();
+        glyph_seam::ListFacesAgain();
         std::error_code ignored;
         fs::remove_all(TestFolder(), ignored);
     }
@@ -307,11 +308,14 @@ bool FailsKanji(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out) {
 bool FailsAll(i32, u32, i32, plat::RasterGlyph*) {
     return false;
 }
+bool Ready() {
+    return plat::GlyphRasterizer_Ready();
+}
 
 TEST(FallbackGlyphsFailing, AGlyphThatFailsIsShownAsTheReplacementAndSoAreTheUnknownOnesAfterIt) {
     FallbackGlyphs drawn(38, 3);
     const Glyph* faceReplacement = drawn.Get(FallbackGlyphs::kReplacement);
-    const FallbackGlyphs::Source failsKanji{Shapes, FailsKanji}, failsAll{Shapes, FailsAll};
+    const FallbackGlyphs::Source failsKanji{Shapes, FailsKanji, Ready}, failsAll{Shapes, FailsAll, Ready};
     const struct {
         const char* what;
         const FallbackGlyphs::Source* source;

@@ -2,6 +2,7 @@
 // character gets a pending glyph that is not kept and a name is laid out again later, and once
 // it has, the same character is drawn. Look-ups from several threads while the fonts are
 // forgotten and listed again stay consistent (this file runs under ThreadSanitizer).
+#include "../../Support/GlyphFacesSeam.h"
 #include "TextTestSupport.h"
 
 #include "Platform/Text/GlyphRasterizer.h"
@@ -33,11 +34,14 @@ bool ShapeOnceListed(const u32* text, i32 count, bool rightToLeft, i32 pixelHeig
 bool Render(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out) {
     return plat::GlyphRasterizer_RenderGlyph(face, glyph, pixelHeight, out);
 }
+bool ReadyOnceListed() {
+    return gListed.load() && plat::GlyphRasterizer_Ready();
+}
 
 TEST(GlyphListing, ANameInAScriptNotReadyIsDrawnOnceItIs) {
     WaitForFaces();
     gListed = false;
-    const FallbackGlyphs::Source source{ShapeOnceListed, Render};
+    const FallbackGlyphs::Source source{ShapeOnceListed, Render, ReadyOnceListed};
     FallbackGlyphs glyphs(30, 2, &source);
     const Glyph* pending = glyphs.Get(0x82B1);
     ASSERT_NE(pending, nullptr);
@@ -65,7 +69,7 @@ TEST(GlyphListing, ALineLaidOutBeforeTheFacesAreListedSaysSo) {
 
     // Forgotten, the faces are listed again on their thread: the line is pending (its Latin
     // still laid out) until they are, then whole again.
-    plat::GlyphRasterizer_ForgetFonts();
+    glyph_seam::ListFacesAgain();
     ShapeLine(font.get(), 0.0f, L"AB דוד", 6, &layout);
     if (layout.pending) {  // (the listing may already have answered)
         EXPECT_LT(layout.glyphs.size(), 6u);
@@ -95,7 +99,7 @@ TEST(GlyphListing, LookUpsFromSeveralThreadsWhileTheFontsAreListedAgain) {
             }
         });
     for (int i = 0; i < 20; ++i) {
-        plat::GlyphRasterizer_ForgetFonts();
+        glyph_seam::ListFacesAgain();
         plat::GlyphRasterizer_StartListing();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -1,6 +1,7 @@
 // Glyphs drawn at run time for the characters a bitmap font does not hold (implementation).
 #include "Tessam/Graphics/Text/FallbackGlyphs.h"
 
+#include "Platform/Text/GlyphRasterizer.h"
 #include "Tessam/Graphics/Surface.h"
 #include "Tessam/Graphics/Text/BitMapFont.h"
 #include "Tessam/Graphics/TextureMaker.h"
@@ -41,6 +42,10 @@ bool RasterizerRender(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* o
     return plat::GlyphRasterizer_RenderGlyph(face, glyph, pixelHeight, out);
 }
 
+bool RasterizerReady() {
+    return plat::GlyphRasterizer_Ready();
+}
+
 u64 FaceGlyphKey(i32 face, u32 glyph) {
     return (static_cast<u64>(static_cast<u32>(face + 1)) << 32) | glyph;
 }
@@ -68,7 +73,7 @@ FallbackGlyphs::Batch::~Batch() {
 FallbackGlyphs::FallbackGlyphs(i32 pixelHeight, i32 outline, const Source* source)
     : m_pixelHeight(std::clamp(pixelHeight, 4, 256)),
       m_outline(std::clamp(outline, 0, 8)),
-      m_source(source ? *source : Source{RasterizerShape, RasterizerRender}) {
+      m_source(source ? *source : Source{RasterizerShape, RasterizerRender, RasterizerReady}) {
     std::memset(&m_pending, 0, sizeof(m_pending));
     m_pending.code = static_cast<i32>(kReplacement);
     m_pending.flag = 1;
@@ -171,8 +176,8 @@ FallbackGlyphs::Layered* FallbackGlyphs::Find(i32 face, u32 glyph, u32 code) {
     // (Room is kept for the replacement glyph itself.)
     const bool full = m_made >= kMaxGlyphs - (m_glyphs.count(kReplacement) ? 0 : 1);
     Layered* g = full ? nullptr : Make(face, glyph, code);
-    // The fonts forgotten since the text was shaped (and not listed again yet): nothing is kept.
-    if (!g && !full && !plat::GlyphRasterizer_Ready())
+    // The faces not listed (again) since the text was shaped: nothing is kept.
+    if (!g && !full && !m_source.ready())
         return nullptr;
     if (!g)
         g = Replacement();
@@ -199,7 +204,7 @@ FallbackGlyphs::Layered* FallbackGlyphs::Replacement() {
     bool listed = m_source.shape(&code, 1, false, m_pixelHeight, &shaped);
     if (listed && !shaped.empty() && shaped[0].face >= 0)
         g = Make(shaped[0].face, shaped[0].glyph, kReplacement);
-    if (!g && listed && !plat::GlyphRasterizer_Ready())
+    if (!g && listed && !m_source.ready())
         listed = false;
     if (!g)
         g = MakeBox(kReplacement);

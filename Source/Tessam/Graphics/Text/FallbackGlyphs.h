@@ -27,10 +27,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/Text/GlyphRasterizer.h"
-
 class ITexture;
 class Surface;
+
+namespace plat {
+struct RasterGlyph;
+struct ShapedGlyph;
+}  // namespace plat
 
 class FallbackGlyphs {
 public:
@@ -40,6 +43,8 @@ public:
         bool (*shape)(const u32* text, i32 count, bool rightToLeft, i32 pixelHeight,
                       std::vector<plat::ShapedGlyph>* out);
         bool (*render)(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out);
+        // True once the faces are listed (with faces or without).
+        bool (*ready)();
     };
 
     // A drawn glyph: the white fill, and the dark outline drawn under it (null for the font's

@@ -2,6 +2,7 @@
 #include "Tessam/Graphics/Text/ShapedLine.h"
 
 #include "Platform/Text/Bidi.h"
+#include "Platform/Text/GlyphRasterizer.h"
 #include "Tessam/LineBreak.h"
 
 #include <algorithm>
