@@ -167,6 +167,28 @@ bool FollowsItsBase(uint32_t c) {
     }
 }
 
+// Each character's script, for shaping: a character of no script of its own (a space, a digit,
+// punctuation, a mark) takes the one before it, or at the start the first after it that has one.
+// A face may hold several scripts (DejaVu has Hebrew and Arabic), and each is shaped by its own
+// rules: an Arabic word after a Hebrew one is joined.
+std::vector<hb_script_t> Scripts(const uint32_t* text, int count) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<hb_script_t> scripts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        scripts[static_cast<size_t>(i)] = hb_unicode_script(unicode, text[i]);
+    auto ownScript = [](hb_script_t s) {
+        return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+    };
+    const auto first = std::find_if(scripts.begin(), scripts.end(), ownScript);
+    hb_script_t last = first != scripts.end() ? *first : HB_SCRIPT_COMMON;
+    for (hb_script_t& s : scripts) {
+        if (!ownScript(s))
+            s = last;
+        last = s;
+    }
+    return scripts;
+}
+
 // What is listed and open (see GlyphFaces.h).
 struct Faces {
     std::mutex lock;
@@ -261,7 +283,7 @@ struct Faces {
     }
 
     void ShapeSegment(const uint32_t* text, int count, int start, int length, bool rightToLeft, int face,
-                      int pixelHeight, std::vector<ShapedGlyph>* out) {
+                      hb_script_t script, int pixelHeight, std::vector<ShapedGlyph>* out) {
         Candidate* c = Open(face);
         if (!c || !c->shaper) {
             for (int i = 0; i < length; ++i)
@@ -275,6 +297,7 @@ struct Faces {
         // segment say.
         hb_buffer_add_utf32(buffer, text, count, static_cast<unsigned>(start), length);
         hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, script);
         hb_buffer_guess_segment_properties(buffer);
         FT_Set_Pixel_Sizes(c->face, 0, static_cast<FT_UInt>(pixelHeight));
         hb_ft_font_changed(c->shaper);
@@ -299,11 +322,13 @@ struct Faces {
                                       HB_UNICODE_GENERAL_CATEGORY_FORMAT);
             faceOf[static_cast<size_t>(i)] = follows ? before : FaceFor(text[i]);
         }
-        // Segments of one face; in a right-to-left run the last is drawn first.
+        const std::vector<hb_script_t> scriptOf = Scripts(text, count);
+        // Segments of one face and one script; in a right-to-left run the last is drawn first.
         std::vector<std::pair<int, int>> segments;
         for (int i = 0; i < count;) {
             int j = i + 1;
-            while (j < count && faceOf[static_cast<size_t>(j)] == faceOf[static_cast<size_t>(i)])
+            while (j < count && faceOf[static_cast<size_t>(j)] == faceOf[static_cast<size_t>(i)] &&
+                   scriptOf[static_cast<size_t>(j)] == scriptOf[static_cast<size_t>(i)])
                 ++j;
             segments.emplace_back(i, j - i);
             i = j;
@@ -312,7 +337,7 @@ struct Faces {
             std::reverse(segments.begin(), segments.end());
         for (const auto& [start, length] : segments)
             ShapeSegment(text, count, start, length, rightToLeft, faceOf[static_cast<size_t>(start)],
-                         pixelHeight, out);
+                         scriptOf[static_cast<size_t>(start)], pixelHeight, out);
     }
 
     void Close() {

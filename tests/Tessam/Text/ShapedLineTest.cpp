@@ -9,6 +9,7 @@
 
 #include <fribidi.h>
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,6 +120,34 @@ std::vector<BidiSpan> FribidiRuns(const std::u32string& text) {
     return runs;
 }
 
+// Pieces of one script: a character of no script of its own (a space, a digit, a mark) goes with
+// the one before it, or at the start with the first after it that has one.
+std::vector<std::pair<int, int>> ScriptPieces(const std::u32string& text, int start, int count) {
+    std::vector<hb_script_t> scripts;
+    for (int i = start; i < start + count; ++i)
+        scripts.push_back(hb_unicode_script(hb_unicode_funcs_get_default(), text[static_cast<size_t>(i)]));
+    auto ownScript = [](hb_script_t s) {
+        return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+    };
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (hb_script_t s : scripts)
+        if (ownScript(s)) {
+            last = s;
+            break;
+        }
+    for (hb_script_t& s : scripts)
+        s = ownScript(s) ? s : last, last = s;
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && scripts[static_cast<size_t>(j)] == scripts[static_cast<size_t>(i)])
+            ++j;
+        pieces.emplace_back(start + i, j - i);
+        i = j;
+    }
+    return pieces;
+}
+
 class ShapedNames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,6 +183,10 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
         {"Thai, marks", U"สมศักดิ์ ใจดี", kFonts + "truetype/tlwg/Garuda-Bold.ttf", U""},
         {"Japanese, decomposed", U"やまか\u3099た はなこ", kFonts + "opentype/ipafont-gothic/ipagp.ttf",
          U"やまがた はなこ"},
+        // One face holds both scripts: each word is shaped as its own script, the Arabic joined.
+        {"Hebrew then Arabic", U"דוד محمد", kDejaVu, U""},
+        {"Arabic then Hebrew", U"محمد דוד", kDejaVu, U""},
+        {"Greek, Cyrillic and Arabic", U"Νίκος Иван محمد", kDejaVu, U""},
     };
     for (const auto& n : names) {
         SCOPED_TRACE(n.what);
@@ -163,8 +196,8 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
         ASSERT_FALSE(layout.pending);
 
         // The expected line: FriBidi's runs in its order; in each, the font's own characters
-        // as they are, the rest shaped by hb-shape in the face, the outline's room after each
-        // shaped piece.
+        // as they are, the rest shaped by hb-shape in the face a script at a time, the outline's
+        // room after each shaped piece.
         std::vector<Expected> expected;
         double pen = 0;
         for (const BidiSpan& run : FribidiRuns(n.name)) {
@@ -189,9 +222,14 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
                     }
                     continue;
                 }
-                pen = HbShape(n.face, n.name.substr(static_cast<size_t>(start), static_cast<size_t>(count)),
-                              run.rightToLeft, pen, &expected) +
-                      2;
+                std::vector<std::pair<int, int>> scripts = ScriptPieces(n.name, start, count);
+                if (run.rightToLeft)
+                    std::reverse(scripts.begin(), scripts.end());
+                for (const auto& [from, length] : scripts)
+                    pen =
+                        HbShape(n.face, n.name.substr(static_cast<size_t>(from), static_cast<size_t>(length)),
+                                run.rightToLeft, pen, &expected);
+                pen += 2;
             }
         }
 
