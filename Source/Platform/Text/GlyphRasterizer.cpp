@@ -152,6 +152,11 @@ std::unique_ptr<Listing> AskFontconfig() {
     return listing;
 }
 
+bool IsFormat(uint32_t c) {
+    return hb_unicode_general_category(hb_unicode_funcs_get_default(), c) ==
+           HB_UNICODE_GENERAL_CATEGORY_FORMAT;
+}
+
 // Characters that take the face of the one before them: marks, joiners and selectors (drawn
 // with or on their letter) and spaces (a word's spacing is its script's).
 bool FollowsItsBase(uint32_t c) {
@@ -286,8 +291,12 @@ struct Faces {
                       hb_script_t script, int pixelHeight, std::vector<ShapedGlyph>* out) {
         Candidate* c = Open(face);
         if (!c || !c->shaper) {
-            for (int i = 0; i < length; ++i)
-                out->push_back({-1, 0, start + (rightToLeft ? length - 1 - i : i), 0.0f, 0.0f, 0.0f});
+            // No face has them: the replacement for each, but for the invisible ones.
+            for (int i = 0; i < length; ++i) {
+                const int at = start + (rightToLeft ? length - 1 - i : i);
+                if (!IsFormat(text[at]))
+                    out->push_back({-1, 0, at, 0.0f, 0.0f, 0.0f});
+            }
             return;
         }
         if (!buffer)
@@ -299,6 +308,9 @@ struct Faces {
         hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, script);
         hb_buffer_guess_segment_properties(buffer);
+        // A character that is not shown (a direction mark, a joiner, a soft hyphen) does its
+        // work while the text is shaped and then leaves no glyph, rather than an empty one.
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
         FT_Set_Pixel_Sizes(c->face, 0, static_cast<FT_UInt>(pixelHeight));
         hb_ft_font_changed(c->shaper);
         hb_shape(c->shaper, buffer, nullptr, 0);
@@ -316,12 +328,14 @@ struct Faces {
         for (int i = 0; i < count; ++i) {
             const int before = i > 0 ? faceOf[static_cast<size_t>(i - 1)] : -1;
             // An invisible joiner goes with its letter whether or not the face lists it.
-            const bool follows = before >= 0 && FollowsItsBase(text[i]) &&
-                                 (Covers(before, text[i]) ||
-                                  hb_unicode_general_category(hb_unicode_funcs_get_default(), text[i]) ==
-                                      HB_UNICODE_GENERAL_CATEGORY_FORMAT);
+            const bool follows =
+                before >= 0 && FollowsItsBase(text[i]) && (Covers(before, text[i]) || IsFormat(text[i]));
             faceOf[static_cast<size_t>(i)] = follows ? before : FaceFor(text[i]);
         }
+        // One at the start (a direction mark, the end of an isolate) goes with the letter after it.
+        for (int i = count - 2; i >= 0; --i)
+            if (faceOf[static_cast<size_t>(i)] < 0 && IsFormat(text[i]))
+                faceOf[static_cast<size_t>(i)] = faceOf[static_cast<size_t>(i + 1)];
         const std::vector<hb_script_t> scriptOf = Scripts(text, count);
         // Segments of one face and one script; in a right-to-left run the last is drawn first.
         std::vector<std::pair<int, int>> segments;

@@ -194,7 +194,13 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
 
 TEST_F(Fallback, TheFontsOwnGlyphsWhitespaceAndControlsStayAsTheyWere) {
     EXPECT_EQ(font->GetGlyph('A')->texture, &texture);
-    for (u32 c : {0x3000u, 0x2028u, 0x200Bu, 0xFEFFu, 0x0Au, 0x01u, 0x85u, 0xD800u, 0x110000u})
+    // Whitespace, line ends, controls, surrogates and past the last plane; the format characters:
+    // the bidirectional embeddings, overrides and isolates and their ends, the direction marks
+    // (Arabic's too), the zero-width space, joiners and word joiner, the soft hyphen, the
+    // invisible operators, the byte order mark and the tags.
+    for (u32 c : {0x3000u, 0x2028u, 0x0Au,   0x01u,   0x85u,   0xD800u, 0x110000u, 0x202Au, 0x202Bu, 0x202Cu,
+                  0x202Du, 0x202Eu, 0x2066u, 0x2067u, 0x2068u, 0x2069u, 0x200Eu,   0x200Fu, 0x061Cu, 0x200Bu,
+                  0x200Cu, 0x200Du, 0x2060u, 0x00ADu, 0x2062u, 0xFEFFu, 0xE0001u,  0xE0041u})
         EXPECT_TRUE(IsMissingGlyph(font->GetGlyph(c))) << std::hex << c;
     EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 0);
     // Without the fallback a character the font lacks has no glyph, as before.

@@ -52,12 +52,13 @@ struct Expected {
 constexpr int kEm = 30;
 
 // hb-shape's glyphs for the text in the face, appended from the pen; returns the pen after them.
-// Its positions are asked in 64ths of a pixel (a size of 64 x the em).
+// Its positions are asked in 64ths of a pixel (a size of 64 x the em); what is not shown (a
+// joiner, a direction mark) leaves no glyph.
 double HbShape(const std::string& font, const std::u32string& text, bool rightToLeft, double pen,
                std::vector<Expected>* out) {
-    std::string command = "hb-shape --no-glyph-names --no-clusters --font-size=" + std::to_string(kEm * 64) +
-                          " --direction=" + (rightToLeft ? "rtl" : "ltr") + " --font-file='" + font +
-                          "' --text='" + Utf8(text) + "'";
+    std::string command = "hb-shape --no-glyph-names --no-clusters --remove-default-ignorables --font-size=" +
+                          std::to_string(kEm * 64) + " --direction=" + (rightToLeft ? "rtl" : "ltr") +
+                          " --font-file='" + font + "' --text='" + Utf8(text) + "'";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     if (!pipe)
@@ -260,6 +261,46 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
             for (size_t i = 0; i < composed.size(); ++i)
                 EXPECT_EQ(layout.glyphs[i].id, composed[i].id);
         }
+    }
+}
+
+// The bidirectional controls, the direction marks and the other invisible format characters
+// take no glyph and no room: a name with them is drawn as the same name without them, whether
+// they stand among the font's own letters or among shaped ones.
+TEST_F(ShapedNames, FormatCharactersTakeNoGlyphAndNoRoom) {
+    const struct {
+        const char* what;
+        std::u32string name, without;
+    } names[] = {
+        {"isolates in Latin", U"Al\u2066ic\u2069e", U"Alice"},
+        {"an embedding and its end", U"A\u202Alice\u202C", U"Alice"},
+        {"an override and its end", U"A\u202Dli\u202C", U"Ali"},
+        {"right-to-left marks in Hebrew", U"\u200Fדוד\u200F לוי", U"דוד לוי"},
+        {"an Arabic letter mark", U"محمد\u061C علي", U"محمد علي"},
+        {"a left-to-right mark in Latin", U"Ali\u200E2024", U"Ali2024"},
+        {"a soft hyphen", U"Ali\u00ADce", U"Alice"},
+        {"a zero-width space and a word joiner in Greek", U"Νί\u200Bκο\u2060ς", U"Νίκος"},
+        {"a byte order mark", U"\uFEFFAli", U"Ali"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        ShapedLayout with, without;
+        ShapeLine(font.get(), 0.0f, reinterpret_cast<const wchar_t*>(n.name.data()),
+                  static_cast<i32>(n.name.size()), &with);
+        ShapeLine(font.get(), 0.0f, reinterpret_cast<const wchar_t*>(n.without.data()),
+                  static_cast<i32>(n.without.size()), &without);
+        ASSERT_FALSE(with.pending);
+        std::string drawn, plain;
+        for (const PlacedGlyph& g : with.glyphs)
+            drawn += (drawn.empty() ? "" : " ") + std::to_string(g.id);
+        for (const PlacedGlyph& g : without.glyphs)
+            plain += (plain.empty() ? "" : " ") + std::to_string(g.id);
+        printf("%s | with: %s (%.1f px) | without: %s (%.1f px)\n", n.what, drawn.c_str(), with.width,
+               plain.c_str(), without.width);
+        EXPECT_EQ(drawn, plain);
+        EXPECT_FLOAT_EQ(with.width, without.width);
+        for (size_t i = 0; i < std::min(with.glyphs.size(), without.glyphs.size()); ++i)
+            EXPECT_NEAR(with.glyphs[i].x, without.glyphs[i].x, 0.02) << "glyph " << i;
     }
 }
 

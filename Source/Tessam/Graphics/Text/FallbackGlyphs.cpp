@@ -108,8 +108,16 @@ i64 FallbackGlyphs::GetPixelBytes() const {
 
 bool FallbackGlyphs::TakesNoGlyph(u32 c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || IsTextWhitespace(c) || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c > 0x10FFFF ||
-           (c >= 0xD800 && c <= 0xDFFF);
+           IsInvisibleFormat(c) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+bool FallbackGlyphs::IsInvisibleFormat(u32 c) {
+    // The format characters that are ignorable by default (those that show, such as the Arabic
+    // number signs, are not among them).
+    return c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 ||
+           (c >= 0xE0020 && c <= 0xE007F);
 }
 
 const Glyph* FallbackGlyphs::OutlineOf(const Glyph* fill) {
