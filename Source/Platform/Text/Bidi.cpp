@@ -55,8 +55,20 @@ bool Bidi_VisualRuns(const uint32_t* text, int count, std::vector<BidiRun>* runs
             i = j;
         }
     }
-    for (const Level& l : order)
-        runs->push_back(l.run);
+    // Neighbours on screen that are neighbours in the text and read the same way are one run
+    // (text inside an isolate of its own direction, say): it is shaped whole, as without the
+    // controls.
+    for (const Level& l : order) {
+        BidiRun* last = runs->empty() ? nullptr : &runs->back();
+        if (last && last->rightToLeft == l.run.rightToLeft &&
+            (l.run.rightToLeft ? l.run.start + l.run.count == last->start
+                               : last->start + last->count == l.run.start)) {
+            last->start = std::min(last->start, l.run.start);
+            last->count += l.run.count;
+        } else {
+            runs->push_back(l.run);
+        }
+    }
     return FRIBIDI_IS_RTL(direction);
 }
 

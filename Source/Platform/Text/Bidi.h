@@ -17,7 +17,8 @@ struct BidiRun {
 };
 
 // The line's runs in the order they are drawn, left to right (the characters of a
-// right-to-left run are drawn from its end). Returns whether the paragraph is right to left.
+// right-to-left run are drawn from its end), two neighbours of one direction that follow each
+// other in the text being one run. Returns whether the paragraph is right to left.
 bool Bidi_VisualRuns(const uint32_t* text, int count, std::vector<BidiRun>* runs);
 // The character drawn for c in a right-to-left run: its mirror image where it has one
 // (brackets), c otherwise.

@@ -2,13 +2,24 @@
 // (implementation).
 #include "GlyphRasterizer.h"
 
+#include "GlyphFaces.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
+// An instrumented build is told so differently by each compiler: gcc defines
+// __SANITIZE_ADDRESS__, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define GLYPHS_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define GLYPHS_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(GLYPHS_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -43,6 +54,30 @@ void CloseFace(FT_Stream stream) {
     std::fclose(static_cast<FILE*>(stream->descriptor.pointer));
 }
 
+// Fontconfig's objects point into their own memory by offsets, which the leak checker of an
+// instrumented build cannot follow: a configuration still being read when the game ends (it
+// does not wait for the listing) would be reported as leaked, and so would the character sets
+// kept. What fontconfig allocates while one of these lives is not checked; the game's own
+// listing, candidates and strings are, as any other memory.
+struct FontconfigsOwn {
+#if defined(GLYPHS_LEAK_CHECKED)
+    FontconfigsOwn() {
+        __lsan_disable();
+    }
+    ~FontconfigsOwn() {
+        __lsan_enable();
+    }
+#else
+    FontconfigsOwn() = default;
+#endif
+    FontconfigsOwn(const FontconfigsOwn&) = delete;
+    FontconfigsOwn& operator=(const FontconfigsOwn&) = delete;
+};
+
+}  // namespace
+
+namespace glyph_faces {
+
 // A face fontconfig offers: its file and the characters it covers, opened when first needed.
 struct Candidate {
     std::string file;
@@ -72,18 +107,23 @@ struct Listing {
 // sets) is small, while the configuration is not, and is dropped once read.
 std::unique_ptr<Listing> AskFontconfig() {
     auto listing = std::make_unique<Listing>();
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config)
-        return listing;
-    FcPattern* pattern = FcPatternCreate();
-    for (const char* family : kFamilies)
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultMatch;
-    FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
-    FcPatternDestroy(pattern);
+    FcConfig* config = nullptr;
+    FcFontSet* sorted = nullptr;
+    {
+        [[maybe_unused]] FontconfigsOwn unwatched;
+        config = FcInitLoadConfigAndFonts();
+        if (!config)
+            return listing;
+        FcPattern* pattern = FcPatternCreate();
+        for (const char* family : kFamilies)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultMatch;
+        sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
+        FcPatternDestroy(pattern);
+    }
     if (sorted) {
         listing->candidates = std::make_unique<Candidate[]>(static_cast<size_t>(sorted->nfont));
         for (int i = 0; i < sorted->nfont; ++i) {
@@ -102,6 +142,7 @@ std::unique_ptr<Listing> AskFontconfig() {
                 c.family = reinterpret_cast<const char*>(family);
             if (FcPatternGetInteger(font, FC_INDEX, 0, &c.index) != FcResultMatch)
                 c.index = 0;
+            [[maybe_unused]] FontconfigsOwn unwatched;
             c.charset = FcCharSetCreate();
             FcCharSetMerge(c.charset, charset, nullptr);
         }
@@ -111,19 +152,9 @@ std::unique_ptr<Listing> AskFontconfig() {
     return listing;
 }
 
-// Fontconfig's objects point into their own memory by offsets, which the leak checker of an
-// instrumented build cannot follow: a listing still under way when the game ends (it does not
-// wait for one) would be reported as leaked, and so would the character sets kept. What this
-// thread allocates while it asks is not checked; the listing itself is freed as any other.
-std::unique_ptr<Listing> ListUnwatched() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();
-#endif
-    std::unique_ptr<Listing> listing = AskFontconfig();
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
-    return listing;
+bool IsFormat(uint32_t c) {
+    return hb_unicode_general_category(hb_unicode_funcs_get_default(), c) ==
+           HB_UNICODE_GENERAL_CATEGORY_FORMAT;
 }
 
 // Characters that take the face of the one before them: marks, joiners and selectors (drawn
@@ -141,11 +172,33 @@ bool FollowsItsBase(uint32_t c) {
     }
 }
 
+// Each character's script, for shaping: a character of no script of its own (a space, a digit,
+// punctuation, a mark) takes the one before it, or at the start the first after it that has one.
+// A face may hold several scripts (DejaVu has Hebrew and Arabic), and each is shaped by its own
+// rules: an Arabic word after a Hebrew one is joined.
+std::vector<hb_script_t> Scripts(const uint32_t* text, int count) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<hb_script_t> scripts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        scripts[static_cast<size_t>(i)] = hb_unicode_script(unicode, text[i]);
+    auto ownScript = [](hb_script_t s) {
+        return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+    };
+    const auto first = std::find_if(scripts.begin(), scripts.end(), ownScript);
+    hb_script_t last = first != scripts.end() ? *first : HB_SCRIPT_COMMON;
+    for (hb_script_t& s : scripts) {
+        if (!ownScript(s))
+            s = last;
+        last = s;
+    }
+    return scripts;
+}
+
+// What is listed and open (see GlyphFaces.h).
 struct Faces {
     std::mutex lock;
     enum State { kNotStarted, kListing, kListed } state = kNotStarted;
     std::atomic<bool> ready{false};
-    unsigned generation = 0;  // a listing started before the fonts were forgotten is dropped
     std::unique_ptr<Listing> listing;
     FT_Library library = nullptr;
     bool libraryTried = false;
@@ -157,15 +210,12 @@ struct Faces {
         if (state != kNotStarted)
             return;
         state = kListing;
-        const unsigned started = generation;
-        std::thread([this, started] {
-            std::unique_ptr<Listing> answer = ListUnwatched();
+        std::thread([this] {
+            std::unique_ptr<Listing> answer = AskFontconfig();
             // The configuration (megabytes) was freed on this thread's own heap, which the game's
             // other allocations do not reuse: its pages go back to the system.
             malloc_trim(0);
             std::lock_guard<std::mutex> guard(lock);
-            if (generation != started || state != kListing)
-                return;
             listing = std::move(answer);
             state = kListed;
             ready.store(true);
@@ -238,11 +288,15 @@ struct Faces {
     }
 
     void ShapeSegment(const uint32_t* text, int count, int start, int length, bool rightToLeft, int face,
-                      int pixelHeight, std::vector<ShapedGlyph>* out) {
+                      hb_script_t script, int pixelHeight, std::vector<ShapedGlyph>* out) {
         Candidate* c = Open(face);
         if (!c || !c->shaper) {
-            for (int i = 0; i < length; ++i)
-                out->push_back({-1, 0, start + (rightToLeft ? length - 1 - i : i), 0.0f, 0.0f, 0.0f});
+            // No face has them: the replacement for each, but for the invisible ones.
+            for (int i = 0; i < length; ++i) {
+                const int at = start + (rightToLeft ? length - 1 - i : i);
+                if (!IsFormat(text[at]))
+                    out->push_back({-1, 0, at, 0.0f, 0.0f, 0.0f});
+            }
             return;
         }
         if (!buffer)
@@ -252,7 +306,11 @@ struct Faces {
         // segment say.
         hb_buffer_add_utf32(buffer, text, count, static_cast<unsigned>(start), length);
         hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, script);
         hb_buffer_guess_segment_properties(buffer);
+        // A character that is not shown (a direction mark, a joiner, a soft hyphen) does its
+        // work while the text is shaped and then leaves no glyph, rather than an empty one.
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
         FT_Set_Pixel_Sizes(c->face, 0, static_cast<FT_UInt>(pixelHeight));
         hb_ft_font_changed(c->shaper);
         hb_shape(c->shaper, buffer, nullptr, 0);
@@ -270,17 +328,21 @@ struct Faces {
         for (int i = 0; i < count; ++i) {
             const int before = i > 0 ? faceOf[static_cast<size_t>(i - 1)] : -1;
             // An invisible joiner goes with its letter whether or not the face lists it.
-            const bool follows = before >= 0 && FollowsItsBase(text[i]) &&
-                                 (Covers(before, text[i]) ||
-                                  hb_unicode_general_category(hb_unicode_funcs_get_default(), text[i]) ==
-                                      HB_UNICODE_GENERAL_CATEGORY_FORMAT);
+            const bool follows =
+                before >= 0 && FollowsItsBase(text[i]) && (Covers(before, text[i]) || IsFormat(text[i]));
             faceOf[static_cast<size_t>(i)] = follows ? before : FaceFor(text[i]);
         }
-        // Segments of one face; in a right-to-left run the last is drawn first.
+        // One at the start (a direction mark, the end of an isolate) goes with the letter after it.
+        for (int i = count - 2; i >= 0; --i)
+            if (faceOf[static_cast<size_t>(i)] < 0 && IsFormat(text[i]))
+                faceOf[static_cast<size_t>(i)] = faceOf[static_cast<size_t>(i + 1)];
+        const std::vector<hb_script_t> scriptOf = Scripts(text, count);
+        // Segments of one face and one script; in a right-to-left run the last is drawn first.
         std::vector<std::pair<int, int>> segments;
         for (int i = 0; i < count;) {
             int j = i + 1;
-            while (j < count && faceOf[static_cast<size_t>(j)] == faceOf[static_cast<size_t>(i)])
+            while (j < count && faceOf[static_cast<size_t>(j)] == faceOf[static_cast<size_t>(i)] &&
+                   scriptOf[static_cast<size_t>(j)] == scriptOf[static_cast<size_t>(i)])
                 ++j;
             segments.emplace_back(i, j - i);
             i = j;
@@ -289,7 +351,7 @@ struct Faces {
             std::reverse(segments.begin(), segments.end());
         for (const auto& [start, length] : segments)
             ShapeSegment(text, count, start, length, rightToLeft, faceOf[static_cast<size_t>(start)],
-                         pixelHeight, out);
+                         scriptOf[static_cast<size_t>(start)], pixelHeight, out);
     }
 
     void Close() {
@@ -311,21 +373,18 @@ struct Faces {
         library = nullptr;
         libraryTried = false;
     }
-
-    void Forget() {
-        Close();
-        listing.reset();
-        state = kNotStarted;
-        ready.store(false);
-        ++generation;
-    }
 };
 
-// Never destroyed: a listing thread may still be working when the game ends.
-Faces& SharedFaces() {
-    static Faces* faces = new Faces;
-    return *faces;
+Faces* New() {
+    return new Faces;
 }
+
+}  // namespace glyph_faces
+
+namespace {
+
+using glyph_faces::Candidate;
+using glyph_faces::Faces;
 
 // Under the lock: the faces are listed, or the listing is started and false returned.
 bool Listed(Faces& faces) {
@@ -338,13 +397,13 @@ bool Listed(Faces& faces) {
 }  // namespace
 
 void GlyphRasterizer_StartListing() {
-    Faces& faces = SharedFaces();
+    Faces& faces = glyph_faces::Current();
     std::lock_guard<std::mutex> guard(faces.lock);
     faces.StartListing();
 }
 
 bool GlyphRasterizer_Ready() {
-    Faces& faces = SharedFaces();
+    Faces& faces = glyph_faces::Current();
     if (faces.ready.load())
         return true;
     std::lock_guard<std::mutex> guard(faces.lock);
@@ -354,7 +413,7 @@ bool GlyphRasterizer_Ready() {
 bool GlyphRasterizer_Shape(const uint32_t* text, int count, bool rightToLeft, int pixelHeight,
                            std::vector<ShapedGlyph>* out) {
     out->clear();
-    Faces& faces = SharedFaces();
+    Faces& faces = glyph_faces::Current();
     std::lock_guard<std::mutex> guard(faces.lock);
     if (!Listed(faces))
         return false;
@@ -364,7 +423,7 @@ bool GlyphRasterizer_Shape(const uint32_t* text, int count, bool rightToLeft, in
 }
 
 bool GlyphRasterizer_FaceInfo(int face, FaceInfo* out) {
-    Faces& faces = SharedFaces();
+    Faces& faces = glyph_faces::Current();
     std::lock_guard<std::mutex> guard(faces.lock);
     if (faces.state != Faces::kListed || face < 0 || face >= faces.Count())
         return false;
@@ -378,7 +437,7 @@ bool GlyphRasterizer_FaceInfo(int face, FaceInfo* out) {
 bool GlyphRasterizer_RenderGlyph(int face, uint32_t glyph, int pixelHeight, RasterGlyph* out) {
     if (!out || pixelHeight < 1 || pixelHeight > 512)
         return false;
-    Faces& faces = SharedFaces();
+    Faces& faces = glyph_faces::Current();
     std::lock_guard<std::mutex> guard(faces.lock);
     if (faces.state != Faces::kListed)
         return false;
@@ -415,15 +474,9 @@ bool GlyphRasterizer_RenderGlyph(int face, uint32_t glyph, int pixelHeight, Rast
 }
 
 void GlyphRasterizer_CloseFaces() {
-    Faces& faces = SharedFaces();
+    Faces& faces = glyph_faces::Current();
     std::lock_guard<std::mutex> guard(faces.lock);
     faces.Close();
-}
-
-void GlyphRasterizer_ForgetFonts() {
-    Faces& faces = SharedFaces();
-    std::lock_guard<std::mutex> guard(faces.lock);
-    faces.Forget();
 }
 
 }  // namespace plat

@@ -66,8 +66,5 @@ bool GlyphRasterizer_FaceInfo(int face, FaceInfo* out);
 // glyphs at hand are made: an open face holds its tables (character maps of thousands of
 // entries for kanji and hangul) for as long as it stays open.
 void GlyphRasterizer_CloseFaces();
-// Closes the faces and forgets which there are: the next look-up asks fontconfig again, after
-// the fonts installed or the configuration changed. A listing under way is left to end unused.
-void GlyphRasterizer_ForgetFonts();
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 // fails gets the replacement glyph, a combining mark stays over its letter, whitespace, controls
 // and the font's own glyphs are left as they were, and the faces are found through fontconfig
 // wherever they lie.
+#include "../../Support/GlyphFacesSeam.h"
 #include "TextTestSupport.h"
 
 #include "Platform/Text/GlyphRasterizer.h"
@@ -36,7 +37,7 @@ void UseFontConfig(const fs::path& config, const std::string& fontDir, const std
     while (!plat::GlyphRasterizer_Ready())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
-    plat::GlyphRasterizer_ForgetFonts();
+    glyph_seam::ListFacesAgain();
     // Fontconfig answers on a thread of its own: the cases start once it has.
     while (!plat::GlyphRasterizer_Ready())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -77,7 +78,7 @@ class SystemFonts : public ::testing::Environment {
 public:
     void SetUp() override { UseSystemFonts(); }
     void TearDown() override {
-        plat::GlyphRasterizer_ForgetFonts();
+        glyph_seam::ListFacesAgain();
         std::error_code ignored;
         fs::remove_all(TestFolder(), ignored);
     }
@@ -193,7 +194,13 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
 
 TEST_F(Fallback, TheFontsOwnGlyphsWhitespaceAndControlsStayAsTheyWere) {
     EXPECT_EQ(font->GetGlyph('A')->texture, &texture);
-    for (u32 c : {0x3000u, 0x2028u, 0x200Bu, 0xFEFFu, 0x0Au, 0x01u, 0x85u, 0xD800u, 0x110000u})
+    // Whitespace, line ends, controls, surrogates and past the last plane; the format characters:
+    // the bidirectional embeddings, overrides and isolates and their ends, the direction marks
+    // (Arabic's too), the zero-width space, joiners and word joiner, the soft hyphen, the
+    // invisible operators, the byte order mark and the tags.
+    for (u32 c : {0x3000u, 0x2028u, 0x0Au,   0x01u,   0x85u,   0xD800u, 0x110000u, 0x202Au, 0x202Bu, 0x202Cu,
+                  0x202Du, 0x202Eu, 0x2066u, 0x2067u, 0x2068u, 0x2069u, 0x200Eu,   0x200Fu, 0x061Cu, 0x200Bu,
+                  0x200Cu, 0x200Du, 0x2060u, 0x00ADu, 0x2062u, 0xFEFFu, 0xE0001u,  0xE0041u})
         EXPECT_TRUE(IsMissingGlyph(font->GetGlyph(c))) << std::hex << c;
     EXPECT_EQ(font->GetFallback()->GetGlyphCount(), 0);
     // Without the fallback a character the font lacks has no glyph, as before.
@@ -307,11 +314,14 @@ bool FailsKanji(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out) {
 bool FailsAll(i32, u32, i32, plat::RasterGlyph*) {
     return false;
 }
+bool Ready() {
+    return plat::GlyphRasterizer_Ready();
+}
 
 TEST(FallbackGlyphsFailing, AGlyphThatFailsIsShownAsTheReplacementAndSoAreTheUnknownOnesAfterIt) {
     FallbackGlyphs drawn(38, 3);
     const Glyph* faceReplacement = drawn.Get(FallbackGlyphs::kReplacement);
-    const FallbackGlyphs::Source failsKanji{Shapes, FailsKanji}, failsAll{Shapes, FailsAll};
+    const FallbackGlyphs::Source failsKanji{Shapes, FailsKanji, Ready}, failsAll{Shapes, FailsAll, Ready};
     const struct {
         const char* what;
         const FallbackGlyphs::Source* source;

@@ -9,6 +9,7 @@
 
 #include <fribidi.h>
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,12 +52,13 @@ struct Expected {
 constexpr int kEm = 30;
 
 // hb-shape's glyphs for the text in the face, appended from the pen; returns the pen after them.
-// Its positions are asked in 64ths of a pixel (a size of 64 x the em).
+// Its positions are asked in 64ths of a pixel (a size of 64 x the em); what is not shown (a
+// joiner, a direction mark) leaves no glyph.
 double HbShape(const std::string& font, const std::u32string& text, bool rightToLeft, double pen,
                std::vector<Expected>* out) {
-    std::string command = "hb-shape --no-glyph-names --no-clusters --font-size=" + std::to_string(kEm * 64) +
-                          " --direction=" + (rightToLeft ? "rtl" : "ltr") + " --font-file='" + font +
-                          "' --text='" + Utf8(text) + "'";
+    std::string command = "hb-shape --no-glyph-names --no-clusters --remove-default-ignorables --font-size=" +
+                          std::to_string(kEm * 64) + " --direction=" + (rightToLeft ? "rtl" : "ltr") +
+                          " --font-file='" + font + "' --text='" + Utf8(text) + "'";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     if (!pipe)
@@ -119,6 +121,34 @@ std::vector<BidiSpan> FribidiRuns(const std::u32string& text) {
     return runs;
 }
 
+// Pieces of one script: a character of no script of its own (a space, a digit, a mark) goes with
+// the one before it, or at the start with the first after it that has one.
+std::vector<std::pair<int, int>> ScriptPieces(const std::u32string& text, int start, int count) {
+    std::vector<hb_script_t> scripts;
+    for (int i = start; i < start + count; ++i)
+        scripts.push_back(hb_unicode_script(hb_unicode_funcs_get_default(), text[static_cast<size_t>(i)]));
+    auto ownScript = [](hb_script_t s) {
+        return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+    };
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (hb_script_t s : scripts)
+        if (ownScript(s)) {
+            last = s;
+            break;
+        }
+    for (hb_script_t& s : scripts)
+        s = ownScript(s) ? s : last, last = s;
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && scripts[static_cast<size_t>(j)] == scripts[static_cast<size_t>(i)])
+            ++j;
+        pieces.emplace_back(start + i, j - i);
+        i = j;
+    }
+    return pieces;
+}
+
 class ShapedNames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,6 +184,10 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
         {"Thai, marks", U"สมศักดิ์ ใจดี", kFonts + "truetype/tlwg/Garuda-Bold.ttf", U""},
         {"Japanese, decomposed", U"やまか\u3099た はなこ", kFonts + "opentype/ipafont-gothic/ipagp.ttf",
          U"やまがた はなこ"},
+        // One face holds both scripts: each word is shaped as its own script, the Arabic joined.
+        {"Hebrew then Arabic", U"דוד محمد", kDejaVu, U""},
+        {"Arabic then Hebrew", U"محمد דוד", kDejaVu, U""},
+        {"Greek, Cyrillic and Arabic", U"Νίκος Иван محمد", kDejaVu, U""},
     };
     for (const auto& n : names) {
         SCOPED_TRACE(n.what);
@@ -163,8 +197,8 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
         ASSERT_FALSE(layout.pending);
 
         // The expected line: FriBidi's runs in its order; in each, the font's own characters
-        // as they are, the rest shaped by hb-shape in the face, the outline's room after each
-        // shaped piece.
+        // as they are, the rest shaped by hb-shape in the face a script at a time, the outline's
+        // room after each shaped piece.
         std::vector<Expected> expected;
         double pen = 0;
         for (const BidiSpan& run : FribidiRuns(n.name)) {
@@ -189,9 +223,14 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
                     }
                     continue;
                 }
-                pen = HbShape(n.face, n.name.substr(static_cast<size_t>(start), static_cast<size_t>(count)),
-                              run.rightToLeft, pen, &expected) +
-                      2;
+                std::vector<std::pair<int, int>> scripts = ScriptPieces(n.name, start, count);
+                if (run.rightToLeft)
+                    std::reverse(scripts.begin(), scripts.end());
+                for (const auto& [from, length] : scripts)
+                    pen =
+                        HbShape(n.face, n.name.substr(static_cast<size_t>(from), static_cast<size_t>(length)),
+                                run.rightToLeft, pen, &expected);
+                pen += 2;
             }
         }
 
@@ -222,6 +261,46 @@ TEST_F(ShapedNames, GlyphsAndTheirOrderAreHarfBuzzsAfterFriBidisReordering) {
             for (size_t i = 0; i < composed.size(); ++i)
                 EXPECT_EQ(layout.glyphs[i].id, composed[i].id);
         }
+    }
+}
+
+// The bidirectional controls, the direction marks and the other invisible format characters
+// take no glyph and no room: a name with them is drawn as the same name without them, whether
+// they stand among the font's own letters or among shaped ones.
+TEST_F(ShapedNames, FormatCharactersTakeNoGlyphAndNoRoom) {
+    const struct {
+        const char* what;
+        std::u32string name, without;
+    } names[] = {
+        {"isolates in Latin", U"Al\u2066ic\u2069e", U"Alice"},
+        {"an embedding and its end", U"A\u202Alice\u202C", U"Alice"},
+        {"an override and its end", U"A\u202Dli\u202C", U"Ali"},
+        {"right-to-left marks in Hebrew", U"\u200Fדוד\u200F לוי", U"דוד לוי"},
+        {"an Arabic letter mark", U"محمد\u061C علي", U"محمد علي"},
+        {"a left-to-right mark in Latin", U"Ali\u200E2024", U"Ali2024"},
+        {"a soft hyphen", U"Ali\u00ADce", U"Alice"},
+        {"a zero-width space and a word joiner in Greek", U"Νί\u200Bκο\u2060ς", U"Νίκος"},
+        {"a byte order mark", U"\uFEFFAli", U"Ali"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        ShapedLayout with, without;
+        ShapeLine(font.get(), 0.0f, reinterpret_cast<const wchar_t*>(n.name.data()),
+                  static_cast<i32>(n.name.size()), &with);
+        ShapeLine(font.get(), 0.0f, reinterpret_cast<const wchar_t*>(n.without.data()),
+                  static_cast<i32>(n.without.size()), &without);
+        ASSERT_FALSE(with.pending);
+        std::string drawn, plain;
+        for (const PlacedGlyph& g : with.glyphs)
+            drawn += (drawn.empty() ? "" : " ") + std::to_string(g.id);
+        for (const PlacedGlyph& g : without.glyphs)
+            plain += (plain.empty() ? "" : " ") + std::to_string(g.id);
+        printf("%s | with: %s (%.1f px) | without: %s (%.1f px)\n", n.what, drawn.c_str(), with.width,
+               plain.c_str(), without.width);
+        EXPECT_EQ(drawn, plain);
+        EXPECT_FLOAT_EQ(with.width, without.width);
+        for (size_t i = 0; i < std::min(with.glyphs.size(), without.glyphs.size()); ++i)
+            EXPECT_NEAR(with.glyphs[i].x, without.glyphs[i].x, 0.02) << "glyph " << i;
     }
 }
 

@@ -1,6 +1,7 @@
 // Glyphs drawn at run time for the characters a bitmap font does not hold (implementation).
 #include "Tessam/Graphics/Text/FallbackGlyphs.h"
 
+#include "Platform/Text/GlyphRasterizer.h"
 #include "Tessam/Graphics/Surface.h"
 #include "Tessam/Graphics/Text/BitMapFont.h"
 #include "Tessam/Graphics/TextureMaker.h"
@@ -41,6 +42,10 @@ bool RasterizerRender(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* o
     return plat::GlyphRasterizer_RenderGlyph(face, glyph, pixelHeight, out);
 }
 
+bool RasterizerReady() {
+    return plat::GlyphRasterizer_Ready();
+}
+
 u64 FaceGlyphKey(i32 face, u32 glyph) {
     return (static_cast<u64>(static_cast<u32>(face + 1)) << 32) | glyph;
 }
@@ -68,7 +73,7 @@ FallbackGlyphs::Batch::~Batch() {
 FallbackGlyphs::FallbackGlyphs(i32 pixelHeight, i32 outline, const Source* source)
     : m_pixelHeight(std::clamp(pixelHeight, 4, 256)),
       m_outline(std::clamp(outline, 0, 8)),
-      m_source(source ? *source : Source{RasterizerShape, RasterizerRender}) {
+      m_source(source ? *source : Source{RasterizerShape, RasterizerRender, RasterizerReady}) {
     std::memset(&m_pending, 0, sizeof(m_pending));
     m_pending.code = static_cast<i32>(kReplacement);
     m_pending.flag = 1;
@@ -103,8 +108,16 @@ i64 FallbackGlyphs::GetPixelBytes() const {
 
 bool FallbackGlyphs::TakesNoGlyph(u32 c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || IsTextWhitespace(c) || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c > 0x10FFFF ||
-           (c >= 0xD800 && c <= 0xDFFF);
+           IsInvisibleFormat(c) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+bool FallbackGlyphs::IsInvisibleFormat(u32 c) {
+    // The format characters that are ignorable by default (those that show, such as the Arabic
+    // number signs, are not among them).
+    return c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 ||
+           (c >= 0xE0020 && c <= 0xE007F);
 }
 
 const Glyph* FallbackGlyphs::OutlineOf(const Glyph* fill) {
@@ -171,8 +184,8 @@ FallbackGlyphs::Layered* FallbackGlyphs::Find(i32 face, u32 glyph, u32 code) {
     // (Room is kept for the replacement glyph itself.)
     const bool full = m_made >= kMaxGlyphs - (m_glyphs.count(kReplacement) ? 0 : 1);
     Layered* g = full ? nullptr : Make(face, glyph, code);
-    // The fonts forgotten since the text was shaped (and not listed again yet): nothing is kept.
-    if (!g && !full && !plat::GlyphRasterizer_Ready())
+    // The faces not listed (again) since the text was shaped: nothing is kept.
+    if (!g && !full && !m_source.ready())
         return nullptr;
     if (!g)
         g = Replacement();
@@ -199,7 +212,7 @@ FallbackGlyphs::Layered* FallbackGlyphs::Replacement() {
     bool listed = m_source.shape(&code, 1, false, m_pixelHeight, &shaped);
     if (listed && !shaped.empty() && shaped[0].face >= 0)
         g = Make(shaped[0].face, shaped[0].glyph, kReplacement);
-    if (!g && listed && !plat::GlyphRasterizer_Ready())
+    if (!g && listed && !m_source.ready())
         listed = false;
     if (!g)
         g = MakeBox(kReplacement);

@@ -27,10 +27,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/Text/GlyphRasterizer.h"
-
 class ITexture;
 class Surface;
+
+namespace plat {
+struct RasterGlyph;
+struct ShapedGlyph;
+}  // namespace plat
 
 class FallbackGlyphs {
 public:
@@ -40,6 +43,8 @@ public:
         bool (*shape)(const u32* text, i32 count, bool rightToLeft, i32 pixelHeight,
                       std::vector<plat::ShapedGlyph>* out);
         bool (*render)(i32 face, u32 glyph, i32 pixelHeight, plat::RasterGlyph* out);
+        // True once the faces are listed (with faces or without).
+        bool (*ready)();
     };
 
     // A drawn glyph: the white fill, and the dark outline drawn under it (null for the font's
@@ -75,8 +80,13 @@ public:
     // thread.
     const Glyph* Get(u32 code);
     // Whitespace, controls, the line and paragraph separators and the invisible format
-    // characters (the zero-width space, joiners, direction marks, word joiner, byte order mark).
+    // characters.
     static bool TakesNoGlyph(u32 c);
+    // The invisible format characters: the bidirectional embeddings, overrides and isolates and
+    // their ends, the direction marks, the zero-width space, the joiners, the word joiner and
+    // the invisible operators, the soft hyphen, the byte order mark, the tags. They take no
+    // glyph and no room, though a joiner still joins or parts the letters on either side.
+    static bool IsInvisibleFormat(u32 c);
     // The outline under a glyph Get or GetShaped gave; null for any other glyph.
     static const Glyph* OutlineOf(const Glyph* fill);
     // Shapes a run of one direction at this size; false while the faces are not listed yet.

@@ -2,6 +2,7 @@
 #include "Tessam/Graphics/Text/ShapedLine.h"
 
 #include "Platform/Text/Bidi.h"
+#include "Platform/Text/GlyphRasterizer.h"
 #include "Tessam/LineBreak.h"
 
 #include <algorithm>
@@ -12,13 +13,9 @@ namespace {
 
 constexpr wchar_t kEllipsis = 0x2026;
 
-bool IsJoiner(u32 c) {
-    return c == 0x200C || c == 0x200D;
-}
-
 // Which characters are shaped: those the font lacks, a letter of the font's that carries a mark
-// it lacks, and the spaces and joiners between two shaped characters (a word's spacing and
-// joining are its script's).
+// it lacks, and the spaces and invisible format characters between two shaped characters (a
+// word's spacing and joining are its script's; the shaper leaves out what takes no glyph).
 std::vector<char> ShapedCharacters(const BitMapFont* font, const u32* text, i32 count) {
     std::vector<char> shaped(static_cast<size_t>(count), 0);
     // (A space the font lacks is shaped too: it still takes its room.)
@@ -32,11 +29,11 @@ std::vector<char> ShapedCharacters(const BitMapFont* font, const u32* text, i32 
             shaped[static_cast<size_t>(i - 1)] = 1;
     for (i32 i = 1; i < count; ++i) {
         if (shaped[static_cast<size_t>(i)] || !shaped[static_cast<size_t>(i - 1)] ||
-            !(IsTextWhitespace(text[i]) || IsJoiner(text[i])))
+            !(IsTextWhitespace(text[i]) || FallbackGlyphs::IsInvisibleFormat(text[i])))
             continue;
         i32 k = i;
         while (k < count && !shaped[static_cast<size_t>(k)] &&
-               (IsTextWhitespace(text[k]) || IsJoiner(text[k])))
+               (IsTextWhitespace(text[k]) || FallbackGlyphs::IsInvisibleFormat(text[k])))
             ++k;
         if (k < count && shaped[static_cast<size_t>(k)])
             for (i32 j = i; j < k; ++j)
@@ -46,6 +43,14 @@ std::vector<char> ShapedCharacters(const BitMapFont* font, const u32* text, i32 
     return shaped;
 }
 
+// A name is drawn whole or not yet: while the installed faces are listed, nothing of it (not
+// even the characters of the font's own) is laid out.
+void Pending(ShapedLayout* out) {
+    out->glyphs.clear();
+    out->width = 0.0f;
+    out->pending = true;
+}
+
 }  // namespace
 
 bool LineNeedsShaping(const BitMapFont* font, const wchar_t* chars, i32 count) {
@@ -53,7 +58,8 @@ bool LineNeedsShaping(const BitMapFont* font, const wchar_t* chars, i32 count) {
         return false;
     for (i32 i = 0; i < count; ++i) {
         const u32 c = static_cast<u32>(chars[i]);
-        if (!FallbackGlyphs::TakesNoGlyph(c) && !font->GetOwnGlyph(c))
+        if ((!FallbackGlyphs::TakesNoGlyph(c) && !font->GetOwnGlyph(c)) ||
+            (FallbackGlyphs::IsInvisibleFormat(c) && !font->GetOwnGlyph(c)))
             return true;
     }
     return false;
@@ -71,6 +77,12 @@ void ShapeLine(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, S
     std::vector<plat::BidiRun> runs;
     plat::Bidi_VisualRuns(text, count, &runs);
     std::vector<plat::ShapedGlyph> glyphs;
+    struct OwnGlyph {
+        i32 index;
+        u32 c;
+        const Glyph* glyph;
+    };
+    std::vector<OwnGlyph> own;
     f32 pen = 0.0f, lastSpacing = 0.0f;
     for (const plat::BidiRun& run : runs) {
         // Pieces of one kind (shaped or the font's own), in reading order.
@@ -88,33 +100,40 @@ void ShapeLine(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, S
         for (const auto& [start, length] : pieces) {
             if (shaped[static_cast<size_t>(start)]) {
                 if (!fallback->Shape(text + start, length, run.rightToLeft, &glyphs)) {
-                    out->pending = true;
-                    continue;
+                    Pending(out);
+                    return;
                 }
                 for (const plat::ShapedGlyph& g : glyphs) {
                     const FallbackGlyphs::Layers layers = fallback->GetShaped(g.face, g.glyph);
-                    out->pending = out->pending || !layers.fill;
+                    if (!layers.fill) {
+                        Pending(out);
+                        return;
+                    }
                     out->glyphs.push_back(
                         {layers.fill, layers.outline, pen + g.x, -g.y, start + g.cluster, g.face, g.glyph});
                     // A character no face has is shown as the replacement glyph, at its width.
-                    pen += g.face < 0 && layers.fill ? layers.fill->GetAdvance() : g.advance;
+                    pen += g.face < 0 ? layers.fill->GetAdvance() : g.advance;
                 }
                 // The outline takes room at the run's ends, as it does after the font's glyphs.
                 lastSpacing = static_cast<f32>(fallback->GetOutline()) + spacing;
                 pen += lastSpacing;
                 continue;
             }
+            // A control or an invisible format character has no glyph of the font's: no room,
+            // and the letters on either side are kerned as neighbours.
+            own.clear();
             for (i32 n = 0; n < length; ++n) {
                 const i32 k = run.rightToLeft ? start + length - 1 - n : start + n;
                 const u32 c = run.rightToLeft ? plat::Bidi_Mirror(text[k]) : text[k];
-                const Glyph* g = font->GetOwnGlyph(c);
-                if (!g)
-                    continue;  // a control or an invisible format character: no room
-                out->glyphs.push_back({g->texture ? g : nullptr, nullptr, pen, 0.0f, k, -1, c});
-                const i32 next = run.rightToLeft ? k - 1 : k + 1;
-                const bool inPiece = n + 1 < length;
-                lastSpacing = spacing + (inPiece ? font->GetKerning(c, text[next]) : 0.0f);
-                pen += g->GetAdvance() + lastSpacing;
+                if (const Glyph* g = font->GetOwnGlyph(c))
+                    own.push_back({k, c, g});
+            }
+            for (size_t n = 0; n < own.size(); ++n) {
+                const OwnGlyph& o = own[n];
+                out->glyphs.push_back(
+                    {o.glyph->texture ? o.glyph : nullptr, nullptr, pen, 0.0f, o.index, -1, o.c});
+                lastSpacing = spacing + (n + 1 < own.size() ? font->GetKerning(o.c, own[n + 1].c) : 0.0f);
+                pen += o.glyph->GetAdvance() + lastSpacing;
             }
         }
     }

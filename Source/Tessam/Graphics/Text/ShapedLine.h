@@ -26,13 +26,17 @@ struct PlacedGlyph {
 struct ShapedLayout {
     std::vector<PlacedGlyph> glyphs;
     f32 width = 0.0f;
-    bool pending = false;  // the installed faces were not listed yet: lay it out again later
+    bool pending =
+        false;  // the installed faces were not listed yet: nothing laid out, lay it out again later
 };
 
-// True when the line has a visible character the font does not hold (and the font draws such
-// characters from the installed faces).
+// True when the line has a visible character the font does not hold, or an invisible format
+// character, which takes no room here (and the font draws such characters from the installed
+// faces).
 bool LineNeedsShaping(const BitMapFont* font, const wchar_t* chars, i32 count);
 // The line laid out with spacing after every glyph of the font's own and after every shaped run.
+// While the installed faces are not listed, nothing of it is laid out (pending): a name is drawn
+// whole or not yet.
 void ShapeLine(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, ShapedLayout* out);
 // The same, cut at its logical end with "…" to fit within width (kept whole where it fits).
 void ShapeLineToFit(BitMapFont* font, f32 spacing, const wchar_t* chars, i32 count, f32 width,
