@@ -8,7 +8,15 @@
 #include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
+// GCC says it builds with AddressSanitizer by this macro, clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define GLYPHS_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLYPHS_WITH_LSAN 1
+#endif
+#endif
+#if defined(GLYPHS_WITH_LSAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -116,11 +124,11 @@ std::unique_ptr<Listing> AskFontconfig() {
 // wait for one) would be reported as leaked, and so would the character sets kept. What this
 // thread allocates while it asks is not checked; the listing itself is freed as any other.
 std::unique_ptr<Listing> ListUnwatched() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GLYPHS_WITH_LSAN)
     __lsan_disable();
 #endif
     std::unique_ptr<Listing> listing = AskFontconfig();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GLYPHS_WITH_LSAN)
     __lsan_enable();
 #endif
     return listing;

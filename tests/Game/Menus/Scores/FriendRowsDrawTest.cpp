@@ -24,8 +24,8 @@ std::string Social(const std::vector<std::string>& names) {
     return s + "]}";
 }
 
-// The pages of the game's two window shapes: a tall window's and a wide one's.
-const f32 kPageWidths[] = {640, 1280};
+// The narrowest page the game lays out (a tall window's) and the widest (a wide window's).
+const f32 kPageWidths[] = {kGameAreaMinWidth, kGameAreaMaxWidth};
 
 // Stacked marks, a long name and right-to-left overrides: every glyph each row draws lies on
 // the row's tile (its name) or in its slot (its rank and score), and nothing of a name shows
@@ -116,12 +116,12 @@ TEST_F(ScoresDraw, LongNamesLeaveEveryRowAndTheInviteButtonWhole) {
     FacebookLib::Instance()->ResetForTests(nullptr);
 }
 
-// Ranks from 1 to 999 are set at the names' size at every page width the game has: the rank
+// Ranks from 1 to 999 are set at the names' size at every page width the game lays out: the rank
 // column holds the widest of them without shrinking it.
 TEST_F(ScoresDraw, RanksUpTo999KeepTheNamesSize) {
     FacebookLib::Instance()->ResetForTests(nullptr);
     WriteData("social.json", Social({"Bo", "Cy"}));
-    for (f32 width : {640.0f, 768.0f, 1108.0f, 1280.0f}) {
+    for (f32 width : {kGameAreaMinWidth, 768.0f, kGameAreaMaxWidth}) {
         SCOPED_TRACE(width);
         WithFriendsPage(Vector3(-width / 2, -220, 0), width, 450, [&](FriendList& page) {
             const FriendRecord& first = page.GetOrdered(0);
