@@ -16,7 +16,9 @@
 #include "Tessam/Graphics/Text/TextFormat.h"
 #include "Tessam/ValueFunctions.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 constexpr f32 kSlotHeight = 128.0f;   // the vertical space of one record
@@ -39,6 +41,10 @@ constexpr f32 kNameIndent = 44.0f;   // the name and icons start this far right 
 constexpr f32 kCashColumn = 220.0f;  // the cash column, right of the name's start
 constexpr f32 kRowsWidth = 280.0f;   // the width the row content is centred with
 constexpr i32 kNameBoxLeft = 4;      // the name box starts this far right of its position
+constexpr i32 kRankGap = 8;          // between the rank's right end and the picture
+constexpr i32 kRankHeight = 48;
+constexpr i32 kRankNarrowest = 24;
+const wchar_t* const kWidestRank = L"999.";  // the rank column holds this at the names' size
 constexpr f32 kCashIconScale = 0.8f;
 constexpr f32 kMargin = 8.0f;
 constexpr i32 kShaderHidden = 0;
@@ -85,6 +91,17 @@ void ShrinkToFit(TextBox& t) {
     t.SetScale(w > t.GetWidth() && w > 0 ? static_cast<f32>(t.GetWidth()) / static_cast<f32>(w) : 1.0f);
 }
 
+// Nothing of the text is drawn outside the rectangle (scene coordinates; the box is moved by
+// its position alone). A friend's name can stack marks up through the rows above.
+void ClipTo(TextBox& t, f32 left, f32 top, f32 width, f32 height) {
+    Vector3 at;
+    t.GetPosition(at);
+    const f32 x = std::ceil(left - at.x), y = std::ceil(top - at.y);
+    const f32 right = std::floor(left + width - at.x), bottom = std::floor(top + height - at.y);
+    t.SetClipRect(true, static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(std::max(0.0f, right - x)),
+                  static_cast<i32>(std::max(0.0f, bottom - y)));
+}
+
 void SetupSprite(Sprite& s, VertexBuffer* vb, const SpriteAnimation& a, f32 anchorX, f32 anchorY) {
     s.SetVertexBuffer(vb);
     s.SetAnimation(a);
@@ -117,6 +134,15 @@ FriendList::~FriendList() {
         delete m_records[i].avatar;
         m_records[i].avatar = nullptr;
     }
+}
+
+i32 FriendList::RankColumnWidth(const TextBox& rank, f32 pageWidth) {
+    // "999." at the names' size where the page leaves room for it left of the picture (less a
+    // margin from the page's edge); never narrower than the old column.
+    const f32 room = (pageWidth - kRowsWidth) / 2 - kRowHeight - kRankGap - kMargin;
+    const i32 widest = rank.MeasureText(kWidestRank);
+    const i32 fits = room > 0 ? static_cast<i32>(room) : 0;
+    return std::max(kRankNarrowest, std::min(widest, fits));
 }
 
 i32 FriendList::NameColumnWidth(f32 pageWidth) {
@@ -190,7 +216,8 @@ void FriendList::Init(VertexBuffer* vb, const Vector3& topLeft, f32 width, f32 h
         SetupSprite(row.avatar, vb, m_avatarPlaceholder, 0.5f, 0.5f);
         SetupSprite(row.skinIcon, vb, skins, 0, 0);
         row.skinIcon.SetSize(kSkinIconSize, kSkinIconSize);
-        SetupBox(row.rankText, vb, m_rankFont, TEXTALIGN_RIGHT | TEXTALIGN_MIDDLE, -32, -24, 24, 48);
+        // Its box is placed with the page (RankColumnWidth).
+        SetupBox(row.rankText, vb, m_rankFont, TEXTALIGN_RIGHT | TEXTALIGN_MIDDLE, 0, 0, 0, 0);
         // A name longer than its column ends in "..." short of the scroll bar (its box is
         // placed with the page).
         SetupBox(row.nameText, vb, m_nameFont, TEXTALIGN_LEFT | TEXTALIGN_TOP, 0, 0, 0, 0);
@@ -218,10 +245,15 @@ void FriendList::Place(const Vector3& topLeft, f32 width, f32 height) {
     m_prompt.SetPosition(logoAt + Vector3(0, halfLogo + kPromptGap, 0));
     m_scrollBar.SetRect(topLeft.x + width - kScrollBarWidth, topLeft.y, kScrollBarWidth, height);
     m_connectButton.SetPosition(logoAt + Vector3(0, halfLogo + kConnectGap, 0), 0.5f, 0);
-    // The name column ends short of the scroll bar, wherever the page's width puts it.
-    for (i32 i = 0; i < m_rows.GetCount(); i++)
+    // The name column ends short of the scroll bar, wherever the page's width puts it; the rank
+    // column reaches left from the picture as far as its widest rank needs.
+    const i32 rankWidth = m_rows.IsEmpty() ? 0 : RankColumnWidth(m_rows[0].rankText, width);
+    for (i32 i = 0; i < m_rows.GetCount(); i++) {
         m_rows[i].nameText.SetBounds(kNameBoxLeft, static_cast<i32>(-kRowHeight / 2), NameColumnWidth(width),
                                      static_cast<i32>(kRowHeight - 24));
+        m_rows[i].rankText.SetBounds(-kRankGap - rankWidth, -kRankHeight / 2, rankWidth, kRankHeight);
+        ShrinkToFit(m_rows[i].rankText);
+    }
 }
 
 void FriendList::SetActive(bool active) {
@@ -539,6 +571,12 @@ void FriendList::PlaceRow(FriendRecord& r, FriendRow& row, i32 rank, f32 top) {
     row.scoreText.SetAlpha(1);
     row.cashText.SetPosition(cashAt);
     row.cashText.SetAlpha(1);
+
+    // The name (an outside account's text) stays on its tile; the row's own texts, whose
+    // descenders may reach below the tile, in the record's slot.
+    ClipTo(row.nameText, x, top + (h - m_rowHeight) / 2, m_size.x, m_rowHeight);
+    for (TextBox* t : {&row.rankText, &row.scoreText, &row.cashText})
+        ClipTo(*t, x, top, m_size.x, h);
 }
 
 void FriendList::Layout() {

@@ -77,6 +77,8 @@ public:
     // The width of the name column of a page this wide: from the name's start to a margin
     // before the scroll bar.
     static i32 NameColumnWidth(f32 pageWidth);
+    // The width of the rank column of a page this wide, for ranks set in the rank box's font.
+    static i32 RankColumnWidth(const TextBox& rank, f32 pageWidth);
 
     // Read by the tests.
     i32 GetConnection() const { return m_connection; }

@@ -3,6 +3,7 @@
 
 #include "Tessam/Graphics/Text/BitMapFont.h"
 #include "Tessam/Graphics/VertexData.h"
+#include "Tessam/LineBreak.h"
 #include "Tessam/Platform.h"
 
 #include <algorithm>
@@ -341,18 +342,98 @@ bool TextBox::EnsureMap(VertexBufferMap& map, i32& allocated, i32 need) {
 
 void TextBox::WriteQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv,
                         u32 rgb, u32 alpha, const Placement& at) {
+    WriteScaledQuad(map, quad, ScaledX(x0, at), ScaledY(y0, at), ScaledX(x1, at), ScaledY(y1, at), uv, rgb,
+                    alpha);
+}
+
+void TextBox::WriteScaledQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv,
+                              u32 rgb, u32 alpha) {
     VertexLock lock = map.Lock(quad * 4, 4);
     if (!lock.data || lock.count < 4)
         return;
+    f32 cut[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (uv)
+        std::copy(uv, uv + 4, cut);
+    if (!ClipQuad(x0, y0, x1, y1, uv ? cut : nullptr)) {
+        // Its place in the region stays taken: drawn as nothing.
+        x1 = x0 = static_cast<f32>(m_clip[0]);
+        y1 = y0 = static_cast<f32>(m_clip[1]);
+    }
     for (i32 i = 0; i < 4; ++i) {
         i32 a = i & 1, b = i >> 1;
         Vector<float, 3> p(a ? x1 : x0, b ? y1 : y0, 0.0f);
-        p.x = at.pivotX + m_scale * (p.x - at.pivotX);
-        p.y = at.pivotY + m_scale * (p.y - at.pivotY);
         Transform::TransformCoord(m_transform, p);
-        PutVertex(lock.data + i * lock.stride, p, rgb, alpha, uv ? uv[a ? 2 : 0] : 0.0f,
-                  uv ? uv[b ? 3 : 1] : 0.0f);
+        PutVertex(lock.data + i * lock.stride, p, rgb, alpha, uv ? cut[a ? 2 : 0] : 0.0f,
+                  uv ? cut[b ? 3 : 1] : 0.0f);
     }
+}
+
+bool TextBox::ClipQuad(f32& x0, f32& y0, f32& x1, f32& y1, f32* uv) const {
+    if (!m_clipOn)
+        return true;
+    // One axis: the span a0..a1 cut to lo..hi, its texture coordinates t0..t1 moved along.
+    auto cut = [](f32& a0, f32& a1, f32 lo, f32 hi, f32* t0, f32* t1) {
+        const f32 b0 = std::max(a0, lo), b1 = std::min(a1, hi);
+        if (!(b0 <= b1))
+            return false;  // nothing left (or a corner that is not a number)
+        if (t0) {
+            const f32 span = a1 - a0, dt = *t1 - *t0, s0 = *t0;
+            *t0 = s0 + dt * ((b0 - a0) / span);
+            *t1 = s0 + dt * ((b1 - a0) / span);
+        }
+        a0 = b0;
+        a1 = b1;
+        return true;
+    };
+    const f32 left = static_cast<f32>(m_clip[0]), top = static_cast<f32>(m_clip[1]);
+    const f32 right = left + static_cast<f32>(m_clip[2]), bottom = top + static_cast<f32>(m_clip[3]);
+    return cut(x0, x1, left, right, uv ? &uv[0] : nullptr, uv ? &uv[2] : nullptr) &&
+           cut(y0, y1, top, bottom, uv ? &uv[1] : nullptr, uv ? &uv[3] : nullptr);
+}
+
+i32 TextBox::BoundToRoom(const wchar_t*& chars, i32 count) {
+    // No glyph a line shows is narrower than a quarter of the line's height: a room W wide shows
+    // fewer than W / that characters, and its marks are counted with them (each a glyph to
+    // draw), whatever the text. Where the guess is short the line still keeps its start and
+    // ends in "...".
+    const FontMetrics* m = m_font->GetMetrics();
+    const f32 narrowest = std::max(1.0f, (m->ascent - m->descent) / 4.0f);
+    const f32 room = std::clamp(static_cast<f32>(m_width), 0.0f, 1.0e6f);
+    const i32 most = static_cast<i32>(room / narrowest) + 2;
+    i32 kept = 0, marks = 0, j = 0;
+    bool copying = false, cut = false;
+    // Marks dropped are looked at too, a few times what is kept at most: the line is cut there.
+    const i32 looked = 4 * most;
+    for (; j < count; ++j) {
+        const u32 c = static_cast<u32>(chars[j]);
+        const bool mark = IsCombiningChar(c);
+        const bool keep = !mark || ++marks <= kMaxMarksPerCharacter;
+        if ((keep && kept == most) || j == looked) {
+            cut = true;
+            break;
+        } else if (keep) {
+            ++kept;
+            if (!mark)
+                marks = 0;
+        }
+        if (!keep && !copying) {
+            m_bounded.assign(chars, chars + j);
+            copying = true;
+        } else if (keep && copying) {
+            m_bounded.push_back(chars[j]);
+        }
+    }
+    if (!cut && !copying)
+        return count;
+    if (!copying)
+        m_bounded.assign(chars, chars + j);
+    if (cut) {
+        // The characters kept, then the dots: the line is drawn cut.
+        const wchar_t* dots = L"...";
+        m_bounded.insert(m_bounded.end(), dots, dots + 3);
+    }
+    chars = m_bounded.data();
+    return static_cast<i32>(m_bounded.size());
 }
 
 i32 TextBox::MeasureChar(const Font* font, const wchar_t* chars, i32 j, i32 count, f32 spacing, f32* width) {
@@ -380,6 +461,8 @@ void TextBox::BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 
     BitMapFont* font = dynamic_cast<BitMapFont*>(m_font);
     if (!font || !font->GetTexture())
         return;
+    if (m_ellipsis)
+        count = BoundToRoom(chars, count);
     if (LineNeedsShaping(font, chars, count)) {
         BuildShapedLine(font, chars, count, x0, baseline, at);
         return;
@@ -502,7 +585,7 @@ void TextBox::BuildLine(const wchar_t* chars, i32 first, i32 count, f32 x0, f32 
 
 void TextBox::WriteGlyph(const Glyph* g, f32 penX, f32 penY, u32 rgb, i32 shader, u32 alpha,
                          const Placement& at) {
-    if (!g || !g->texture || !m_glyphMap.IsValid() || (GetGlyphQuadCount() + 1) * 4 > m_glyphAllocated)
+    if (!g || !g->texture)
         return;
     f32 left = penX + g->box[2], top = penY + g->box[3];
     Snap(left);
@@ -515,9 +598,54 @@ void TextBox::WriteGlyph(const Glyph* g, f32 penX, f32 penY, u32 rgb, i32 shader
         top = cy + (top - cy) * m_glyphScale;
         bottom = cy + (bottom - cy) * m_glyphScale;
     }
-    WriteQuad(m_glyphMap, GetGlyphQuadCount(), left, top, right, bottom, g->uv, rgb, alpha, at);
-    m_quadTextures.Add(g->texture);
-    m_quadShaders.Add(shader);
+    PendingQuad q = {ScaledX(left, at),
+                     ScaledY(top, at),
+                     ScaledX(right, at),
+                     ScaledY(bottom, at),
+                     {},
+                     rgb,
+                     alpha,
+                     g->texture,
+                     shader};
+    std::copy(g->uv, g->uv + 4, q.uv);
+    if (ClipQuad(q.x0, q.y0, q.x1, q.y1, q.uv))
+        m_pending.push_back(q);
+}
+
+bool TextBox::LineClippedAway(f32 baseline, const Placement& at) const {
+    if (!m_clipOn || !m_ellipsis)
+        return false;
+    // The glyphs of a cut line, with the few marks each character keeps, stay within this
+    // reach of its baseline.
+    const FontMetrics* m = m_font->GetMetrics();
+    const f32 reach = (kMaxMarksPerCharacter + 2) * std::max(1.0f, m->ascent - m->descent);
+    const f32 top = ScaledY(baseline - reach, at), bottom = ScaledY(baseline + reach, at);
+    return bottom < static_cast<f32>(m_clip[1]) || top > static_cast<f32>(m_clip[1] + m_clip[3]);
+}
+
+void TextBox::WritePending() {
+    const i32 need = 4 * static_cast<i32>(m_pending.size());
+    if (need == 0)
+        return;
+    if (!EnsureMap(m_glyphMap, m_glyphAllocated, need)) {
+        // The buffer has no room for the whole text: draw what fits rather than nothing.
+        for (i32 n = (need / 8) * 4; n >= 4 && !m_glyphMap.IsValid(); n = (n / 8) * 4)
+            EnsureMap(m_glyphMap, m_glyphAllocated, n);
+        if (!m_glyphMap.IsValid())
+            return;
+        if (!m_fitReported) {
+            DebugPrint("TEXT: a text needs %d vertices and only %d fit; drawing what fits\n", need,
+                       m_glyphAllocated);
+            m_fitReported = true;
+        }
+    }
+    const i32 quads = std::min(static_cast<i32>(m_pending.size()), m_glyphAllocated / 4);
+    for (i32 k = 0; k < quads; ++k) {
+        const PendingQuad& q = m_pending[static_cast<size_t>(k)];
+        WriteScaledQuad(m_glyphMap, k, q.x0, q.y0, q.x1, q.y1, q.uv, q.rgb, q.alpha);
+        m_quadTextures.Add(q.texture);
+        m_quadShaders.Add(q.shader);
+    }
 }
 
 const ShapedLayout& TextBox::ShapedFor(BitMapFont* font, const wchar_t* chars, i32 count) {
@@ -579,33 +707,18 @@ void TextBox::Draw(Renderer* renderer) {
         m_selectionB = textLength;
 
     const i32 lineCount = m_lines.GetCount();
-    EnsureMap(m_selectionMap, m_selectionAllocated, Abs(m_selectionB - m_selectionA) * 4 + 12);
+    if (m_caretOn || m_selectionA != m_selectionB)
+        EnsureMap(m_selectionMap, m_selectionAllocated, Abs(m_selectionB - m_selectionA) * 4 + 12);
+    else {
+        m_selectionMap.Release();
+        m_selectionAllocated = 0;
+    }
     if (m_underlineOn)
         EnsureMap(m_underlineMap, m_underlineAllocated, 4 * (lineCount > 0 ? lineCount : 1));
     else {
         m_underlineMap.Release();
         m_underlineAllocated = 0;
     }
-    // One quad a character at most, except that a line cut by the ellipsis gains its three dots.
-    // Glyphs drawn from the installed faces are two quads (outline and fill), and shaping may
-    // split a character into two glyphs.
-    const i32 layers =
-        LineNeedsShaping(dynamic_cast<BitMapFont*>(m_font), m_text.GetBuffer(), textLength) ? 4 : 1;
-    const i32 glyphNeed =
-        4 * layers * (textLength + (m_ellipsis ? 3 * (lineCount > 0 ? lineCount : 1) : 0)) + 8;
-    if (!EnsureMap(m_glyphMap, m_glyphAllocated, glyphNeed)) {
-        // The buffer has no room for the whole text: draw what fits rather than nothing.
-        for (i32 n = (glyphNeed / 8) * 4; n >= 4 && !m_glyphMap.IsValid(); n = (n / 8) * 4)
-            EnsureMap(m_glyphMap, m_glyphAllocated, n);
-        if (!m_glyphMap.IsValid())
-            return;
-        if (!m_fitReported) {
-            DebugPrint("TEXT: a text needs %d vertices and only %d fit; drawing what fits\n", glyphNeed,
-                       m_glyphAllocated);
-            m_fitReported = true;
-        }
-    }
-
     if (m_caretOn) {
         m_timer.Sample();
         f32 dt = static_cast<f32>(m_timer.GetSeconds());
@@ -621,16 +734,20 @@ void TextBox::Draw(Renderer* renderer) {
     }
 
     Placement at = Place(lineCount);
+    m_pending.clear();
     for (i32 i = 0; i < lineCount; ++i) {
         const TextLine& line = m_lines[i];
         if (line.start > textLength)
             continue;
+        const f32 baseline = at.firstBaseline + i * at.lineStep;
+        if (LineClippedAway(baseline, at))
+            continue;
         i32 count = line.length < textLength - line.start ? line.length : textLength - line.start;
-        BuildLine(m_text.GetBuffer() + line.start, line.start, count, at.x0,
-                  at.firstBaseline + i * at.lineStep, at);
+        BuildLine(m_text.GetBuffer() + line.start, line.start, count, at.x0, baseline, at);
     }
     if (lineCount == 0 && m_caretOn)
         BuildLine(L"", m_selectionB, 0, at.x0, at.firstBaseline, at);
+    WritePending();
 
     if (m_caretPending && !m_selectionMap.IsEmpty() && (m_selectionQuads + 1) * 4 <= m_selectionAllocated) {
         const f32* r = m_caretRect;

@@ -3,9 +3,12 @@
 // an alpha and a text colour apply to the whole text. It can also cut a line that does not
 // fit with "...", stretch lines to the box width (justify), underline a range of characters,
 // and draw a selection and a blinking caret. A line with characters the font draws from the
-// installed faces is laid out in reading order and shaped (ShapedLine), its cut end "…". Quads are rebuilt on
-// every draw; the vertex regions grow only when the text outgrows them. Depends on: TextFormat, BitMapFont,
-// Renderer, VertexBuffer, Clock.
+// installed faces is laid out in reading order and shaped (ShapedLine), its cut end "…". A line cut with
+// "..." is first cut to what its room can show (so a text of any length costs what a full line costs),
+// and a character keeps only a handful of the marks stacked on it. Glyph quads can be clipped to a
+// rectangle. Quads are rebuilt on every draw, and a draw takes from the vertex buffer only the vertices of
+// the quads it writes; the vertex regions grow only when the text outgrows them. Depends on: TextFormat,
+// BitMapFont, Renderer, VertexBuffer, Clock.
 #pragma once
 
 #include "Tessam/Array.h"
@@ -15,6 +18,8 @@
 #include "Tessam/Graphics/Text/ShapedLine.h"
 #include "Tessam/Graphics/Text/TextFormat.h"
 #include "Tessam/Graphics/VertexBuffer.h"
+
+#include <vector>
 
 class ITexture;
 
@@ -56,7 +61,12 @@ public:
     void SetCaretTimes(f32 onSeconds, f32 offSeconds);
     void SetSelectionColors(u32 background, u32 text);
     void SetGlyphScale(f32 scale) { m_glyphScale = scale; }
+    // Nothing is drawn outside the rectangle: glyph quads are cut to it (their texture coordinates
+    // with them) and those wholly outside are left out. The rectangle is in the box's own
+    // coordinates (those of SetBounds, before the transform), the scale drawing into it.
     void SetClipRect(bool on, i32 x, i32 y, i32 width, i32 height);
+    // Marks kept on one character in a line cut with "..."; the rest are dropped before shaping.
+    static constexpr i32 kMaxMarksPerCharacter = 3;
 
     // Width in pixels of the string set in this box's font and spacing (0 without a font).
     i32 MeasureText(const wchar_t* text) const;
@@ -111,12 +121,37 @@ private:
     // The shaped line, kept while the text, the room and the font stay (laid out again while the
     // installed faces are not listed yet).
     const ShapedLayout& ShapedFor(BitMapFont* font, const wchar_t* chars, i32 count);
+    // A line cut with "..." cut first to what its room can show: at most one character or mark a
+    // narrowest glyph's width of the room, plus "..." where characters were left out, and no more
+    // than kMaxMarksPerCharacter marks on a character. chars then points at the kept copy.
+    i32 BoundToRoom(const wchar_t*& chars, i32 count);
+    // The corners cut to the clip rectangle with their texture coordinates (uv may be null);
+    // false when nothing of the quad is left.
+    bool ClipQuad(f32& x0, f32& y0, f32& x1, f32& y1, f32* uv) const;
+    // Scale about the anchor.
+    f32 ScaledX(f32 x, const Placement& at) const { return at.pivotX + m_scale * (x - at.pivotX); }
+    f32 ScaledY(f32 y, const Placement& at) const { return at.pivotY + m_scale * (y - at.pivotY); }
+    // The glyph quads of the text, gathered before their vertices are taken from the buffer.
+    struct PendingQuad {
+        f32 x0, y0, x1, y1;  // after the scale and the clip
+        f32 uv[4];
+        u32 rgb, alpha;
+        ITexture* texture;
+        i32 shader;
+    };
+    // Takes the vertices of the gathered quads from the buffer (what fits) and writes them.
+    void WritePending();
+    // A line of a cut text that the clip rectangle leaves nothing of: not laid out at all.
+    bool LineClippedAway(f32 baseline, const Placement& at) const;
     // One glyph quad, its top-left at the pen plus the glyph's offset.
     void WriteGlyph(const Glyph* g, f32 penX, f32 penY, u32 rgb, i32 shader, u32 alpha, const Placement& at);
     // Corners (x0, y0) - (x1, y1) before the scale, in the order top-left, top-right,
     // bottom-left, bottom-right.
     void WriteQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv, u32 rgb,
                    u32 alpha, const Placement& at);
+    // The same with corners already scaled.
+    void WriteScaledQuad(VertexBufferMap& map, i32 quad, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv,
+                         u32 rgb, u32 alpha);
     void Snap(f32& value) const;
     bool EnsureMap(VertexBufferMap& map, i32& allocated, i32 need);
     void ReleaseMaps();
@@ -164,6 +199,8 @@ private:
     const Font* m_shapedFont = nullptr;
     f32 m_shapedRoom = -1.0f;  // the width it was cut to; negative: not cut
     f32 m_shapedSpacing = 0.0f;
+    std::vector<PendingQuad> m_pending;
+    std::vector<wchar_t> m_bounded;
     Array<const Glyph*> m_lineGlyphs;
     Array<f32> m_lineWidths;
 };
