@@ -94,8 +94,9 @@ private:
 // The frame the scene puts on show while it draws its screens, one drawing at a time. A screen
 // draws it where it belongs in its own order (DrawWindowFrame): the backdrop right after its
 // pictures, so that whatever a menu draws over it reaches the window's edges (a slide, a popup's
-// dim); the round after its stage, whose camera shake and crowd must not show beside the game
-// area. Layers over the whole window (dims, flashes, the loading picture) go over it.
+// dim); the round after its stage, whose crowd must not show beside the game area, moved with
+// the stage by its camera shake. Layers over the whole window (dims, flashes, the loading
+// picture) go over it.
 class FrameOnShow {
 public:
     FrameOnShow(Frame& frame, VertexBuffer* vb);
