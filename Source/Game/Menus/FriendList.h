@@ -4,7 +4,8 @@
 // each row with rank, profile picture, name, best score, cash and skin icon; friends' values
 // come from their records in the cloud store (class "UserData", keyed by "userid"). An invite
 // button sends a request to all friends. Rows are virtual (a small pool bound to the records
-// on screen) and the list is clipped by invisible depth-writing quads. Profile pictures are
+// on screen) and the list is clipped by invisible depth-writing quads; each row's texts are
+// clipped to the row, a name (an outside account's) to its tile. Profile pictures are
 // fetched one at a time by the AvatarLoader thread for the rows near the view.
 #pragma once
 

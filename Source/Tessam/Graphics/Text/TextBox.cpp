@@ -376,8 +376,9 @@ bool TextBox::ClipQuad(f32& x0, f32& y0, f32& x1, f32& y1, f32* uv) const {
         const f32 b0 = std::max(a0, lo), b1 = std::min(a1, hi);
         if (!(b0 <= b1))
             return false;  // nothing left (or a corner that is not a number)
-        if (t0) {
-            const f32 span = a1 - a0, dt = *t1 - *t0, s0 = *t0;
+        const f32 span = a1 - a0;
+        if (t0 && span > 0.0f) {
+            const f32 dt = *t1 - *t0, s0 = *t0;
             *t0 = s0 + dt * ((b0 - a0) / span);
             *t1 = s0 + dt * ((b1 - a0) / span);
         }
