@@ -30,7 +30,8 @@ constexpr f64 kLongestGap = 0.25;
 // - Where the returns keep to a beat, the frames point to a swap that waits if most steps returned
 //   later by less than kFollowsFrom of how much later they began (the median share, which the
 //   noise in a swap's own time or in when a busy machine wakes it spreads but does not move), and
-//   to one that returns at once if not. Steps that began on the beat at the same time as the one
+//   the returns moved less on the beat than the begins did (the medians of how far), and to one
+//   that returns at once if most followed by more. Steps that began on the beat at the same time as the one
 //   before tell nothing: with too few others the frames point to neither. The share is taken
 //   over the half of the steps that began the farthest apart, where the noise tells least. So that the begins
 //   move where the frames' own work does not, every other frame the loop holds is held kProbe of a period
@@ -239,7 +240,7 @@ void FramePacing::Judge(const Step& step, f64 returned) {
     m_stepCount = std::min(m_stepCount + 1, kSteps);
     if (m_stepCount < kEnoughSteps)
         return;
-    std::array<f64, kSteps> gaps{}, began{}, follows{};
+    std::array<f64, kSteps> gaps{}, began{}, moved{}, follows{};
     for (size_t i = 0; i < m_stepCount; i++)
         gaps[i] = m_steps[i].returned;
     const f64 beat = BeatOf(gaps.data(), m_stepCount);
@@ -259,7 +260,12 @@ void FramePacing::Judge(const Step& step, f64 returned) {
             if (std::abs(apart) > 1e-6 && std::abs(apart) >= farApart)
                 follows[far++] = OnTheBeat(m_steps[i].returned, beat) / apart;
         }
-        points = n < kEnoughSteps ? 0 : Quantile(follows.data(), far, 0.5) < kFollowsFrom ? 1 : -1;
+        // How far the returns moved on the beat, against how far the begins did.
+        for (size_t i = 0; i < m_stepCount; i++)
+            moved[i] = std::abs(OnTheBeat(m_steps[i].returned, beat));
+        const bool keptCloser = Quantile(moved.data(), m_stepCount, 0.5) < farApart;
+        if (n >= kEnoughSteps)
+            points = Quantile(follows.data(), far, 0.5) >= kFollowsFrom ? -1 : keptCloser ? 1 : 0;
     }
     m_lean = std::clamp(m_lean + points, -kSure, kSure);
     if (m_lean == kSure)
