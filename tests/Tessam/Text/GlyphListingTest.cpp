@@ -1,7 +1,7 @@
 // The installed faces are listed by fontconfig on a thread of its own: until it has answered, a
 // character gets a pending glyph that is not kept and a name is laid out again later, and once
-// it has, the same character is drawn. Look-ups from several threads while the fonts are
-// forgotten and listed again stay consistent (this file runs under ThreadSanitizer).
+// it has, the same character is drawn. Look-ups from several threads while the faces are
+// listed again (through the tests' own seam) stay consistent (this file runs under ThreadSanitizer).
 #include "../../Support/GlyphFacesSeam.h"
 #include "../../Support/TempFolder.h"
 #include "TextTestSupport.h"
@@ -138,7 +138,7 @@ TEST(GlyphListing, ANameIsLaidOutWholeOrNotYet) {
     }
 }
 
-// Threads laying out names while the fonts are forgotten and listed again: no race, and once
+// Threads laying out names while the faces are listed again: no race, and once
 // listed every thread's glyph of a character is the one glyph made for it.
 TEST(GlyphListing, LookUpsFromSeveralThreadsWhileTheFontsAreListedAgain) {
     WaitForFaces();

@@ -216,7 +216,7 @@ FallbackGlyphs::Layered* FallbackGlyphs::Replacement() {
         listed = false;
     if (!g)
         g = MakeBox(kReplacement);
-    // A box made while the faces are listed again stands in once; the replacement kept is the
+    // A box made while the faces are not listed stands in once; the replacement kept is the
     // faces' own.
     if (listed)
         m_glyphs[kReplacement] = g;

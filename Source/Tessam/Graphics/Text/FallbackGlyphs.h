@@ -92,7 +92,7 @@ public:
     // Shapes a run of one direction at this size; false while the faces are not listed yet.
     bool Shape(const u32* text, i32 count, bool rightToLeft, std::vector<plat::ShapedGlyph>* out);
     // The images of a glyph of shaped text (face -1: the replacement glyph); none (fill null)
-    // while the faces are being listed again.
+    // while its source says the faces are not listed.
     Layers GetShaped(i32 face, u32 glyph);
     i32 GetOutline() const { return m_outline; }
 
@@ -117,7 +117,7 @@ private:
     Page* Place(i32 w, i32 h, i32* x, i32* y);
     struct Layered;
     // Under the lock: the glyph of a face, made on first use (the replacement past the bound or
-    // where it fails); null while the faces are being listed again.
+    // where it fails); null while its source says the faces are not listed.
     Layered* Find(i32 face, u32 glyph, u32 code);
     // The glyph's images; null when it could not be drawn.
     Layered* Make(i32 face, u32 glyph, u32 code);
