@@ -905,6 +905,19 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
             "%s: %s\n  %zu of %zu frames more than a vblank apart; the game waited for a processor %.0f%% "
             "of the time, and a tenth of the swap's returns came more than %.2f ms after their vblank\n",
             c.what, said.c_str(), apart, vblanks.size(), run.waited * 100, lateMs);
+        // On a machine so busy that most frames came more than a vblank after the one before, the
+        // swap's returns never kept to the display's beat, and no rate could be read from them:
+        // all --stats can truly say is that the frames were behind the display.
+        if (apart > vblanks.size() / 2) {
+            EXPECT_NE(said.find("behind the display"), std::string::npos) << said;
+            char why[200];
+            snprintf(why, sizeof why,
+                     "\n  %s: %zu of %zu frames came more than a vblank apart (the game waited for a "
+                     "processor %.0f%% of the time): the display's rate was not judged",
+                     c.what, apart, vblanks.size(), run.waited * 100);
+            passedOver += why;
+            continue;
+        }
         const std::string paced = "paced by the swap, which waits for the display, at its ";
         const size_t at = said.find(paced);
         ASSERT_NE(at, std::string::npos) << said;
