@@ -476,7 +476,12 @@ bool GlyphRasterizer_RenderGlyph(int face, uint32_t glyph, int pixelHeight, Rast
 void GlyphRasterizer_CloseFaces() {
     Faces& faces = glyph_faces::Current();
     std::lock_guard<std::mutex> guard(faces.lock);
+    const bool open = faces.library != nullptr;
     faces.Close();
+    // What the faces held (their tables, caches and the shaper's) is spread over the heap
+    // between the game's own allocations: hand the pages it freed back to the system.
+    if (open)
+        malloc_trim(0);
 }
 
 }  // namespace plat
