@@ -4,72 +4,102 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr f64 kUnknownHz = 60;
-// Rates a display may have; the system's word outside them (0, 1000) is not believed.
+// Rates a display may have; the system's word outside them (0, 1000) is not believed, and counts
+// as kUnknownHz.
 constexpr f64 kLowestHz = 24;
-constexpr f64 kHighestHz = 500;
+constexpr f64 kHighestHz = 1000;
+constexpr f64 kUnknownHz = 60;
 // A drawn frame less than this share of a period early is not held.
 constexpr f64 kOnTime = 0.125;
-// A present that took this long, and this share of the time since the last frame's return, waited
-// for the display (the swap returns at once in well under a millisecond): until the swap is
-// measured, its frame is not held.
-constexpr f64 kWaitedSeconds = 0.0005;
-constexpr f64 kWaitedShare = 0.3;
-// The swap is judged on this many frames in a row, of the last kSamples.
-constexpr size_t kEnoughSamples = 12;
-// A swap that waits for the display returns on its beat, and its wait takes up whatever the
-// frame's own time (from the last return to this present, a hold included) left of the display's
-// period: the present's time falls by as much as the frame's own time grows (see SlopeOf), and the
-// gaps from return to return keep to the beat more closely than the frames' own times keep to
-// anything. Both must point to it: a present that waits for a display server busy with the frame
-// before also shortens as the frame's own time grows, and frames the loop holds keep to its beat
-// however their own times spread. So the swap waits where the slope is below kWaitsBelow (near -1)
-// and the gaps spread less than kSwapWaitsBelow of the frames' times. It returns at once where
-// the slope is near 0 (above kAtOnceAbove) and the gaps spread more than
-// kReturnsAtOnceAbove of the frames' times: a machine's noise in when the swap wakes spreads the
-// gaps too, but leaves the slope near -1. It does not wait either where it was taken to, but kept to
-// no beat a display could have for kSamples frames in a row. Between the bounds, or where the frames'
-// times spread less than the clock's noise, the verdict stays as it was. A swap that mostly returns
-// within kWaitedSeconds does not wait. The first verdict is given once kFirstFrames frames in a
-// row pointed to it (until then a frame whose present waited is not held); a verdict once given
-// changes only when kSteadyFrames more frames pointed to the other one than to it.
-constexpr f64 kWaitsBelow = -0.6;
-constexpr f64 kAtOnceAbove = -0.4;
-constexpr f64 kSwapWaitsBelow = 0.4;
-constexpr f64 kReturnsAtOnceAbove = 0.7;
-constexpr f64 kLeastSpread = 0.0001;
-constexpr u32 kSteadyFrames = 8;
-constexpr u32 kFirstFrames = 4;
-// The beat of the returns is the longest period of which kMostOnBeat of the gaps from return to
-// return are whole numbers within kOnBeat of it: a short or a middling gap, or a whole part of one
-// up to kMostParts (a frame that took two vblanks, a late return before an early one). A shorter
-// one fits as well, and so do the gaps around a return woken late to any short enough period.
-constexpr size_t kMostParts = 4;
-constexpr f64 kOnBeat = 0.1;
-constexpr f64 kMostOnBeat = 0.6;
-// A gap between two frames longer than this (a stall, a box waited for) says nothing of the beat.
+// Frames more than this apart (a stall, a box waited for) tell nothing of the swap.
 constexpr f64 kLongestGap = 0.25;
-// A return marks the display's beat over a long run when it comes within this share of a period of
-// a vblank of the line through the marks before (a return later than that was woken late); before
-// there is a line, the vblank is counted from the last mark, at most kMostBeats of the short-run
-// beat after it. The marks start afresh after a return kLongestSilence or more after the last
-// (kLongestSilenceOnALine where there is a line, which keeps to the beat that long), and when
-// the short-run beat stayed kBeatMoved or more away from the long run's for kBeatMovedFrames frames
-// (a few returns woken late close together can make a whole part of the beat look like it for as
-// long as they stay among the last frames).
+
+// Whether the swap waits. A swap that waits returns at a vblank however early or late its present
+// began; one that returns at once returns a little after it began. So each drawn frame after
+// another is a step: how much later than the last one's its present began, and how much later it
+// returned, both taken on the beat of the returns (the least distance from a whole number of
+// beats). Over the last kSteps steps (once there are kEnoughSteps):
+// - The beat is the longest period, between a vblank of kHighestHz and one of kLowestHz, of which
+//   enough gaps from return to return are whole numbers (a gap, or a whole part of one up to
+//   kMostParts), tried in the order of kFits: nearly all within a tenth of it, else most of them,
+//   else, on a machine so busy that it wakes the game up to a third of a period late, nearly all
+//   within that. Frames that took two vblanks and three fit a vblank's, not three; a few returns
+//   woken late lie off it. Where none fits, the returns may still gather on a beat: see
+//   GatheredBeat.
+// - Where the returns keep to a beat, the frames point to a swap that waits if most steps returned
+//   later by less than kFollowsFrom of how much later they began (the median share, which the
+//   noise in a swap's own time or in when a busy machine wakes it spreads but does not move), and
+//   the returns moved less on the beat than the begins did (the medians of how far) and by no
+//   more than kSteady of a period (where a beat was found by chance among scattered returns, they
+//   move by a quarter of it); and to one that returns at once if most followed by more. Steps
+//   that began on the beat at the same time as the one before tell nothing: with too few others
+//   the frames point to neither. The share is taken over the half of the steps that began the
+//   farthest apart, where the noise tells least. So that the begins move where the frames' own
+//   work does not, every other frame the loop holds is held kProbe of a period longer.
+// - Returns that keep to no beat point to neither (a busy machine's late wake-ups; where the swap
+//   has not been shown to wait, the loop holds the frames all the same).
+// - Once the swap was shown to wait, frames point to one that returns at once only where most of
+//   them came less than kFaster of the display's period apart: a swap that waits returns once a
+//   vblank at most, and with nothing held, the begins follow the returns whatever the swap does.
+// The frames' lean goes one up for each that points to a swap that waits and one down for each
+// that points to one that returns at once, within kSure of 0; the verdict is given, or changes,
+// where it reaches either end.
+constexpr f64 kProbe = 0.0625;
+constexpr size_t kEnoughSteps = 12;
+struct Fit {
+    f64 within;  // of a whole number of periods, as a share of one
+    f64 share;   // of the gaps
+};
+constexpr Fit kFits[] = {{0.1, 0.9}, {0.1, 0.6}, {0.3, 0.9}};
+constexpr size_t kMostParts = 4;
+constexpr f64 kFollowsFrom = 0.5;
+constexpr f64 kFaster = 0.75;
+constexpr f64 kSteady = 0.15;
+constexpr i32 kSure = 8;
+
+// The beat the returns gather on, where their gaps fit none: each candidate period is searched
+// within kSearch of it, coarsely in kSearchSteps steps each way and then finely around the best,
+// for where the returns' phases gather most closely (see Gathering); the longest of those that
+// gather them within kAsClosely of the closest, and at least kGathered, is the beat. The search
+// runs once every kSearchEvery frames, and what it found stands while the returns gather on it.
+constexpr f64 kGathered = 0.6;
+constexpr f64 kAsClosely = 0.1;
+constexpr f64 kSearch = 0.03;
+constexpr int kSearchSteps = 12;
+constexpr u32 kSearchEvery = 8;
+
+// Where the system tells a rate this many times the beat (within kWholeWithin of a whole number),
+// the frames took that many vblanks each: the display's period is that part of the beat.
+constexpr f64 kWholeWithin = 0.01;
+
+// The precise measure: a return is a mark of the display's beat where it comes within kNearBeat
+// of a period of a vblank counted from the last mark, at most kMostBeats of them after it (a later
+// one was woken late), in the period of the line through the marks where there is one
+// (kEnoughMarks marks). Counted from the last mark, a return woken so late that it passed for the
+// next vblank's leaves the count right for those after it; counted on a line whose period is a
+// little off, returns that agree with it would be kept and the others dropped. The marks start
+// afresh after a second without one, and where the frames' beat stayed kBeatMoved or more from
+// the one they are counted in for kMovedFor frames (a few returns woken late close together can
+// make a whole part of the beat look like it for as long as they stay among the last frames). The
+// rate is said to be measured where the slopes between blocks of marks agree within kClosely.
 constexpr f64 kNearBeat = 0.25;
-constexpr f64 kMostBeats = 4;
+constexpr f64 kClosely = 0.0002;
+constexpr size_t kEnoughMarks = 32;
+constexpr f64 kMostBeats = 32;
 constexpr f64 kLongestSilence = 1.0;
-constexpr f64 kLongestSilenceOnALine = 10.0;
 constexpr f64 kBeatMoved = 0.05;
-constexpr u32 kBeatMovedFrames = 64;
+constexpr size_t kMovedFor = 64;
+
+bool Believed(f64 hz) {
+    return hz >= kLowestHz && hz < kHighestHz;
+}
 
 f64 SaneHz(i32 hz) {
-    const f64 f = static_cast<f64>(hz);
-    return f >= kLowestHz && f <= kHighestHz ? f : kUnknownHz;
+    return Believed(hz) ? static_cast<f64>(hz) : kUnknownHz;
 }
 
 // The value below which the given share of the values lie (the values are reordered).
@@ -79,119 +109,227 @@ f64 Quantile(f64* values, size_t count, f64 share) {
     return values[at];
 }
 
-f64 Spread(f64* values, size_t count) {
-    return Quantile(values, count, 0.75) - Quantile(values, count, 0.25);
+// How far `gap` lies from a whole number of periods, as a share of the period.
+f64 OffBeat(f64 gap, f64 period) {
+    return std::abs(gap / period - std::round(gap / period));
 }
 
-// The beat the gaps keep to, and how closely (the spread of their distances from whole numbers of
-// it); a beat of 0 when they keep to none a display could have.
-struct Beat {
-    f64 period = 0, spread = 0;
+// How closely the times keep to a beat of `period`: the length of the mean of their phases as
+// unit vectors (1: all on one phase; about 1 / sqrt(count) where they keep to none).
+f64 Gathering(const f64* at, size_t count, f64 period) {
+    f64 x = 0, y = 0;
+    for (size_t i = 0; i < count; i++) {
+        const f64 turn = 2 * M_PI * (at[i] - at[0]) / period;
+        x += std::cos(turn);
+        y += std::sin(turn);
+    }
+    return std::hypot(x, y) / static_cast<f64>(count);
+}
+
+// The periods a beat of the gaps may have: whole parts of a few of them (the shortest tenth, a
+// quarter and half of them), longest first, each once.
+struct Candidates {
+    std::array<f64, 3 * kMostParts> period{};
+    size_t count = 0;
 };
 
-Beat BeatOf(const f64* gaps, size_t count) {
-    f64 sorted[64];
-    count = std::min(count, sizeof sorted / sizeof sorted[0]);
-    std::copy(gaps, gaps + count, sorted);
-    f64 candidates[4 * kMostParts];
-    size_t candidateCount = 0;
+Candidates CandidatesOf(const f64* gaps, size_t count) {
+    std::array<f64, 64> sorted{};
+    std::copy(gaps, gaps + count, sorted.begin());
+    Candidates c;
     for (const f64 share : {0.1, 0.25, 0.5}) {
-        const f64 gap = Quantile(sorted, count, share);
-        for (size_t parts = 1; parts <= kMostParts && gap / static_cast<f64>(parts) >= 1.0 / kHighestHz;
-             parts++)
-            candidates[candidateCount++] = gap / static_cast<f64>(parts);
-    }
-    // The longest first: every whole part of the beat fits as well as the beat itself.
-    std::sort(candidates, candidates + candidateCount, [](f64 a, f64 b) { return a > b; });
-    for (size_t c = 0; c < candidateCount; c++) {
-        const f64 period = candidates[c];
-        f64 off[64];
-        size_t near = 0;
-        for (size_t i = 0; i < count; i++) {
-            off[i] = gaps[i] - std::round(gaps[i] / period) * period;
-            near += std::abs(off[i]) <= kOnBeat * period;
+        const f64 gap = Quantile(sorted.data(), count, share);
+        for (size_t parts = 1; parts <= kMostParts; parts++) {
+            const f64 period = gap / static_cast<f64>(parts);
+            bool known = false;
+            for (size_t i = 0; i < c.count; i++)
+                known = known || std::abs(c.period[i] - period) <= kWholeWithin * period;
+            if (!known && period >= 1 / kHighestHz && period <= 1 / kLowestHz)
+                c.period[c.count++] = period;
         }
-        if (static_cast<f64>(near) < kMostOnBeat * static_cast<f64>(count))
-            continue;
-        const f64 spread = Spread(off, count);
-        // The period itself from every gap, over the beats in it.
-        f64 each[64];
-        for (size_t i = 0; i < count; i++)
-            each[i] = gaps[i] / std::max(1.0, std::round(gaps[i] / period));
-        return {Quantile(each, count, 0.5), spread};
     }
-    return {};
+    std::sort(c.period.begin(), c.period.begin() + c.count, [](f64 x, f64 y) { return x > y; });
+    return c;
 }
 
-// How the presents' times follow the frames' own times before them: the median of the slopes
-// between every two frames whose own times differ, by less than a quarter of the beat (or of a
-// short gap where the gaps keep to none) (Theil and Sen's estimator). Where the swap waits, a
-// present takes what the frame's own
-// time left of a vblank, so each slope is -1 but for the noise in when the swap woke, which is as
-// likely to raise it as to lower it, and so leaves the median where it is however large it is;
-// where the swap does not wait, the slopes spread about 0. Two presents' times are compared within
-// half a beat of each other (one of two frames may have waited a vblank more). NaN where too few
-// frames' own times differ.
-f64 SlopeOf(const f64* before, const f64* present, const f64* gaps, size_t count, f64 beat) {
-    f64 slopes[64 * 63 / 2];
-    count = std::min<size_t>(count, 64);
-    f64 sorted[64];
-    std::copy(gaps, gaps + count, sorted);
-    const f64 closest = (beat > 0 ? beat : Quantile(sorted, count, 0.1)) / 4;
+// Where the gaps keep to no beat, the machine may wake the game so late that a return lies up to
+// a period after its vblank, and one gap differs from the next by as much: but most returns still
+// lie a little after their vblank. The beat is then the period, near a candidate, on which the
+// returns' phases gather most closely, where they gather closely enough; a whole part of it
+// gathers them less, as the lateness spreads them by as many times more.
+f64 GatheredBeat(const Candidates& candidates, const f64* at, size_t count) {
+    std::array<f64, 3 * kMostParts> period{}, gathered{};
+    f64 best = 0;
+    for (size_t c = 0; c < candidates.count; c++) {
+        // Coarsely over the span, then finely around the closest.
+        f64 around = candidates.period[c];
+        for (const f64 span : {kSearch, 2 * kSearch / kSearchSteps}) {
+            const f64 from = around;
+            for (int step = -kSearchSteps; step <= kSearchSteps; step++) {
+                const f64 p = from * (1 + span * step / kSearchSteps);
+                if (const f64 g = Gathering(at, count, p); g > gathered[c])
+                    gathered[c] = g, period[c] = around = p;
+            }
+        }
+        best = std::max(best, gathered[c]);
+    }
+    // The longest of those that gather them about as closely as the closest.
+    f64 beat = 0;
+    for (size_t c = 0; c < candidates.count; c++)
+        if (gathered[c] >= std::max(kGathered, best - kAsClosely))
+            beat = std::max(beat, period[c]);
+    return beat;
+}
+
+// The beat the gaps keep to; 0 where they keep to none a display could have.
+f64 BeatOf(const f64* gaps, size_t count, const Candidates& candidates) {
+    const f64* const periods = candidates.period.data();
+    const size_t candidateCount = candidates.count;
+    const auto fitting = [&](f64 period, f64 within) {
+        size_t n = 0;
+        for (size_t i = 0; i < count; i++)
+            n += OffBeat(gaps[i], period) <= within;
+        return n;
+    };
+    f64 beat = 0, within = 0;
+    for (const auto [tolerance, share] : kFits)
+        for (size_t c = 0; c < candidateCount && beat <= 0; c++)
+            if (static_cast<f64>(fitting(periods[c], tolerance)) >= share * static_cast<f64>(count))
+                beat = periods[c], within = tolerance;
+    if (beat <= 0)
+        return 0;
+    // A whole part of the beat fits whatever the beat fits, and of the gaps that do not fit the beat
+    // (returns woken late), a part fits some by chance: about twice the share of a period they may
+    // lie from it. Where a multiple of this beat leaves no more gaps unfitted than that, it is the
+    // beat.
+    const size_t fits = fitting(beat, within);
+    for (size_t times = kMostParts; times >= 2; times--) {
+        const f64 longer = beat * static_cast<f64>(times);
+        if (longer > 1 / kLowestHz)
+            continue;
+        const size_t longerFits = fitting(longer, within);
+        if (static_cast<f64>(fits) <=
+            static_cast<f64>(longerFits) + (2 * within + 0.05) * static_cast<f64>(count - longerFits) + 1) {
+            beat = longer;
+            break;
+        }
+    }
+    // The period itself from every gap on it, over the beats in it.
+    std::array<f64, 64> each{};
     size_t n = 0;
     for (size_t i = 0; i < count; i++)
-        for (size_t j = i + 1; j < count; j++) {
-            const f64 apart = before[j] - before[i];
-            if (std::abs(apart) <= 1e-6 || std::abs(apart) > closest)
-                continue;
-            f64 more = present[j] - present[i];
-            if (beat > 0)
-                more -= std::round(more / beat) * beat;
-            slopes[n++] = more / apart;
-        }
-    if (n < kEnoughSamples)
-        return std::nan("");
-    return Quantile(slopes, n, 0.5);
+        if (OffBeat(gaps[i], beat) <= within)
+            each[n++] = gaps[i] / std::max(1.0, std::round(gaps[i] / beat));
+    return Quantile(each.data(), n, 0.5);
+}
+
+// `part` is a whole part of `beat`, a half or less.
+bool WholePart(f64 part, f64 beat) {
+    const f64 times = beat / part;
+    return times >= 1.5 && std::abs(times - std::round(times)) <= kWholeWithin * times;
+}
+
+// `t` on the beat: the least it differs from a whole number of periods, with its sign.
+f64 OnTheBeat(f64 t, f64 beat) {
+    return t - std::round(t / beat) * beat;
 }
 
 }  // namespace
+
+void DisplayClock::Add(f64 returned, f64 period) {
+    m_moved = m_count > 0 && std::abs(period - m_unit) > kBeatMoved * m_unit ? m_moved + 1 : 0;
+    if (m_count > 0 && (returned - At(m_count - 1).at >= kLongestSilence || m_moved >= kMovedFor))
+        Clear();
+    u64 tick = 0;
+    if (m_count == 0) {
+        m_unit = period;
+    } else {
+        const Mark& last = At(m_count - 1);
+        const f64 beats =
+            static_cast<f64>(last.tick) + (returned - last.at) / (m_period > 0 ? m_period : m_unit);
+        const f64 whole = std::round(beats);
+        if (std::abs(beats - whole) > kNearBeat || whole <= static_cast<f64>(last.tick) ||
+            whole - static_cast<f64>(last.tick) > kMostBeats)
+            return;
+        tick = static_cast<u64>(whole);
+    }
+    m_marks[m_next] = {returned, tick};
+    m_next = (m_next + 1) % kMarks;
+    m_count = std::min(m_count + 1, kMarks);
+    if (m_count >= kEnoughMarks)
+        Fit();
+}
+
+// A return comes at its vblank or after it, later on a busier machine, and how busy the machine
+// is changes: the line goes through the early returns of each block of kMarksABlock marks (the
+// newest whole blocks): through the eighth of each block's distances from the line so far (a
+// return woken so late it passed for the next vblank's comes early by that count, and is one of
+// the few below it), at the block's middle vblank, as the median of the slopes between blocks at
+// least half of them apart; the spread of those slopes tells how closely it is known.
+void DisplayClock::Fit() {
+    const size_t blocks = m_count / kMarksABlock;
+    const size_t first = m_count - blocks * kMarksABlock;
+    std::array<f64, kMarks / kMarksABlock> early{}, middle{};
+    for (size_t b = 0; b < blocks; b++) {
+        std::array<f64, kMarksABlock> off{};
+        for (size_t i = 0; i < kMarksABlock; i++) {
+            const Mark& m = At(first + b * kMarksABlock + i);
+            off[i] = m.at - static_cast<f64>(m.tick) * m_unit;
+            middle[b] += static_cast<f64>(m.tick) / static_cast<f64>(kMarksABlock);
+        }
+        early[b] = Quantile(off.data(), kMarksABlock, 0.125);
+    }
+    std::array<f64, kMarks> values{};
+    size_t n = 0;
+    for (size_t i = 0; i < blocks; i++)
+        for (size_t j = i + std::max<size_t>(1, blocks / 2); j < blocks; j++)
+            values[n++] = (early[j] - early[i]) / (middle[j] - middle[i]);
+    m_period = m_unit + Quantile(values.data(), n, 0.5);
+    // How closely: half the range of the middle half of the slopes.
+    m_within = n >= 3 ? (Quantile(values.data(), n, 0.75) - Quantile(values.data(), n, 0.25)) / 2 : m_period;
+}
 
 FramePacing::FramePacing(i32 reportedHz) : m_systemHz(reportedHz), m_reportedHz(SaneHz(reportedHz)) {}
 
 void FramePacing::SetReportedHz(i32 hz) {
     m_systemHz = hz;
     m_reportedHz = SaneHz(hz);
-    m_verdict = m_pointed = Verdict::Unknown;
-    m_against = 0;
-    m_sampleCount = m_nextSample = 0;
-    m_beat = m_period = m_origin = 0;
-    m_markCount = m_nextMark = 0;
-    m_beatOff = m_offBeat = 0;
+    m_verdict = Verdict::Unknown;
+    m_lean = 0;
+    m_stepCount = m_nextStep = 0;
+    m_beat = 0;
+    m_gathered = 0;
+    m_clock.Clear();
     m_afterFrame = false;
 }
 
-f64 FramePacing::MeasuredPeriod() const {
-    return m_period > 0 ? m_period : m_beat;
+// The display's period from a beat of its vblanks (0: not measured).
+f64 FramePacing::DisplayPeriod(f64 beat) const {
+    if (beat <= 0 || !Believed(m_systemHz))
+        return beat;
+    const f64 vblanks = beat * m_reportedHz;
+    const f64 whole = std::round(vblanks);
+    return whole >= 2 && std::abs(vblanks - whole) <= kWholeWithin * whole ? beat / whole : beat;
+}
+
+bool FramePacing::MeasuredClosely() const {
+    return m_clock.Period() > 0 && m_clock.Within() <= kClosely * m_clock.Period();
 }
 
 f64 FramePacing::Period() const {
-    const f64 measured = MeasuredPeriod();
-    if (SwapWaits() && measured > 0)
-        return measured;
-    return 1.0 / m_reportedHz;
+    const f64 measured = DisplayPeriod(MeasuredClosely() ? m_clock.Period() : m_beat);
+    return m_verdict == Verdict::SwapWaits && measured > 0 ? measured : 1.0 / m_reportedHz;
 }
 
 void FramePacing::Start(f64 now) {
     m_due = now;
     m_drawn = m_swapPaced = m_held = m_late = 0;
     m_presents = 0;
-    m_lastReturned = now;
     m_afterFrame = false;
 }
 
 void FramePacing::Restart(f64 now) {
     m_due = now;
-    m_lastReturned = now;
     m_afterFrame = false;
 }
 
@@ -201,135 +339,73 @@ void FramePacing::Presented(f64 began, f64 returned) {
     m_presents++;
 }
 
-// One more frame after another: the verdict on the swap, and the display's beat.
-void FramePacing::Measure(const Sample& s, f64 returned) {
-    m_samples[m_nextSample] = s;
-    m_nextSample = (m_nextSample + 1) % kSamples;
-    m_sampleCount = std::min(m_sampleCount + 1, kSamples);
-    if (m_sampleCount < kEnoughSamples)
+// One more step: the verdict on the swap, and where it waits, the display's beat.
+void FramePacing::Judge(const Step& step, f64 returned) {
+    m_steps[m_nextStep] = step;
+    m_nextStep = (m_nextStep + 1) % kSteps;
+    m_stepCount = std::min(m_stepCount + 1, kSteps);
+    if (m_stepCount < kEnoughSteps)
         return;
-    f64 before[kSamples], gaps[kSamples], presents[kSamples];
-    for (size_t i = 0; i < m_sampleCount; i++) {
-        before[i] = m_samples[i].before;
-        gaps[i] = m_samples[i].gap;
-        presents[i] = m_samples[i].present;
+    std::array<f64, kSteps> gaps{}, at{}, began{}, moved{}, follows{};
+    for (size_t i = 0; i < m_stepCount; i++) {
+        gaps[i] = m_steps[i].returned;
+        at[i] = m_steps[i].at;
     }
-    const Beat beat = BeatOf(gaps, m_sampleCount);
-    const f64 slope = SlopeOf(before, presents, gaps, m_sampleCount, beat.period);
-    const f64 spreadBefore = Spread(before, m_sampleCount);
-    // Gaps that keep to no beat spread as they do.
-    const f64 spreadGaps = beat.period > 0 ? beat.spread : Spread(gaps, m_sampleCount);
-    const bool timesSpread = spreadBefore >= kLeastSpread;
-    Verdict points = Verdict::Unknown;
-    if (Quantile(presents, m_sampleCount, 0.5) < kWaitedSeconds)
-        points = Verdict::ReturnsAtOnce;
-    else if (beat.period > 0 && slope < kWaitsBelow && timesSpread &&
-             spreadGaps < kSwapWaitsBelow * spreadBefore)
-        points = Verdict::SwapWaits;
-    else if (slope > kAtOnceAbove && timesSpread && spreadGaps > kReturnsAtOnceAbove * spreadBefore)
-        points = Verdict::ReturnsAtOnce;
-    else if (m_verdict == Verdict::SwapWaits && m_offBeat >= kSamples)
-        points = Verdict::ReturnsAtOnce;
-    // The first verdict comes once kFirstFrames frames in a row pointed to it.
-    if (m_verdict == Verdict::Unknown) {
-        m_against = points != Verdict::Unknown && points == m_pointed ? m_against + 1 : 1;
-        m_pointed = points;
+    const Candidates candidates = CandidatesOf(gaps.data(), m_stepCount);
+    f64 beat = BeatOf(gaps.data(), m_stepCount, candidates);
+    if (beat <= 0) {
+        // The search for a beat the returns gather on costs a few thousand turns of a vector:
+        // once every kSearchEvery frames, and what it found stands while they gather on it.
+        if (m_gathered > 0 && Gathering(at.data(), m_stepCount, m_gathered) < kGathered)
+            m_gathered = 0;
+        if (m_gathered <= 0 && ++m_unsearched >= kSearchEvery) {
+            m_unsearched = 0;
+            m_gathered = GatheredBeat(candidates, at.data(), m_stepCount);
+        }
+        beat = m_gathered;
     }
-    if (points != Verdict::Unknown && points == m_verdict) {
-        m_against -= m_against > 0;
-    } else if (points != Verdict::Unknown &&
-               (m_verdict == Verdict::Unknown ? m_against >= kFirstFrames : ++m_against >= kSteadyFrames)) {
-        m_verdict = points;
-        m_against = 0;
-        // Marks from before the swap was last taken to wait may lie off its beat now.
-        m_offBeat = 0;
-        m_markCount = 0;
+    i32 points = 0;
+    bool steady = false;  // the returns moved little on the beat
+    if (beat > 0) {
+        // The steps that began farthest apart on the beat: the half of them, of those that did not
+        // begin at the same time.
+        size_t n = 0;
+        for (size_t i = 0; i < m_stepCount; i++)
+            if (const f64 apart = std::abs(OnTheBeat(m_steps[i].began, beat)); apart > 1e-6)
+                began[n++] = apart;
+        const f64 farApart = n > 0 ? Quantile(began.data(), n, 0.5) : 0;
+        size_t far = 0;
+        for (size_t i = 0; i < m_stepCount && n >= kEnoughSteps; i++) {
+            const f64 apart = OnTheBeat(m_steps[i].began, beat);
+            if (std::abs(apart) > 1e-6 && std::abs(apart) >= farApart)
+                follows[far++] = OnTheBeat(m_steps[i].returned, beat) / apart;
+        }
+        // How far the returns moved on the beat, against how far the begins did.
+        for (size_t i = 0; i < m_stepCount; i++)
+            moved[i] = std::abs(OnTheBeat(m_steps[i].returned, beat));
+        const f64 movedBy = Quantile(moved.data(), m_stepCount, 0.5);
+        steady = movedBy <= kSteady * beat;
+        const bool keptCloser = steady && movedBy < farApart;
+        if (n >= kEnoughSteps)
+            points = Quantile(follows.data(), far, 0.5) >= kFollowsFrom ? -1 : keptCloser ? 1 : 0;
     }
-    // The display's beat is measured where the swap waits for it (and kept while it does not).
+    // Once the swap was shown to wait, nothing holds the frames and the begins follow the returns:
+    // only frames that come faster than a swap that waits lets them show that it waits no more.
+    if (m_verdict == Verdict::SwapWaits && points <= 0)
+        points = Quantile(gaps.data(), m_stepCount, 0.5) < kFaster * Period() ? -1 : 0;
+    m_lean = std::clamp(m_lean + points, -kSure, kSure);
+    if (m_lean == kSure)
+        m_verdict = Verdict::SwapWaits;
+    else if (m_lean == -kSure)
+        m_verdict = Verdict::ReturnsAtOnce;
     if (m_verdict != Verdict::SwapWaits)
         return;
-    if (beat.period > 0) {
-        m_beat = beat.period;
-        if (m_period > 0 && std::abs(m_beat - m_period) > kBeatMoved * m_period) {
-            if (++m_beatOff >= kBeatMovedFrames) {
-                m_markCount = 0;
-                m_period = 0;
-                m_beatOff = 0;
-            }
-        } else {
-            m_beatOff = 0;
-        }
-    }
-    // A few late returns may hide the beat of the last frames; the long run's line still tells
-    // whether this one came on it.
+    // Late returns may hide the beat of the last frames, or make a whole part of it look like one:
+    // the last steady one stands, and a whole part of it does not take its place.
+    if (steady && !WholePart(beat, m_beat))
+        m_beat = beat;
     if (m_beat > 0)
-        MarkReturn(returned);
-}
-
-// A return on the display's beat is one more mark of it; over a long run the display's period is
-// the slope of the line through the marks.
-void FramePacing::MarkReturn(f64 returned) {
-    auto markAt = [this](size_t i) -> Mark& {
-        return m_marks[(m_nextMark + kMarks - m_markCount + i) % kMarks];
-    };
-    const bool line = m_markCount >= kSamples && m_period > 0;
-    // The vblanks are counted in the long run's period where there is one, else in the short
-    // run's beat, which may still change (frames that took two vblanks each while the game
-    // loaded): counted in another, the marks start afresh.
-    const f64 unit = m_period > 0 ? m_period : m_beat;
-    if (m_markCount > 0 &&
-        (returned - markAt(m_markCount - 1).at >= (line ? kLongestSilenceOnALine : kLongestSilence) ||
-         std::abs(unit - m_markUnit) > kBeatMoved * m_markUnit))
-        m_markCount = 0;
-    u64 tick = 0;
-    if (m_markCount == 0) {
-        m_markUnit = unit;
-    } else {
-        const Mark& last = markAt(m_markCount - 1);
-        const f64 beats = line ? (returned - m_origin) / m_period
-                               : static_cast<f64>(last.tick) + (returned - last.at) / unit;
-        const f64 whole = std::round(beats);
-        if (std::abs(beats - whole) > kNearBeat || whole <= static_cast<f64>(last.tick) ||
-            (!line && whole - static_cast<f64>(last.tick) > kMostBeats)) {
-            m_offBeat++;
-            return;
-        }
-        tick = static_cast<u64>(whole);
-    }
-    m_offBeat = 0;
-    m_marks[m_nextMark] = {returned, tick};
-    m_nextMark = (m_nextMark + 1) % kMarks;
-    m_markCount = std::min(m_markCount + 1, kMarks);
-    if (m_markCount < kSamples)
-        return;
-    // A return comes at its vblank or after it, later on a busier machine, and how busy the
-    // machine is changes: the line goes through the early returns of each block of kMarksABlock
-    // marks (the newest whole blocks): through the quarter of each block's distances from the
-    // line so far (a return woken so late it passed for the next vblank's comes early by that
-    // count, and is one of the few below it), at the block's middle vblank, as the median of the
-    // slopes between blocks at least half of them apart and the median of their places on it.
-    const size_t blocks = m_markCount / kMarksABlock;
-    const size_t first = m_markCount - blocks * kMarksABlock;
-    f64 early[kMarks / kMarksABlock], middle[kMarks / kMarksABlock];
-    for (size_t b = 0; b < blocks; b++) {
-        f64 off[kMarksABlock];
-        middle[b] = 0;
-        for (size_t i = 0; i < kMarksABlock; i++) {
-            const Mark& m = markAt(first + b * kMarksABlock + i);
-            off[i] = m.at - static_cast<f64>(m.tick) * unit;
-            middle[b] += static_cast<f64>(m.tick) / static_cast<f64>(kMarksABlock);
-        }
-        early[b] = Quantile(off, kMarksABlock, 0.25);
-    }
-    f64 values[kMarks];
-    size_t n = 0;
-    for (size_t i = 0; i < blocks; i++)
-        for (size_t j = i + std::max<size_t>(1, blocks / 2); j < blocks; j++)
-            values[n++] = (early[j] - early[i]) / (middle[j] - middle[i]);
-    m_period = unit + Quantile(values, n, 0.5);
-    for (size_t b = 0; b < blocks; b++)
-        values[b] = early[b] + middle[b] * (unit - m_period);
-    m_origin = Quantile(values, blocks, 0.5);
+        m_clock.Add(returned, DisplayPeriod(m_beat));
 }
 
 f64 FramePacing::TurnEnded(f64 now, bool drawn) {
@@ -337,29 +413,21 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
     m_presents = 0;
     if (!drawn) {
         m_afterFrame = false;
-        m_lastReturned = now;
         return Schedule(now, false);
     }
     m_drawn++;
-    bool waited = false, late = false;
+    bool late = false;
     if (presentedOnce) {
-        const f64 took = m_returned - m_began;
         const f64 gap = m_returned - m_lastReturned;
-        waited = took >= kWaitedSeconds && took >= kWaitedShare * gap;
         if (m_afterFrame && gap > 0 && gap < kLongestGap) {
-            const f64 beat = MeasuredPeriod();
-            late = beat > 0 && gap > 1.5 * beat;
-            Measure({m_began - m_lastReturned, took, gap}, m_returned);
+            late = gap > 1.5 * Period();
+            Judge({m_began - m_lastBegan, gap, m_returned}, m_returned);
         }
+        m_lastBegan = m_began;
         m_lastReturned = m_returned;
-        m_afterFrame = true;
-    } else {
-        m_lastReturned = now;
-        m_afterFrame = false;
     }
-    // The swap paces the frames where it was measured to wait, and, until it is measured, where
-    // this frame's present waited.
-    if (m_verdict == Verdict::SwapWaits || (m_verdict == Verdict::Unknown && waited)) {
+    m_afterFrame = presentedOnce;
+    if (m_verdict == Verdict::SwapWaits) {
         m_swapPaced++;
         m_late += late;
         m_due = now;
@@ -368,7 +436,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
     return Schedule(now, true);
 }
 
-// The loop's own count, for a swap that returns at once and for turns that draw nothing.
+// The loop's own count, for a swap not shown to wait and for turns that draw nothing.
 f64 FramePacing::Schedule(f64 now, bool drawn) {
     const f64 period = Period();
     m_due += period;
@@ -378,44 +446,57 @@ f64 FramePacing::Schedule(f64 now, bool drawn) {
         m_due = now;
     if (!drawn)
         return m_due;
-    if (m_due - now <= kOnTime * period)
+    // Every other frame held a little longer: the probe.
+    m_probing = !m_probing;
+    const f64 due = m_due + (m_probing ? kProbe * period : 0);
+    if (due - now <= kOnTime * period)
         return now;
     m_held++;
-    return m_due;
+    return due;
 }
 
 std::string FramePacing::Describe() const {
     const f64 drawn = static_cast<f64>(std::max<u64>(m_drawn, 1));
     const f64 late = static_cast<f64>(m_late);
+    const f64 held = static_cast<f64>(m_held);
     const bool bySwap = m_swapPaced * 2 > m_drawn;
-    const f64 measured = MeasuredPeriod();
-    const f64 hz = bySwap && measured > 0 ? 1.0 / measured : m_reportedHz;
+    // The display's rate: as measured where the swap paced the frames and enough of its returns
+    // kept to the beat; roughly where only the last frames' beat tells it; else as the system
+    // tells it.
+    char rate[96];
+    if (bySwap && MeasuredClosely())
+        snprintf(rate, sizeof rate, "%.2f Hz as measured", 1.0 / DisplayPeriod(m_clock.Period()));
+    else if (bySwap && m_beat > 0)
+        snprintf(rate, sizeof rate, "%.1f Hz or so (too few returns kept to its beat to measure it closely)",
+                 1.0 / Period());
+    else
+        snprintf(rate, sizeof rate, "%.0f Hz", m_reportedHz);
     char told[64];
     if (m_systemHz <= 0)
         snprintf(told, sizeof told, "the system tells no rate");
     else
         snprintf(told, sizeof told, "the system tells %d Hz%s", m_systemHz,
-                 SaneHz(m_systemHz) == static_cast<f64>(m_systemHz) ? "" : ", which no display has");
-    char text[320];
+                 Believed(m_systemHz) ? "" : ", which no display has");
+    char text[400];
     if (late * 2 > drawn)
-        snprintf(text, sizeof text,
-                 "behind the display: most frames took longer than a period of its %.2f Hz (%s; frames late "
-                 "%.0f%%)",
-                 hz, told, 100.0 * late / drawn);
+        snprintf(
+            text, sizeof text,
+            "behind the display: most frames took longer than a period of its %s (%s; frames late %.0f%%)",
+            rate, told, 100.0 * late / drawn);
     else if (bySwap)
         snprintf(text, sizeof text,
-                 "paced by the swap, which waits for the display, at its %.2f Hz as measured (%s; frames "
-                 "late %.1f%%)",
-                 hz, told, 100.0 * late / drawn);
-    else if (m_held * 4 > m_drawn - m_late)
-        snprintf(text, sizeof text,
-                 "held by the loop (the swap returned at once) to the display's %.0f Hz (%s; frames early "
-                 "and held %.0f%%, late %.0f%%)",
-                 hz, told, 100.0 * static_cast<f64>(m_held) / drawn, 100.0 * late / drawn);
+                 "paced by the swap, which waits for the display, at its %s (%s; frames late %.1f%%)", rate,
+                 told, 100.0 * late / drawn);
+    else if (held * 4 > drawn - late)
+        snprintf(
+            text, sizeof text,
+            "held by the loop (the swap returned at once) to the display's %s (%s; frames early and held "
+            "%.0f%%, late %.0f%%)",
+            rate, told, 100.0 * held / drawn, 100.0 * late / drawn);
     else
         snprintf(text, sizeof text,
                  "on time by themselves, neither held by the loop nor measured to wait for the swap, at the "
-                 "display's %.0f Hz (%s; frames early and held %.0f%%, late %.0f%%)",
-                 hz, told, 100.0 * static_cast<f64>(m_held) / drawn, 100.0 * late / drawn);
+                 "display's %s (%s; frames early and held %.0f%%, late %.0f%%)",
+                 rate, told, 100.0 * held / drawn, 100.0 * late / drawn);
     return text;
 }

@@ -1,26 +1,63 @@
-// When the next frame is due: the one place the frame loop asks. Frames keep to the display's
-// refresh rate, and whether the swap waits for the display (vertical sync) is measured, never
-// assumed: the loop tells when each drawn frame's present began and when it returned.
+// When the next frame is due: the one place the frame loop asks. The loop tells when each drawn
+// frame's present began and when it returned; whether the swap waits for the display (vertical
+// sync) is measured from that, never assumed.
 //
-// Where the swap waits, its wait takes up whatever a frame's own work leaves of the display's
-// period, so its returns keep to the display's beat however the work varies. Then the swap paces
-// the frames and nothing is held here: a frame held to a rate of the loop's own would miss its
-// vblank wherever the display runs a little faster than the whole number it reports, or at
-// another rate altogether (the window moved to another screen). The display's real rate is
-// measured from the spacing of the swap's returns.
+// Until the swap is shown to wait, a frame that comes early is held: it is due one period of the
+// rate the system reports after the last one was due, so that the rate keeps to it without
+// drifting (a rate no display has, below 24 Hz or from 1000 Hz up, counts as 60 Hz). A turn late
+// by more than a period starts the count afresh: nothing is made up in a burst, and no wait, a
+// paused one included, lasts much longer than a period.
 //
-// Where the swap returns at once (no vertical sync, Xvfb, an offscreen surface), a frame that
-// comes early is held until one period of the rate the system reports after the last one was due,
-// so that the rate keeps to it without drifting; a rate that makes no sense (nothing, 0, 1000)
-// counts as 60 Hz. A turn late by more than a period starts the count afresh (nothing is made up
-// in a burst): the next turn is never due much more than a period ahead, so no wait, a paused one
-// included, lasts longer than that.
+// A swap that waits returns at the display's next vblank however early or late the frame's work
+// let its present begin; one that returns at once returns a little after it began, whatever held
+// the frame before. So, over the last frames, the swap waits where its returns keep to a beat
+// and do not follow when its presents began (every other held frame is held a little longer, so
+// that they begin at different times). Then nothing is held: the swap paces the frames, at the
+// display's real rate, which may differ from the one the system tells (a display a little faster
+// than the whole number it reports, the window moved to another screen), and frames that took two
+// vblanks or more are behind it.
+//
+// Apart from that, and only for --stats, the display's rate is measured precisely over a long run
+// from the swap's returns on its beat.
 #pragma once
 
 #include "Tessam/Types.h"
 
 #include <array>
 #include <string>
+
+// A display's period measured precisely over a long run: the line through the returns of a swap
+// that waits for it, where they came on its beat.
+class DisplayClock {
+public:
+    // A swap's return, on a display whose period is about `period` (from the last frames' beat).
+    void Add(f64 returned, f64 period);
+    void Clear() { m_count = 0, m_period = 0, m_moved = 0; }
+    // The display's period; 0 until enough returns were on its beat.
+    f64 Period() const { return m_period; }
+    // How closely the period is known: the middle half of the measures agree within this.
+    f64 Within() const { return m_within; }
+
+private:
+    // A return on the beat: when, and how many vblanks after the first of the run.
+    struct Mark {
+        f64 at = 0;
+        u64 tick = 0;
+    };
+    static constexpr size_t kMarks = 256;
+    static constexpr size_t kMarksABlock = 16;
+
+    Mark& At(size_t i) { return m_marks[(m_next + kMarks - m_count + i) % kMarks]; }
+    void Fit();
+
+    std::array<Mark, kMarks> m_marks{};
+    size_t m_count = 0, m_next = 0;
+    f64 m_unit = 0;      // the period the marks' vblanks are counted in
+    size_t m_moved = 0;  // returns in a row whose beat was far from m_unit
+    // The slope of the line through the marks: a return on the beat comes `m_period` after the
+    // one a vblank before; known within `m_within`.
+    f64 m_period = 0, m_within = 0;
+};
 
 class FramePacing {
 public:
@@ -30,12 +67,9 @@ public:
     // The window went to another display (or the system tells another rate): what was measured of
     // the old one counts no more.
     void SetReportedHz(i32 hz);
-    // The reported rate as the loop holds frames to it: 24 to 500 Hz, else 60.
-    f64 ReportedHz() const { return m_reportedHz; }
-    // The period the frames keep to: the display's as measured where the swap waits for it, else
-    // the reported rate's.
+    // The display's period: where the swap waits, as measured over the run, or where it was not
+    // measured closely, the beat of the last returns; else the reported rate's.
     f64 Period() const;
-    f64 Hz() const { return 1.0 / Period(); }
 
     // The count starts at `now`.
     void Start(f64 now);
@@ -43,71 +77,51 @@ public:
     // and returned at `returned`.
     void Presented(f64 began, f64 returned);
     // A turn of the loop ended at `now`, having drawn a frame or not (paused). Returns when the
-    // next turn is to start: `now` or earlier for at once. A drawn frame whose swap waits for the
-    // display, or that comes nearly on time, is not held.
+    // next turn is to start: `now` or earlier for at once.
     f64 TurnEnded(f64 now, bool drawn);
     // A wait ended early (the game resumed): the next turn starts now, and the count from it.
     void Restart(f64 now);
 
-    // Whether the swap was measured to wait for the display.
-    bool SwapWaits() const { return m_verdict == Verdict::SwapWaits; }
-    // Drawn frames; those of them that came early and were held; those that came late (a vblank
-    // missed, or due more than an eighth of a period before).
-    u64 DrawnFrames() const { return m_drawn; }
-    u64 HeldFrames() const { return m_held; }
-    u64 LateFrames() const { return m_late; }
     // What paced the frames of the run, at what rate, and how many were held or late (--stats).
     std::string Describe() const;
 
 private:
-    // One drawn frame after another: the time from the last one's return to this one's present
-    // (the frame's own work, and a hold before it), the present's own time, and the time from
-    // return to return.
-    struct Sample {
-        f64 before = 0, present = 0, gap = 0;
+    // A drawn frame after another: how much later than the last one's its present began, and
+    // returned.
+    struct Step {
+        f64 began = 0, returned = 0;
+        f64 at = 0;  // when it returned
     };
+    static constexpr size_t kSteps = 32;
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
-    static constexpr size_t kSamples = 32;
 
-    // A swap's return on the display's beat: when, and how many vblanks after the first of the run.
-    struct Mark {
-        f64 at = 0;
-        u64 tick = 0;
-    };
-    static constexpr size_t kMarks = 256;
-    static constexpr size_t kMarksABlock = 16;
-
-    void Measure(const Sample& s, f64 returned);
-    void MarkReturn(f64 returned);
-    f64 MeasuredPeriod() const;
+    void Judge(const Step& step, f64 returned);
+    f64 DisplayPeriod(f64 beat) const;
+    // The display's period was measured over the run, closely.
+    bool MeasuredClosely() const;
     f64 Schedule(f64 now, bool drawn);
 
-    i32 m_systemHz;    // as told
-    f64 m_reportedHz;  // made sane
-    f64 m_due = 0;     // when the turn that is running was due (frames held to the reported rate)
+    i32 m_systemHz;          // as told
+    f64 m_reportedHz;        // made sane
+    f64 m_due = 0;           // when the turn that is running was due (frames held to the reported rate)
+    bool m_probing = false;  // this held frame is held a little longer
     Verdict m_verdict = Verdict::Unknown;
-    // How many more of the last frames pointed to the other verdict than to it; until the first
-    // verdict, how many in a row pointed to m_pointed.
-    u32 m_against = 0;
-    Verdict m_pointed = Verdict::Unknown;
-    std::array<Sample, kSamples> m_samples{};
-    size_t m_sampleCount = 0, m_nextSample = 0;
-    f64 m_beat = 0;  // the beat of the swap's returns, last measured where it waits (0: never)
-    // The display's period over a long run, from the returns that came on its beat (the last
-    // kMarks of them): the line through them, as `m_origin + tick * m_period` (0: not yet).
-    std::array<Mark, kMarks> m_marks{};
-    size_t m_markCount = 0, m_nextMark = 0;
-    f64 m_period = 0, m_origin = 0;
-    f64 m_markUnit = 0;  // the period the marks' vblanks are counted in
-    u32 m_beatOff = 0;   // frames in a row whose beat was far from m_period
-    u32 m_offBeat = 0;   // returns in a row, where the swap waits, on no beat of a display
+    // Up one for each frame whose last steps point to a swap that waits, down one for each that
+    // points to one that returns at once, between -kSure and kSure, where the verdict is given.
+    i32 m_lean = 0;
+    std::array<Step, kSteps> m_steps{};
+    size_t m_stepCount = 0, m_nextStep = 0;
+    f64 m_beat = 0;        // of the swap's returns, last measured where it waits (0: never)
+    f64 m_gathered = 0;    // the beat the returns last gathered on where the gaps kept to none
+    u32 m_unsearched = 0;  // frames since that beat was last looked for
+    DisplayClock m_clock;
     // This turn's present (only one counts: a turn that presented more redrew under a box).
     f64 m_began = 0, m_returned = 0;
     u32 m_presents = 0;
-    f64 m_lastReturned = 0;     // the last drawn frame's return, or when the count started again
-    bool m_afterFrame = false;  // the turn before drew a frame whose return is m_lastReturned
+    f64 m_lastBegan = 0, m_lastReturned = 0;  // the last drawn frame's present
+    bool m_afterFrame = false;                // the turn before drew a frame
     u64 m_drawn = 0;
     u64 m_swapPaced = 0;  // drawn frames the swap paced (nothing held them here)
     u64 m_held = 0;
-    u64 m_late = 0;
+    u64 m_late = 0;  // a vblank missed, or due more than an eighth of a period before
 };

@@ -782,15 +782,82 @@ double WaitedForAProcessor(pid_t pid, double seconds) {
     return strtod(sched.substr(sched.find(' ') + 1).c_str(), nullptr) / 1e9 / seconds;
 }
 
+// On a machine this busy (the game waited for a processor this share of its time or more) no
+// vblank can be kept: the frames may miss some, and come later than the display's rate.
+constexpr double kBusy = 0.1;
+
+// A run of the game in a small window with --stats, to its end: the line of --stats that says
+// what paced the frames, its frame rate, and how long it waited for a processor.
+struct PacedRun {
+    std::string out, said;
+    double fps = 0;
+    double waited = 0;
+};
+
+// The game's output files are in `root`.
+PacedRun RunWithStats(pid_t game, const std::string& root, int frames) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point launched = Clock::now();
+    PacedRun run;
+    int status = 0;
+    EXPECT_TRUE(WaitUntil([&]() {
+        const double share =
+            WaitedForAProcessor(game, std::chrono::duration<double>(Clock::now() - launched).count());
+        if (share > 0)
+            run.waited = share;  // read while the game runs: its figures go with it
+        return waitpid(game, &status, WNOHANG) == game;
+    }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n"
+                                                               << ReadFile(root + "/err.txt");
+    run.out = ReadFile(root + "/out.txt");
+    const size_t line = run.out.find("stats: " + std::to_string(frames) + " frames drawn");
+    EXPECT_NE(line, std::string::npos) << run.out;
+    if (line != std::string::npos)
+        run.said = run.out.substr(line, run.out.find('\n', line) - line);
+    const size_t fps = run.out.find("stats: run ");
+    EXPECT_NE(fps, std::string::npos) << run.out;
+    if (fps != std::string::npos)
+        run.fps = atof(run.out.c_str() + fps + strlen("stats: run "));
+    return run;
+}
+
+// Xvfb's own swap returns at once (its present takes a millisecond or so): the frames are held to
+// the 60 Hz it stands for from the very first one, so that no second of a 600-frame run, the
+// first included, comes faster than that, and --stats never says the swap paced them. Where the
+// machine had the time to keep to the rate, --stats says the loop held them to it.
+TEST_F(AlertWindow, WhereTheSwapReturnsAtOnceTheFramesAreHeldFromTheFirst) {
+    constexpr int kFrames = 600;
+    constexpr double kXvfbHz = 60;
+    XServer x;
+    ASSERT_TRUE(x.Started()) << x.Error();
+    const pid_t game =
+        StartGame(x, kProgram, {"--window", "160x240", "--frames", std::to_string(kFrames), "--stats"});
+    ASSERT_GT(game, 0);
+    const PacedRun run = RunWithStats(game, m_root, kFrames);
+    printf("%s\n  %.1f fps; the game waited for a processor %.0f%% of the time\n", run.said.c_str(), run.fps,
+           run.waited * 100);
+    EXPECT_GT(run.fps, 0) << run.out;
+    EXPECT_LE(run.fps, kXvfbHz * 1.05) << run.out;
+    EXPECT_EQ(run.said.find("paced by the swap"), std::string::npos) << run.said;
+    const bool held = run.said.find("held by the loop (the swap returned at once) to the display's 60 Hz") !=
+                      std::string::npos;
+    if (!held && run.waited >= kBusy)
+        GTEST_SKIP() << "the game waited for a processor " << run.waited * 100
+                     << "% of the time: its frames came too late to be held (" << run.said << ")";
+    EXPECT_TRUE(held) << run.said;
+}
+
 // The game on a display whose swap waits for it, as vertical sync does (a swap preloaded into the
 // game that returns at the next vblank of a display of the rate given), in a small window for 300
 // frames with --stats. Xvfb tells no rate; where a row asks, SDL tells the one given. Whatever it
-// tells, the swap paces the frames: nothing is held, --stats says so with the display's real rate,
-// and few frames come more than a vblank after the one before (a loop that held them to the rate
-// told would miss a vblank on most frames at 144 Hz, and misnamed the pacing at 60.05 Hz).
+// tells, the swap paces the frames: nothing is held, and --stats says so with the display's real
+// rate, however busy the machine, up to returns woken so late that the display's beat is lost in
+// them (a loop that held them to the rate told would miss a vblank on
+// most frames at 144 Hz, and misnamed the pacing at 60.05 Hz). Where the machine had the time,
+// few frames come more than a vblank after the one before.
 TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
-    constexpr double kBusy = 0.1;
     constexpr double kLateReturnMs = 0.5;
+    constexpr double kBeatLost = 0.45;
     constexpr int kFrames = 300;
     struct Case {
         const char* what;
@@ -802,7 +869,7 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
         {"60.05 Hz, told as 60", "60.05", "60"},
         {"60 Hz, told as 60", "60", "60"},
     };
-    using Clock = std::chrono::steady_clock;
+    std::string passedOver;  // the rows whose vblanks could not be judged, and why
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveTree(m_data);
@@ -814,24 +881,11 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
         m_extraEnv = {std::string("LD_PRELOAD=") + VBLANK_SWAP, std::string("VBLANK_DISPLAY_HZ=") + c.hz,
                       std::string("VBLANK_REPORTED_HZ=") + c.reported, "VBLANK_LOG=" + log,
                       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
-        const Clock::time_point launched = Clock::now();
         const pid_t game =
             StartGame(x, kProgram, {"--window", "160x240", "--frames", std::to_string(kFrames), "--stats"});
         ASSERT_GT(game, 0);
-        int status = 0;
-        double waitedShare = 0;
-        ASSERT_TRUE(WaitUntil([&]() {
-            const double share =
-                WaitedForAProcessor(game, std::chrono::duration<double>(Clock::now() - launched).count());
-            if (share > 0)
-                waitedShare = share;  // read while the game runs: its figures go with it
-            return waitpid(game, &status, WNOHANG) == game;
-        }));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Err();
-        const std::string out = ReadFile(m_root + "/out.txt");
-        const size_t line = out.find("stats: " + std::to_string(kFrames) + " frames drawn");
-        ASSERT_NE(line, std::string::npos) << out;
-        const std::string said = out.substr(line, out.find('\n', line) - line);
+        const PacedRun run = RunWithStats(game, m_root, kFrames);
+        const std::string& said = run.said;
         // The vblanks the swap returned at, frame by frame: those a frame came more than one after the
         // frame before.
         std::vector<long long> vblanks, lateUs;
@@ -852,21 +906,58 @@ TEST_F(AlertWindow, OnADisplayWhoseSwapWaitsTheSwapPacesTheFrames) {
         printf(
             "%s: %s\n  %zu of %zu frames more than a vblank apart; the game waited for a processor %.0f%% "
             "of the time, and a tenth of the swap's returns came more than %.2f ms after their vblank\n",
-            c.what, said.c_str(), apart, vblanks.size(), waitedShare * 100, lateMs);
-        // On a machine too busy to give the game its frames in time, no vblank can be kept; and where
-        // it wakes the display's returns late, they keep no beat the game could tell by.
-        if (waitedShare >= kBusy || lateMs > kLateReturnMs)
+            c.what, said.c_str(), apart, vblanks.size(), run.waited * 100, lateMs);
+        // Where a tenth of the swap's returns came nearly half a period or more after their vblank,
+        // their beat is lost in the lateness: nobody can tell from them whether the swap waits.
+        const double periodMs = 1000.0 / atof(c.hz);
+        if (lateMs >= kBeatLost * periodMs) {
+            char why[200];
+            snprintf(why, sizeof why,
+                     "\n  %s: a tenth of the swap's returns came %.2f ms or more after their vblank, %.0f%% "
+                     "of a period: whether the swap waits was not judged",
+                     c.what, lateMs, 100 * lateMs / periodMs);
+            passedOver += why;
             continue;
+        }
+        // However busy the machine, the swap paced the frames and nothing held them: --stats says
+        // so, or where most frames took longer than a vblank, that they were behind the display.
+        // Either way it names the display's rate: as measured, within 0.05 % (60.05 is not 60),
+        // or where too few of the swap's returns kept to its beat, roughly, and says so.
+        EXPECT_EQ(said.find("held by the loop"), std::string::npos) << said;
         const std::string paced = "paced by the swap, which waits for the display, at its ";
-        const size_t at = said.find(paced);
+        const std::string behind = "behind the display: most frames took longer than a period of its ";
+        size_t at = said.find(paced);
+        at = at != std::string::npos ? at + paced.size() : said.find(behind);
         ASSERT_NE(at, std::string::npos) << said;
-        // Measured from the swap's returns, within 0.05 %: 60.05 is not 60.
-        EXPECT_NEAR(atof(said.c_str() + at + paced.size()), atof(c.hz), atof(c.hz) * 0.0005) << said;
+        if (said.find(paced) == std::string::npos)
+            at += behind.size();
+        const double hz = atof(said.c_str() + at);
+        if (said.find(" Hz as measured", at) != std::string::npos) {
+            EXPECT_NEAR(hz, atof(c.hz), atof(c.hz) * 0.0005) << said;
+        } else {
+            EXPECT_NE(said.find(" Hz or so (too few returns kept to its beat"), std::string::npos) << said;
+            EXPECT_NEAR(hz, atof(c.hz), atof(c.hz) * 0.02) << said;
+            passedOver += std::string("\n  ") + c.what + ": the rate was not measured closely";
+        }
+        // On a machine too busy to give the game its frames in time, or that wakes the display's
+        // returns late, frames miss vblanks whatever paces them.
+        if (run.waited >= kBusy || lateMs > kLateReturnMs) {
+            char why[200];
+            snprintf(
+                why, sizeof why,
+                "\n  %s: the game waited for a processor %.0f%% of the time, returns came up to %.2f ms late",
+                c.what, run.waited * 100, lateMs);
+            passedOver += why;
+            passedOver += ": the vblanks missed were not judged";
+            continue;
+        }
         // The first frames load the game and take several vblanks each, and at 144 Hz a busy
         // machine makes some frames miss one (a loop that held them to 60 Hz missed one on nine
         // frames in ten).
         EXPECT_LE(apart, vblanks.size() / 4) << said;
     }
+    if (!passedOver.empty())
+        GTEST_SKIP() << "not all was judged in these rows (what paced the frames was):" << passedOver;
 }
 
 // A game whose message box program is missing (a copy of the game alone in a folder, beside its

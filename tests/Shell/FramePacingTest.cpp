@@ -1,9 +1,10 @@
-// When the frame loop's next frame is due, on a clock of the test's: where the swap waits for the
-// display (vertical sync), nothing is held and the frames follow the display's real beat, faster
-// or slower than the rate the system reports, or another display's altogether; where the swap
-// returns at once, frames that come early are held to the reported rate (a rate no display has
-// counts as 60) without drifting; and however long the game ran before, the next turn is never
-// due much more than a period ahead, so a pause waits no longer.
+// When the frame loop's next frame is due, on a clock of the test's: frames that come early are
+// held to the reported rate (a rate no display has counts as 60) without drifting, from the first
+// one, until the swap is shown to wait for the display (vertical sync); from then on nothing is
+// held and the frames follow the display's real beat, faster or slower than the rate the system
+// reports, or another display's altogether, or fall behind it where they take two vblanks or
+// more; and however long the game ran before, the next turn is never due much more than a period
+// ahead, so a pause waits no longer.
 #include "Shell/FramePacing.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -37,42 +39,68 @@ struct Display {
     // The machine busier and busier: by the run's end a waiting swap returns up to this long after
     // the vblank, rising evenly from returnLate (0: as returnLate throughout).
     f64 returnLateAtTheEnd = 0;
+    // A compositor that repaints this long after its last repaint, keeping to no steady rate: a swap
+    // that waits for it returns at its next repaint (0: none).
+    f64 repaintLow = 0, repaintHigh = 0;
+    // A busy machine: the game waits for a processor up to this long (evenly spread) at every
+    // wake-up, after a sleep and when its swap returns, and again within its work (0: never).
+    f64 busy = 0;
+    // A loaded machine's returns: each comes after its vblank by a time spread as the waits of a
+    // queue, most of them short and a few long, of this mean (0: none).
+    f64 returnLateMean = 0;
 };
 
 struct Played {
     u64 frames = 0;
     f64 seconds = 0;
+    // From the first second after the loading on: the swap may be judged over the first frames,
+    // and held to the reported rate until it is shown to wait.
     u64 missed = 0;  // vblanks at which nothing new was shown, although a frame could have been ready
-    u64 held = 0;    // frames the loop held (after the loading)
-    // The most frames in a second, from the second second on: until a swap that spends a while
-    // drawing is judged, a dozen frames or so, its frames are not held.
-    size_t mostInASecond = 0;
-    f64 farthestAhead = 0;  // the farthest the next turn was ever due ahead, in periods
-    std::string said;       // what --stats says of the pacing
-    f64 period = 0;         // the period the frames kept to at the end
+    u64 held = 0;    // frames the loop held
+    f64 hz = 0;      // frames a second
+    size_t mostInASecond = 0;  // the most frames in any second, the first one included
+    f64 farthestAhead = 0;     // the farthest the next turn was ever due ahead, in periods
+    std::string said;          // what --stats says of the pacing
+    f64 period = 0;            // the period the frames kept to at the end
 };
 
-Played Play(const Display& d, f64 seconds) {
-    std::mt19937 random(7);
+// The first second after the loading: the swap is judged over its frames.
+constexpr f64 kLaunch = 1.0;
+
+Played Play(const Display& d, f64 seconds, u32 seed = 7) {
+    std::mt19937 random(seed);
     std::uniform_real_distribution<f64> work(d.workLow, d.workHigh), swap(d.swapLow, d.swapHigh),
         loading(0.005, 0.060), returnLate(0, d.returnLate), lateBy(0, d.lateBy), stall(0.020, 0.060),
-        server(d.serverLow, d.serverHigh);
-    f64 serverFree = 0;
+        server(d.serverLow, d.serverHigh), repaintGap(d.repaintLow, d.repaintHigh), busy(0, d.busy);
+    std::exponential_distribution<f64> queued(d.returnLateMean > 0 ? 1 / d.returnLateMean : 1);
+    f64 serverFree = 0, repaint = 0;
     FramePacing pacing(d.reportedHz);
     Played p;
     f64 now = 0;
     pacing.Start(now);
     const f64 vblank = d.realHz > 0 ? 1 / d.realHz : 0;
     long long shown = -1;
+    u64 launchFrames = 0;
+    f64 launchEnd = 0, loaded = 0;
     std::deque<f64> lastSecond;
     while (now < seconds) {
         const bool loadingFrame = p.frames < static_cast<u64>(d.loadingFrames);
         const bool stalled = d.stallEvery > 0 && random() % static_cast<u32>(d.stallEvery) == 0;
-        const f64 began = now + (loadingFrame ? loading(random) : stalled ? stall(random) : work(random));
+        const auto waited = [&]() { return d.busy > 0 ? busy(random) : 0.0; };
+        const f64 began = now +
+                          (loadingFrame ? loading(random)
+                           : stalled    ? stall(random)
+                                        : work(random)) +
+                          waited();
         f64 returned = began + (d.swapHigh > 0 ? swap(random) : 0);
         if (d.serverHigh > 0) {
             returned = std::max(returned, serverFree);
             serverFree = returned + server(random);
+        }
+        if (d.repaintHigh > 0) {
+            while (repaint < returned)
+                repaint += repaintGap(random);
+            returned = repaint;
         }
         if (vblank > 0) {
             const long long at = static_cast<long long>(std::floor(returned / vblank + 1e-9)) + 1;
@@ -82,33 +110,49 @@ Played Play(const Display& d, f64 seconds) {
                             (d.returnLateAtTheEnd - d.returnLate) * std::min(1.0, now / seconds);
             if (d.lateEvery > 0 && random() % static_cast<u32>(d.lateEvery) == 0)
                 returned += lateBy(random);
-            // A frame of at most 4 ms could be ready for every vblank of a display up to 250 Hz.
-            if (shown >= 0 && at - shown > 1 && !loadingFrame && !stalled)
+            if (d.returnLateMean > 0)
+                returned += queued(random);
+            // The frames' own work is chosen to fit a vblank of the display, but where a row makes
+            // them slower than it.
+            if (shown >= 0 && at - shown > 1 && !loadingFrame && !stalled && began > loaded + kLaunch)
                 p.missed += static_cast<u64>(at - shown - 1);
             shown = at;
         }
+        returned += waited();
         pacing.Presented(began, returned);
         const f64 due = pacing.TurnEnded(returned, true);
         p.frames++;
         lastSecond.push_back(returned);
         while (lastSecond.front() < returned - 1.0)
             lastSecond.pop_front();
-        if (returned > 2.0)
-            p.mostInASecond = std::max(p.mostInASecond, lastSecond.size());
+        p.mostInASecond = std::max(p.mostInASecond, lastSecond.size());
+        if (loadingFrame)
+            loaded = returned;
+        if (returned <= loaded + kLaunch)
+            launchFrames = p.frames, launchEnd = returned;
         p.farthestAhead = std::max(p.farthestAhead, (due - returned) / pacing.Period());
         now = returned;
         if (due > now) {
-            now = due + 0.0001;
-            p.held += !loadingFrame;
+            now = due + 0.0001 + waited();
+            p.held += returned > loaded + kLaunch;
         }
     }
     p.seconds = now;
+    p.hz = static_cast<f64>(p.frames - launchFrames) / (now - launchEnd);
     p.said = pacing.Describe();
     p.period = pacing.Period();
     return p;
 }
 
-constexpr f64 kTenMinutes = 600;
+constexpr f64 kAMinute = 60;
+
+// The display's rate as --stats says it was measured (0: it says none was).
+f64 SaidHz(const std::string& said) {
+    const size_t at = said.find(" Hz as measured");
+    if (at == std::string::npos)
+        return 0;
+    return atof(said.c_str() + said.rfind(' ', at - 1) + 1);
+}
 
 // With vertical sync: no vblank is missed where a frame could be ready for every one, nothing is
 // held, the frames come at the display's real rate, and --stats says the swap paced them at it.
@@ -128,15 +172,20 @@ TEST(FramePacing, AWaitingSwapPacesTheFramesAtTheDisplaysRealRate) {
         {"144 Hz, reported 60, the swap returning up to 0.3 ms late", 144, 60, 0.002, 0.004, 0, 0, 0, 0.0003},
         {"60.05 Hz, reported 60, the swap returning up to 0.6 ms late", 60.05, 60, 0.002, 0.004, 0, 0, 0,
          0.0006},
+        // Frames that fill most of the period leave the swap little to wait: it still waits.
+        {"165 Hz, reported 60, frames of 5.5 to 5.9 ms", 165, 60, 0.0055, 0.0059},
+        {"144 Hz, reported 60, frames of 6.0 to 6.8 ms", 144, 60, 0.0060, 0.0068},
+        {"60 Hz, frames of 15.9 to 16.5 ms", 60, 60, 0.0159, 0.0165},
+        // Displays faster than 500 Hz are sold.
+        {"540 Hz, reported 540", 540, 540, 0.0005, 0.0015},
+        {"960 Hz, reported 960", 960, 960, 0.0002, 0.0008},
     };
     for (const Display& d : displays) {
         SCOPED_TRACE(d.what);
-        const Played p = Play(d, kTenMinutes);
+        const Played p = Play(d, kAMinute);
         EXPECT_EQ(p.missed, 0u);
         EXPECT_EQ(p.held, 0u);
-        if (d.loadingFrames == 0) {
-            EXPECT_NEAR(static_cast<f64>(p.frames) / p.seconds, d.realHz, d.realHz * 0.0005);
-        }
+        EXPECT_NEAR(p.hz, d.realHz, d.realHz * 0.0005);
         char rate[64];
         snprintf(rate, sizeof rate, "at its %.2f Hz as measured", d.realHz);
         EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
@@ -177,7 +226,7 @@ TEST(FramePacing, AFewLateReturnsAndStallsDoNotMoveTheMeasuredRate) {
             const Played p = Play(d, seconds);
             EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
             EXPECT_EQ(p.held, 0u) << seconds << " s";
-            EXPECT_NEAR(1.0 / p.period, d.realHz, d.realHz * 0.0005) << seconds << " s: " << p.said;
+            EXPECT_NEAR(SaidHz(p.said), d.realHz, d.realHz * 0.0005) << seconds << " s: " << p.said;
         }
     }
 }
@@ -196,6 +245,14 @@ TEST(FramePacing, WhereTheSwapReturnsAtOnceTheLoopHoldsTheFramesToTheReportedRat
         {{"1000 reported", 0, 1000}, 60},
         {{"1 reported", 0, 1}, 60},
         {{"144 reported", 0, 144}, 144},
+        {{"540 reported", 0, 540, 0.0005, 0.001}, 540},
+        // Xvfb: the swap takes 0.7 to 1.7 ms and the frames' own work little, from the first frame on.
+        {{"the swap drawing for 0.7 to 1.7 ms, frames of 0.1 to 0.5 ms, no rate reported", 0, 0, 0.0001,
+          0.0005, 0.0007, 0.0017},
+         60},
+        {{"the swap drawing for 0.7 to 1.7 ms, frames of 0.1 to 0.5 ms, after loading", 0, 60, 0.0001, 0.0005,
+          0.0007, 0.0017, 30},
+         60},
         {{"the swap drawing for 5 ms", 0, 60, 0.002, 0.004, 0.005, 0.005}, 60},
         {{"the swap drawing for 1 to 9 ms", 0, 60, 0.002, 0.004, 0.001, 0.009}, 60},
         {{"the swap drawing for 4 to 12 ms, after loading", 0, 60, 0.002, 0.004, 0.004, 0.012, 200}, 60},
@@ -206,8 +263,9 @@ TEST(FramePacing, WhereTheSwapReturnsAtOnceTheLoopHoldsTheFramesToTheReportedRat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display.what);
-        const Played p = Play(c.display, kTenMinutes);
-        EXPECT_NEAR(static_cast<f64>(p.frames) / p.seconds, c.expectHz, c.expectHz * 0.01);
+        const Played p = Play(c.display, kAMinute);
+        EXPECT_NEAR(p.hz, c.expectHz, c.expectHz * 0.01);
+        // The first second too: frames are held from the first one on.
         EXPECT_LE(p.mostInASecond, static_cast<size_t>(c.expectHz * 1.05)) << p.said;
         EXPECT_LE(p.farthestAhead, 1.2);
         if (c.expectHz < 50) {
@@ -221,6 +279,104 @@ TEST(FramePacing, WhereTheSwapReturnsAtOnceTheLoopHoldsTheFramesToTheReportedRat
     }
 }
 
+// A machine so busy that the game waits for a processor up to milliseconds at every wake-up (a
+// loaded build machine; a third of a period and more, where the returns still show the display's
+// beat): a swap that waits is still found to wait, from several seeds, within the first seconds
+// and over a longer run, and one that returns at once is still held.
+TEST(FramePacing, OnABusyMachineTheSwapIsJudgedAsOnAQuietOne) {
+    struct Row {
+        Display display;
+        std::vector<f64> busy;
+        f64 returnLateMean = 0;
+    };
+    const Row waits[] = {
+        {{"144 Hz, no rate reported", 144, 0}, {0.001, 0.0025}},
+        {{"144 Hz, reported 60", 144, 60}, {0.001, 0.0025}},
+        {{"60 Hz, reported 60", 60, 60}, {0.001, 0.0025, 0.004}},
+        {{"60.05 Hz, reported 60", 60.05, 60}, {0.001, 0.0025, 0.004}},
+        {{"240 Hz, no rate reported", 240, 0, 0.001, 0.002}, {0.0005, 0.001}},
+        // A tenth of the returns a third of a period late or more, a few a whole period: no gap
+        // keeps to the beat, but most returns lie close after their vblank.
+        {{"144 Hz, no rate reported, returns late by 1 ms on average", 144, 0}, {0.001}, 0.001},
+        {{"60.05 Hz, reported 60, returns late by 2 ms on average", 60.05, 60}, {0.001}, 0.002},
+    };
+    const Row atOnce[] = {
+        {{"the swap drawing for 0.7 to 1.7 ms, frames of 0.1 to 0.5 ms, no rate reported", 0, 0, 0.0001,
+          0.0005, 0.0007, 0.0017},
+         {0.001, 0.0025, 0.004}},
+        {{"the swap drawing for 1 to 9 ms, reported 60", 0, 60, 0.002, 0.004, 0.001, 0.009},
+         {0.001, 0.0025, 0.004}},
+    };
+    const auto play = [](const Row& row, const auto& check) {
+        for (const f64 busy : row.busy)
+            for (const f64 seconds : {3.0, 20.0})
+                for (u32 seed = 1; seed <= 6; seed++) {
+                    Display d = row.display;
+                    d.busy = busy;
+                    d.returnLateMean = row.returnLateMean;
+                    d.loadingFrames = 30;
+                    SCOPED_TRACE(testing::Message() << d.what << ", busy " << busy * 1000 << " ms, "
+                                                    << seconds << " s, seed " << seed);
+                    check(Play(d, seconds, seed));
+                }
+    };
+    for (const Row& row : waits)
+        play(row, [&row](const Played& p) {
+            EXPECT_EQ(p.said.find("held by the loop"), std::string::npos) << p.said;
+            // Where it says the rate was measured, it was: 60.05 is not 60.
+            if (const f64 hz = SaidHz(p.said); hz > 0) {
+                EXPECT_NEAR(hz, row.display.realHz, row.display.realHz * 0.0005) << p.said;
+            }
+            // Only while it is judged over the first frames.
+            EXPECT_LE(p.held, p.frames / 20) << p.said;
+        });
+    for (const Row& row : atOnce)
+        play(row, [](const Played& p) {
+            EXPECT_EQ(p.said.find("paced by the swap"), std::string::npos) << p.said;
+            EXPECT_LE(p.mostInASecond, 63u) << p.said;
+        });
+}
+
+// Frames that take two vblanks or more each: the swap still paces them, nothing is held, and
+// --stats says they are behind the display, and names the display's rate (where the system tells
+// one, a whole part of it is no display's own beat).
+TEST(FramePacing, FramesThatTakeTwoVblanksOrMoreAreBehindTheDisplay) {
+    const Display displays[] = {
+        {"144 Hz, reported 144, frames of 13 to 15 ms", 144, 144, 0.013, 0.015},
+        {"144 Hz, no rate reported, frames of 13 to 15 ms", 144, 0, 0.013, 0.015},
+        {"144 Hz, reported 144, frames of 12.5 to 13.5 ms (two vblanks each)", 144, 144, 0.0125, 0.0135},
+        {"144 Hz, reported 144, frames of 13 to 15 ms, returns up to 3 ms late", 144, 144, 0.013, 0.015, 0, 0,
+         0, 0.003},
+        {"60 Hz, reported 60, frames of 20 to 40 ms, returns up to 3 ms late", 60, 60, 0.020, 0.040, 0, 0, 0,
+         0.003},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.what);
+        const Played p = Play(d, kAMinute);
+        EXPECT_EQ(p.held, 0u);
+        EXPECT_EQ(p.said.rfind("behind the display", 0), 0u) << p.said;
+        EXPECT_NEAR(SaidHz(p.said), d.realHz, d.realHz * 0.0005) << p.said;
+    }
+}
+
+// A compositor whose swap waits for its repaints, which keep to no steady rate: the swap paces the
+// frames at the compositor's pace (nothing is held), and --stats says so.
+TEST(FramePacing, ACompositorThatKeepsToNoSteadyRatePacesTheFramesAtItsOwn) {
+    const Display displays[] = {
+        {"repaints 18 to 21 ms apart, 60 Hz reported", 0, 60, 0.002, 0.004, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         0.018, 0.021},
+        {"repaints 18 to 21 ms apart, no rate reported, frames of 1 to 6 ms", 0, 0, 0.001, 0.006, 0, 0, 0, 0,
+         0, 0, 0, 0, 0, 0, 0.018, 0.021},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.what);
+        const Played p = Play(d, kAMinute);
+        EXPECT_EQ(p.held, 0u);
+        EXPECT_NEAR(p.hz, 2 / (d.repaintLow + d.repaintHigh), 0.5);
+        EXPECT_EQ(p.said.rfind("paced by the swap, which waits for the display, ", 0), 0u) << p.said;
+    }
+}
+
 // The window goes to another display: the rate is the new one's, and the swap is judged afresh.
 TEST(FramePacing, AnotherDisplaysRateCountsOnceTheWindowMovesThere) {
     FramePacing pacing(60);
@@ -228,13 +384,13 @@ TEST(FramePacing, AnotherDisplaysRateCountsOnceTheWindowMovesThere) {
     pacing.Start(now);
     for (int i = 0; i < 600; i++)
         now = std::max(now + 0.003, pacing.TurnEnded(now + 0.003, true)) + 0.0001;
-    EXPECT_NEAR(pacing.Hz(), 60, 1e-9);
+    EXPECT_NEAR(pacing.Period(), 1.0 / 60, 1e-12);
     pacing.SetReportedHz(144);
     for (int i = 0; i < 600; i++)
         now = std::max(now + 0.003, pacing.TurnEnded(now + 0.003, true)) + 0.0001;
-    EXPECT_NEAR(pacing.Hz(), 144, 1e-9);
+    EXPECT_NEAR(pacing.Period(), 1.0 / 144, 1e-12);
     pacing.SetReportedHz(0);
-    EXPECT_NEAR(pacing.Hz(), 60, 1e-9);
+    EXPECT_NEAR(pacing.Period(), 1.0 / 60, 1e-12);
 }
 
 // After any run, a paused turn is due within a period, and a stall (the machine busy for a
