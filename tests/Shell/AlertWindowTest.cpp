@@ -830,14 +830,36 @@ TEST_F(AlertWindow, WhereTheSwapReturnsAtOnceTheFramesAreHeldFromTheFirst) {
     constexpr double kXvfbHz = 60;
     XServer x;
     ASSERT_TRUE(x.Started()) << x.Error();
+    // The swap preloaded without a display rate is Xvfb's own, and logs when each one returned.
+    const std::string log = m_root + "/swaps";
+    const char* asan = getenv("ASAN_OPTIONS");
+    m_extraEnv = {std::string("LD_PRELOAD=") + VBLANK_SWAP, "VBLANK_LOG=" + log,
+                  std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     const pid_t game =
         StartGame(x, kProgram, {"--window", "160x240", "--frames", std::to_string(kFrames), "--stats"});
     ASSERT_GT(game, 0);
     const PacedRun run = RunWithStats(game, m_root, kFrames);
-    printf("%s\n  %.1f fps; the game waited for a processor %.0f%% of the time\n", run.said.c_str(), run.fps,
-           run.waited * 100);
+    // The most frames shown in any second, the first one included.
+    std::vector<long long> returnedUs;
+    {
+        std::ifstream in(log + "." + std::to_string(game));
+        for (long long us, zero; in >> us >> zero;)
+            returnedUs.push_back(us);
+    }
+    ASSERT_GE(returnedUs.size(), size_t(kFrames));
+    size_t most = 0;
+    for (size_t first = 0, i = 0; i < returnedUs.size(); i++) {
+        while (returnedUs[i] - returnedUs[first] >= 1000000)
+            first++;
+        most = std::max(most, i - first + 1);
+    }
+    printf(
+        "%s\n  %.1f fps, at most %zu frames in a second; the game waited for a processor %.0f%% of the "
+        "time\n",
+        run.said.c_str(), run.fps, most, run.waited * 100);
     EXPECT_GT(run.fps, 0) << run.out;
     EXPECT_LE(run.fps, kXvfbHz * 1.05) << run.out;
+    EXPECT_LE(most, size_t(kXvfbHz * 1.05)) << run.said;
     EXPECT_EQ(run.said.find("paced by the swap"), std::string::npos) << run.said;
     const bool held = run.said.find("held by the loop (the swap returned at once) to the display's 60 Hz") !=
                       std::string::npos;

@@ -3,7 +3,8 @@
 // counted from the monotonic clock's zero), as a swap that waits for the display does; SDL tells
 // that display's rate as VBLANK_REPORTED_HZ (unset: as the server tells it). The vblank of every
 // return, and how many microseconds after it the swap returned (a busy machine wakes it late), are
-// appended to VBLANK_LOG.<pid>, a line a return.
+// appended to VBLANK_LOG.<pid>, a line a return. Without VBLANK_DISPLAY_HZ the swap is the server's
+// own, and each line holds the microsecond of the monotonic clock it returned at, and 0.
 #include <SDL.h>
 
 #include <cmath>
@@ -47,8 +48,10 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         next(window);
     const char* rate = getenv("VBLANK_DISPLAY_HZ");
     const double hz = rate ? atof(rate) : 0;
-    if (hz <= 0)
+    if (hz <= 0) {
+        Log(std::llround(Seconds() * 1e6), 0);
         return;
+    }
     const long long vblank = static_cast<long long>(std::floor(Seconds() * hz)) + 1;
     const double at = static_cast<double>(vblank) / hz;
     timespec until{};
