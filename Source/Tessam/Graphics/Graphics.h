@@ -3,6 +3,9 @@
 // modes, vertex and index buffers it owns, draws, a texture render target and
 // pixel read-back. GraphicsGL (OpenGL/) implements it over OpenGL ES 1.1.
 // Drawables reach it through the Renderer, which replays its batches here.
+// Presets 30 and 31 draw a coverage texture (one byte a pixel, TextureMaker's
+// CreateCoverageTexture): the vertex colour over the texture's coverage, alpha
+// blended (30) or added (31).
 #pragma once
 
 #include "Tessam/Types.h"

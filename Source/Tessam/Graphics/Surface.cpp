@@ -44,6 +44,9 @@ PIXELFORMAT PixelFormatRGB24() {
 PIXELFORMAT PixelFormatABGR32() {
     return PIXELFORMAT(23, 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
 }
+PIXELFORMAT PixelFormatA8() {
+    return PIXELFORMAT(PIXELFORMAT_A8, 1, 0, 0, 0, 0xFF);
+}
 
 Surface::Surface(const char* name)
     : ISurface(name), m_pPixels(nullptr), m_bLocked(false), m_pitch(0), m_width(0), m_height(0) {}

@@ -39,11 +39,13 @@ enum {
     PIXELFORMAT_RGB24 = 1,    // 3 bytes: R 0xFF0000, G 0xFF00, B 0xFF
     PIXELFORMAT_ARGB32 = 2,   // 4 bytes: the word 0xAARRGGBB (bytes B, G, R, A)
     PIXELFORMAT_ABGR32 = 23,  // 4 bytes: the word 0xAABBGGRR (bytes R, G, B, A)
+    PIXELFORMAT_A8 = 24,      // 1 byte: alpha (coverage) alone
 };
 
 PIXELFORMAT PixelFormatARGB32();
 PIXELFORMAT PixelFormatRGB24();
 PIXELFORMAT PixelFormatABGR32();
+PIXELFORMAT PixelFormatA8();
 
 class ISurface : public ITexture {
 public:

@@ -189,6 +189,10 @@ bool TextureMaker::UpdateTexture(ITexture*, i32, i32, i32, i32, const u8*) {
     return false;
 }
 
+ITexture* TextureMaker::CreateCoverageTexture(const char*, i32, i32) {
+    return nullptr;
+}
+
 IResource* TextureMaker::Make(ResourceParams* params, IIOStream* stream) {
     if (!params || !stream)
         return nullptr;

@@ -20,9 +20,13 @@ public:
     virtual void GetTextureFormat(PIXELFORMAT* format) = 0;
     virtual ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) = 0;
     // Writes a width x height block at (x, y) of a texture this maker made, from tightly packed
-    // bytes red, green, blue, alpha; false (the texture untouched) when the block does not fit
-    // or the maker cannot write into its textures.
-    virtual bool UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* rgba);
+    // pixels as the texture holds them (bytes red, green, blue, alpha; one byte of coverage for a
+    // coverage texture); false (the texture untouched) when the block does not fit or the maker
+    // cannot write into its textures.
+    virtual bool UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* pixels);
+    // A cleared width x height texture of one byte a pixel: coverage, which the coverage presets
+    // draw as the vertex colour over that coverage (see Graphics.h). Null where the maker has none.
+    virtual ITexture* CreateCoverageTexture(const char* name, i32 width, i32 height);
 };
 
 class SurfaceMaker : public IResourceMaker {

@@ -50,3 +50,32 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, PresetRenderTest, ::testing::ValuesIn(kCases)
                          [](const ::testing::TestParamInfo<PresetCase>& info) {
                              return "Preset" + std::to_string(info.param.preset);
                          });
+
+// A coverage texture (one byte a pixel) through presets 30 and 31 draws as a texture whose every
+// channel holds that coverage does through 19 and 22: the vertex colour times the coverage,
+// blended by the coverage times the vertex alpha. Coverage 128, vertex colour (20, 60, 100, a 200),
+// frame buffer (100, 100, 100).
+TEST_F(GraphicsTest, CoveragePresetsDrawTheVertexColourOverTheCoverage) {
+    auto* coverage = new TextureGL("coverage");
+    textures.push_back(coverage);
+    ASSERT_TRUE(coverage->CreateCoverage(2, 2));
+    EXPECT_TRUE(coverage->IsCoverage());
+    const u8 half[4] = {128, 128, 128, 128};
+    ASSERT_TRUE(coverage->UpdatePixels(0, 0, 2, 2, half));
+    TextureGL* grey = SolidTexture(128, 128, 128, 128);
+    const struct {
+        i32 coveragePreset, colourPreset;
+        Rgb want;
+    } cases[] = {
+        {30, 19, {64, 72, 80}},     // 100 (1 - 0.502 x 0.784) + 0.502 x (20, 60, 100) x 0.502 x 0.784
+        {31, 22, {104, 112, 120}},  // added: 100 + the same
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coveragePreset);
+        ClearScreen(100, 100, 100);
+        DrawQuad(c.coveragePreset, coverage, 0, 0, 32, 64, Rgba(20, 60, 100, 200));
+        DrawQuad(c.colourPreset, grey, 32, 0, 64, 64, Rgba(20, 60, 100, 200));
+        ExpectNear(Pixel(16, 32), c.want, 4);
+        ExpectNear(Pixel(16, 32), Pixel(48, 32), 2);
+    }
+}

@@ -87,8 +87,8 @@ public:
     ::testing::AddGlobalTestEnvironment(new SystemFonts);
 
 struct Ink {
-    int fill = 0;     // white pixels
-    int outline = 0;  // opaque pixels of the outline's dark colour
+    int fill = 0;     // fully covered pixels of the fill
+    int outline = 0;  // fully covered pixels of the outline
 };
 
 // Where a glyph's image lies on its page, in pixels.
@@ -101,33 +101,37 @@ Rect RectOf(const Glyph* g) {
             static_cast<int>(g->uv[2] * pw + 0.5f), static_cast<int>(g->uv[3] * ph + 0.5f)};
 }
 
-// The pixels of a drawn glyph (its page is a CPU surface here: no texture maker): the white of
-// its fill and the dark of its outline.
-Ink LayerInk(const Glyph* g);
-Ink InkOf(const Glyph* g) {
-    const Glyph* outline = FallbackGlyphs::OutlineOf(g);
-    EXPECT_NE(outline, nullptr) << "the glyph has no outline";
-    return {LayerInk(g).fill, outline ? LayerInk(outline).outline : 0};
-}
-
-Ink LayerInk(const Glyph* g) {
-    Ink ink;
+// The fully covered pixels of a glyph's image (its page is a CPU surface of one byte a pixel
+// here: no texture maker); its colour is the text box's to give (TextRenderTest draws it).
+int CoveredPixels(const Glyph* g) {
     auto* surface = dynamic_cast<Surface*>(g->texture);
     if (!surface)
-        return ink;
+        return 0;
+    EXPECT_EQ(surface->GetPixelFormat().m_bytesPerPixel, 1u) << "a page holds more than coverage";
     const Rect r = RectOf(g);
     EXPECT_EQ(r.x1 - r.x0, static_cast<int>(g->box[0])) << "the image's place on its page is not its size";
     EXPECT_EQ(r.y1 - r.y0, static_cast<int>(g->box[1]));
+    int covered = 0;
     const u8* pixels = surface->Lock();
     for (int y = r.y0; y < r.y1; ++y)
-        for (int x = r.x0; x < r.x1; ++x) {
-            const u8* p = pixels + y * static_cast<int>(surface->GetPitch()) + x * 4;
-            if (p[3] == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255)
-                ink.fill++;
-            else if (p[3] == 255 && p[0] < 64 && p[2] < 64)
-                ink.outline++;
-        }
+        for (int x = r.x0; x < r.x1; ++x)
+            covered += pixels[y * static_cast<int>(surface->GetPitch()) + x] == 255;
     surface->Unlock();
+    return covered;
+}
+
+// The fill's and the outline's covered pixels; the outline reaches past the fill all round, so
+// it covers more.
+Ink InkOf(const Glyph* g) {
+    const Glyph* outline = FallbackGlyphs::OutlineOf(g);
+    EXPECT_NE(outline, nullptr) << "the glyph has no outline";
+    if (!outline)
+        return {CoveredPixels(g), 0};
+    EXPECT_TRUE(FallbackGlyphs::IsCoverage(g) && FallbackGlyphs::IsCoverage(outline));
+    EXPECT_FALSE(FallbackGlyphs::IsOutline(g));
+    EXPECT_TRUE(FallbackGlyphs::IsOutline(outline));
+    const Ink ink{CoveredPixels(g), CoveredPixels(outline)};
+    EXPECT_GT(ink.outline, ink.fill) << "the outline does not reach past the fill";
     return ink;
 }
 
@@ -175,7 +179,7 @@ TEST_F(Fallback, EveryScriptGetsItsOwnGlyphAndAnUnknownCharacterTheReplacement) 
             EXPECT_GT(g->GetAdvance(), 5.0f);
         }
         const Ink ink = InkOf(g);
-        EXPECT_GT(ink.fill, c.mark ? 10 : 20) << "the glyph is not drawn white";
+        EXPECT_GT(ink.fill, c.mark ? 10 : 20) << "the glyph has no fill";
         EXPECT_GT(ink.outline, 10) << "the glyph has no outline";
         EXPECT_EQ(font->GetGlyph(c.c), g) << "a glyph is made once";
     }
@@ -218,6 +222,9 @@ TEST_F(Fallback, GlyphsArePackedOntoSharedPagesWithoutOverlapping) {
     const FallbackGlyphs* fallback = font->GetFallback();
     ASSERT_EQ(fallback->GetGlyphCount(), 60);
     EXPECT_LT(fallback->GetPageCount(), 10) << "glyphs are not sharing pages";
+    EXPECT_EQ(fallback->GetPixelBytes(),
+              i64{fallback->GetPageCount()} * FallbackGlyphs::kPageSize * FallbackGlyphs::kPageSize)
+        << "a page is not one byte a pixel";
     EXPECT_EQ(glyphs[0]->texture, glyphs[1]->texture);
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Rect a = RectOf(glyphs[i]);

@@ -195,3 +195,40 @@ TEST_F(NameRows, ClipCutsQuadsAndTheirTextureCoordinates) {
 }
 
 }  // namespace
+
+// A glyph drawn from the installed faces is coverage on its page: each preset that takes the
+// texture's colour draws it through a coverage preset, its outline in the outline colour and its
+// fill white, times the text colour where the preset multiplies by it; a preset that takes the
+// colour from the vertices keeps itself and the text colour.
+TEST_F(NameRows, GlyphsFromTheFacesTakeTheirColourFromTheVertices) {
+    const u32 text = 0x80FF40, outline = 0x1B1530, white = 0xFFFFFF;
+    const u32 outlineTimesText = 0x0D150C;  // each channel of the outline times the text's, truncated
+    const struct {
+        i32 shader;
+        i32 drawnWith;
+        u32 outlineRgb, fillRgb;
+    } cases[] = {
+        {25, 30, outline, white}, {1, 30, outline, white},
+        {29, 30, outline, white}, {19, 30, outlineTimesText, text},
+        {2, 31, outline, white},  {22, 31, outlineTimesText, text},
+        {8, 8, text, text},       {10, 10, text, text},
+    };
+    auto rgbOf = [](const VertexBufferMap& map, i32 quad) {
+        const Vtx v = ReadVertex(map, 4 * quad);
+        return (u32(v.r) << 16) | (u32(v.g) << 8) | u32(v.b);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shader);
+        vb.ResetStream();
+        TextBox box;
+        Plain(box, L"\x6F22", 0);  // a kanji the font lacks
+        box.SetShader(c.shader);
+        box.SetTextColor(0xFF000000u | text);
+        box.Draw(nullptr);
+        ASSERT_EQ(box.GetGlyphQuadCount(), 2) << "the kanji is not drawn as an outline and a fill";
+        EXPECT_EQ(box.GetGlyphQuadShader(0), c.drawnWith);
+        EXPECT_EQ(box.GetGlyphQuadShader(1), c.drawnWith);
+        EXPECT_EQ(rgbOf(box.GetGlyphMap(), 0), c.outlineRgb) << "the outline's colour";
+        EXPECT_EQ(rgbOf(box.GetGlyphMap(), 1), c.fillRgb) << "the fill's colour";
+    }
+}

@@ -3,7 +3,14 @@
 #include "GraphicsFixture.h"
 #include "TextTestSupport.h"
 
+#include "Platform/Text/GlyphRasterizer.h"
+#include "Tessam/Graphics/OpenGL/TextureMakerGL.h"
+#include "Tessam/Graphics/Text/FallbackGlyphs.h"
 #include "Tessam/Graphics/Text/TextBox.h"
+#include "Tessam/Resources/ResourceLoader.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -33,11 +40,33 @@ protected:
         return box;
     }
 
+    // The presets of the renderer's batches, in order.
+    std::vector<i32> BatchShaders() const {
+        std::vector<i32> shaders;
+        const LinkedList<RenderBatch>& batches = renderer->GetBatches();
+        for (i32 i = batches.GetHead(); i != -1; i = batches.Next(i))
+            shaders.push_back(batches[i].shader);
+        return shaders;
+    }
+
     std::unique_ptr<BitMapFont> font;
     TextBox box;
 };
 
 const Rgb kBlack = {0, 0, 0};
+
+// The screen's pixels within tolerance of a colour.
+template <class Pixels>
+int CountNear(Pixels pixel, const Rgb& want, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Rgb p = pixel(x, y);
+            n += std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+                 std::abs(p.b - want.b) <= tolerance;
+        }
+    return n;
+}
 
 }  // namespace
 
@@ -87,15 +116,57 @@ TEST_F(TextRenderTest, SelectionUnderTheGlyphsInSubmissionOrder) {
     box.SetSelection(1, 3);
     ClearScreen(0, 0, 0);
     box.Draw(renderer);
-    std::vector<i32> shaders;
-    const LinkedList<RenderBatch>& batches = renderer->GetBatches();
-    for (i32 i = batches.GetHead(); i != -1; i = batches.Next(i))
-        shaders.push_back(batches[i].shader);
     // Selection first (flat), then the glyphs, the selected ones through preset 8.
-    EXPECT_EQ(shaders, std::vector<i32>({10, 25, 8, 25}));
+    EXPECT_EQ(BatchShaders(), std::vector<i32>({10, 25, 8, 25}));
     renderer->Flush();
     // Inside the selection, right of the glyph box (pen 10 .. 20, glyph 11 .. 19), below its bottom.
     ExpectNear(Pixel(19, 11), {0x44 * 0xBB / 255, 0x44 * 0xBB / 255, 0xAA * 0xBB / 255}, 4);
     ExpectNear(Pixel(15, 5), {255, 255, 255});
     ExpectNear(Pixel(5, 12), kBlack);  // below the unselected glyph
+}
+
+// A character the font lacks is drawn from the installed faces onto a page of coverage, one byte
+// a pixel: the text box gives its fill white and its outline the outline's dark colour, times the
+// text colour under a modulating preset, over a grey that neither is.
+TEST_F(TextRenderTest, GlyphsFromTheInstalledFacesDrawWhiteOverTheirDarkOutline) {
+    static TextureMakerGL maker;
+    ResourceLoader::Instance()->RegisterMaker("texture", &maker);
+    while (!plat::GlyphRasterizer_Ready())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WhiteTextBox(U"A", L"");
+    font->EnableFallback(40, 3);
+    box.SetText(L"\x6F22");  // a kanji
+    const Glyph* fill = font->GetGlyph(0x6F22);
+    const Glyph* outline = FallbackGlyphs::OutlineOf(fill);
+    ASSERT_NE(outline, nullptr) << "no installed face drew the kanji";
+    auto* page = dynamic_cast<TextureGL*>(fill->texture);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->IsCoverage()) << "the glyph's page holds colour";
+    EXPECT_EQ(outline->texture, fill->texture);
+
+    const Rgb outlineColour = {0x1B, 0x15, 0x30};
+    const struct {
+        const char* what;
+        i32 shader;
+        u32 textColour;
+        Rgb fill, outline;
+        std::vector<i32> presets;
+    } cases[] = {
+        {"the texture's own colour", 25, 0xFFFF0000, {255, 255, 255}, outlineColour, {30}},
+        {"times the text colour", 19, 0xFF00FF00, {0, 255, 0}, {0, 0x15, 0}, {30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.SetShader(c.shader);
+        box.SetTextColor(c.textColour);
+        ClearScreen(100, 100, 100);
+        box.Draw(renderer);
+        EXPECT_EQ(BatchShaders(), c.presets)
+            << "the outline and the fill, on one page, go through the coverage preset as one batch";
+        renderer->Flush();
+        auto pixel = [this](int x, int y) { return Pixel(x, y); };
+        EXPECT_GT(CountNear(pixel, c.fill, 6), 40) << "the fill is not drawn in its colour";
+        EXPECT_GT(CountNear(pixel, c.outline, 6), 40) << "the outline is not drawn in its colour";
+        EXPECT_GT(CountNear(pixel, {100, 100, 100}, 1), 400) << "the glyph covers the screen";
+    }
 }

@@ -1,5 +1,7 @@
-// The state presets the game draws with (ids 1 to 29; 0, 17, 21 and 28 set
-// nothing).
+// The state presets the game draws with (ids 1 to 31; 0, 17, 21 and 28 set
+// nothing). 30 and 31 draw a coverage texture (one byte a pixel, GL_ALPHA): the colour is the
+// vertex colour times the texture's alpha, as 19 and 22 draw a texture whose every channel holds
+// that coverage.
 #include "Tessam/Graphics/OpenGL/GraphicsGL.h"
 
 #include "Platform/GL/GLTable.h"
@@ -14,9 +16,11 @@ struct PresetRow {
     u32 wrap;
     u32 rgbOp, rgb0, rgb1;
     u32 alphaOp, alpha0, alpha1;
+    u32 rgbOperand0 = GL_SRC_COLOR;  // what of source 0 the colour takes
 };
 
 const u32 ON = 1, OFF = 0;
+const i32 kLastPreset = 31;
 
 const PresetRow kPresets[] = {
     {{1, 25, 29},
@@ -259,6 +263,32 @@ const PresetRow kPresets[] = {
      GL_MODULATE,
      GL_TEXTURE,
      GL_PREVIOUS},
+    {{30, 0, 0},
+     ON,
+     GL_SRC_ALPHA,
+     GL_ONE_MINUS_SRC_ALPHA,
+     GL_LINEAR,
+     GL_REPEAT,
+     GL_MODULATE,
+     GL_TEXTURE,
+     GL_PREVIOUS,
+     GL_MODULATE,
+     GL_TEXTURE,
+     GL_PREVIOUS,
+     GL_SRC_ALPHA},
+    {{31, 0, 0},
+     ON,
+     GL_SRC_ALPHA,
+     GL_ONE,
+     GL_LINEAR,
+     GL_REPEAT,
+     GL_MODULATE,
+     GL_TEXTURE,
+     GL_PREVIOUS,
+     GL_MODULATE,
+     GL_TEXTURE,
+     GL_PREVIOUS,
+     GL_SRC_ALPHA},
 };
 
 void FillCommon(FFSTATE& s) {
@@ -290,7 +320,7 @@ void FillCommon(FFSTATE& s) {
 
 void GraphicsGL::BuildStatePresets() {
     FFSTATE empty;
-    for (i32 id = 0; id <= 29; ++id)
+    for (i32 id = 0; id <= kLastPreset; ++id)
         StoreStatePreset(id, empty);
     for (const PresetRow& row : kPresets) {
         FFSTATE s;
@@ -307,6 +337,7 @@ void GraphicsGL::BuildStatePresets() {
         t[12] = row.alphaOp;
         t[13] = row.alpha0;
         t[14] = row.alpha1;
+        t[15] = row.rgbOperand0;
         for (i32 id : row.ids)
             if (id != 0)
                 StoreStatePreset(id, s);

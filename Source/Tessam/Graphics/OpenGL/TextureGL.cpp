@@ -97,7 +97,14 @@ CriticalSection& SoilLock() {
 }
 
 TextureGL::TextureGL(const char* name)
-    : ITexture(name), width(0), height(0), storedWidth(0), storedHeight(0), glName(0), boundByDevice(false) {}
+    : ITexture(name),
+      width(0),
+      height(0),
+      storedWidth(0),
+      storedHeight(0),
+      glName(0),
+      boundByDevice(false),
+      coverage(false) {}
 
 PIXELFORMAT TextureGL::GetFormat() const {
     return PIXELFORMAT(2, 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
@@ -130,20 +137,42 @@ void TextureGL::CheckSize(i32 w, i32 h, i32 line, const char* what) const {
                      ResourceLoader::kDriverLacks, w, h, max, TakesAnySize() ? "" : ", in powers of two");
 }
 
-bool TextureGL::Create(i32 w, i32 h) {
-    CheckSize(w, h, 34, "TextureGL.Create");
+void TextureGL::MakeStorage(i32 w, i32 h, u32 format, i32 filter, const u8* pixels, i32 line,
+                            const char* what) {
+    CheckSize(w, h, line, what);
     width = w;
     height = h;
     storedWidth = TextureSide(w);
     storedHeight = TextureSide(h);
     gGL.GenTextures(1, &glName);
     if (!glName)
-        ThrowFailure(kFile, 34, "TextureGL.Create - failed");
+        ThrowFailure(kFile, line, "%s - failed", what);
     gGL.BindTexture(GL_TEXTURE_2D, glName);
-    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, storedWidth, storedHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   nullptr);
-    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), storedWidth, storedHeight, 0, format,
+                   GL_UNSIGNED_BYTE, pixels);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+}
+
+bool TextureGL::Create(i32 w, i32 h) {
+    MakeStorage(w, h, GL_RGBA, GL_NEAREST, nullptr, 34, "TextureGL.Create");
+    return true;
+}
+
+bool TextureGL::CreateCoverage(i32 w, i32 h) {
+    CheckSize(w, h, 40, "TextureGL.CreateCoverage");
+    std::vector<u8> clear(static_cast<size_t>(TextureSide(w)) * static_cast<size_t>(TextureSide(h)), 0);
+    BindingKeeper keep;
+    GLTable_ClearErrors();
+    MakeStorage(w, h, GL_ALPHA, GL_LINEAR, clear.data(), 40, "TextureGL.CreateCoverage");
+    if (gGL.GetError() != GL_NO_ERROR) {
+        gGL.DeleteTextures(1, &glName);
+        glName = 0;
+        ThrowFailure(kFile, 40, "TextureGL.CreateCoverage - %s coverage textures of %dx%d pixels",
+                     ResourceLoader::kDriverLacks, w, h);
+    }
+    coverage = true;
     return true;
 }
 
@@ -212,14 +241,15 @@ bool TextureGL::CreateFromTexture(const u8* pixels, i32 w, i32 h, i32 channels) 
     return true;
 }
 
-bool TextureGL::UpdatePixels(i32 x, i32 y, i32 w, i32 h, const u8* rgba) {
-    if (!glName || !rgba || w < 1 || h < 1 || x < 0 || y < 0 || x > width - w || y > height - h)
+bool TextureGL::UpdatePixels(i32 x, i32 y, i32 w, i32 h, const u8* pixels) {
+    if (!glName || !pixels || w < 1 || h < 1 || x < 0 || y < 0 || x > width - w || y > height - h)
         return false;
     BindingKeeper keep;
     GLTable_ClearErrors();
     gGL.BindTexture(GL_TEXTURE_2D, glName);
     gGL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gGL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const GLenum format = coverage ? GL_ALPHA : GL_RGBA;
+    gGL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, format, GL_UNSIGNED_BYTE, pixels);
     return gGL.GetError() == GL_NO_ERROR;
 }
 

@@ -23,9 +23,14 @@ public:
     bool CreateFromSurface(ISurface* surface);
     bool CreateFromTexture(const u8* pixels, i32 width, i32 height, i32 channels);
     bool CreateFromFileInMemory(const u8* data, i32 size);
-    // Writes a width x height block of bytes red, green, blue, alpha at (x, y); false when
-    // there is no texture, the block does not lie inside it or the device refuses it.
-    bool UpdatePixels(i32 x, i32 y, i32 width, i32 height, const u8* rgba);
+    // A cleared texture of one byte a pixel (GL_ALPHA): coverage, a quarter of the memory of
+    // colour. The coverage presets draw it as the vertex colour over that coverage.
+    bool CreateCoverage(i32 width, i32 height);
+    // Writes a width x height block of tightly packed pixels at (x, y): bytes red, green, blue,
+    // alpha, or one byte each for a coverage texture; false when there is no texture, the block
+    // does not lie inside it or the device refuses it.
+    bool UpdatePixels(i32 x, i32 y, i32 width, i32 height, const u8* pixels);
+    bool IsCoverage() const { return coverage; }
 
     u32 GetWidth() const override { return static_cast<u32>(width); }
     u32 GetHeight() const override { return static_cast<u32>(height); }
@@ -52,6 +57,9 @@ private:
     TextureGL& operator=(const TextureGL&) = delete;
 
     void CheckSize(i32 w, i32 h, i32 line, const char* what) const;
+    // Checks the size, then makes and binds storage of one format (GL_RGBA or GL_ALPHA, a byte a
+    // channel) from pixels (null: undefined), filtered as told.
+    void MakeStorage(i32 w, i32 h, u32 format, i32 filter, const u8* pixels, i32 line, const char* what);
 
     i32 width;
     i32 height;
@@ -59,6 +67,7 @@ private:
     i32 storedHeight;
     u32 glName;
     bool boundByDevice;
+    bool coverage;
 };
 
 // The storage side a picture side of v pixels needs: v itself on a device that takes any size,

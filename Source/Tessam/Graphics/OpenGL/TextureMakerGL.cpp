@@ -42,9 +42,13 @@ ITexture* TextureMakerGL::CreateTextureFromFileInMemory(const char* name, const 
     return MakeTexture(name, [&](TextureGL* t) { return t->CreateFromFileInMemory(data, size); });
 }
 
-bool TextureMakerGL::UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* rgba) {
+bool TextureMakerGL::UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* pixels) {
     auto* gl = dynamic_cast<TextureGL*>(texture);
-    return gl && gl->UpdatePixels(x, y, width, height, rgba);
+    return gl && gl->UpdatePixels(x, y, width, height, pixels);
+}
+
+ITexture* TextureMakerGL::CreateCoverageTexture(const char* name, i32 width, i32 height) {
+    return MakeTexture(name, [&](TextureGL* t) { return t->CreateCoverage(width, height); });
 }
 
 bool SurfaceMakerGL::LoadSurfaceFromFileInMemory(const u8* data, i32 size, ISurface* out) {

@@ -10,7 +10,8 @@ public:
     ITexture* CreateTextureFromSurface(const char* name, ISurface* surface) override;
     void GetTextureFormat(PIXELFORMAT* format) override;
     ITexture* CreateTextureFromFileInMemory(const char* name, const u8* data, i32 size) override;
-    bool UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* rgba) override;
+    bool UpdateTexture(ITexture* texture, i32 x, i32 y, i32 width, i32 height, const u8* pixels) override;
+    ITexture* CreateCoverageTexture(const char* name, i32 width, i32 height) override;
 };
 
 class SurfaceMakerGL : public SurfaceMaker {

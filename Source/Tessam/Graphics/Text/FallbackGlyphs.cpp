@@ -21,17 +21,15 @@ namespace {
 
 std::atomic<i32> gBatches{0};
 
-// Glyph::flag of a glyph made here (the bitmap fonts' own say 1).
+// Glyph::flag of a fill and of an outline made here (the bitmap fonts' own say 1).
 constexpr i32 kLayeredFlag = 2;
+constexpr i32 kOutlineFlag = 3;
 
 // The faces are closed once no batch holds them open.
 void AfterNewGlyph() {
     if (gBatches.load() == 0)
         plat::GlyphRasterizer_CloseFaces();
 }
-
-// The outline's colour: the bitmap fonts' own.
-constexpr u8 kOutlineR = 0x1B, kOutlineG = 0x15, kOutlineB = 0x30;
 
 bool RasterizerShape(const u32* text, i32 count, bool rightToLeft, i32 pixelHeight,
                      std::vector<plat::ShapedGlyph>* out) {
@@ -122,6 +120,14 @@ bool FallbackGlyphs::IsInvisibleFormat(u32 c) {
 
 const Glyph* FallbackGlyphs::OutlineOf(const Glyph* fill) {
     return fill && fill->flag == kLayeredFlag ? static_cast<const Layered*>(fill)->outline : nullptr;
+}
+
+bool FallbackGlyphs::IsCoverage(const Glyph* g) {
+    return g && (g->flag == kLayeredFlag || g->flag == kOutlineFlag);
+}
+
+bool FallbackGlyphs::IsOutline(const Glyph* g) {
+    return g && g->flag == kOutlineFlag;
 }
 
 bool FallbackGlyphs::Shape(const u32* text, i32 count, bool rightToLeft,
@@ -250,11 +256,10 @@ FallbackGlyphs::Layered* FallbackGlyphs::FromCoverage(u32 code, const u8* covera
     if (width < 1 || height < 1)
         return g;  // a glyph with no image still advances
 
-    // The outline: the outline colour wherever a covered pixel lies within its reach (under the
-    // fill too). Bytes R, G, B, A, premultiplied.
+    // The outline: covered wherever a covered pixel lies within its reach (under the fill too).
     const i32 o = m_outline;
     const i32 w = width + 2 * o, h = height + 2 * o;
-    std::vector<u8> image(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    std::vector<u8> image(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (i32 y = 0; y < h; ++y) {
         for (i32 x = 0; x < w; ++x) {
             const i32 sx = x - o, sy = y - o;
@@ -265,24 +270,17 @@ FallbackGlyphs::Layered* FallbackGlyphs::FromCoverage(u32 code, const u8* covera
                     if (dx * dx + dy * dy <= o * o && cx >= 0 && cy >= 0 && cx < width && cy < height)
                         reach = std::max(reach, coverage[cy * width + cx]);
                 }
-            u8* p =
-                image.data() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-            p[0] = static_cast<u8>(reach * kOutlineR / 255);
-            p[1] = static_cast<u8>(reach * kOutlineG / 255);
-            p[2] = static_cast<u8>(reach * kOutlineB / 255);
-            p[3] = reach;
+            image[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = reach;
         }
     }
     Glyph* outline = NewGlyph(code);
+    outline->flag = kOutlineFlag;
     m_owned.push_back(outline);
     if (!PutImage(outline, image.data(), w, h, left - o, top + o))
         return g;  // no image (no context on this thread): the glyph still advances
     g->outline = outline;
-    // The fill: white where the face covers.
-    image.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    for (i32 i = 0; i < width * height; ++i)
-        std::memset(image.data() + static_cast<size_t>(i) * 4, coverage[i], 4);
-    PutImage(g, image.data(), width, height, left, top);
+    // The fill: where the face covers.
+    PutImage(g, coverage, width, height, left, top);
     return g;
 }
 
@@ -295,9 +293,8 @@ bool FallbackGlyphs::PutImage(Glyph* g, const u8* image, i32 w, i32 h, i32 left,
         u8* pixels = page->surface->Lock();
         const size_t pitch = page->surface->GetPitch();
         for (i32 y = 0; y < h; ++y)
-            std::memcpy(pixels + static_cast<size_t>(py + y) * pitch + static_cast<size_t>(px) * 4,
-                        image + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
-                        static_cast<size_t>(w) * 4);
+            std::memcpy(pixels + static_cast<size_t>(py + y) * pitch + static_cast<size_t>(px),
+                        image + static_cast<size_t>(y) * static_cast<size_t>(w), static_cast<size_t>(w));
         page->surface->Unlock();
     } else {
         auto* maker = dynamic_cast<TextureMaker*>(ResourceLoader::Instance()->FindMaker("texture"));
@@ -340,25 +337,24 @@ FallbackGlyphs::Page* FallbackGlyphs::Place(i32 w, i32 h, i32* x, i32* y) {
     Page page;
     page.width = std::max(kPageSize, NextPowerOfTwo(cw));
     page.height = std::max(kPageSize, NextPowerOfTwo(ch));
-    Surface* surface = new Surface(static_cast<u32>(page.width), static_cast<u32>(page.height),
-                                   PixelFormatABGR32(), "fallback_glyphs");
-    std::memset(surface->Lock(), 0,
-                static_cast<size_t>(surface->GetPitch()) * static_cast<size_t>(page.height));
-    surface->Unlock();
-    page.texture = surface;
-    page.surface = surface;
     if (auto* maker = dynamic_cast<TextureMaker*>(ResourceLoader::Instance()->FindMaker("texture"))) {
         try {
-            page.texture = maker->CreateTextureFromSurface("fallback_glyphs", surface);
+            page.texture = maker->CreateCoverageTexture("fallback_glyphs", page.width, page.height);
         } catch (...) {
             page.texture = nullptr;  // no context on this thread
         }
-        page.surface = nullptr;
-        delete surface;
         if (!page.texture)
             return nullptr;
+    } else {
+        Surface* surface = new Surface(static_cast<u32>(page.width), static_cast<u32>(page.height),
+                                       PixelFormatA8(), "fallback_glyphs");
+        std::memset(surface->Lock(), 0,
+                    static_cast<size_t>(surface->GetPitch()) * static_cast<size_t>(page.height));
+        surface->Unlock();
+        page.texture = surface;
+        page.surface = surface;
     }
-    m_pixelBytes += static_cast<i64>(page.width) * page.height * 4;
+    m_pixelBytes += static_cast<i64>(page.width) * page.height;
     page.x = cw;
     page.rowHeight = ch;
     *x = 0;

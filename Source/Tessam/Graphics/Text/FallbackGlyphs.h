@@ -16,8 +16,10 @@
 // The glyphs are packed side by side into shared page textures (a page is one texture for
 // dozens of glyphs, so a line of them draws as one batch), made once and kept until the font
 // goes, so the glyph pointers text boxes hold stay valid. At most kMaxGlyphs are made;
-// characters past that get the replacement glyph. Pages are made and written by the "texture"
-// maker registered with the resource loader; without one (tests) a page is a CPU surface.
+// characters past that get the replacement glyph. A page holds coverage only, one byte a pixel
+// (a quarter of the memory of colour): the text box draws a fill in white and an outline in
+// kOutlineColor through the coverage presets. Pages are made and written by the "texture" maker
+// registered with the resource loader; without one (tests) a page is a CPU surface of format A8.
 // Depends on: Font, Surface, TextureMaker, ResourceLoader, the platform's glyph rasterizer.
 #pragma once
 
@@ -66,6 +68,8 @@ public:
     };
 
     static constexpr i32 kMaxGlyphs = 512;
+    // The outline's colour (the bitmap fonts' own), as a text box's colours are given: 0xRRGGBB.
+    static constexpr u32 kOutlineColor = 0x1B1530;
     static constexpr u32 kReplacement = 0xFFFD;
     // A page's sides; a glyph larger than that gets a page of its own size.
     static constexpr i32 kPageSize = 256;
@@ -89,6 +93,10 @@ public:
     static bool IsInvisibleFormat(u32 c);
     // The outline under a glyph Get or GetShaped gave; null for any other glyph.
     static const Glyph* OutlineOf(const Glyph* fill);
+    // Whether the glyph's image is coverage on a page of these glyphs (a fill or an outline made
+    // here), and whether it is an outline (drawn in kOutlineColor; a fill is drawn white).
+    static bool IsCoverage(const Glyph* g);
+    static bool IsOutline(const Glyph* g);
     // Shapes a run of one direction at this size; false while the faces are not listed yet.
     bool Shape(const u32* text, i32 count, bool rightToLeft, std::vector<plat::ShapedGlyph>* out);
     // The images of a glyph of shaped text (face -1: the replacement glyph); none (fill null)

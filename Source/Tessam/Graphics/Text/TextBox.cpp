@@ -2,6 +2,7 @@
 #include "Tessam/Graphics/Text/TextBox.h"
 
 #include "Tessam/Graphics/Text/BitMapFont.h"
+#include "Tessam/Graphics/Text/FallbackGlyphs.h"
 #include "Tessam/Graphics/VertexData.h"
 #include "Tessam/LineBreak.h"
 #include "Tessam/Platform.h"
@@ -22,6 +23,53 @@ bool IsSpaceForJustify(u32 c) {
 
 i32 Abs(i32 v) {
     return v < 0 ? -v : v;
+}
+
+// The presets that draw a coverage texture: alpha blended and added.
+const i32 kCoveragePreset = 30;
+const i32 kAddedCoveragePreset = 31;
+
+// Two colours 0xRRGGBB multiplied channel by channel.
+u32 MultiplyRgb(u32 a, u32 b) {
+    u32 out = 0;
+    for (u32 shift = 0; shift < 24; shift += 8)
+        out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255) << shift;
+    return out;
+}
+
+// A glyph drawn from the installed faces is coverage on its page: a preset that takes the
+// texture's colour draws it through a coverage preset, the glyph's own colour (white for a fill,
+// the outline colour for an outline) in the vertex colour, times the text colour where the
+// preset multiplies by it. A preset that takes the colour from the vertices alone draws
+// coverage as it draws colour, and keeps the text colour.
+void CoverageLook(const Glyph* g, i32* shader, u32* rgb) {
+    const u32 own = FallbackGlyphs::IsOutline(g) ? FallbackGlyphs::kOutlineColor : 0xFFFFFFu;
+    switch (*shader) {
+        case 1:
+        case 4:
+        case 5:
+        case 25:
+        case 29:
+            *shader = kCoveragePreset;
+            *rgb = own;
+            break;
+        case 2:
+        case 6:
+            *shader = kAddedCoveragePreset;
+            *rgb = own;
+            break;
+        case 19:
+        case 20:
+            *shader = kCoveragePreset;
+            *rgb = MultiplyRgb(own, *rgb);
+            break;
+        case 22:
+            *shader = kAddedCoveragePreset;
+            *rgb = MultiplyRgb(own, *rgb);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -588,6 +636,8 @@ void TextBox::WriteGlyph(const Glyph* g, f32 penX, f32 penY, u32 rgb, i32 shader
                          const Placement& at) {
     if (!g || !g->texture)
         return;
+    if (FallbackGlyphs::IsCoverage(g))
+        CoverageLook(g, &shader, &rgb);
     f32 left = penX + g->box[2], top = penY + g->box[3];
     Snap(left);
     Snap(top);
