@@ -393,6 +393,10 @@ void FramePacing::Judge(const Step& step, f64 returned) {
     // only frames that come faster than a swap that waits lets them show that it waits no more.
     if (m_verdict == Verdict::SwapWaits && points <= 0)
         points = Quantile(gaps.data(), m_stepCount, 0.5) < kFaster * Period() ? -1 : 0;
+    // Until then, returns that keep to no beat take back what a beat found among them by chance
+    // gave: a swap that waits shows its beat on most frames.
+    else if (m_verdict != Verdict::SwapWaits && beat <= 0 && m_lean > 0)
+        points = -1;
     m_lean = std::clamp(m_lean + points, -kSure, kSure);
     if (m_lean == kSure)
         m_verdict = Verdict::SwapWaits;
