@@ -4,10 +4,10 @@
 
 #include "Game/Effects/SkinTextures.h"
 #include "Game/Menus/MenuArt.h"
-#include "Game/UI/MenuBackground.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
 #include "Game/State/SaveState.h"
+#include "Game/UI/MenuBackground.h"
 
 #include <algorithm>
 #include <cmath>
