@@ -124,23 +124,20 @@ struct FloorEntry {
     bool picture;
 };
 
-// The script the loading screen hands to the loader's thread: fonts, atlases, UI, Menu, Game.
+// The script the loading screen hands to the loader's thread: fonts, atlases, UI, Menu, Game (not
+// the stadium's backdrop, which comes with the stadium skin).
 void AddLoadingScreenScript(ResourceScript& script) {
     XmlDocument* resources = LoadXmlResources();
-    ResourceLoader* loader = ResourceLoader::Instance();
     auto addAtlas = [&](const char* name, bool font) {
         XmlDocument atlas;
-        {
-            ScopedLock lock(loader->GetLock());
-            LoadRawXml(loader->FindResource(name), &atlas);
-        }
+        ReadLoadedXml(name, &atlas);
         if (font)
             BuildFontScript(&atlas, &script);
         else
             BuildAtlasScript(&atlas, &script);
     };
     addAtlas("xml_fontpack", true);
-    for (const char* name : {"xml_uipack", "xml_skinpack", "xml_stadiumpack"})
+    for (const char* name : {"xml_uipack", "xml_skinpack"})
         addAtlas(name, false);
     for (const wchar_t* group : {L"Resources/UI", L"Resources/Menu", L"Resources/Game"})
         script.Parse(resources->FindNode(group));

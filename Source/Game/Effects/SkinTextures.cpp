@@ -24,11 +24,13 @@ bool bandOfSelectedSkin = false;
 const wchar_t kBandName[] = L"skin_band";
 SpriteAnimation skinTextures[kSkinTextureCount] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(),
                                                    ZeroSpriteAnimation(), ZeroSpriteAnimation()};
-SpriteAnimation stadiumTextures[kSkinTextureCount] = {ZeroSpriteAnimation(), ZeroSpriteAnimation(),
-                                                      ZeroSpriteAnimation(), ZeroSpriteAnimation()};
 
-// The skin drawn with the always-loaded stadium pictures.
+// The skin drawn with the stadium pictures.
 const wchar_t kStadiumSkinRes[] = L"skin12";
+// The stadium's backdrop, alone in the stadium atlas (described by a raw resource loaded for the
+// whole game).
+const char kStadiumBackdrop[] = "stadium_bg";
+const char kStadiumAtlas[] = "xml_stadiumpack";
 
 // A null name: that picture is not there (all zeros).
 void ReadSpriteRects(SpriteAnimation* out, const char* background, const char* front, const char* skater,
@@ -39,22 +41,49 @@ void ReadSpriteRects(SpriteAnimation* out, const char* background, const char* f
     out[kSkinBand] = band ? GetSpriteRect(band) : ZeroSpriteAnimation();
 }
 
+// The stadium atlas's texture and its backdrop (nothing when the description is not loaded).
+ResourceScript StadiumBackdropScript() {
+    XmlDocument atlas;
+    ReadLoadedXml(kStadiumAtlas, &atlas);
+    ResourceScript script;
+    BuildAtlasScript(&atlas, &script);
+    return script;
+}
+
+// A load binds textures of its own: assume nothing about the device's state.
+void ForgetDeviceState() {
+    if (Graphics* graphics = Graphics::Instance())
+        graphics->OnDeviceReset();
+}
+
 }  // namespace
 
-void LoadSkinTextures() {
-    ReadSpriteRects(stadiumTextures, "stadium_bg", "stadium_hp", "stadium_skater", nullptr);
+void LoadStadiumBackdrop() {
+    ResourceLoader* loader = ResourceLoader::Instance();
+    if (loader->FindResource(kStadiumBackdrop) != nullptr)
+        return;
+    // Nothing to load without the stadium atlas's description (the game's pictures not loaded).
+    const ResourceScript script = StadiumBackdropScript();
+    if (script.GetCount() == 0)
+        return;
+    loader->LoadResources(script, LOAD_INLINE, nullptr);
+    ForgetDeviceState();
+}
 
+void LoadSkinTextures() {
     GameData* data = GameData::Instance();
     const UserData* user = SaveState::Instance()->GetUserData();
     const Skin* skin = data->GetSkinCount() > 0 ? data->GetSkin(data->ClampSkinIndex(user->skin)) : nullptr;
     if (!skin || skin->res == kStadiumSkinRes) {
-        for (i32 i = 0; i < kSkinTextureCount; ++i)
-            skinTextures[i] = stadiumTextures[i];
+        // The previous ordinary skin's group stays until another ordinary skin replaces it.
+        LoadStadiumBackdrop();
+        ReadSpriteRects(skinTextures, kStadiumBackdrop, "stadium_hp", "stadium_skater", nullptr);
         bandOfSelectedSkin = false;
         return;
     }
 
     ResourceLoader* loader = ResourceLoader::Instance();
+    loader->UnloadResources(StadiumBackdropScript());
     loader->UnloadResources(skinScript);
     loader->UnloadResources(bandScript);
     CString<wchar_t> path;
@@ -73,10 +102,7 @@ void LoadSkinTextures() {
     bandOfSelectedSkin = true;
     loader->LoadResources(skinScript, 0, nullptr);
     ReadSpriteRects(skinTextures, "skin_bg", "skin_hp", "skin_skater", nullptr);
-
-    // The load bound textures of its own: assume nothing about the device's state.
-    if (Graphics* graphics = Graphics::Instance())
-        graphics->OnDeviceReset();
+    ForgetDeviceState();
 }
 
 void LoadSkinBand() {
@@ -84,8 +110,7 @@ void LoadSkinBand() {
         return;
     ResourceLoader::Instance()->LoadResources(bandScript, 0, nullptr);
     skinTextures[kSkinBand] = GetSpriteRect("skin_band");
-    if (Graphics* graphics = Graphics::Instance())
-        graphics->OnDeviceReset();
+    ForgetDeviceState();
 }
 
 const SpriteAnimation* GetSkinTextures() {

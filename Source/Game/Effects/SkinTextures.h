@@ -1,6 +1,7 @@
 // Skin textures: the selected skin's pictures (backdrop, front layer, skater sheet, band). Only
-// the selected skin's group is kept loaded; the stadium skin ("skin12") uses the stadium
-// pictures, which are always loaded.
+// the selected skin's group is kept loaded. The stadium skin ("skin12") uses the stadium
+// pictures: its front and skater sheet lie in pictures loaded for the whole game, its backdrop
+// (a picture of its own, as large as an ordinary skin's) is loaded only while it is selected.
 #pragma once
 
 #include "Tessam/Graphics/Sprites/SpriteAnimation.h"
@@ -16,8 +17,13 @@ enum SkinTexture {
 };
 
 // Loads the selected skin's group (unloading the previous one) and refreshes the records; the
-// band's record stays empty until LoadSkinBand.
+// band's record stays empty until LoadSkinBand. The stadium loads its backdrop and unloads
+// nothing; an ordinary skin unloads the stadium's backdrop with the previous skin's group.
 void LoadSkinTextures();
+// Loads the stadium's backdrop unless it is loaded, leaving the records as they are: for a
+// stadium selected where the next LoadSkinTextures is a tick away, so that no frame draws the
+// stadium without it. Call it outside a draw (the load binds textures of its own).
+void LoadStadiumBackdrop();
 // Loads the selected skin's band, once, if it has one (the stadium has none): for a window wider
 // than the game area. Call it outside a draw (the load binds textures of its own): from an update.
 void LoadSkinBand();

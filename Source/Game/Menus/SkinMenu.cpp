@@ -7,6 +7,7 @@
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
 #include "Game/State/SaveState.h"
+#include "Game/UI/MenuBackground.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,6 +356,10 @@ bool SkinMenu::OnInput(const UIInputEvent* event) {
         if (!m_cards[hit].locked)
             m_selection = hit;
         SaveState::Instance()->SetUserData(user);
+        // The next tick loads the chosen skin's pictures; until then an ordinary skin's backdrop
+        // is the previous one's, but the stadium is drawn at once: its backdrop is there from now.
+        if (MenuBackground::Back::IsStadiumSelected())
+            LoadStadiumBackdrop();
         m_state = kStateChosen;
         m_stateTime = 0;
     }

@@ -25,17 +25,12 @@ constexpr f32 kProgressOvershoot = 1.1f;
 constexpr f32 kProgressRate = 3.0f;
 constexpr const char* kFontAtlas = "xml_fontpack";
 constexpr const char* kLoadingPicture = "background_loading";
-constexpr const char* kImageAtlases[] = {"xml_uipack", "xml_skinpack", "xml_stadiumpack"};
+// Loaded for the whole game. The stadium's backdrop (xml_stadiumpack) is not: it is loaded with
+// the stadium skin, as an ordinary skin's pictures are (LoadSkinTextures).
+constexpr const char* kImageAtlases[] = {"xml_uipack", "xml_skinpack"};
 constexpr const wchar_t* kGroups[] = {L"Resources/UI", L"Resources/Menu", L"Resources/Game"};
 // The atlas descriptions the script is built from (small, loaded inline).
 constexpr const wchar_t* kAtlasDescriptions = L"Resources/LoadXML";
-
-// The atlas description of a raw resource, parsed; empty when the resource is missing.
-void ReadAtlas(const char* name, XmlDocument& document) {
-    ResourceLoader* loader = ResourceLoader::Instance();
-    ScopedLock lock(loader->GetLock());
-    LoadRawXml(loader->FindResource(name), &document);
-}
 }  // namespace
 
 LoadScreen::LoadScreen()
@@ -85,12 +80,12 @@ void LoadScreen::AddGameResources(ResourceScript& work) {
     }
     {
         XmlDocument fonts;
-        ReadAtlas(kFontAtlas, fonts);
+        ReadLoadedXml(kFontAtlas, &fonts);
         BuildFontScript(&fonts, &work);
     }
     for (const char* name : kImageAtlases) {
         XmlDocument atlas;
-        ReadAtlas(name, atlas);
+        ReadLoadedXml(name, &atlas);
         BuildAtlasScript(&atlas, &work);
     }
     XmlDocument* resources = LoadXmlResources();

@@ -112,6 +112,8 @@ bool FollowWindow(Vector<float, 3>& windowMin, Vector<float, 3>& windowMax);
 XmlDocument* LoadXmlResources();
 // Parses a raw resource's bytes into the document; nothing for a null resource.
 void LoadRawXml(IResource* raw, XmlDocument* document);
+// The XML in the loaded raw resource of that name, parsed (nothing when it is not loaded).
+void ReadLoadedXml(const char* rawName, XmlDocument* document);
 // One texture resource named after the atlas image and one one-frame animation a sprite.
 void BuildAtlasScript(XmlDocument* description, ResourceScript* script);
 // One raw glyph-data resource and one font resource a font of the font atlas.

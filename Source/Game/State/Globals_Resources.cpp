@@ -127,6 +127,12 @@ void LoadRawXml(IResource* raw, XmlDocument* document) {
     document->Load(&stream);
 }
 
+void ReadLoadedXml(const char* rawName, XmlDocument* document) {
+    ResourceLoader* loader = ResourceLoader::Instance();
+    ScopedLock lock(loader->GetLock());
+    LoadRawXml(loader->FindResource(rawName), document);
+}
+
 void BuildAtlasScript(XmlDocument* description, ResourceScript* script) {
     BuildSpriteScript(description, script, L"game/",
                       [](const AtlasSprite& s, const wchar_t* texture, CString<wchar_t>& text) {

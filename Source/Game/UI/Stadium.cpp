@@ -11,6 +11,8 @@
 namespace {
 constexpr f32 kPi = 3.14159265f;
 constexpr f32 kEpsilon = 1.1920929e-7f;
+// Loaded only while the stadium skin is selected (LoadSkinTextures).
+constexpr const char* kBackdrop = "stadium_bg";
 
 // The crowd sheet: 7 x 4 cells, the first 25 used.
 constexpr i32 kSheetColumns = 7;
@@ -94,7 +96,7 @@ void Stadium::Setup(VertexBuffer* vb) {
     // spectators, more numbers) leaves the round's randomness as it would have been.
     m_seed = gGameRNG.GetSeed();
 
-    SetupSprite(m_background, vb, EdgesAtTexelCentres(GetSpriteRect("stadium_bg")), 1, 0.5f, 0.5f);
+    SetupSprite(m_background, vb, EdgesAtTexelCentres(GetSpriteRect(kBackdrop)), 1, 0.5f, 0.5f);
     m_background.SetPosition(Vector3());
     m_frontPosition = Vector3(0.0f, b.y, 0.0f);
     SetupSprite(m_front, vb, EdgesAtTexelCentres(GetSpriteRect("stadium_hp")), 1, 0.5f, 1.0f);
@@ -317,6 +319,11 @@ f32 Stadium::GetBeamAngle(i32 i) const {
 void Stadium::DrawBack(Renderer* renderer) {
     if (!m_active)
         return;
+    // The backdrop comes and goes with the stadium skin: its picture is looked up at each draw, so
+    // the sprite never draws a texture that was unloaded since. A stadium set up before the
+    // game's pictures were loaded (the first loading screen's) draws none of them, that one too.
+    if (m_front.GetAnimation().texture != nullptr)
+        m_background.SetAnimation(EdgesAtTexelCentres(GetSpriteRect(kBackdrop)));
     m_background.SetTransform(m_transform);
     m_background.Draw(renderer);
     DrawCrowd(renderer, 0, m_areaCrowdCount);

@@ -295,8 +295,13 @@ TEST_F(GameStartTest, StartsInOrderLoadsWithProgressAndReachesTheMainMenu) {
     EXPECT_NE(TraceIndex(LoadScreen::kEventLoaded, SoundKitTraceKind::Event), SIZE_MAX);
     EXPECT_EQ(gRamp.segments.GetCount(), 68);
     EXPECT_NE(GetSkinTextures()[kSkinBackground].texture, nullptr);
-    for (const char* name : {"play_button", "stadium_bg", "white_text_38", "people"})
+    for (const char* name : {"play_button", "stadium_hp", "crowd", "white_text_38", "people"})
         EXPECT_NE(ResourceLoader::Instance()->FindResource(name), nullptr) << name;
+    // A new player wears the first skin: its pictures are loaded, the stadium's backdrop (loaded
+    // only while the stadium is selected) is not, nor its atlas's texture.
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("skin_bg").texture);
+    for (const char* name : {"stadium_bg", "stadium"})
+        EXPECT_EQ(ResourceLoader::Instance()->FindResource(name), nullptr) << name;
 
     // A later entry (after a round) has nothing to load and is done at once, drawing nothing.
     scene->GetLoadScreen().Init(ResourceScript());

@@ -1,5 +1,6 @@
-// Skin textures on the real pack: the stadium skin's pictures without loading, an ordinary
-// skin's group loaded inline and replaced by the next, and a reload that ends the same.
+// Skin textures on the real pack: the stadium skin's pictures, its backdrop loaded only while it
+// is selected, an ordinary skin's group loaded inline and replaced by the next, and a reload that
+// ends the same.
 #include "PackWorld.h"
 
 #include "Game/Effects/SkinTextures.h"
@@ -50,6 +51,49 @@ TEST_F(SkinTexturesTest, StadiumSkinUsesTheStadiumPicturesAndUnloadsNothing) {
     // The previous skin's group stays loaded until another ordinary skin replaces it.
     EXPECT_TRUE(Loaded("skin_bg"));
     EXPECT_EQ(GetSpriteRect("skin_bg").texture, skinBackdrop);
+}
+
+// The stadium's backdrop (and its atlas's texture) is as large as an ordinary skin's: it is there
+// while the stadium is selected and goes with the next ordinary skin, as that skin's group does.
+TEST_F(SkinTexturesTest, StadiumBackdropIsLoadedOnlyWhileTheStadiumIsSelected) {
+    const i32 stadium = SkinCount() - 1;
+    SelectSkin(1);
+    LoadSkinTextures();
+    EXPECT_FALSE(Loaded("stadium_bg"));
+    EXPECT_FALSE(Loaded("stadium"));
+    // The pictures the stadium shares with the rest of the game stay.
+    EXPECT_TRUE(Loaded("stadium_hp"));
+    EXPECT_TRUE(Loaded("stadium_skater"));
+
+    SelectSkin(stadium);
+    LoadSkinTextures();
+    ASSERT_TRUE(Loaded("stadium_bg"));
+    EXPECT_TRUE(Loaded("stadium"));
+    SpriteAnimation backdrop = GetSpriteRect("stadium_bg");
+    ASSERT_NE(backdrop.texture, nullptr);
+    ExpectSameRegion(GetSkinTextures()[kSkinBackground], backdrop, "stadium backdrop");
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, backdrop.texture);
+    // Selected again: loaded once, the same picture.
+    LoadSkinTextures();
+    EXPECT_EQ(GetSpriteRect("stadium_bg").texture, backdrop.texture);
+
+    SelectSkin(2);
+    LoadSkinTextures();
+    EXPECT_FALSE(Loaded("stadium_bg"));
+    EXPECT_FALSE(Loaded("stadium"));
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("skin_bg").texture);
+
+    // Loaded ahead of the records (a stadium chosen a tick before LoadSkinTextures): the records
+    // stay the ordinary skin's until then, and the next ordinary skin unloads it all the same.
+    LoadStadiumBackdrop();
+    EXPECT_TRUE(Loaded("stadium_bg"));
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("skin_bg").texture);
+    SelectSkin(stadium);
+    LoadSkinTextures();
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("stadium_bg").texture);
+    SelectSkin(1);
+    LoadSkinTextures();
+    EXPECT_FALSE(Loaded("stadium_bg"));
 }
 
 TEST_F(SkinTexturesTest, NextOrdinarySkinReplacesThePreviousGroup) {

@@ -340,6 +340,32 @@ TEST_F(StadiumTest, OtherSkinsShowTheirOwnTwoLayers) {
     EXPECT_LT(Changed(skin, PixelsIn(a, b - Vector3(1, 1, 0))), 10);
 }
 
+// The backdrop is unloaded while an ordinary skin is worn and loaded anew, as a new texture, when
+// the stadium is selected again: a backdrop set up before draws the new one, the very same frame.
+TEST_F(StadiumTest, BackdropSetUpBeforeAnotherSkinDrawsTheSameOnceTheStadiumIsBack) {
+    MenuBackground::Back back;
+    back.Setup();
+    DrawFrame({&back});
+    const std::vector<Rgb> before = ReadScreen();
+    ASSERT_GT(DistinctColours(before), 200) << "blank or flat frame";
+
+    SelectSkin(0);
+    LoadSkinTextures();
+    EXPECT_EQ(GetSpriteRect("stadium_bg").texture, nullptr) << "the backdrop stays loaded";
+    DrawFrame({&back});
+
+    SelectSkin(SkinCount() - 1);
+    LoadSkinTextures();
+    ASSERT_NE(GetSpriteRect("stadium_bg").texture, nullptr);
+    DrawFrame({&back});
+    const std::vector<Rgb> after = ReadScreen();
+    ASSERT_EQ(after.size(), before.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differing += !(before[i] == after[i]);
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(StadiumTest, WiderScreenGetsABufferForItsWholeCrowd) {
     MenuBackground::Back back;
     back.Setup();

@@ -3,6 +3,7 @@
 // open, and what the close saves.
 #include "MenuTestSupport.h"
 
+#include "Game/Effects/SkinTextures.h"
 #include "Game/Menus/SkinMenu.h"
 #include "Game/State/GameData.h"
 #include "Game/State/Globals.h"
@@ -139,6 +140,22 @@ TEST_F(SkinMenuTest, TheLastSkinIsAlwaysAvailableAndKeptOnClose) {
     EXPECT_EQ(Skins().GetSelection(), last);
     Back();
     EXPECT_EQ(SavedUser().skin, last);
+}
+
+// The stadium's backdrop is loaded only while it is selected, and from the press that chooses
+// it: a frame drawn before the next tick shows the stadium whole.
+TEST_F(SkinMenuTest, TheStadiumsBackdropIsThereFromThePressThatChoosesIt) {
+    const i32 last = SkinCount() - 1;
+    OpenWith(0, 0);
+    EXPECT_EQ(GetSpriteRect("stadium_bg").texture, nullptr);
+    Press(Skins().GetCard(last).position);
+    ASSERT_EQ(Skins().GetState(), SkinMenu::kStateChosen);
+    EXPECT_EQ(User().skin, last);
+    EXPECT_NE(GetSpriteRect("stadium_bg").texture, nullptr);
+    Frame();
+    EXPECT_EQ(GetSkinTextures()[kSkinBackground].texture, GetSpriteRect("stadium_bg").texture);
+    TapCard(0);
+    EXPECT_EQ(GetSpriteRect("stadium_bg").texture, nullptr);
 }
 
 // Only a press chooses: a release or a move over a card does nothing, and so does a press on
