@@ -181,8 +181,9 @@ f64 GatheredBeat(const Candidates& candidates, const f64* at, size_t count) {
     return beat;
 }
 
-// The beat the gaps keep to; 0 where they keep to none a display could have.
-f64 BeatOf(const f64* gaps, size_t count, const Candidates& candidates) {
+// The beat the gaps keep to; 0 where they keep to none a display could have. `nearlyAll`: nearly
+// all of them kept to it within a tenth of a period.
+f64 BeatOf(const f64* gaps, size_t count, const Candidates& candidates, bool& nearlyAll) {
     const f64* const periods = candidates.period.data();
     const size_t candidateCount = candidates.count;
     const auto fitting = [&](f64 period, f64 within) {
@@ -198,6 +199,8 @@ f64 BeatOf(const f64* gaps, size_t count, const Candidates& candidates) {
                 beat = periods[c], within = tolerance;
     if (beat <= 0)
         return 0;
+    nearlyAll = within == kFits[0].within &&
+                static_cast<f64>(fitting(beat, within)) >= kFits[0].share * static_cast<f64>(count);
     // A whole part of the beat fits whatever the beat fits, and of the gaps that do not fit the beat
     // (returns woken late), a part fits some by chance: about twice the share of a period they may
     // lie from it. Where a multiple of this beat leaves no more gaps unfitted than that, it is the
@@ -352,7 +355,8 @@ void FramePacing::Judge(const Step& step, f64 returned) {
         at[i] = m_steps[i].at;
     }
     const Candidates candidates = CandidatesOf(gaps.data(), m_stepCount);
-    f64 beat = BeatOf(gaps.data(), m_stepCount, candidates);
+    bool nearlyAll = false;
+    f64 beat = BeatOf(gaps.data(), m_stepCount, candidates, nearlyAll);
     if (beat <= 0) {
         // The search for a beat the returns gather on costs a few thousand turns of a vector:
         // once every kSearchEvery frames, and what it found stands while they gather on it.
@@ -405,8 +409,11 @@ void FramePacing::Judge(const Step& step, f64 returned) {
     if (m_verdict != Verdict::SwapWaits)
         return;
     // Late returns may hide the beat of the last frames, or make a whole part of it look like one:
-    // the last steady one stands, and a whole part of it does not take its place.
-    if (steady && !WholePart(beat, m_beat))
+    // the last steady one stands, and a whole part of it takes its place only where nearly all
+    // gaps kept to the part and the frames pointed to a swap that waits on it (frames that took
+    // two vblanks while the game loaded, then one each). Frames that came at a part of it on their
+    // own, not held by a swap, show that it waits no more.
+    if (steady && (!WholePart(beat, m_beat) || (nearlyAll && points > 0)))
         m_beat = beat;
     if (m_beat > 0)
         m_clock.Add(returned, DisplayPeriod(m_beat));

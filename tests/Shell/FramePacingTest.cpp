@@ -48,6 +48,7 @@ struct Display {
     // A loaded machine's returns: each comes after its vblank by a time spread as the waits of a
     // queue, most of them short and a few long, of this mean (0: none).
     f64 returnLateMean = 0;
+    int slowFrames = 0;  // frames of 9 to 12 ms first (two vblanks each at 144 Hz), left out as the loading
 };
 
 struct Played {
@@ -87,8 +88,10 @@ Played Play(const Display& d, f64 seconds, u32 seed = 7) {
         const bool loadingFrame = p.frames < static_cast<u64>(d.loadingFrames);
         const bool stalled = d.stallEvery > 0 && random() % static_cast<u32>(d.stallEvery) == 0;
         const auto waited = [&]() { return d.busy > 0 ? busy(random) : 0.0; };
+        const bool slowFrame = !loadingFrame && p.frames < static_cast<u64>(d.slowFrames);
         const f64 began = now +
                           (loadingFrame ? loading(random)
+                           : slowFrame  ? 0.009 + 0.003 * std::uniform_real_distribution<f64>(0, 1)(random)
                            : stalled    ? stall(random)
                                         : work(random)) +
                           waited();
@@ -114,7 +117,8 @@ Played Play(const Display& d, f64 seconds, u32 seed = 7) {
                 returned += queued(random);
             // The frames' own work is chosen to fit a vblank of the display, but where a row makes
             // them slower than it.
-            if (shown >= 0 && at - shown > 1 && !loadingFrame && !stalled && began > loaded + kLaunch)
+            if (shown >= 0 && at - shown > 1 && !loadingFrame && !slowFrame && !stalled &&
+                began > loaded + kLaunch)
                 p.missed += static_cast<u64>(at - shown - 1);
             shown = at;
         }
@@ -126,7 +130,7 @@ Played Play(const Display& d, f64 seconds, u32 seed = 7) {
         while (lastSecond.front() < returned - 1.0)
             lastSecond.pop_front();
         p.mostInASecond = std::max(p.mostInASecond, lastSecond.size());
-        if (loadingFrame)
+        if (loadingFrame || slowFrame)
             loaded = returned;
         if (returned <= loaded + kLaunch)
             launchFrames = p.frames, launchEnd = returned;
@@ -168,6 +172,28 @@ TEST(FramePacing, AWaitingSwapPacesTheFramesAtTheDisplaysRealRate) {
         {"60 Hz, reported 144 (the window moved there from a 144 Hz screen)", 60, 144},
         {"144 Hz, reported 60, after 200 frames of loading", 144, 60, 0.002, 0.004, 0, 0, 200},
         {"120 Hz, reported 60, after 200 frames of loading", 120, 60, 0.002, 0.004, 0, 0, 200},
+        {"144 Hz, no rate reported, after 200 frames of loading", 144, 0, 0.002, 0.004, 0, 0, 200},
+        // The first frames take two vblanks each, then one each.
+        {"144 Hz, no rate reported, after 200 frames of 9 to 12 ms",
+         144,
+         0,
+         0.002,
+         0.004,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         200},
         {"60 Hz, the swap drawing for 1 to 3 ms first", 60, 60, 0.002, 0.004, 0.001, 0.003},
         {"144 Hz, reported 60, the swap returning up to 0.3 ms late", 144, 60, 0.002, 0.004, 0, 0, 0, 0.0003},
         {"60.05 Hz, reported 60, the swap returning up to 0.6 ms late", 60.05, 60, 0.002, 0.004, 0, 0, 0,
