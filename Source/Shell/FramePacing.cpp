@@ -389,7 +389,15 @@ void FramePacing::Judge(const Step& step, f64 returned) {
             moved[i] = std::abs(OnTheBeat(m_steps[i].returned, beat));
         const f64 movedBy = Quantile(moved.data(), m_stepCount, 0.5);
         steady = movedBy <= kSteady * beat;
-        const bool keptCloser = steady && movedBy < farApart;
+        // A swap that waits takes from a moment to a whole period as its present begins farther
+        // from the vblank, while its returns keep to the beat; one that returns at once takes
+        // about the same each time, and its returns move on the beat as its frames' own time does.
+        std::array<f64, kSteps> took{};
+        for (size_t i = 0; i < m_stepCount; i++)
+            took[i] = m_steps[i].took;
+        const f64 tookSpread =
+            (Quantile(took.data(), m_stepCount, 0.75) - Quantile(took.data(), m_stepCount, 0.25)) / 2;
+        const bool keptCloser = steady && movedBy < farApart && movedBy < tookSpread;
         if (n >= kEnoughSteps)
             points = Quantile(follows.data(), far, 0.5) >= kFollowsFrom ? -1 : keptCloser ? 1 : 0;
     }
@@ -432,7 +440,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
         const f64 gap = m_returned - m_lastReturned;
         if (m_afterFrame && gap > 0 && gap < kLongestGap) {
             late = gap > 1.5 * Period();
-            Judge({m_began - m_lastBegan, gap, m_returned}, m_returned);
+            Judge({m_began - m_lastBegan, gap, m_returned, m_returned - m_began}, m_returned);
         }
         m_lastBegan = m_began;
         m_lastReturned = m_returned;

@@ -90,7 +90,8 @@ private:
     // returned.
     struct Step {
         f64 began = 0, returned = 0;
-        f64 at = 0;  // when it returned
+        f64 at = 0;    // when it returned
+        f64 took = 0;  // its present, from its begin to its return
     };
     static constexpr size_t kSteps = 32;
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
