@@ -389,15 +389,20 @@ void FramePacing::Judge(const Step& step, f64 returned) {
             moved[i] = std::abs(OnTheBeat(m_steps[i].returned, beat));
         const f64 movedBy = Quantile(moved.data(), m_stepCount, 0.5);
         steady = movedBy <= kSteady * beat;
-        // A swap that waits takes from a moment to a whole period as its present begins farther
-        // from the vblank, while its returns keep to the beat; one that returns at once takes
-        // about the same each time, and its returns move on the beat as its frames' own time does.
+        // Frames the loop did not hold follow no probe. Of those, a swap that waits takes from a
+        // moment to a whole period as its present begins farther from the vblank, while its
+        // returns keep to the beat; one that returns at once takes about the same each time, and
+        // its returns move on the beat as its frames' own time does.
         std::array<f64, kSteps> took{};
         for (size_t i = 0; i < m_stepCount; i++)
             took[i] = m_steps[i].took;
         const f64 tookSpread =
             (Quantile(took.data(), m_stepCount, 0.75) - Quantile(took.data(), m_stepCount, 0.25)) / 2;
-        const bool keptCloser = steady && movedBy < farApart && movedBy < tookSpread;
+        size_t held = 0;
+        for (size_t i = 0; i < m_stepCount; i++)
+            held += m_steps[i].held;
+        const bool probed = 2 * held >= m_stepCount;
+        const bool keptCloser = steady && movedBy < farApart && (probed || movedBy < tookSpread);
         if (n >= kEnoughSteps)
             points = Quantile(follows.data(), far, 0.5) >= kFollowsFrom ? -1 : keptCloser ? 1 : 0;
     }
@@ -440,7 +445,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
         const f64 gap = m_returned - m_lastReturned;
         if (m_afterFrame && gap > 0 && gap < kLongestGap) {
             late = gap > 1.5 * Period();
-            Judge({m_began - m_lastBegan, gap, m_returned, m_returned - m_began}, m_returned);
+            Judge({m_began - m_lastBegan, gap, m_returned, m_returned - m_began, m_heldLast}, m_returned);
         }
         m_lastBegan = m_began;
         m_lastReturned = m_returned;
@@ -449,6 +454,7 @@ f64 FramePacing::TurnEnded(f64 now, bool drawn) {
     if (m_verdict == Verdict::SwapWaits) {
         m_swapPaced++;
         m_late += late;
+        m_heldLast = false;
         m_due = now;
         return now;
     }
@@ -468,7 +474,8 @@ f64 FramePacing::Schedule(f64 now, bool drawn) {
     // Every other frame held a little longer: the probe.
     m_probing = !m_probing;
     const f64 due = m_due + (m_probing ? kProbe * period : 0);
-    if (due - now <= kOnTime * period)
+    m_heldLast = due - now > kOnTime * period;
+    if (!m_heldLast)
         return now;
     m_held++;
     return due;

@@ -90,8 +90,9 @@ private:
     // returned.
     struct Step {
         f64 began = 0, returned = 0;
-        f64 at = 0;    // when it returned
-        f64 took = 0;  // its present, from its begin to its return
+        f64 at = 0;         // when it returned
+        f64 took = 0;       // its present, from its begin to its return
+        bool held = false;  // the loop held the frame (probing it)
     };
     static constexpr size_t kSteps = 32;
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
@@ -102,10 +103,11 @@ private:
     bool MeasuredClosely() const;
     f64 Schedule(f64 now, bool drawn);
 
-    i32 m_systemHz;          // as told
-    f64 m_reportedHz;        // made sane
-    f64 m_due = 0;           // when the turn that is running was due (frames held to the reported rate)
-    bool m_probing = false;  // this held frame is held a little longer
+    i32 m_systemHz;           // as told
+    f64 m_reportedHz;         // made sane
+    f64 m_due = 0;            // when the turn that is running was due (frames held to the reported rate)
+    bool m_probing = false;   // this held frame is held a little longer
+    bool m_heldLast = false;  // the loop held the frame being drawn
     Verdict m_verdict = Verdict::Unknown;
     // Up one for each frame whose last steps point to a swap that waits, down one for each that
     // points to one that returns at once, between -kSure and kSure, where the verdict is given.
