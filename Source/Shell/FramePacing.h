@@ -26,8 +26,8 @@
 #include <array>
 #include <string>
 
-// A display's period measured precisely over a long run: the line through the returns of a swap
-// that waits for it, where they came on its beat.
+// A display's period measured precisely over a long run: the line through the early returns of a
+// swap that waits for it, each counted at its vblank.
 class DisplayClock {
 public:
     // A swap's return, on a display whose period is about `period` (from the last frames' beat).
@@ -35,11 +35,11 @@ public:
     void Clear() { m_count = 0, m_period = 0, m_moved = 0; }
     // The display's period; 0 until enough returns were on its beat.
     f64 Period() const { return m_period; }
-    // How closely the period is known: the middle half of the measures agree within this.
+    // How closely the period is known: within this (twice the line's standard error).
     f64 Within() const { return m_within; }
 
 private:
-    // A return on the beat: when, and how many vblanks after the first of the run.
+    // A return: when, and how many vblanks after the first of the run.
     struct Mark {
         f64 at = 0;
         u64 tick = 0;

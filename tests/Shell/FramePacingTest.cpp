@@ -363,6 +363,44 @@ TEST(FramePacing, OnABusyMachineTheSwapIsJudgedAsOnAQuietOne) {
         });
 }
 
+// The display's rate is said to be measured only where it was, to 0.05 % (60.05 Hz is not 60),
+// from any run: a short one on a busy machine, whose returns are woken up to 2.5 ms late, may say
+// only "or so"; a long one whose returns now and then come so late that they pass for the next
+// vblank's, or the one after several late in a row, is measured all the same.
+TEST(FramePacing, TheRateIsSaidToBeMeasuredOnlyWhereItWasAtAnySeed) {
+    struct Row {
+        Display display;
+        f64 seconds;
+        bool measured;  // it must say it was measured
+    };
+    Display busy60{"60 Hz, reported 60, busy 2.5 ms", 60, 60};
+    busy60.busy = 0.0025;
+    busy60.loadingFrames = 30;
+    Display busy60_05 = busy60;
+    busy60_05.what = "60.05 Hz, reported 60, busy 2.5 ms", busy60_05.realHz = 60.05;
+    const Row rows[] = {
+        {busy60, 3, false},
+        {busy60_05, 3, false},
+        {{"144 Hz, frames of a steady 1 ms, one return in 8 up to 4 ms late, one frame in 30 stalled", 144, 0,
+          0.001, 0.0011, 0, 0, 30, 0.0004, 8, 0.004, 30},
+         60,
+         true},
+        {{"60 Hz, one return in 10 up to 15 ms late (some pass for the next vblank's)", 60, 60, 0.002, 0.004,
+          0, 0, 30, 0.0001, 10, 0.015},
+         60,
+         true},
+    };
+    for (const Row& row : rows)
+        for (u32 seed = 1; seed <= 32; seed++) {
+            SCOPED_TRACE(testing::Message()
+                         << row.display.what << ", " << row.seconds << " s, seed " << seed);
+            const Played p = Play(row.display, row.seconds, seed);
+            if (const f64 hz = SaidHz(p.said); hz > 0 || row.measured) {
+                EXPECT_NEAR(hz, row.display.realHz, row.display.realHz * 0.0005) << p.said;
+            }
+        }
+}
+
 // Frames that take two vblanks or more each: the swap still paces them, nothing is held, and
 // --stats says they are behind the display, and names the display's rate (where the system tells
 // one, a whole part of it is no display's own beat).
