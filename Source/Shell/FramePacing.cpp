@@ -31,8 +31,11 @@ constexpr f64 kLongestGap = 0.25;
 //   woken late lie off it. Where none fits, the returns may still gather on a beat: see
 //   GatheredBeat.
 // - Where the returns keep to a beat, the frames point to a swap that waits if most steps returned
-//   later by less than kFollowsFrom of how much later they began (the median share, which the
-//   noise in a swap's own time or in when a busy machine wakes it spreads but does not move), and
+//   later by less than kFollowsFrom of how much later they began, on the finest beat they keep
+//   to (the median share, which the noise in a swap's own time or in when a busy machine wakes it
+//   spreads but does not move), by kErrors of its standard errors and more (so that a swap that
+//   returns at once, whose returns that noise spreads about as far as the begins moved, does not
+//   pass for one that waits), and
 //   the returns moved less on the beat than the begins did (the medians of how far) and by no
 //   more than kSteady of a period (where a beat was found by chance among scattered returns, they
 //   move by a quarter of it); and to one that returns at once if most followed by more. Steps
@@ -57,6 +60,8 @@ struct Fit {
 constexpr Fit kFits[] = {{0.1, 0.9}, {0.1, 0.6}, {0.3, 0.9}};
 constexpr size_t kMostParts = 4;
 constexpr f64 kFollowsFrom = 0.5;
+constexpr f64 kErrors = 2;
+constexpr f64 kMadToDeviation = 1.4826;  // a normal spread's standard deviation over its median distance
 constexpr f64 kFaster = 0.75;
 constexpr f64 kSteady = 0.15;
 constexpr i32 kSure = 8;
@@ -226,6 +231,21 @@ f64 BeatOf(const f64* gaps, size_t count, const Candidates& candidates, bool& ne
     return Quantile(each.data(), n, 0.5);
 }
 
+// The shortest whole part of the beat (down to a kMostParts-th) that nearly all gaps keep to, loosely
+// (as a busy machine's returns do: the last of kFits).
+f64 FinestPart(const f64* gaps, size_t count, f64 beat) {
+    const Fit loosely = kFits[std::size(kFits) - 1];
+    for (size_t parts = kMostParts; parts >= 2; parts--) {
+        const f64 part = beat / static_cast<f64>(parts);
+        size_t fitting = 0;
+        for (size_t i = 0; i < count; i++)
+            fitting += OffBeat(gaps[i], part) <= loosely.within;
+        if (part >= 1 / kHighestHz && static_cast<f64>(fitting) >= loosely.share * static_cast<f64>(count))
+            return part;
+    }
+    return beat;
+}
+
 // `part` is a whole part of `beat`, a half or less.
 bool WholePart(f64 part, f64 beat) {
     const f64 times = beat / part;
@@ -391,24 +411,29 @@ void FramePacing::Judge(const Step& step, f64 returned) {
     i32 points = 0;
     bool steady = false;  // the returns moved little on the beat
     if (beat > 0) {
-        // The steps that began farthest apart on the beat: the half of them, of those that did not
-        // begin at the same time.
-        size_t n = 0;
-        for (size_t i = 0; i < m_stepCount; i++)
-            if (const f64 apart = std::abs(OnTheBeat(m_steps[i].began, beat)); apart > 1e-6)
-                began[n++] = apart;
-        const f64 farApart = n > 0 ? Quantile(began.data(), n, 0.5) : 0;
-        size_t far = 0;
-        for (size_t i = 0; i < m_stepCount && n >= kEnoughSteps; i++) {
-            const f64 apart = OnTheBeat(m_steps[i].began, beat);
-            if (std::abs(apart) > 1e-6 && std::abs(apart) >= farApart)
-                follows[far++] = OnTheBeat(m_steps[i].returned, beat) / apart;
-        }
         // How far the returns moved on the beat, against how far the begins did.
         for (size_t i = 0; i < m_stepCount; i++)
             moved[i] = std::abs(OnTheBeat(m_steps[i].returned, beat));
         const f64 movedBy = Quantile(moved.data(), m_stepCount, 0.5);
         steady = movedBy <= kSteady * beat;
+        // Whether the returns follow the begins is asked on the finest beat the gaps keep to: a
+        // swap that waits for a display faster than the frames are held to returns at one vblank
+        // or the next as its present begins before or after it, which on the frames' own beat
+        // looks like following.
+        const f64 fine = FinestPart(gaps.data(), m_stepCount, beat);
+        const auto x = [&](size_t i) { return OnTheBeat(m_steps[i].began, fine); };
+        const auto y = [&](size_t i) { return OnTheBeat(m_steps[i].returned, fine); };
+        // The steps that began farthest apart on it: the half of them, of those that did not
+        // begin at the same time.
+        size_t n = 0;
+        for (size_t i = 0; i < m_stepCount; i++)
+            if (const f64 apart = std::abs(x(i)); apart > 1e-6)
+                began[n++] = apart;
+        const f64 farApart = n > 0 ? Quantile(began.data(), n, 0.5) : 0;
+        size_t far = 0;
+        for (size_t i = 0; i < m_stepCount && n >= kEnoughSteps; i++)
+            if (std::abs(x(i)) > 1e-6 && std::abs(x(i)) >= farApart)
+                follows[far++] = y(i) / x(i);
         // Frames the loop did not hold follow no probe. Of those, a swap that waits takes from a
         // moment to a whole period as its present begins farther from the vblank, while its
         // returns keep to the beat; one that returns at once takes about the same each time, and
@@ -423,8 +448,23 @@ void FramePacing::Judge(const Step& step, f64 returned) {
             held += m_steps[i].held;
         const bool probed = 2 * held >= m_stepCount;
         const bool keptCloser = steady && movedBy < farApart && (probed || movedBy < tookSpread);
-        if (n >= kEnoughSteps)
-            points = Quantile(follows.data(), far, 0.5) >= kFollowsFrom ? -1 : keptCloser ? 1 : 0;
+        if (n >= kEnoughSteps) {
+            const f64 share = Quantile(follows.data(), far, 0.5);
+            // How closely the share is known: the returns' spread about it (from the median
+            // distance, which a few returns woken late do not move), over how far the begins moved.
+            std::array<f64, kSteps> off{};
+            f64 spread = 0;
+            size_t counted = 0;
+            for (size_t i = 0; i < m_stepCount; i++)
+                if (std::abs(x(i)) > 1e-6) {
+                    off[counted++] = std::abs(y(i) - share * x(i));
+                    spread += x(i) * x(i);
+                }
+            const f64 error = kMadToDeviation * Quantile(off.data(), counted, 0.5) / std::sqrt(spread);
+            points = share >= kFollowsFrom                                  ? -1
+                     : keptCloser && share + kErrors * error < kFollowsFrom ? 1
+                                                                            : 0;
+        }
     }
     // Once the swap was shown to wait, nothing holds the frames and the begins follow the returns:
     // only frames that come faster than a swap that waits lets them show that it waits no more.

@@ -401,6 +401,43 @@ TEST(FramePacing, TheRateIsSaidToBeMeasuredOnlyWhereItWasAtAnySeed) {
         }
 }
 
+// On a machine that wakes the game up to a few milliseconds late, whatever the seed: a swap that
+// returns at once, whose own time the wake-ups spread about as far as the held frames' begins
+// moved, does not pass for one that waits, even for a moment (the frames then come unheld); and a
+// 240 Hz swap that waits, its frames held to 60 Hz until then, returning at one vblank or the
+// next as their presents begin before or after it, does not pass for one that returns at once.
+TEST(FramePacing, OnABusyMachineTheSwapIsJudgedRightAtAnySeed) {
+    struct Row {
+        Display display;
+        f64 seconds;
+    };
+    Display xvfb{"the swap drawing for 0.7 to 1.7 ms, frames of 0.1 to 0.5 ms, no rate reported, busy 4 ms",
+                 0,
+                 0,
+                 0.0001,
+                 0.0005,
+                 0.0007,
+                 0.0017};
+    xvfb.busy = 0.004;
+    Display fast{"240 Hz, no rate reported, busy 1 ms", 240, 0, 0.001, 0.002};
+    fast.busy = 0.001;
+    for (const Row& row : {Row{xvfb, 20}, Row{fast, 3}})
+        for (u32 seed = 1; seed <= 48; seed++) {
+            SCOPED_TRACE(testing::Message()
+                         << row.display.what << ", " << row.seconds << " s, seed " << seed);
+            Display d = row.display;
+            d.loadingFrames = 30;
+            const Played p = Play(d, row.seconds, seed);
+            if (d.realHz > 0) {
+                EXPECT_EQ(p.said.find("held by the loop"), std::string::npos) << p.said;
+                EXPECT_LE(p.held, p.frames / 20) << p.said;
+            } else {
+                EXPECT_EQ(p.said.find("paced by the swap"), std::string::npos) << p.said;
+                EXPECT_LE(p.mostInASecond, 63u) << p.said;
+            }
+        }
+}
+
 // Frames that take two vblanks or more each: the swap still paces them, nothing is held, and
 // --stats says they are behind the display, and names the display's rate (where the system tells
 // one, a whole part of it is no display's own beat).
