@@ -78,8 +78,13 @@ constexpr int kSearchSteps = 12;
 constexpr u32 kSearchEvery = 8;
 
 // Where the system tells a rate this many times the beat (within kWholeWithin of a whole number),
-// the frames took that many vblanks each: the display's period is that part of the beat.
+// the frames took that many vblanks each: the display's period is that part of the beat. Where the
+// beat is only that of the last frames, within kRoughly of a whole number of the told periods will
+// do, and the display's period is the told one: frames that took two vblanks and three, on a busy
+// machine, keep to a beat that is skewed (a frame that began late takes three, one that began
+// early two), and the told rate is nearer than any part of it.
 constexpr f64 kWholeWithin = 0.01;
+constexpr f64 kRoughly = 0.05;
 
 // The precise measure: every return of a swap that waits is a mark, counted in vblanks (of the
 // period its beat tells) from the middle one on the beat of the last kCountFrom marks, so that a
@@ -346,13 +351,23 @@ void FramePacing::SetReportedHz(i32 hz) {
     m_afterFrame = false;
 }
 
-// The display's period from a beat of its vblanks (0: not measured).
-f64 FramePacing::DisplayPeriod(f64 beat) const {
+// How many of the told periods `beat` is, where it is a whole number of them (2 or more) within
+// `within`; else 0.
+f64 FramePacing::ToldPeriods(f64 beat, f64 within) const {
     if (beat <= 0 || !Believed(m_systemHz))
-        return beat;
+        return 0;
     const f64 vblanks = beat * m_reportedHz;
     const f64 whole = std::round(vblanks);
-    return whole >= 2 && std::abs(vblanks - whole) <= kWholeWithin * whole ? beat / whole : beat;
+    return whole >= 2 && std::abs(vblanks - whole) <= within * whole ? whole : 0;
+}
+
+f64 FramePacing::DisplayPeriod(f64 beat) const {
+    const f64 whole = ToldPeriods(beat, kWholeWithin);
+    return whole > 0 ? beat / whole : beat;
+}
+
+f64 FramePacing::BeatsPeriod() const {
+    return ToldPeriods(m_beat, kRoughly) > 0 ? 1 / m_reportedHz : m_beat;
 }
 
 bool FramePacing::MeasuredClosely() const {
@@ -360,7 +375,7 @@ bool FramePacing::MeasuredClosely() const {
 }
 
 f64 FramePacing::Period() const {
-    const f64 measured = DisplayPeriod(MeasuredClosely() ? m_clock.Period() : m_beat);
+    const f64 measured = MeasuredClosely() ? DisplayPeriod(m_clock.Period()) : BeatsPeriod();
     return m_verdict == Verdict::SwapWaits && measured > 0 ? measured : 1.0 / m_reportedHz;
 }
 
@@ -489,7 +504,7 @@ void FramePacing::Judge(const Step& step, f64 returned) {
     if (steady && (!WholePart(beat, m_beat) || (nearlyAll && points > 0)))
         m_beat = beat;
     if (m_beat > 0)
-        m_clock.Add(returned, DisplayPeriod(m_beat));
+        m_clock.Add(returned, BeatsPeriod());
 }
 
 f64 FramePacing::TurnEnded(f64 now, bool drawn) {

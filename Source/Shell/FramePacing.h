@@ -98,7 +98,11 @@ private:
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
 
     void Judge(const Step& step, f64 returned);
+    f64 ToldPeriods(f64 beat, f64 within) const;
+    // The display's period from one measured closely over the run (0: not measured).
     f64 DisplayPeriod(f64 beat) const;
+    // The display's period from the last frames' beat (0: none yet).
+    f64 BeatsPeriod() const;
     // The display's period was measured over the run, closely.
     bool MeasuredClosely() const;
     f64 Schedule(f64 now, bool drawn);

@@ -366,7 +366,8 @@ TEST(FramePacing, OnABusyMachineTheSwapIsJudgedAsOnAQuietOne) {
 // The display's rate is said to be measured only where it was, to 0.05 % (60.05 Hz is not 60),
 // from any run: a short one on a busy machine, whose returns are woken up to 2.5 ms late, may say
 // only "or so"; a long one whose returns now and then come so late that they pass for the next
-// vblank's, or the one after several late in a row, is measured all the same.
+// vblank's, or the one after several late in a row, or whose frames take two vblanks and three on
+// a busy machine, is measured all the same.
 TEST(FramePacing, TheRateIsSaidToBeMeasuredOnlyWhereItWasAtAnySeed) {
     struct Row {
         Display display;
@@ -387,6 +388,12 @@ TEST(FramePacing, TheRateIsSaidToBeMeasuredOnlyWhereItWasAtAnySeed) {
          true},
         {{"60 Hz, one return in 10 up to 15 ms late (some pass for the next vblank's)", 60, 60, 0.002, 0.004,
           0, 0, 30, 0.0001, 10, 0.015},
+         60,
+         true},
+        // Frames that take two vblanks and three: their beat is skewed, as one that began late takes
+        // three and one that began early two.
+        {{"144 Hz, reported 144, frames of 13 to 15 ms, returns up to 3 ms late", 144, 144, 0.013, 0.015, 0,
+          0, 0, 0.003},
          60,
          true},
     };
