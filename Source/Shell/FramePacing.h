@@ -68,7 +68,8 @@ public:
     // the old one counts no more.
     void SetReportedHz(i32 hz);
     // The display's period: where the swap waits, as measured over the run, or where it was not
-    // measured closely, the beat of the last returns; else the reported rate's.
+    // measured closely, from the beat of the last returns (the reported rate's where that beat is
+    // about a whole number of its periods); else the reported rate's.
     f64 Period() const;
 
     // The count starts at `now`.

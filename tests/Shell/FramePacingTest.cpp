@@ -161,6 +161,8 @@ f64 SaidHz(const std::string& said) {
 // With vertical sync: no vblank is missed where a frame could be ready for every one, nothing is
 // held, the frames come at the display's real rate, and --stats says the swap paced them at it.
 TEST(FramePacing, AWaitingSwapPacesTheFramesAtTheDisplaysRealRate) {
+    Display slowFirst{"144 Hz, no rate reported, after 200 frames of 9 to 12 ms", 144, 0};
+    slowFirst.slowFrames = 200;
     const Display displays[] = {
         {"60.00 Hz, reported 60", 60.00, 60},
         {"60.02 Hz, reported 60", 60.02, 60},
@@ -174,26 +176,7 @@ TEST(FramePacing, AWaitingSwapPacesTheFramesAtTheDisplaysRealRate) {
         {"120 Hz, reported 60, after 200 frames of loading", 120, 60, 0.002, 0.004, 0, 0, 200},
         {"144 Hz, no rate reported, after 200 frames of loading", 144, 0, 0.002, 0.004, 0, 0, 200},
         // The first frames take two vblanks each, then one each.
-        {"144 Hz, no rate reported, after 200 frames of 9 to 12 ms",
-         144,
-         0,
-         0.002,
-         0.004,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         200},
+        slowFirst,
         {"60 Hz, the swap drawing for 1 to 3 ms first", 60, 60, 0.002, 0.004, 0.001, 0.003},
         {"144 Hz, reported 60, the swap returning up to 0.3 ms late", 144, 60, 0.002, 0.004, 0, 0, 0, 0.0003},
         {"60.05 Hz, reported 60, the swap returning up to 0.6 ms late", 60.05, 60, 0.002, 0.004, 0, 0, 0,
