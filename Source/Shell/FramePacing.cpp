@@ -45,9 +45,10 @@ constexpr f64 kLongestGap = 0.25;
 //   work does not, every other frame the loop holds is held kProbe of a period longer.
 // - Returns that keep to no beat point to neither (a busy machine's late wake-ups; where the swap
 //   has not been shown to wait, the loop holds the frames all the same).
-// - Once the swap was shown to wait, frames point to one that returns at once only where most of
-//   them came less than kFaster of the display's period apart: a swap that waits returns once a
-//   vblank at most, and with nothing held, the begins follow the returns whatever the swap does.
+// - Once the swap was shown to wait, nothing holds the frames. They point to one that returns at
+//   once where their returns followed the begins, as before, or where they point to neither but
+//   most of them came less than kFaster of the display's period apart: a swap that waits returns
+//   once a vblank at most.
 // The frames' lean goes one up for each that points to a swap that waits and one down for each
 // that points to one that returns at once, within kSure of 0; the verdict is given, or changes,
 // where it reaches either end.
@@ -481,9 +482,10 @@ void FramePacing::Judge(const Step& step, f64 returned) {
                                                                             : 0;
         }
     }
-    // Once the swap was shown to wait, nothing holds the frames and the begins follow the returns:
-    // only frames that come faster than a swap that waits lets them show that it waits no more.
-    if (m_verdict == Verdict::SwapWaits && points <= 0)
+    // Once the swap was shown to wait, frames that come faster than a swap that waits lets them
+    // show that it waits no more, as much as returns that follow the begins do (frames too slow to
+    // be held, on a busy machine, may have let a swap that returns at once pass for one that waits).
+    if (m_verdict == Verdict::SwapWaits && points == 0)
         points = Quantile(gaps.data(), m_stepCount, 0.5) < kFaster * Period() ? -1 : 0;
     // Until then, returns that keep to no beat take back what a beat found among them by chance
     // gave: a swap that waits shows its beat on most frames.

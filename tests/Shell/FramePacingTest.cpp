@@ -393,9 +393,10 @@ TEST(FramePacing, TheRateIsSaidToBeMeasuredOnlyWhereItWasAtAnySeed) {
 
 // On a machine that wakes the game up to a few milliseconds late, whatever the seed: a swap that
 // returns at once, whose own time the wake-ups spread about as far as the held frames' begins
-// moved, does not pass for one that waits, even for a moment (the frames then come unheld); and a
-// 240 Hz swap that waits, its frames held to 60 Hz until then, returning at one vblank or the
-// next as their presents begin before or after it, does not pass for one that returns at once.
+// moved, does not pass for one that waits, even for a moment (the frames then come unheld), nor
+// does it where the frames are mostly too slow to be held (software rendering in a large window);
+// and a 240 Hz swap that waits, its frames held to 60 Hz until then, returning at one vblank or
+// the next as their presents begin before or after it, does not pass for one that returns at once.
 TEST(FramePacing, OnABusyMachineTheSwapIsJudgedRightAtAnySeed) {
     struct Row {
         Display display;
@@ -409,9 +410,17 @@ TEST(FramePacing, OnABusyMachineTheSwapIsJudgedRightAtAnySeed) {
                  0.0007,
                  0.0017};
     xvfb.busy = 0.004;
+    Display slow{"the swap drawing for 0.7 to 1.7 ms, frames of 13 to 16 ms, reported 60, busy 4 ms",
+                 0,
+                 60,
+                 0.013,
+                 0.016,
+                 0.0007,
+                 0.0017};
+    slow.busy = 0.004;
     Display fast{"240 Hz, no rate reported, busy 1 ms", 240, 0, 0.001, 0.002};
     fast.busy = 0.001;
-    for (const Row& row : {Row{xvfb, 20}, Row{fast, 3}})
+    for (const Row& row : {Row{xvfb, 20}, Row{slow, 20}, Row{fast, 3}})
         for (u32 seed = 1; seed <= 48; seed++) {
             SCOPED_TRACE(testing::Message()
                          << row.display.what << ", " << row.seconds << " s, seed " << seed);
