@@ -17,47 +17,15 @@
 // than the whole number it reports, the window moved to another screen), and frames that took two
 // vblanks or more are behind it.
 //
-// Apart from that, and only for --stats, the display's rate is measured precisely over a long run
-// from the swap's returns on its beat.
+// Apart from that, for --stats and the period frames count as late in, the display's rate is
+// measured precisely over a long run from the swap's returns on its beat (DisplayClock).
 #pragma once
 
+#include "Shell/DisplayClock.h"
 #include "Tessam/Types.h"
 
 #include <array>
 #include <string>
-
-// A display's period measured precisely over a long run: the line through the early returns of a
-// swap that waits for it, each counted at its vblank.
-class DisplayClock {
-public:
-    // A swap's return, on a display whose period is about `period` (from the last frames' beat).
-    void Add(f64 returned, f64 period);
-    void Clear() { m_count = 0, m_period = 0, m_moved = 0; }
-    // The display's period; 0 until enough returns were on its beat.
-    f64 Period() const { return m_period; }
-    // How closely the period is known: within this (twice the line's standard error).
-    f64 Within() const { return m_within; }
-
-private:
-    // A return: when, and how many vblanks after the first of the run.
-    struct Mark {
-        f64 at = 0;
-        u64 tick = 0;
-    };
-    static constexpr size_t kMarks = 256;
-    static constexpr size_t kMarksABlock = 16;
-
-    Mark& At(size_t i) { return m_marks[(m_next + kMarks - m_count + i) % kMarks]; }
-    void Fit();
-
-    std::array<Mark, kMarks> m_marks{};
-    size_t m_count = 0, m_next = 0;
-    f64 m_unit = 0;      // the period the marks' vblanks are counted in
-    size_t m_moved = 0;  // returns in a row whose beat was far from m_unit
-    // The slope of the line through the marks: a return on the beat comes `m_period` after the
-    // one a vblank before; known within `m_within`.
-    f64 m_period = 0, m_within = 0;
-};
 
 class FramePacing {
 public:
@@ -99,6 +67,12 @@ private:
     enum class Verdict { Unknown, SwapWaits, ReturnsAtOnce };
 
     void Judge(const Step& step, f64 returned);
+    // The beat the last steps' returns keep to, or gather on (0: none). `nearlyAll`: nearly all
+    // of the gaps kept to it closely.
+    f64 StepsBeat(const f64* gaps, bool& nearlyAll);
+    // What the last steps point to on that beat: a swap that waits (1), one that returns at once
+    // (-1), or neither (0). `steady`: the returns moved little on the beat.
+    i32 Points(const f64* gaps, f64 beat, bool& steady) const;
     f64 ToldPeriods(f64 beat, f64 within) const;
     // The display's period from one measured closely over the run (0: not measured).
     f64 DisplayPeriod(f64 beat) const;
