@@ -15,6 +15,9 @@ constexpr f64 kLowestHz = 24;
 constexpr f64 kHighestHz = 1000;
 // Two periods are the same, or one a whole number of the other, within this share.
 constexpr f64 kWholeWithin = 0.01;
+// ... and roughly so within this share: the beat of a few frames on a busy machine may be that far
+// off.
+constexpr f64 kRoughly = 0.05;
 // A beat may be a whole part of a gap, down to this many parts.
 constexpr size_t kMostParts = 4;
 

@@ -14,16 +14,15 @@ namespace {
 // period its beat tells) from the middle one on the beat of the last kCountFrom marks, so that a
 // return woken so late that it passed for the next vblank's is counted one too many and no other
 // with it. The marks start afresh after a second without a return, or kMostBeats vblanks (the
-// count would be unsure), and where the frames' beat stayed kBeatMoved or more from the one they
-// are counted in for kMovedFor frames (a few returns woken late close together can make a whole
-// part of the beat look like it for as long as they stay among the last frames). The line through
-// them (see Fit) needs kEnoughBlocks blocks, and the rate is said to be measured where it is known
-// within kClosely of a period.
+// count would be unsure), and where the frames' beat stayed beats::kRoughly or more from the one
+// they are counted in for kMovedFor frames (a few returns woken late close together can make a
+// whole part of the beat look like it for as long as they stay among the last frames). The line
+// through them (see Fit) needs kEnoughBlocks blocks, and the rate is said to be measured where it
+// is known within kClosely of a period.
 constexpr f64 kNearBeat = 0.25;
 constexpr f64 kClosely = 0.0005;
 constexpr f64 kMostBeats = 32;
 constexpr f64 kLongestSilence = 1.0;
-constexpr f64 kBeatMoved = 0.05;
 constexpr size_t kMovedFor = 64;
 constexpr size_t kEnoughBlocks = 8;
 constexpr size_t kCountFrom = 8;
@@ -31,7 +30,7 @@ constexpr size_t kCountFrom = 8;
 }  // namespace
 
 void DisplayClock::Add(f64 returned, f64 period) {
-    m_moved = m_count > 0 && std::abs(period - m_unit) > kBeatMoved * m_unit ? m_moved + 1 : 0;
+    m_moved = m_count > 0 && std::abs(period - m_unit) > beats::kRoughly * m_unit ? m_moved + 1 : 0;
     if (m_count > 0) {
         const f64 since = returned - At(m_count - 1).at;
         if (since >= kLongestSilence || since > kMostBeats * m_unit || m_moved >= kMovedFor)

@@ -47,15 +47,6 @@ constexpr i32 kSure = 8;
 // kSearchEvery frames.
 constexpr u32 kSearchEvery = 8;
 
-// Where the system tells a rate this many times the beat (within beats::kWholeWithin of a whole
-// number),
-// the frames took that many vblanks each: the display's period is that part of the beat. Where the
-// beat is only that of the last frames, within kRoughly of a whole number of the told periods will
-// do, and the display's period is the told one: frames that took two vblanks and three, on a busy
-// machine, keep to a beat that is skewed (a frame that began late takes three, one that began
-// early two), and the told rate is nearer than any part of it.
-constexpr f64 kRoughly = 0.05;
-
 bool Believed(f64 hz) {
     return hz >= kLowestHz && hz < kHighestHz;
 }
@@ -80,6 +71,14 @@ void FramePacing::SetReportedHz(i32 hz) {
     m_afterFrame = false;
 }
 
+// Where the system tells a rate, a beat of a whole number of its periods (within
+// beats::kWholeWithin) is that of frames that took that many vblanks each: the display's period is
+// that part of the beat. Where the beat is only that of the last frames, within beats::kRoughly of
+// a whole number of the told periods will do, and the display's period is the told one: frames
+// that took two vblanks and three, on a busy machine, keep to a beat that is skewed (a frame that
+// began late takes three, one that began early two), and the told rate is nearer than any part of
+// it.
+//
 // How many of the told periods `beat` is, where it is a whole number of them (2 or more) within
 // `within`; else 0.
 f64 FramePacing::ToldPeriods(f64 beat, f64 within) const {
