@@ -15,7 +15,8 @@
 // that they begin at different times). Then nothing is held: the swap paces the frames, at the
 // display's real rate, which may differ from the one the system tells (a display a little faster
 // than the whole number it reports, the window moved to another screen), and frames that took two
-// vblanks or more are behind it.
+// vblanks or more are behind it; until frames whose returns follow their begins, or that come
+// faster than such a swap lets them, show that it waits no more.
 //
 // Apart from that, for --stats and the period frames count as late in, the display's rate is
 // measured precisely over a long run from the swap's returns on its beat (DisplayClock).
