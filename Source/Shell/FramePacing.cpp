@@ -98,12 +98,8 @@ f64 FramePacing::BeatsPeriod() const {
     return ToldPeriods(m_beat, kRoughly) > 0 ? 1 / m_reportedHz : m_beat;
 }
 
-bool FramePacing::MeasuredClosely() const {
-    return m_clock.Period() > 0;
-}
-
 f64 FramePacing::Period() const {
-    const f64 measured = MeasuredClosely() ? DisplayPeriod(m_clock.Period()) : BeatsPeriod();
+    const f64 measured = m_clock.Period() > 0 ? DisplayPeriod(m_clock.Period()) : BeatsPeriod();
     return m_verdict == Verdict::SwapWaits && measured > 0 ? measured : 1.0 / m_reportedHz;
 }
 
@@ -223,13 +219,12 @@ i32 FramePacing::Points(const f64* gaps, f64 beat, bool& steady) const {
     // which a few returns woken late do not move), over how far the begins moved.
     std::array<f64, kSteps> off{};
     f64 spread = 0;
-    size_t counted = 0;
-    for (size_t i = 0; i < m_stepCount; i++)
+    for (size_t i = 0, k = 0; i < m_stepCount; i++)
         if (moves(i)) {
-            off[counted++] = std::abs(y(i) - share * x(i));
+            off[k++] = std::abs(y(i) - share * x(i));
             spread += x(i) * x(i);
         }
-    const f64 error = kMadToDeviation * Quantile(off.data(), counted, 0.5) / std::sqrt(spread);
+    const f64 error = kMadToDeviation * Quantile(off.data(), n, 0.5) / std::sqrt(spread);
     // The returns kept closer to the beat than the begins did. Frames the loop did not hold follow
     // no probe: of those, a swap that waits takes from a moment to a whole period as its present
     // begins farther from the vblank, while its returns keep to the beat; one that returns at once
@@ -304,7 +299,7 @@ std::string FramePacing::Describe() const {
     // kept to the beat; roughly where only the last frames' beat tells it; else as the system
     // tells it.
     char rate[96];
-    if (bySwap && MeasuredClosely())
+    if (bySwap && m_clock.Period() > 0)
         snprintf(rate, sizeof rate, "%.2f Hz as measured", 1.0 / DisplayPeriod(m_clock.Period()));
     else if (bySwap && m_beat > 0)
         snprintf(rate, sizeof rate, "%.1f Hz or so (too few returns kept to its beat to measure it closely)",

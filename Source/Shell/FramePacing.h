@@ -79,8 +79,6 @@ private:
     f64 DisplayPeriod(f64 beat) const;
     // The display's period from the last frames' beat (0: none yet).
     f64 BeatsPeriod() const;
-    // The display's period was measured over the run, closely.
-    bool MeasuredClosely() const;
     f64 Schedule(f64 now, bool drawn);
 
     i32 m_systemHz;           // as told
