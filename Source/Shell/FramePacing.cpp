@@ -34,6 +34,14 @@ constexpr f64 kLongestGap = 0.25;
 // The lean counts the points, within kSure of 0; the verdict is given, or changes, where it
 // reaches either end. So that the begins move where the frames' own work does not, every other
 // frame the loop holds is held kProbe of a period longer.
+//
+// What the probe can tell is bounded by how far the returns spread on their own. Where a busy
+// machine's wake-ups, or the swap's own drawing, spread them by more than about twice the probe
+// (returns late by 3 ms on average at 60 Hz; an at-once swap drawing for 1 to 9 ms), a window of
+// kSteps steps cannot tell the two swaps apart: the verdict may then take seconds, and now and then
+// a beat found among the returns by chance gives the wrong one. A larger probe or a longer window
+// would tell more, at the cost of held frames more uneven, or of a verdict slower while the
+// loading's frames are still among the steps.
 constexpr f64 kProbe = 0.0625;
 constexpr size_t kEnoughSteps = 12;
 constexpr f64 kFollowsFrom = 0.5;
